@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl zlib1g-dev libjpeg62-turbo-dev libpcre2-dev
   qt6-base-dev xvfb libspdlog-dev
-  unicode-data
+  unicode-data locales
 )
 
 missing=()

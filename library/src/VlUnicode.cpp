@@ -8,7 +8,7 @@ namespace {
 
 // Decodes one code point at text[i]; advances i. Returns U+FFFD for invalid input
 // (and consumes one byte).
-char32_t DecodeOne(std::string_view text, size_t& i) noexcept {
+char32_t DecodeOneImpl(std::string_view text, size_t& i) noexcept {
     const auto b0 = static_cast<unsigned char>(text[i]);
     if (b0 < 0x80) {
         ++i;
@@ -70,6 +70,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 } // namespace
 
+char32_t DecodeUtf8(std::string_view utf8, size_t& i) noexcept { return DecodeOneImpl(utf8, i); }
+
 size_t Utf16Length(std::string_view utf8) noexcept {
     size_t units = 0;
     size_t i = 0;
@@ -80,7 +82,7 @@ size_t Utf16Length(std::string_view utf8) noexcept {
             ++units;
             continue;
         }
-        units += DecodeOne(utf8, i) >= 0x10000 ? 2 : 1;
+        units += DecodeOneImpl(utf8, i) >= 0x10000 ? 2 : 1;
     }
     return units;
 }
@@ -94,7 +96,7 @@ bool IsValidUtf8(std::string_view bytes) noexcept {
             continue;
         }
         const size_t start = i;
-        if (DecodeOne(bytes, i) == 0xFFFD) {
+        if (DecodeOneImpl(bytes, i) == 0xFFFD) {
             // A real U+FFFD is three bytes EF BF BD; anything else was invalid.
             if (i - start != 3)
                 return false;
@@ -108,7 +110,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     out.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
-        char32_t cp = DecodeOne(utf8, i);
+        char32_t cp = DecodeOneImpl(utf8, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));

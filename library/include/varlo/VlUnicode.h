@@ -11,6 +11,10 @@ namespace varlo {
 // one unit each (they decode to U+FFFD).
 size_t Utf16Length(std::string_view utf8) noexcept;
 
+// Decodes the code point at utf8[i] and advances i past it. An invalid or cut-off
+// sequence yields U+FFFD and consumes one byte. i must be below utf8.size().
+char32_t DecodeUtf8(std::string_view utf8, size_t& i) noexcept;
+
 bool IsValidUtf8(std::string_view bytes) noexcept;
 
 std::u16string Utf8ToUtf16(std::string_view utf8);

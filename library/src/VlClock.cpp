@@ -1,0 +1,124 @@
+#include "varlo/VlClock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+
+#include "varlo/VlDateTimeFormat.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr double MicrosecondsPerDay = 86400000000.0;
+
+class TSystemClockSource final : public TVlClockSource {
+public:
+    TVlDateTime LocalNow() override {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        tm local{};
+        if (localtime_r(&now.tv_sec, &local) == nullptr) {
+            return 0;
+        }
+        const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + std::min(local.tm_sec, 59) +
+                               static_cast<double>(now.tv_nsec) / 1e9;
+        return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + seconds / 86400.0;
+    }
+    int64_t CounterFrequency() override { return 1000000000; }
+    int64_t CounterTicks() override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+};
+
+std::atomic<TVlClockSource*> GSource{nullptr};
+std::atomic<bool> GInitialized{false};
+std::atomic<bool> GHasCounter{false};
+std::atomic<double> GTicksPerMicrosecond{0};
+std::atomic<double> GOffset{0};
+
+TVlClockSource& Source() {
+    TVlClockSource* source = GSource.load(std::memory_order_acquire);
+    return source != nullptr ? *source : VlSystemClockSource();
+}
+
+double CounterDays(TVlClockSource& source, double ticksPerMicrosecond) {
+    return static_cast<double>(source.CounterTicks()) / ticksPerMicrosecond / MicrosecondsPerDay;
+}
+
+} // namespace
+
+TVlClockSource& VlSystemClockSource() {
+    static TSystemClockSource source;
+    return source;
+}
+
+void TVlClock::Initialize() {
+    TVlClockSource& source = Source();
+    const int64_t frequency = source.CounterFrequency();
+    if (frequency > 0) {
+        const double perMicrosecond = static_cast<double>(frequency) / 1000000.0;
+        GTicksPerMicrosecond.store(perMicrosecond);
+        GOffset.store(source.LocalNow() - CounterDays(source, perMicrosecond));
+        GHasCounter.store(true);
+    } else {
+        GHasCounter.store(false);
+    }
+    GInitialized.store(true, std::memory_order_release);
+}
+
+TVlDateTime TVlClock::Now(TVlClockResolution resolution) {
+    if (resolution == crHigh) {
+        if (!GInitialized.load(std::memory_order_acquire)) {
+            Initialize();
+        }
+        if (GHasCounter.load()) {
+            return CounterDays(Source(), GTicksPerMicrosecond.load()) + GOffset.load();
+        }
+    }
+    return Source().LocalNow();
+}
+
+void TVlClock::Calibrate() {
+    if (!GInitialized.load(std::memory_order_acquire)) {
+        Initialize();
+    }
+    if (!GHasCounter.load()) {
+        return;
+    }
+    TVlClockSource& source = Source();
+    const double perMicrosecond = GTicksPerMicrosecond.load();
+    double samples[5];
+    for (double& sample : samples) {
+        const TVlDateTime start = source.LocalNow();
+        TVlDateTime now = start;
+        while (now == start) {
+            now = source.LocalNow();
+        }
+        sample = now - CounterDays(source, perMicrosecond);
+    }
+    std::sort(std::begin(samples), std::end(samples));
+    GOffset.store(samples[2]);
+}
+
+bool TVlClock::HasCounter() {
+    return GHasCounter.load();
+}
+double TVlClock::TicksPerMicrosecond() {
+    return GTicksPerMicrosecond.load();
+}
+double TVlClock::Offset() {
+    return GOffset.load();
+}
+
+void TVlClock::SetSource(TVlClockSource* source) {
+    GSource.store(source, std::memory_order_release);
+    GInitialized.store(false);
+    GHasCounter.store(false);
+    GTicksPerMicrosecond.store(0);
+    GOffset.store(0);
+}
+
+} // namespace varlo
