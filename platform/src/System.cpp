@@ -33,7 +33,9 @@ std::string CurrentDirectory() {
     return buffer.data();
 }
 
-uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
+uint32_t ProcessId() {
+    return static_cast<uint32_t>(getpid());
+}
 
 uint32_t ThreadId() {
     thread_local const uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));

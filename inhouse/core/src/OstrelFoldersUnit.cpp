@@ -1,0 +1,20 @@
+#include "inhouse/OstrelFoldersUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace inhouse {
+
+void ForceFolder(const QString& path) {
+    if (path.isEmpty() || !QDir().mkpath(path) || !QFileInfo(path).isDir())
+        throw EOstrelFolderError(QStringLiteral("Unable to create directory \"%1\"").arg(path).toStdString());
+}
+
+QString PickerStartFolder(const QString& path) {
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+} // namespace inhouse

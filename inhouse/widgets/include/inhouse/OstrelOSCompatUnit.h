@@ -1,0 +1,48 @@
+// The user-interface and fixed-width fonts and the shared dialog colours.
+//
+// Contract: callers see the fonts by the names the programs are written for ("Segoe UI" 9,
+// "Consolas" 8); the first use registers font substitutions, so Qt draws them with what this
+// machine has (a monospaced face for the fixed font). Qt always draws with a visual style,
+// so the dialog colours are the styled ones. Colours are 0x00BBGGRR; values with the top
+// byte 0xFF name a system colour, resolved against the application palette by ToQColor.
+#pragma once
+
+#include "varlo/VlTypes.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+namespace inhouse {
+
+struct TOstrelDialogColors {
+    varlo::TVlColor DialogHeaderColor;
+    varlo::TVlColor DialogHeaderFontColor;
+    varlo::TVlColor DialogPanelColor;
+    varlo::TVlColor DialogPanelFontColor;
+    varlo::TVlColor HelpPanelColor;
+};
+
+inline constexpr varlo::TVlColor clBtnFace = 0xFF00000Fu;
+inline constexpr varlo::TVlColor clWindowText = 0xFF000008u;
+inline constexpr varlo::TVlColor clInfoBk = 0xFF000018u;
+
+TOstrelDialogColors DialogColorsFor(bool visualStyleActive);
+// The colours of this platform (visual style active).
+const TOstrelDialogColors& DialogColors();
+
+// A colour value as Qt draws it; system colours come from the application palette.
+QColor ToQColor(varlo::TVlColor color);
+
+class TOstrelPlatform {
+public:
+    TOstrelPlatform() = delete;
+
+    static QString GetFixedFontName();
+    static int GetFixedFontSize();
+    static void AssignFixedFont(QFont& font);
+    static void AssignDefaultFont(QFont& font);
+    static varlo::TVlColor HelpPanelColor();
+};
+
+} // namespace inhouse

@@ -1,0 +1,91 @@
+#include "inhouse/OstrelShellDialogsUnit.h"
+
+#include "inhouse/OstrelFoldersUnit.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace inhouse {
+
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& path) {
+    QFileDialog dialog(owner, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    const QString start = PickerStartFolder(path);
+    if (!start.isEmpty())
+        dialog.setDirectory(start);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return false;
+    path = chosen.first();
+    return true;
+}
+
+TOstrelHostHistory& ComputerHistory() {
+    static TOstrelHostHistory history;
+    return history;
+}
+
+TOstrelComputerDialog::TOstrelComputerDialog(QWidget* owner, const QString& caption, const QString& title,
+                                             const TOstrelHostHistory& history)
+    : QDialog(owner), FTitle(new QLabel(title, this)), FNameBox(new QComboBox(this)),
+      FError(new QLabel(this)) {
+    setWindowTitle(caption);
+    FNameBox->setEditable(true);
+    FNameBox->setInsertPolicy(QComboBox::NoInsert);
+    FNameBox->addItems(history.Items());
+    FNameBox->setCurrentIndex(-1);
+    FNameBox->setEditText(QString());
+    FTitle->setBuddy(FNameBox);
+    FTitle->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    FOkButton = buttons->button(QDialogButtonBox::Ok);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FTitle);
+    layout->addWidget(FNameBox);
+    layout->addWidget(FError);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(FNameBox, &QComboBox::editTextChanged, this, &TOstrelComputerDialog::NameChanged);
+    NameChanged();
+}
+
+QString TOstrelComputerDialog::HostName() const {
+    return FNameBox->currentText().trimmed();
+}
+
+void TOstrelComputerDialog::SetHostName(const QString& name) {
+    FNameBox->setEditText(name);
+}
+
+bool TOstrelComputerDialog::CanAccept() const {
+    return FOkButton->isEnabled();
+}
+
+void TOstrelComputerDialog::NameChanged() {
+    const QString name = HostName();
+    const bool valid = IsValidHostName(name);
+    FOkButton->setEnabled(valid);
+    FError->setText(valid || name.isEmpty() ? QString() : tr("\"%1\" is not a valid host name.").arg(name));
+}
+
+bool BrowseForComputer(QWidget* owner, const QString& caption, const QString& title, QString& name) {
+    TOstrelComputerDialog dialog(owner, caption, title, ComputerHistory());
+    if (IsValidHostName(name))
+        dialog.SetHostName(name);
+    if (dialog.exec() != QDialog::Accepted || !IsValidHostName(dialog.HostName()))
+        return false;
+    name = dialog.HostName();
+    ComputerHistory().Add(name);
+    return true;
+}
+
+} // namespace inhouse

@@ -1,0 +1,82 @@
+#include "WidgetTestApp.h"
+#include "inhouse/OstrelShellDialogsUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+using namespace inhouse;
+
+namespace {
+
+// Runs the action on the modal dialog once the dialog's event loop runs.
+void WhenModal(std::function<void(QDialog*)> action) {
+    QTimer::singleShot(0, qApp, [action] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        action(dialog);
+    });
+}
+
+} // namespace
+
+TEST(BrowseForFolder, CancelledLeavesThePath) {
+    WidgetTestApp();
+    QString path = QStringLiteral("/tmp/unchanged/");
+    WhenModal([](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Export Directory:");
+        dialog->reject();
+    });
+    EXPECT_FALSE(BrowseForFolder(nullptr, QStringLiteral("Export Directory:"), path));
+    EXPECT_EQ(path, "/tmp/unchanged/");
+}
+
+TEST(BrowseForFolder, ConfirmedGivesTheChosenFolder) {
+    WidgetTestApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString path = dir.path() + QStringLiteral("/");
+    WhenModal([](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->fileMode(), QFileDialog::Directory);
+        static_cast<QDialog*>(files)->accept();
+    });
+    EXPECT_TRUE(BrowseForFolder(nullptr, QStringLiteral("Working Directory:"), path));
+    EXPECT_EQ(path, dir.path()) << "starts in the given folder";
+}
+
+TEST(BrowseForComputer, AcceptsOnlyValidNamesAndRemembersThem) {
+    WidgetTestApp();
+    TOstrelHostHistory history;
+    history.Add(QStringLiteral("buildserver"));
+    TOstrelComputerDialog dialog(nullptr, QStringLiteral("Browse For Computer"),
+                                 QStringLiteral("Select the hostname of a computer"), history);
+    EXPECT_EQ(dialog.windowTitle(), "Browse For Computer");
+    EXPECT_EQ(dialog.NameBox()->count(), 1);
+    EXPECT_FALSE(dialog.CanAccept()) << "empty";
+    dialog.SetHostName(QStringLiteral("pc name"));
+    EXPECT_FALSE(dialog.CanAccept());
+    dialog.SetHostName(QStringLiteral(" office-pc "));
+    EXPECT_TRUE(dialog.CanAccept());
+    EXPECT_EQ(dialog.HostName(), "office-pc");
+
+    QString name = QStringLiteral("old");
+    WhenModal([](QDialog* modal) { modal->reject(); });
+    EXPECT_FALSE(
+        BrowseForComputer(nullptr, QStringLiteral("Browse For Computer"), QStringLiteral("t"), name));
+    EXPECT_EQ(name, "old");
+
+    WhenModal([](QDialog* modal) {
+        static_cast<TOstrelComputerDialog*>(modal)->SetHostName(QStringLiteral("10.0.0.7"));
+        modal->accept();
+    });
+    EXPECT_TRUE(BrowseForComputer(nullptr, QStringLiteral("Browse For Computer"), QStringLiteral("t"), name));
+    EXPECT_EQ(name, "10.0.0.7");
+    EXPECT_EQ(ComputerHistory().Items().value(0), "10.0.0.7");
+}

@@ -1,0 +1,414 @@
+#include "VlInstrument.h"
+
+#include <inhouse/OstrelHashesUnit.h>
+
+namespace varlo::plugin {
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+
+bool IsBlankChar(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// Ends the progress window also when a command fails.
+class TProgressScope {
+public:
+    explicit TProgressScope(IVlProgressSink* sink) : FSink(sink) {
+        if (FSink != nullptr) {
+            FSink->BeginProgress();
+        }
+    }
+    ~TProgressScope() {
+        if (FSink != nullptr) {
+            FSink->EndProgress();
+        }
+    }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+
+private:
+    IVlProgressSink* FSink;
+};
+
+} // namespace
+
+QString VlLevelText(int32_t level) {
+    static const char16_t* const texts[] = {u"lvDebug",   u"lvVerbose", u"lvMessage",
+                                            u"lvWarning", u"lvError",   u"lvFatal"};
+    if (level < 1 || level > 6) {
+        return {};
+    }
+    return QString::fromUtf16(texts[level - 1]);
+}
+
+QStringList VlProjectUnits(TVlProjectType type) {
+    switch (type) {
+    case ptFMX:
+        return {QStringLiteral("Varlo.FMX.VlAuto"), QStringLiteral("Varlo.FMX")};
+    case ptCore:
+        return {QStringLiteral("Varlo.Core.VlAuto"), QStringLiteral("Varlo.Core")};
+    case ptLegacy:
+        return {QStringLiteral("VlAuto"), QStringLiteral("Varlo")};
+    case ptVCL:
+    default:
+        return {QStringLiteral("Varlo.VCL.VlAuto"), QStringLiteral("Varlo.VCL")};
+    }
+}
+
+bool VlIsValidSessionName(const QString& name) {
+    try {
+        const auto tokens = VlTokenize(name);
+        return tokens.size() == 1 && tokens.front().FTokenType == ttIdentifier;
+    } catch (const EVlPluginError&) {
+        return false;
+    }
+}
+
+QString VlSessionNameOrDefault(const QString& name) {
+    return VlIsValidSessionName(name) ? name : QString::fromUtf16(kVlDefaultSessionName);
+}
+
+QString TVlInstrumenter::BuildArguments(const TVlFunction& f, const QString& level) const {
+    QString args = level.isEmpty() ? QString() : level + QStringLiteral(", ");
+    if (!f.FIsClassMember) {
+        args += u'\'' + f.FName + u'\'';
+    } else if (f.FFunctionType == ftClassMethod || f.FIsDestructor) {
+        args += u'\'' + f.FMemberOfClass + u'.' + f.FName + u'\'';
+    } else {
+        args += QStringLiteral("Self, '") + f.FName + u'\'';
+    }
+    return args;
+}
+
+QString TVlInstrumenter::BuildCallText(const TVlFunction& f, const QString& sessionName, bool enter,
+                                       const QString& level) const {
+    const QString indent(f.FIndent, u' ');
+    const QString args = BuildArguments(f, level);
+    if (enter) {
+        const QString method =
+            FOptions.FOptionUseTrackMethod ? QStringLiteral("TrackMethod") : QStringLiteral("EnterMethod");
+        QString text = kLineBreak + QStringLiteral("  ") + indent + sessionName + u'.' + method + u'(' +
+                       args + QStringLiteral(");");
+        if (FOptions.FOptionAddBlankLines) {
+            text += kLineBreak;
+        }
+        return text;
+    }
+    if (FOptions.FOptionUseTrackMethod) {
+        return {};
+    }
+    QString text = FOptions.FOptionAddBlankLines ? kLineBreak + indent : QString();
+    text += QStringLiteral("  ") + sessionName + QStringLiteral(".LeaveMethod(") + args +
+            QStringLiteral(");") + kLineBreak + indent;
+    return text;
+}
+
+int32_t TVlInstrumenter::CursorToIndex(const QString& text, int32_t line, int32_t column) {
+    qsizetype lineStart = 0;
+    for (int32_t l = 1; l < line; ++l) {
+        const qsizetype lf = text.indexOf(u'\n', lineStart);
+        if (lf < 0) {
+            return static_cast<int32_t>(text.size()) + 1;
+        }
+        lineStart = lf + 1;
+    }
+    qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+    if (lineEnd < 0) {
+        lineEnd = text.size();
+    }
+    qsizetype index = lineStart + std::max(column, 1) - 1;
+    if (index > lineEnd) {
+        index = lineEnd + 1;
+    }
+    return static_cast<int32_t>(index) + 1;
+}
+
+bool TVlInstrumenter::GetSelectionOptions(TVlSelectionOptions& selection) {
+    if (selection.CheckedAlready) {
+        return true;
+    }
+    const QString optionName = VlSessionNameOrDefault(FOptions.FOptionSessionName);
+    if (!FOptions.FOptionAskForSessionName || FAsker == nullptr) {
+        selection.SessionName = optionName;
+        selection.LogLevel = VlLevelText(FOptions.FOptionLogLevel);
+        selection.CheckedAlready = true;
+        return true;
+    }
+    QString name = FHasPrevious ? FPreviousSessionName : optionName;
+    int32_t level = FHasPrevious ? FPreviousLogLevel : FOptions.FOptionLogLevel;
+    QStringList offered;
+    inhouse::TOstrelIntegerHash seen;
+    seen.SetMode(inhouse::hmIgnoreCase);
+    auto offer = [&offered, &seen](const QString& candidate) {
+        if (!candidate.isEmpty() && !seen.Contains(candidate)) {
+            seen.Add(candidate, 0);
+            offered.append(candidate);
+        }
+    };
+    for (const auto& existing : FParser.FSessionNames.Items()) {
+        offer(QString::fromStdString(existing));
+    }
+    if (FHasPrevious) {
+        offer(FPreviousSessionName);
+    }
+    offer(optionName);
+    if (!FAsker->AskSelectionOptions(offered, name, level)) {
+        return false;
+    }
+    name = name.trimmed();
+    FPreviousSessionName = name;
+    FPreviousLogLevel = level;
+    FHasPrevious = true;
+    selection.SessionName = VlIsValidSessionName(name) ? name : optionName;
+    selection.LogLevel = VlLevelText(level);
+    selection.CheckedAlready = true;
+    return true;
+}
+
+// What removing the enter call takes away. A call this code inserted (a line break and the
+// indentation right after `begin`) is taken with exactly that prefix, so the text around it comes
+// back as it was; any other call from its first character to the blanks after its semicolon.
+TVlInstrumenter::TCallRange TVlInstrumenter::EnterRemoval(const TVlFunction& f) const {
+    const int32_t afterBegin = f.FBeginPosition - 1 + 5;
+    const auto callStart = static_cast<int32_t>(f.FEnterBeginPosition) - 1;
+    const auto rangeEnd = static_cast<int32_t>(f.FEnterEndPosition);
+    int32_t semicolon = rangeEnd - 1;
+    while (semicolon > callStart && IsBlankChar(FText.at(semicolon))) {
+        --semicolon;
+    }
+    const QString prefix = kLineBreak + QStringLiteral("  ") + QString(f.FIndent, u' ');
+    if (callStart - afterBegin == prefix.size() &&
+        QStringView(FText).mid(afterBegin, prefix.size()) == prefix && FText.at(semicolon) == u';') {
+        int32_t end = semicolon + 1;
+        if (FOptions.FOptionAddBlankLines && QStringView(FText).mid(end, 2) == kLineBreak) {
+            end += 2;
+        }
+        return {afterBegin, end};
+    }
+    return {callStart, rangeEnd};
+}
+
+// The leave call likewise: the inserted form is two blanks, the call, a line break and the
+// indentation of the final `end`.
+TVlInstrumenter::TCallRange TVlInstrumenter::LeaveRemoval(const TVlFunction& f, int32_t enterEnd) const {
+    const int32_t endIndex = f.FEndPosition - 1;
+    const auto identifier = static_cast<int32_t>(f.FLeaveIdentifierPosition) - 1;
+    const auto semicolon = static_cast<int32_t>(f.FLeaveEndPosition) - 1;
+    const QString indent(f.FIndent, u' ');
+    const QString suffix = kLineBreak + indent;
+    if (FText.at(semicolon) == u';' && endIndex - (semicolon + 1) == suffix.size() &&
+        QStringView(FText).mid(semicolon + 1, suffix.size()) == suffix && identifier - 2 >= enterEnd &&
+        QStringView(FText).mid(identifier - 2, 2) == u"  ") {
+        int32_t start = identifier - 2;
+        if (FOptions.FOptionAddBlankLines && start - suffix.size() >= enterEnd &&
+            QStringView(FText).mid(start - suffix.size(), suffix.size()) == suffix) {
+            start -= static_cast<int32_t>(suffix.size());
+        }
+        return {start, endIndex};
+    }
+    return {static_cast<int32_t>(f.FLeaveBeginPosition) - 1, semicolon + 1};
+}
+
+void TVlInstrumenter::InstrumentRoutine(const TVlFunction& f, const TVlSelectionOptions& selection) {
+    if (f.FIsInline && FOptions.FOptionIgnoreInline) {
+        return;
+    }
+    const QString& session = selection.SessionName;
+    const int32_t afterBegin = f.FBeginPosition - 1 + 5;
+    const int32_t endIndex = f.FEndPosition - 1;
+    const bool replaceParams = FOptions.FOptionReplaceParams;
+    int32_t enterEnd = afterBegin;
+
+    if (f.FEnterIsIstrumented) {
+        const TCallRange range = EnterRemoval(f);
+        enterEnd = range.End;
+        if (replaceParams) {
+            const QString kept = FText.mid(afterBegin, range.Start - afterBegin);
+            FEdits.Replace(afterBegin, range.End - afterBegin,
+                           BuildCallText(f, session, true, selection.LogLevel) + kept);
+        } else if (FOptions.FOptionReplaceSessionName && session != f.FEnterIdentifier) {
+            FEdits.Replace(static_cast<int32_t>(f.FEnterBeginPosition) - 1,
+                           static_cast<int32_t>(f.FEnterIdentifier.size()), session);
+        }
+    } else {
+        FEdits.Insert(afterBegin, BuildCallText(f, session, true, selection.LogLevel));
+    }
+
+    if (f.FLeaveIsIstrumented) {
+        const TCallRange range = LeaveRemoval(f, enterEnd);
+        if (replaceParams) {
+            const QString kept = FText.mid(range.End, endIndex - range.End);
+            FEdits.Replace(range.Start, endIndex - range.Start,
+                           kept + BuildCallText(f, session, false, selection.LogLevel));
+        } else if (FOptions.FOptionReplaceSessionName && session != f.FLeaveIdentifier) {
+            FEdits.Replace(static_cast<int32_t>(f.FLeaveIdentifierPosition) - 1,
+                           static_cast<int32_t>(f.FLeaveIdentifier.size()), session);
+        }
+    } else if (!FOptions.FOptionUseTrackMethod) {
+        FEdits.Insert(endIndex, BuildCallText(f, session, false, selection.LogLevel));
+    }
+}
+
+void TVlInstrumenter::UninstrumentRoutine(const TVlFunction& f) {
+    if (f.FIsInline && FOptions.FOptionIgnoreInline) {
+        return;
+    }
+    int32_t enterEnd = f.FBeginPosition - 1 + 5;
+    if (f.FEnterIsIstrumented) {
+        const TCallRange range = EnterRemoval(f);
+        enterEnd = range.End;
+        FEdits.Replace(range.Start, range.End - range.Start, QString());
+    }
+    if (f.FLeaveIsIstrumented) {
+        const TCallRange range = LeaveRemoval(f, enterEnd);
+        FEdits.Replace(range.Start, range.End - range.Start, QString());
+    }
+}
+
+void TVlInstrumenter::AddUnitsToUses() {
+    if (!FOptions.FOptionInstrumentUses || !FParser.FUsesFound) {
+        return;
+    }
+    QString addition;
+    for (const QString& unit : VlProjectUnits(FOptions.FOptionProjectType)) {
+        if (!FParser.HasExistingUnit(unit)) {
+            addition += QStringLiteral(", ") + unit;
+        }
+    }
+    if (!addition.isEmpty()) {
+        FEdits.Insert(FParser.FUsesEnd - 1, addition);
+    }
+}
+
+void TVlInstrumenter::Start(const QString& text) {
+    FEdits = TVlTextEdits();
+    FText = text;
+    if (FProgress != nullptr) {
+        FProgress->SetProgressTexts(QStringLiteral("Getting and parsing source code..."), QString());
+    }
+    FParser.Parse(FText);
+    FTotal = FParser.Count();
+}
+
+void TVlInstrumenter::Progress(const TVlFunction& f, int32_t done, int32_t total) {
+    if (FProgress == nullptr) {
+        return;
+    }
+    FProgress->SetProgressTexts(QStringLiteral("Processing %1...").arg(f.GetFullName()),
+                                QStringLiteral("Function %1 of %2").arg(done).arg(total));
+    FProgress->SetProgressPosition(done, total);
+}
+
+bool TVlInstrumenter::Finish(QString& text) {
+    if (FProgress != nullptr) {
+        FProgress->SetProgressTexts(QStringLiteral("Updating source code..."),
+                                    QStringLiteral("Function %1 of %1").arg(FTotal));
+        FProgress->SetProgressPosition(FTotal, FTotal);
+    }
+    if (FEdits.IsEmpty()) {
+        FParser.Clear();
+        return false;
+    }
+    AddUnitsToUses();
+    QString result = FEdits.Apply(FText);
+    FParser.Clear();
+    if (result == text) {
+        return false;
+    }
+    text = std::move(result);
+    return true;
+}
+
+bool TVlInstrumenter::ProcessAllMethods(QString& text, TVlProcessMode mode) {
+    TProgressScope scope(FProgress);
+    Start(text);
+    TVlSelectionOptions selection;
+    for (int32_t i = FTotal - 1; i >= 0; --i) {
+        const TVlFunction& f = FParser.Functions(i);
+        Progress(f, FTotal - 1 - i, FTotal);
+        if (f.FIsAsm || !f.HasBody()) {
+            continue;
+        }
+        if (mode == pmUninstrument) {
+            UninstrumentRoutine(f);
+            continue;
+        }
+        if (mode == pmUpdate && !f.FEnterIsIstrumented && !f.FLeaveIsIstrumented) {
+            continue;
+        }
+        if (!GetSelectionOptions(selection)) {
+            break;
+        }
+        InstrumentRoutine(f, selection);
+    }
+    return Finish(text);
+}
+
+bool TVlInstrumenter::ProcessCurrentMethod(QString& text, TVlProcessMode mode, int32_t line, int32_t column) {
+    TProgressScope scope(FProgress);
+    Start(text);
+    const int32_t index = CursorToIndex(FText, line, column);
+    FTotal = 1; // one routine at most
+    for (int32_t i = 0; i < FParser.Count(); ++i) {
+        const TVlFunction& f = FParser.Functions(i);
+        if (!f.HasBody() || index < f.FPosition || index > f.FEndPosition + 3) {
+            continue;
+        }
+        Progress(f, 0, 1);
+        if (!f.FIsAsm) {
+            TVlSelectionOptions selection;
+            if (mode == pmUninstrument) {
+                UninstrumentRoutine(f);
+            } else if (GetSelectionOptions(selection)) {
+                InstrumentRoutine(f, selection);
+            }
+        }
+        break;
+    }
+    return Finish(text);
+}
+
+bool TVlInstrumenter::InstrumentUnit(QString& text) {
+    TProgressScope scope(FProgress);
+    Start(text);
+    std::vector<TVlRoutineChoice> choices;
+    for (int32_t i = FTotal - 1; i >= 0; --i) {
+        TVlFunction& f = FParser.Functions(i);
+        if (f.FIsAsm || !f.HasBody() || (f.FIsInline && FOptions.FOptionIgnoreInline)) {
+            continue;
+        }
+        const int32_t state = f.FEnterIsIstrumented && f.FLeaveIsIstrumented   ? 1
+                              : f.FEnterIsIstrumented || f.FLeaveIsIstrumented ? 2
+                                                                               : 0;
+        choices.push_back(TVlRoutineChoice{&f, state, state});
+    }
+    if (FChooser == nullptr || !FChooser->ChooseRoutines(FParser, choices)) {
+        FParser.Clear();
+        return false;
+    }
+    TVlSelectionOptions selection;
+    const auto total = static_cast<int32_t>(choices.size());
+    FTotal = total;
+    for (int32_t done = 0; done < total; ++done) {
+        const TVlRoutineChoice& choice = choices[static_cast<size_t>(done)];
+        const TVlFunction& f = *choice.Function;
+        Progress(f, done, total);
+        const int32_t from = choice.OldState;
+        const int32_t to = choice.NewState;
+        const bool instrument = (from == 0 && to != 0) || (from == 1 && to == 1) || (from == 2 && to == 1);
+        const bool uninstrument = (from == 1 && to != 1) || (from == 2 && to == 0);
+        if (uninstrument) {
+            UninstrumentRoutine(f);
+        } else if (instrument) {
+            if (!GetSelectionOptions(selection)) {
+                break;
+            }
+            InstrumentRoutine(f, selection);
+        }
+    }
+    return Finish(text);
+}
+
+} // namespace varlo::plugin

@@ -1,0 +1,146 @@
+// Instrumenting of Pascal routines: inserts, updates and removes the enter/leave logging calls of
+// the routines the parser found, and adds the logging units to the interface uses clause.
+//
+// Contract: every command works on a text in memory and returns whether it changed. All edits
+// are computed against the parsed text and applied together; edits that would overlap (nesting
+// the keyword counting got wrong) raise EVlPluginError and leave the text unchanged, as do
+// tokenizer errors. Routines without a body and assembler routines are never edited. Removing a
+// call that this code inserted gives back the text from before, character for character.
+// The user is reached only through the three small interfaces below, so no window is needed.
+#pragma once
+
+#include "VlParser.h"
+#include "VlTextEdits.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace varlo::plugin {
+
+enum TVlProjectType : uint8_t { ptVCL, ptFMX, ptCore, ptLegacy };
+enum TVlProcessMode : uint8_t { pmInstrument, pmUninstrument, pmUpdate };
+
+inline constexpr const char16_t* kVlDefaultSessionName = u"VlMain";
+
+struct TVlPluginOptions {
+    bool FOptionAddBlankLines = false;
+    bool FOptionReplaceSessionName = true;
+    bool FOptionReplaceParams = true;
+    QString FOptionSessionName = QString::fromUtf16(kVlDefaultSessionName);
+    int32_t FOptionLogLevel = 0; // 0 none, 1..6 Debug..Fatal
+    bool FOptionAskForSessionName = false;
+    bool FOptionInstrumentUses = true;
+    TVlProjectType FOptionProjectType = ptVCL;
+    bool FOptionIgnoreInline = false;
+    bool FOptionUseTrackMethod = false;
+};
+
+struct TVlSelectionOptions {
+    QString SessionName;
+    QString LogLevel; // "lvDebug" .. "lvFatal", empty for none
+    bool CheckedAlready = false;
+};
+
+// "lvDebug" .. "lvFatal" for 1..6; empty for 0 and any level outside the table.
+QString VlLevelText(int32_t level);
+// The two units of the project type, in the order they are added.
+QStringList VlProjectUnits(TVlProjectType type);
+// True when the name tokenizes as exactly one identifier (keywords are not identifiers).
+bool VlIsValidSessionName(const QString& name);
+// The name when valid, else the default session name.
+QString VlSessionNameOrDefault(const QString& name);
+
+// Asks for the session name and level of one command (the "Select Options" dialog).
+class IVlOptionsAsker {
+public:
+    virtual ~IVlOptionsAsker() = default;
+    // existingNames: the names to offer. sessionName and levelIndex (0 None .. 6 Fatal) come in
+    // as the proposal and go out as the choice; false when the user cancelled.
+    virtual bool AskSelectionOptions(const QStringList& existingNames, QString& sessionName,
+                                     int32_t& levelIndex) = 0;
+};
+
+// Shows a command's progress (the "Updating Source Code" window).
+class IVlProgressSink {
+public:
+    virtual ~IVlProgressSink() = default;
+    virtual void BeginProgress() = 0;
+    virtual void SetProgressTexts(const QString& top, const QString& bottom) = 0;
+    virtual void SetProgressPosition(int32_t position, int32_t maximum) = 0;
+    virtual void EndProgress() = 0;
+};
+
+// Call states of a routine: as found (0 none, 1 both, 2 one of them) and as chosen
+// (0 unchecked, 1 checked, 2 mixed).
+struct TVlRoutineChoice {
+    TVlFunction* Function = nullptr;
+    int32_t OldState = 0;
+    int32_t NewState = 0;
+};
+
+// Lets the user pick the routines of Instrument Unit (the "Instrument Unit" dialog).
+class IVlRoutineChooser {
+public:
+    virtual ~IVlRoutineChooser() = default;
+    // choices come in with NewState == OldState; false when the user cancelled.
+    virtual bool ChooseRoutines(const TVlParser& parser, std::vector<TVlRoutineChoice>& choices) = 0;
+};
+
+class TVlInstrumenter {
+public:
+    explicit TVlInstrumenter(const TVlPluginOptions& options = {}) : FOptions(options) {}
+
+    TVlPluginOptions& Options() { return FOptions; }
+    void SetOptionsAsker(IVlOptionsAsker* asker) { FAsker = asker; }
+    void SetProgressSink(IVlProgressSink* sink) { FProgress = sink; }
+    void SetRoutineChooser(IVlRoutineChooser* chooser) { FChooser = chooser; }
+
+    // Instrument, Uninstrument or Update All Methods.
+    bool ProcessAllMethods(QString& text, TVlProcessMode mode);
+    // Instrument or Uninstrument Current Method; line and column are 1-based.
+    bool ProcessCurrentMethod(QString& text, TVlProcessMode mode, int32_t line, int32_t column);
+    bool InstrumentUnit(QString& text);
+
+    QString BuildArguments(const TVlFunction& f, const QString& level) const;
+    QString BuildCallText(const TVlFunction& f, const QString& sessionName, bool enter,
+                          const QString& level) const;
+    // 1-based index of the character at the 1-based line and column; a column beyond the line's
+    // end gives the first character of the next line.
+    static int32_t CursorToIndex(const QString& text, int32_t line, int32_t column);
+
+    QString FPreviousSessionName;
+    int32_t FPreviousLogLevel = 0;
+
+private:
+    struct TCallRange {
+        int32_t Start = 0; // 0-based, inclusive
+        int32_t End = 0;   // 0-based, exclusive
+    };
+
+    bool GetSelectionOptions(TVlSelectionOptions& selection);
+    void InstrumentRoutine(const TVlFunction& f, const TVlSelectionOptions& selection);
+    void UninstrumentRoutine(const TVlFunction& f);
+    void AddUnitsToUses();
+    TCallRange EnterRemoval(const TVlFunction& f) const;
+    TCallRange LeaveRemoval(const TVlFunction& f, int32_t enterEnd) const;
+    void Start(const QString& text);
+    bool Finish(QString& text);
+    void Progress(const TVlFunction& f, int32_t done, int32_t total);
+
+    TVlPluginOptions FOptions;
+    IVlOptionsAsker* FAsker = nullptr;
+    IVlProgressSink* FProgress = nullptr;
+    IVlRoutineChooser* FChooser = nullptr;
+    bool FHasPrevious = false;
+
+    // State of the running command.
+    TVlParser FParser;
+    QString FText;
+    TVlTextEdits FEdits;
+    int32_t FTotal = 0;
+};
+
+} // namespace varlo::plugin

@@ -1,0 +1,597 @@
+#include "VlParser.h"
+
+#include <algorithm>
+
+namespace varlo::plugin {
+
+namespace {
+
+bool IsStopKeyword(TVlKeywordType kw) {
+    switch (kw) {
+    case ktAsm:
+    case ktBegin:
+    case ktCase:
+    case ktClass:
+    case ktConstructor:
+    case ktDestructor:
+    case ktEnd:
+    case ktFunction:
+    case ktProcedure:
+    case ktRecord:
+    case ktTry:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsDirective(TVlKeywordType kw) {
+    switch (kw) {
+    case ktCdecl:
+    case ktDeprecated:
+    case ktDynamic:
+    case ktExperimental:
+    case ktExport:
+    case ktExternal:
+    case ktForward:
+    case ktInline:
+    case ktMessage:
+    case ktOverload:
+    case ktOverride:
+    case ktPascal:
+    case ktPlatform:
+    case ktRegister:
+    case ktReintroduce:
+    case ktSafecall:
+    case ktStdcall:
+    case ktVarargs:
+    case ktVirtual:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsAnonymousStart(TVlKeywordType kw) {
+    return kw == ktOf || kw == ktBegin || kw == ktAsm || kw == ktVar || kw == ktConst || kw == ktType ||
+           kw == ktLabel;
+}
+
+bool IsRoutineKeyword(TVlKeywordType kw) {
+    return kw == ktConstructor || kw == ktDestructor || kw == ktFunction || kw == ktProcedure;
+}
+
+bool SameText(const QString& a, const char16_t* b) {
+    return a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
+}
+
+uint32_t LastCharOf(const TVlTokenObject& t) {
+    return static_cast<uint32_t>(t.FP + t.FText.size() - 1);
+}
+
+} // namespace
+
+bool VlIsWhitespaceOrComment(const TVlTokenObject& token) {
+    switch (token.FTokenType) {
+    case ttWhitespace:
+    case ttInlineComment:
+    case ttBraceComment:
+    case ttBracketComment:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TVlFunction::~TVlFunction() {
+    for (TVlFunction* nested : FNested) {
+        nested->FParent = nullptr;
+    }
+    if (FParent != nullptr) {
+        auto& siblings = FParent->FNested;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+QString TVlFunction::GetFullName() const {
+    if (FParent != nullptr) {
+        const TVlFunction* outer = FParent;
+        while (outer->FParent != nullptr) {
+            outer = outer->FParent;
+        }
+        return outer->FIsClassMember ? outer->FMemberOfClass + u'.' + FName : FName;
+    }
+    return FIsClassMember ? FMemberOfClass + u'.' + FName : FName;
+}
+
+TVlParser::TVlParser() {
+    FUnitIndex.SetMode(inhouse::hmIgnoreCase);
+    FSessionIndex.SetMode(inhouse::hmIgnoreCase);
+}
+
+void TVlParser::Clear() {
+    FFunctions.clear();
+    FTokens.clear();
+    FIndex = 0;
+    FImplementationSeen = false;
+    FName.clear();
+    FSessionNames.Clear();
+    FExistingUnits.Clear();
+    FUnitIndex.Clear();
+    FSessionIndex.Clear();
+    FUsesFound = false;
+    FUsesEnd = 0;
+}
+
+void TVlParser::AddExistingUnit(const QString& name) {
+    if (!FUnitIndex.Contains(name)) {
+        FUnitIndex.Add(name, 0);
+        FExistingUnits.Add(name.toStdString());
+    }
+}
+
+void TVlParser::AddSessionName(const QString& name) {
+    if (!FSessionIndex.Contains(name)) {
+        FSessionIndex.Add(name, 0);
+        FSessionNames.Add(name.toStdString());
+    }
+}
+
+bool TVlParser::HasExistingUnit(const QString& name) {
+    return FUnitIndex.Contains(name);
+}
+
+void TVlParser::Parse(const QString& text) {
+    Clear();
+    FTokens = VlTokenize(text);
+    if (FTokens.empty()) {
+        return;
+    }
+    try {
+        ParseTokens();
+    } catch (const EEndReached&) {
+        // The tokens ended: keep the routines found so far.
+    }
+}
+
+void TVlParser::Next() {
+    if (FIndex + 1 >= FTokens.size()) {
+        throw EEndReached("End reached");
+    }
+    ++FIndex;
+}
+
+void TVlParser::Skip() {
+    while (VlIsWhitespaceOrComment(Cur())) {
+        Next();
+    }
+}
+
+QString TVlParser::ReadQualifiedName() {
+    QString name;
+    while (true) {
+        const TVlTokenType type = Cur().FTokenType;
+        if (type == ttIdentifier || type == ttKeyword || type == ttPeriod) {
+            name += Cur().FText;
+        } else if (type != ttWhitespace) {
+            return name;
+        }
+        Next();
+    }
+}
+
+const TVlTokenObject* TVlParser::PreviousSignificant() const {
+    for (size_t i = FIndex; i > 0; --i) {
+        if (!VlIsWhitespaceOrComment(FTokens[i - 1])) {
+            return &FTokens[i - 1];
+        }
+    }
+    return nullptr;
+}
+
+// Each handler leaves the cursor on the last token it consumed.
+void TVlParser::ParseTokens() {
+    while (true) {
+        const TVlKeywordType kw = Cur().FKeywordType;
+        if (kw == ktClass) {
+            const size_t start = FIndex;
+            Next();
+            Skip();
+            const bool isMethod = IsKeyword(ktFunction) || IsKeyword(ktProcedure);
+            FIndex = start;
+            if (isMethod) {
+                ParseRoutine(ftClassMethod, nullptr);
+            } else {
+                SkipClassDeclaration();
+            }
+        } else if (IsRoutineKeyword(kw)) {
+            ParseRoutine(ftNormal, nullptr);
+        } else if (kw == ktImplementation) {
+            FImplementationSeen = true;
+        } else if (IsTypeDeclarationKeyword()) {
+            // `IFoo = interface ... end`, `TObj = object ... end`: not the unit's interface part.
+            SkipClassDeclaration();
+        } else if (kw == ktInterface && !FImplementationSeen) {
+            ParseInterfacePart();
+        } else if (kw == ktRecord) {
+            SkipRecord();
+        } else if (kw == ktUnit || kw == ktProgram || kw == ktLibrary || kw == ktPackage) {
+            Next();
+            Skip();
+            FName = ReadQualifiedName();
+            continue; // the cursor already stands on the token after the name
+        } else if (kw == ktUses) {
+            ParseUses(false);
+        }
+        Next();
+    }
+}
+
+bool TVlParser::IsTypeDeclarationKeyword() const {
+    const TVlKeywordType kw = Cur().FKeywordType;
+    if (kw != ktInterface && kw != ktDispinterface && kw != ktObject) {
+        return false;
+    }
+    const TVlTokenObject* before = PreviousSignificant();
+    return before != nullptr &&
+           (before->FTokenType == ttEqualSign || (kw == ktObject && before->FKeywordType == ktPacked));
+}
+
+void TVlParser::ParseInterfacePart() {
+    while (!IsKeyword(ktImplementation)) {
+        if (IsKeyword(ktUses)) {
+            ParseUses(!FUsesFound);
+        }
+        Next();
+    }
+    FImplementationSeen = true;
+}
+
+void TVlParser::ParseUses(bool interfaceClause) {
+    Next();
+    while (!Is(ttSemicolon)) {
+        if (Is(ttIdentifier) || Is(ttKeyword)) {
+            const QString unit = ReadQualifiedName();
+            AddExistingUnit(unit);
+        } else {
+            Next();
+        }
+    }
+    if (interfaceClause) {
+        FUsesEnd = Cur().FP;
+        FUsesFound = true;
+    }
+}
+
+void TVlParser::SkipClassDeclaration() {
+    Next();
+    Skip();
+    // `class of T` is a metaclass type, `class;` and `class(TBase);` have no member list.
+    if (IsKeyword(ktOf)) {
+        return;
+    }
+    if (Is(ttOpenParenthese)) {
+        while (!Is(ttCloseParenthese)) {
+            Next();
+        }
+        Next();
+        Skip();
+    }
+    if (Is(ttSemicolon)) {
+        return;
+    }
+    while (!IsKeyword(ktEnd)) {
+        Next();
+    }
+}
+
+void TVlParser::SkipRecord() {
+    int depth = 1;
+    while (depth > 0) {
+        Next();
+        if (IsKeyword(ktRecord)) {
+            ++depth;
+        } else if (IsKeyword(ktEnd)) {
+            --depth;
+        }
+    }
+}
+
+void TVlParser::PassToSemicolon() {
+    while (!Is(ttSemicolon)) {
+        Next();
+    }
+}
+
+void TVlParser::ParseRoutine(TVlFunctionType type, TVlFunction* parent) {
+    auto f = std::make_unique<TVlFunction>();
+    try {
+        f->FFunctionType = type;
+        f->FPosition = Cur().FP;
+        f->FIndent = Cur().FX - 1;
+        if (type == ftClassMethod) {
+            Next();
+            Skip();
+        }
+        f->FIsConstructor = IsKeyword(ktConstructor);
+        f->FIsDestructor = IsKeyword(ktDestructor);
+        Next();
+        Skip();
+        // `procedure of object` is a procedural type; `procedure begin`, `procedure var ...` an
+        // anonymous method: neither is a routine, and the block keywords stay for the caller to count.
+        if (IsAnonymousStart(Cur().FKeywordType)) {
+            --FIndex;
+            return;
+        }
+        const QString name = ReadQualifiedName();
+        if (name.isEmpty()) {
+            return; // an anonymous routine
+        }
+        ReadParameters(*f);
+        if (ReadDirectives(*f)) {
+            ScanBody(*f);
+        } else {
+            --FIndex; // the caller's next step lands on the token after the directives
+        }
+        if (f->FFunctionType == ftNormal && name.contains(u'.')) {
+            f->FFunctionType = ftMethod;
+        }
+        f->FIsClassMember = f->FFunctionType == ftClassMethod || f->FFunctionType == ftMethod;
+        const qsizetype dot = name.indexOf(u'.');
+        if (f->FIsClassMember && dot >= 0) {
+            f->FMemberOfClass = name.left(dot);
+            f->FName = name.mid(dot + 1);
+        } else {
+            f->FName = name;
+        }
+    } catch (const std::exception&) {
+        return; // the routine is dropped; the caller goes on
+    }
+    if (parent != nullptr) {
+        parent->FNested.push_back(f.get());
+        f->FParent = parent;
+    }
+    if (f->FEnterIsIstrumented) {
+        AddSessionName(f->FEnterIdentifier);
+    }
+    if (f->FLeaveIsIstrumented) {
+        AddSessionName(f->FLeaveIdentifier);
+    }
+    FFunctions.push_back(std::move(f));
+}
+
+void TVlParser::ReadParameters(TVlFunction& f) {
+    Skip();
+    if (Is(ttSemicolon)) {
+        Next();
+        return;
+    }
+    bool parenthesised = false;
+    if (Is(ttOpenParenthese)) {
+        parenthesised = true;
+        QString collected;
+        Next();
+        while (!Is(ttCloseParenthese)) {
+            collected += Cur().FText;
+            Next();
+        }
+        Next();
+        collected = collected.trimmed();
+        if (!collected.isEmpty()) {
+            f.FParamaters = u'(' + collected + u')';
+        }
+    } else if (!Is(ttColon)) {
+        Next();
+    }
+    Skip();
+    if (Is(ttColon)) {
+        Next();
+        Skip();
+        const QString resultType = ReadQualifiedName();
+        // A parameterless function keeps empty parameters; its result type is still consumed so
+        // that the directives after it are read as directives.
+        if (parenthesised) {
+            f.FParamaters += QStringLiteral(": ") + resultType;
+        }
+    }
+    Skip();
+    if (Is(ttSemicolon)) {
+        Next();
+    }
+}
+
+// False when the routine has no body here (external or forward).
+bool TVlParser::ReadDirectives(TVlFunction& f) {
+    bool hasBody = true;
+    while (true) {
+        Skip();
+        const TVlKeywordType kw = Cur().FKeywordType;
+        if (!IsDirective(kw)) {
+            return hasBody;
+        }
+        if (kw == ktExternal || kw == ktForward) {
+            hasBody = false;
+        } else if (kw == ktInline) {
+            f.FIsInline = true;
+        }
+        PassToSemicolon();
+        Next();
+    }
+}
+
+void TVlParser::ScanBody(TVlFunction& f) {
+    int depth = 0;
+    bool mainSeen = false;
+    while (true) {
+        const TVlKeywordType kw = Cur().FKeywordType;
+        switch (kw) {
+        case ktBegin:
+        case ktAsm:
+            if (depth == 0) {
+                mainSeen = true;
+                f.FBeginPosition = Cur().FP;
+                f.FIsAsm = kw == ktAsm;
+                FindEnterCall(f);
+            }
+            ++depth;
+            break;
+        case ktCase:
+        case ktTry:
+            ++depth;
+            break;
+        case ktEnd:
+            if (depth == 1) {
+                f.FEndPosition = Cur().FP;
+                FindLeaveCall(f);
+                if (mainSeen) {
+                    CheckFinalEnd();
+                    return;
+                }
+                f.FEndPosition = 0;
+                f.FLeaveIsIstrumented = false;
+                f.FLeaveBeginPosition = f.FLeaveEndPosition = f.FLeaveIdentifierPosition = 0;
+                f.FLeaveIdentifier.clear();
+                --depth;
+            } else if (depth == 0) {
+                f.FEndPosition = 0;
+                return; // a declaration inside a type: no body
+            } else {
+                --depth;
+            }
+            break;
+        case ktRecord:
+            SkipRecord();
+            break;
+        case ktClass:
+            SkipClassDeclaration();
+            break;
+        case ktExternal:
+        case ktForward:
+            // After a directive the list above doesn't know (`winapi; external 'x';`).
+            if (depth == 0 && !mainSeen) {
+                PassToSemicolon();
+                return;
+            }
+            break;
+        case ktConstructor:
+        case ktDestructor:
+        case ktFunction:
+        case ktProcedure:
+            ParseRoutine(ftNested, &f);
+            break;
+        default:
+            break;
+        }
+        Next();
+    }
+}
+
+// A routine's final `end` is always followed by a semicolon; anything else (`end.`, `end)`) means
+// the block keywords were counted wrongly (conditional compilation, an anonymous method), and
+// editing at those positions would damage the text.
+void TVlParser::CheckFinalEnd() {
+    for (size_t i = FIndex + 1; i < FTokens.size(); ++i) {
+        if (!VlIsWhitespaceOrComment(FTokens[i])) {
+            if (FTokens[i].FTokenType == ttSemicolon) {
+                return;
+            }
+            break;
+        }
+    }
+    throw EVlPluginError("Unbalanced routine block");
+}
+
+void TVlParser::FindEnterCall(TVlFunction& f) {
+    const size_t start = FIndex;
+    auto restore = [this, start] { FIndex = start; };
+    Next();
+    while (!Is(ttIdentifier)) {
+        if (IsStopKeyword(Cur().FKeywordType)) {
+            return restore();
+        }
+        Next();
+    }
+    const TVlTokenObject& session = Cur();
+    Next();
+    Skip();
+    if (!Is(ttPeriod)) {
+        return restore();
+    }
+    Next();
+    Skip();
+    if (!Is(ttIdentifier) ||
+        !(SameText(Cur().FText, u"EnterMethod") || SameText(Cur().FText, u"TrackMethod"))) {
+        return restore();
+    }
+    while (!Is(ttSemicolon)) {
+        if (IsStopKeyword(Cur().FKeywordType)) {
+            return restore();
+        }
+        Next();
+    }
+    size_t last = FIndex;
+    while (last + 1 < FTokens.size() && FTokens[last + 1].FTokenType == ttWhitespace) {
+        ++last;
+    }
+    f.FEnterIsIstrumented = true;
+    f.FEnterBeginPosition = static_cast<uint32_t>(session.FP);
+    f.FEnterEndPosition = LastCharOf(FTokens[last]);
+    f.FEnterIdentifier = session.FText;
+    restore();
+}
+
+void TVlParser::FindLeaveCall(TVlFunction& f) {
+    const size_t endIndex = FIndex;
+    size_t i = endIndex;
+    auto skipBack = [this](size_t j) {
+        while (j > 0 && VlIsWhitespaceOrComment(FTokens[j])) {
+            --j;
+        }
+        return j;
+    };
+    while (i > 0) {
+        --i;
+        const TVlTokenObject& t = FTokens[i];
+        if (IsStopKeyword(t.FKeywordType)) {
+            break;
+        }
+        if (t.FTokenType != ttIdentifier || !SameText(t.FText, u"LeaveMethod") || i == 0) {
+            continue;
+        }
+        size_t j = skipBack(i - 1);
+        if (FTokens[j].FTokenType != ttPeriod || j == 0) {
+            i = j + 1;
+            continue;
+        }
+        j = skipBack(j - 1);
+        if (FTokens[j].FTokenType != ttIdentifier) {
+            i = j + 1;
+            continue;
+        }
+        f.FLeaveIsIstrumented = true;
+        f.FLeaveIdentifierPosition = static_cast<uint32_t>(FTokens[j].FP);
+        f.FLeaveIdentifier = FTokens[j].FText;
+        size_t first = j;
+        while (first > 0 && FTokens[first - 1].FTokenType == ttWhitespace &&
+               static_cast<uint32_t>(FTokens[first - 1].FP) > f.FEnterEndPosition) {
+            --first;
+        }
+        f.FLeaveBeginPosition = static_cast<uint32_t>(FTokens[first].FP);
+        size_t k = i + 1;
+        while (k < endIndex && FTokens[k].FTokenType != ttSemicolon &&
+               !IsStopKeyword(FTokens[k].FKeywordType)) {
+            ++k;
+        }
+        if (k < endIndex && FTokens[k].FTokenType == ttSemicolon) {
+            f.FLeaveEndPosition = LastCharOf(FTokens[k]);
+        } else if (FTokens[k].FKeywordType == ktEnd) {
+            f.FLeaveEndPosition = LastCharOf(FTokens[k - 1]);
+        } else {
+            f.FLeaveIsIstrumented = false; // unreachable shape; stay safe
+        }
+        break;
+    }
+    FIndex = endIndex;
+}
+
+} // namespace varlo::plugin

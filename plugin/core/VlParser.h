@@ -1,0 +1,127 @@
+// Routine parser of the IDE plug-in: finds, in the tokens of one Pascal source file, every routine
+// of the implementation part with the positions of its heading, main block and final `end`, the
+// enter and leave logging calls already in it, the module name, the units of the uses clauses and
+// where the interface uses clause ends.
+//
+// Contract: keyword-driven, not a full grammar: routines are recognised by their keywords, nesting
+// by counting block keywords; class, record, object and interface type declarations are skipped.
+// Positions are 1-based UTF-16 positions in the parsed text, 0 when not found; a routine without
+// a body here (external, forward, a declaration inside a type) has FBeginPosition and FEndPosition
+// 0. Tokenizer errors pass to the caller; an error inside one routine drops only that routine.
+#pragma once
+
+#include "VlTokenizer.h"
+
+#include <inhouse/OstrelHashesUnit.h>
+#include <varlo/VlContainers.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace varlo::plugin {
+
+enum TVlFunctionType : uint8_t { ftNormal, ftClassMethod, ftMethod, ftNested };
+
+class TVlFunction {
+public:
+    TVlFunction() = default;
+    // Detaches its nested routines and leaves its parent's list.
+    ~TVlFunction();
+    TVlFunction(const TVlFunction&) = delete;
+    TVlFunction& operator=(const TVlFunction&) = delete;
+
+    // Outermost enclosing class member decides for nested routines: "TFoo.Inner".
+    QString GetFullName() const;
+    bool HasBody() const { return FBeginPosition > 0 && FEndPosition > FBeginPosition; }
+
+    int32_t FPosition = 0;
+    int32_t FIndent = 0;
+    int32_t FBeginPosition = 0;
+    int32_t FEndPosition = 0;
+    TVlFunctionType FFunctionType = ftNormal;
+    QString FName;
+    QString FMemberOfClass;
+    bool FIsClassMember = false;
+    QString FParamaters;
+    bool FIsAsm = false;
+    bool FIsInline = false;
+    bool FIsConstructor = false;
+    bool FIsDestructor = false;
+    bool FEnterIsIstrumented = false;
+    uint32_t FEnterBeginPosition = 0;
+    uint32_t FEnterEndPosition = 0;
+    QString FEnterIdentifier;
+    bool FLeaveIsIstrumented = false;
+    uint32_t FLeaveBeginPosition = 0;
+    uint32_t FLeaveEndPosition = 0;
+    uint32_t FLeaveIdentifierPosition = 0;
+    QString FLeaveIdentifier;
+    TVlFunction* FParent = nullptr;    // not owned
+    std::vector<TVlFunction*> FNested; // not owned
+    void* FData = nullptr;             // the user interface's link, not owned
+};
+
+class TVlParser {
+public:
+    TVlParser();
+
+    // Tokenizes and parses the text (after Clear). Tokenizer errors pass to the caller.
+    void Parse(const QString& text);
+    void Clear();
+
+    int Count() const { return static_cast<int>(FFunctions.size()); }
+    // In completion order: nested routines stand before their parent.
+    TVlFunction& Functions(int index) const { return *FFunctions.at(static_cast<size_t>(index)); }
+
+    // Add a name unless the list holds it already, compared without regard to case.
+    void AddExistingUnit(const QString& name);
+    void AddSessionName(const QString& name);
+    // Whether the uses clauses name the unit, without regard to case.
+    bool HasExistingUnit(const QString& name);
+
+    QString FName;
+    varlo::TVlStringList FSessionNames;
+    varlo::TVlStringList FExistingUnits;
+    bool FUsesFound = false;
+    int32_t FUsesEnd = 0;
+
+private:
+    const TVlTokenObject& Cur() const { return FTokens[FIndex]; }
+    bool Is(TVlTokenType type) const { return Cur().FTokenType == type; }
+    bool IsKeyword(TVlKeywordType kw) const { return Cur().FKeywordType == kw; }
+    void Next();
+    void Skip();
+    QString ReadQualifiedName();
+    // The nearest token before the cursor that is neither whitespace nor a comment.
+    const TVlTokenObject* PreviousSignificant() const;
+
+    void ParseTokens();
+    void ParseInterfacePart();
+    void ParseUses(bool interfaceClause);
+    void SkipClassDeclaration();
+    void SkipRecord();
+    bool IsTypeDeclarationKeyword() const;
+    void ParseRoutine(TVlFunctionType type, TVlFunction* parent);
+    void ReadParameters(TVlFunction& f);
+    bool ReadDirectives(TVlFunction& f);
+    void ScanBody(TVlFunction& f);
+    void FindEnterCall(TVlFunction& f);
+    void FindLeaveCall(TVlFunction& f);
+    void PassToSemicolon();
+    void CheckFinalEnd();
+
+    std::vector<TVlTokenObject> FTokens;
+    size_t FIndex = 0;
+    bool FImplementationSeen = false;
+    std::vector<std::unique_ptr<TVlFunction>> FFunctions;
+    // Case-insensitive indexes of the two name lists.
+    inhouse::TOstrelIntegerHash FUnitIndex;
+    inhouse::TOstrelIntegerHash FSessionIndex;
+};
+
+bool VlIsWhitespaceOrComment(const TVlTokenObject& token);
+
+} // namespace varlo::plugin

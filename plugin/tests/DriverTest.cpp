@@ -1,0 +1,136 @@
+// The command-line driver: writes the file atomically, only when it changed, and never on errors.
+#include "PluginTestUtil.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace varlo::plugin::test;
+
+namespace {
+
+struct Result {
+    int ExitCode = -1;
+    QString Output;
+};
+
+Result RunDriver(const QStringList& args) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(VARLO_INSTRUMENT_EXE), args);
+    if (!process.waitForFinished(60000)) {
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Driver : public ::testing::Test {
+protected:
+    QString Write(const QByteArray& bytes) {
+        const QString path = FDir.filePath(QStringLiteral("Unit1.pas"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir FDir;
+};
+
+const QByteArray kSource =
+    "unit Unit1;\ninterface\nuses SysUtils;\nimplementation\nprocedure TFoo.Bar;\nbegin\n"
+    "  X;\nend;\nprocedure Baz;\nbegin\nend;\nend.\n";
+
+TEST_F(Driver, InstrumentsThenLeavesAnUnchangedFileAlone) {
+    const QString path = Write(kSource);
+    Result r =
+        RunDriver({QStringLiteral("instrument-all"), QStringLiteral("--level"), QStringLiteral("3"), path});
+    ASSERT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    const QByteArray once = ReadBytes(path);
+    EXPECT_TRUE(once.contains("begin\r\n  VlMain.EnterMethod(lvMessage, Self, 'Bar');\n"));
+    EXPECT_TRUE(once.contains("uses SysUtils, Varlo.VCL.VlAuto, Varlo.VCL;"));
+
+    const ino_t inode = InodeOf(path);
+    r = RunDriver({QStringLiteral("instrument-all"), QStringLiteral("--level"), QStringLiteral("3"), path});
+    ASSERT_EQ(r.ExitCode, 0);
+    EXPECT_TRUE(r.Output.contains(QStringLiteral("unchanged")));
+    EXPECT_EQ(InodeOf(path), inode); // not rewritten
+    EXPECT_EQ(ReadBytes(path), once);
+
+    r = RunDriver({QStringLiteral("uninstrument-all"), path});
+    ASSERT_EQ(r.ExitCode, 0);
+    QByteArray expected = kSource;
+    expected.replace("uses SysUtils;", "uses SysUtils, Varlo.VCL.VlAuto, Varlo.VCL;");
+    EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST_F(Driver, CurrentMethodAndOptions) {
+    const QString path = Write(kSource);
+    Result r =
+        RunDriver({QStringLiteral("instrument-current"), QStringLiteral("--cursor"), QStringLiteral("10:1"),
+                   QStringLiteral("--session"), QStringLiteral("Net"), QStringLiteral("--track-method"),
+                   QStringLiteral("--project-type"), QStringLiteral("legacy"), path});
+    ASSERT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    const QByteArray text = ReadBytes(path);
+    EXPECT_TRUE(text.contains("begin\r\n  Net.TrackMethod('Baz');\nend;"));
+    EXPECT_FALSE(text.contains("'Bar'"));
+    EXPECT_TRUE(text.contains("uses SysUtils, VlAuto, Varlo;"));
+}
+
+TEST_F(Driver, ErrorsLeaveTheFileUntouched) {
+    struct Case {
+        QByteArray Source;
+        QStringList Args;
+    };
+    const Case cases[] = {
+        {"unit U;\ninterface\nimplementation\nprocedure P; begin X ! Y; end;\nend.\n", {}},
+        {"unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\nbegin\n  "
+         "VlMain.EnterMethod(L.LeaveMethod(1));\n"
+         "end;\nend.\n",
+         {}},
+        {"unit U;\ninterface\nimplementation\nprocedure P; begin X('\xff'); end;\nend.\n", {}}, // not UTF-8
+        {kSource, {QStringLiteral("--session"), QStringLiteral("Two Words")}},
+        {kSource, {QStringLiteral("--level"), QStringLiteral("9")}},
+        {kSource, {QStringLiteral("--project-type"), QStringLiteral("other")}},
+    };
+    for (const auto& c : cases) {
+        const QString path = Write(c.Source);
+        const ino_t inode = InodeOf(path);
+        const Result r =
+            RunDriver(QStringList{QStringLiteral("instrument-all")} + c.Args + QStringList{path});
+        EXPECT_EQ(r.ExitCode, 1) << r.Output.toStdString();
+        EXPECT_EQ(ReadBytes(path), c.Source);
+        EXPECT_EQ(InodeOf(path), inode);
+    }
+    EXPECT_EQ(RunDriver({QStringLiteral("instrument-current"), Write(kSource)}).ExitCode, 1); // no cursor
+    EXPECT_EQ(RunDriver({QStringLiteral("frobnicate"), Write(kSource)}).ExitCode, 1);
+    EXPECT_EQ(
+        RunDriver({QStringLiteral("instrument-all"), FDir.filePath(QStringLiteral("missing.pas"))}).ExitCode,
+        1);
+}
+
+TEST_F(Driver, KeepsAByteOrderMarkAndEmptyFiles) {
+    const QString path = Write("\xEF\xBB\xBF" + kSource);
+    ASSERT_EQ(RunDriver({QStringLiteral("instrument-all"), path}).ExitCode, 0);
+    const QByteArray text = ReadBytes(path);
+    EXPECT_TRUE(text.startsWith("\xEF\xBB\xBFunit Unit1;"));
+    EXPECT_TRUE(text.contains("VlMain.EnterMethod('Baz');"));
+
+    const QString empty = Write(QByteArray());
+    const Result r = RunDriver({QStringLiteral("instrument-all"), empty});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    EXPECT_TRUE(ReadBytes(empty).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,343 @@
+#include "PluginTestUtil.h"
+
+#include "VlInstrument.h"
+
+#include <QStringList>
+
+using namespace varlo::plugin;
+using namespace varlo::plugin::test;
+
+namespace {
+
+const char* const kBarSource =
+    "unit U;\ninterface\nimplementation\nprocedure TFoo.Bar;\nbegin\n  X;\nend;\nend.\n";
+
+QString Process(const QString& text, TVlPluginOptions options, TVlProcessMode mode = pmInstrument) {
+    TVlInstrumenter instrumenter(options);
+    QString result = text;
+    instrumenter.ProcessAllMethods(result, mode);
+    return result;
+}
+
+TEST(Instrument, InsertsTheCallsAsLaidOut) {
+    const QString text = Crlf(kBarSource);
+    const QString expected = Crlf("unit U;\ninterface\nimplementation\nprocedure TFoo.Bar;\nbegin\n"
+                                  "  VlMain.EnterMethod(Self, 'Bar');\n  X;\n"
+                                  "  VlMain.LeaveMethod(Self, 'Bar');\nend;\nend.\n");
+    EXPECT_EQ(Process(text, NoUses()), expected);
+    EXPECT_EQ(Process(expected, NoUses(), pmUninstrument), text);
+}
+
+TEST(Instrument, AgainWithTheSameOptionsChangesNothing) {
+    for (bool replaceParams : {true, false}) {
+        TVlPluginOptions o = NoUses();
+        o.FOptionReplaceParams = replaceParams;
+        const QString once = Process(Crlf(kBarSource), o);
+        TVlInstrumenter instrumenter(o);
+        QString twice = once;
+        EXPECT_FALSE(instrumenter.ProcessAllMethods(twice, pmInstrument)) << replaceParams;
+        EXPECT_EQ(twice, once) << replaceParams;
+    }
+}
+
+TEST(Instrument, ArgumentsByLevelAndRoutineKind) {
+    struct Case {
+        const char* Heading;
+        int Level;
+        const char* Enter;
+    };
+    const Case cases[] = {
+        {"procedure TFoo.Bar;", 0, "VlMain.EnterMethod(Self, 'Bar');"},
+        {"procedure TFoo.Bar;", 3, "VlMain.EnterMethod(lvMessage, Self, 'Bar');"},
+        {"procedure TFoo.Bar;", 1, "VlMain.EnterMethod(lvDebug, Self, 'Bar');"},
+        {"procedure TFoo.Bar;", 2, "VlMain.EnterMethod(lvVerbose, Self, 'Bar');"},
+        {"procedure TFoo.Bar;", 4, "VlMain.EnterMethod(lvWarning, Self, 'Bar');"},
+        {"procedure TFoo.Bar;", 5, "VlMain.EnterMethod(lvError, Self, 'Bar');"},
+        {"procedure TFoo.Bar;", 6, "VlMain.EnterMethod(lvFatal, Self, 'Bar');"},
+        {"procedure TFoo.Bar;", 7, "VlMain.EnterMethod(Self, 'Bar');"}, // outside the table: no level
+        {"procedure TFoo.Bar;", -1, "VlMain.EnterMethod(Self, 'Bar');"},
+        {"class function TFoo.Make: TFoo;", 0, "VlMain.EnterMethod('TFoo.Make');"},
+        {"procedure Helper;", 0, "VlMain.EnterMethod('Helper');"},
+        {"destructor TFoo.Destroy;", 0, "VlMain.EnterMethod('TFoo.Destroy');"},
+        {"constructor TFoo.Create;", 5, "VlMain.EnterMethod(lvError, Self, 'Create');"},
+    };
+    for (const auto& c : cases) {
+        TVlPluginOptions o = NoUses();
+        o.FOptionLogLevel = c.Level;
+        const QString text = QStringLiteral("implementation\n") + QString::fromUtf8(c.Heading) +
+                             QStringLiteral("\nbegin\nend;\n");
+        const QString enter = QString::fromUtf8(c.Enter);
+        QString leave = enter;
+        leave.replace(QStringLiteral("EnterMethod"), QStringLiteral("LeaveMethod"));
+        const QString expected = QStringLiteral("implementation\n") + QString::fromUtf8(c.Heading) +
+                                 QStringLiteral("\nbegin\r\n  ") + enter + QStringLiteral("\n  ") + leave +
+                                 QStringLiteral("\r\nend;\n");
+        EXPECT_EQ(Process(text, o), expected) << c.Heading << " level " << c.Level;
+    }
+}
+
+TEST(Instrument, NestedRoutinesBlankLinesAndIndentation) {
+    TVlPluginOptions o = NoUses();
+    o.FOptionAddBlankLines = true;
+    o.FOptionSessionName = QStringLiteral("Log");
+    const QString text =
+        Crlf("implementation\nprocedure TFoo.Outer;\n    function Inner: Integer;\n    begin\n"
+             "      Result := 1;\n    end;\nbegin\n  Inner;\nend;\n");
+    const QString expected =
+        Crlf("implementation\nprocedure TFoo.Outer;\n    function Inner: Integer;\n    begin\n"
+             "      Log.EnterMethod('Inner');\n\n      Result := 1;\n    \n"
+             "      Log.LeaveMethod('Inner');\n    end;\nbegin\n"
+             "  Log.EnterMethod(Self, 'Outer');\n\n  Inner;\n\n"
+             "  Log.LeaveMethod(Self, 'Outer');\nend;\n");
+    const QString once = Process(text, o);
+    EXPECT_EQ(once, expected);
+    EXPECT_EQ(Process(once, o), once);
+    EXPECT_EQ(Process(once, o, pmUninstrument), text);
+}
+
+TEST(Instrument, TrackMethod) {
+    TVlPluginOptions o = NoUses();
+    o.FOptionUseTrackMethod = true;
+    EXPECT_EQ(Process(Crlf(kBarSource), o),
+              Crlf("unit U;\ninterface\nimplementation\nprocedure TFoo.Bar;\nbegin\n"
+                   "  VlMain.TrackMethod(Self, 'Bar');\n  X;\nend;\nend.\n"));
+
+    // An existing leave call: removed when calls are rebuilt, renamed when only names are replaced,
+    // kept otherwise.
+    const QString existing = Crlf("implementation\nprocedure P;\nbegin\n  Old.EnterMethod('P');\n  X;\n"
+                                  "  Old.LeaveMethod('P');\nend;\n");
+    struct Case {
+        bool ReplaceParams, ReplaceSession;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {true, true, "implementation\nprocedure P;\nbegin\n  VlMain.TrackMethod('P');\n  X;\nend;\n"},
+        {false, true,
+         "implementation\nprocedure P;\nbegin\n  VlMain.EnterMethod('P');\n  X;\n  "
+         "VlMain.LeaveMethod('P');\nend;\n"},
+        {false, false,
+         "implementation\nprocedure P;\nbegin\n  Old.EnterMethod('P');\n  X;\n  "
+         "Old.LeaveMethod('P');\nend;\n"},
+    };
+    for (const auto& c : cases) {
+        o.FOptionReplaceParams = c.ReplaceParams;
+        o.FOptionReplaceSessionName = c.ReplaceSession;
+        EXPECT_EQ(Process(existing, o), Crlf(c.Expected)) << c.ReplaceParams << c.ReplaceSession;
+    }
+}
+
+TEST(Instrument, ReplaceOptionsOnExistingCalls) {
+    const QString existing =
+        Crlf("implementation\nprocedure TFoo.Bar;\nbegin\n  Other.EnterMethod(lvError, 'X');\n"
+             "  Y;\n  Other.LeaveMethod(lvError, 'X');\nend;\n");
+    struct Case {
+        bool ReplaceParams, ReplaceSession;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {true, false,
+         "implementation\nprocedure TFoo.Bar;\nbegin\n  VlMain.EnterMethod(Self, 'Bar');\n  Y;\n"
+         "  VlMain.LeaveMethod(Self, 'Bar');\nend;\n"},
+        {false, true,
+         "implementation\nprocedure TFoo.Bar;\nbegin\n  VlMain.EnterMethod(lvError, 'X');\n  Y;\n"
+         "  VlMain.LeaveMethod(lvError, 'X');\nend;\n"},
+        {false, false,
+         "implementation\nprocedure TFoo.Bar;\nbegin\n  Other.EnterMethod(lvError, 'X');\n  Y;\n"
+         "  Other.LeaveMethod(lvError, 'X');\nend;\n"},
+    };
+    for (const auto& c : cases) {
+        TVlPluginOptions o = NoUses();
+        o.FOptionReplaceParams = c.ReplaceParams;
+        o.FOptionReplaceSessionName = c.ReplaceSession;
+        EXPECT_EQ(Process(existing, o), Crlf(c.Expected)) << c.ReplaceParams << c.ReplaceSession;
+    }
+}
+
+TEST(Instrument, CompletesAMissingCall) {
+    const QString onlyEnter =
+        Crlf("implementation\nprocedure P;\nbegin\n  VlMain.EnterMethod('P');\n  X;\nend;\n");
+    TVlPluginOptions o = NoUses();
+    o.FOptionReplaceParams = false;
+    EXPECT_EQ(Process(onlyEnter, o),
+              Crlf("implementation\nprocedure P;\nbegin\n  VlMain.EnterMethod('P');\n  X;\n"
+                   "  VlMain.LeaveMethod('P');\nend;\n"));
+}
+
+TEST(Instrument, HandWrittenCallsAreRemovedWithTheirLine) {
+    // Not in the inserted form (LF, same line as other code): removed with the blanks after them.
+    const QString text = QStringLiteral("implementation\nprocedure P;\nbegin\n  VlMain.EnterMethod('P'); X;\n"
+                                        "  Y;\n  VlMain.LeaveMethod('P');\nend;\n");
+    EXPECT_EQ(Process(text, NoUses(), pmUninstrument),
+              QStringLiteral("implementation\nprocedure P;\nbegin\n  X;\n  Y;\nend;\n"));
+}
+
+TEST(Instrument, UsesClauseByProjectType) {
+    struct Case {
+        TVlProjectType Type;
+        const char* Uses;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {ptVCL, "SysUtils", "SysUtils, Varlo.VCL.VlAuto, Varlo.VCL"},
+        {ptFMX, "SysUtils", "SysUtils, Varlo.FMX.VlAuto, Varlo.FMX"},
+        {ptCore, "SysUtils", "SysUtils, Varlo.Core.VlAuto, Varlo.Core"},
+        {ptLegacy, "SysUtils", "SysUtils, VlAuto, Varlo"},
+        {ptVCL, "Varlo.VCL", "Varlo.VCL, Varlo.VCL.VlAuto"},
+        {ptVCL, "varlo.vcl, VARLO.VCL.VLAUTO", "varlo.vcl, VARLO.VCL.VLAUTO"}, // other case: already there
+        {ptLegacy, "vlauto {$IFDEF X}, Extra{$ENDIF}", "vlauto {$IFDEF X}, Extra{$ENDIF}, Varlo"},
+    };
+    for (const auto& c : cases) {
+        TVlPluginOptions o;
+        o.FOptionProjectType = c.Type;
+        const QString head = QStringLiteral("unit U;\ninterface\nuses ");
+        const QString tail = QStringLiteral(";\nimplementation\nprocedure P; begin end;\nend.\n");
+        const QString result = Process(head + QString::fromUtf8(c.Uses) + tail, o);
+        EXPECT_TRUE(result.startsWith(head + QString::fromUtf8(c.Expected) + QStringLiteral(";\nimpl")))
+            << c.Uses << " -> " << result.toStdString();
+    }
+}
+
+TEST(Instrument, UsesClauseLeftAloneWhenNothingElseChanges) {
+    const QString text = QStringLiteral("unit U;\ninterface\nuses SysUtils;\nimplementation\nend.\n");
+    EXPECT_EQ(Process(text, {}), text);
+    // Off by option, and without an interface uses clause.
+    TVlPluginOptions o;
+    o.FOptionInstrumentUses = false;
+    EXPECT_FALSE(
+        Process(Crlf("unit U;\ninterface\nuses A;\nimplementation\nprocedure P; begin end;\nend.\n"), o)
+            .contains(QStringLiteral("Varlo")));
+    const QString program =
+        Process(QStringLiteral("program P;\nuses A;\nprocedure Q; begin end;\nbegin\nend.\n"), {});
+    EXPECT_TRUE(program.contains(QStringLiteral("VlMain.EnterMethod('Q');")));
+    EXPECT_TRUE(program.contains(QStringLiteral("uses A;")));
+}
+
+TEST(Instrument, AssemblerInlineAndBodylessRoutinesAreLeftAlone) {
+    const QString text = ReadFixture(QStringLiteral("AsmInline.pas"));
+    TVlPluginOptions o = NoUses();
+    const QString all = Process(text, o);
+    EXPECT_FALSE(all.mid(all.indexOf(QStringLiteral("procedure NoOp")))
+                     .startsWith(QStringLiteral("procedure NoOp; assembler;\nasm\r\n")));
+    EXPECT_TRUE(all.contains(QStringLiteral("procedure NoOp; assembler;\nasm\n  nop\nend;")));
+    EXPECT_TRUE(all.contains(QStringLiteral("VlMain.EnterMethod('Fast');")));
+    EXPECT_TRUE(all.contains(QStringLiteral("VlMain.EnterMethod('Plain');")));
+    o.FOptionIgnoreInline = true;
+    EXPECT_FALSE(Process(text, o).contains(QStringLiteral("'Fast'")));
+
+    const QString declarations =
+        QStringLiteral("implementation\nfunction F: Integer; cdecl; external 'x';\n"
+                       "procedure L; forward;\ntype R = record procedure M; end;\nend.\n");
+    EXPECT_EQ(Process(declarations, NoUses()), declarations);
+}
+
+TEST(Instrument, FixturesRoundTrip) {
+    struct Variant {
+        bool BlankLines, Track;
+        int Level;
+        const char* Session;
+    };
+    const Variant variants[] = {{false, false, 0, "VlMain"},
+                                {true, false, 3, "Log"},
+                                {false, true, 6, "VlMain"},
+                                {true, true, 0, "Другой"}};
+    for (const char* name :
+         {"Shapes.pas", "Conditional.pas", "AsmInline.pas", "Unicode.pas", "Instrumented.pas"}) {
+        const QString original = ReadFixture(QString::fromUtf8(name));
+        for (const auto& v : variants) {
+            TVlPluginOptions o = NoUses();
+            o.FOptionAddBlankLines = v.BlankLines;
+            o.FOptionUseTrackMethod = v.Track;
+            o.FOptionLogLevel = v.Level;
+            o.FOptionSessionName = QString::fromUtf8(v.Session);
+            // Start from a file without calls, so that the round trip is exact.
+            const QString bare = Process(original, o, pmUninstrument);
+            if (!original.contains(QStringLiteral("Method("))) {
+                EXPECT_EQ(bare, original) << name;
+            }
+            const QString once = Process(bare, o);
+            EXPECT_NE(once, bare) << name;
+            EXPECT_EQ(Process(once, o), once) << name << " twice, session " << v.Session;
+            EXPECT_EQ(Process(once, o, pmUpdate), once) << name << " update";
+            EXPECT_EQ(Process(once, o, pmUninstrument), bare) << name << " back, session " << v.Session;
+        }
+    }
+}
+
+TEST(Instrument, UpdateTouchesOnlyInstrumentedRoutines) {
+    const QString text = Crlf("implementation\nprocedure A;\nbegin\n  Old.EnterMethod('A');\n  X;\n"
+                              "  Old.LeaveMethod('A');\nend;\nprocedure B;\nbegin\n  Y;\nend;\n");
+    EXPECT_EQ(Process(text, NoUses(), pmUpdate),
+              Crlf("implementation\nprocedure A;\nbegin\n  VlMain.EnterMethod('A');\n  X;\n"
+                   "  VlMain.LeaveMethod('A');\nend;\nprocedure B;\nbegin\n  Y;\nend;\n"));
+}
+
+TEST(Instrument, OverlappingEditsStopTheCommand) {
+    // The leave call the parser finds lies inside the enter call's statement.
+    const QString text =
+        QStringLiteral("unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\nbegin\n"
+                       "  VlMain.EnterMethod(Log.LeaveMethod(1));\nend;\nprocedure Q; begin end;\nend.\n");
+    for (TVlProcessMode mode : {pmInstrument, pmUninstrument}) {
+        TVlInstrumenter instrumenter;
+        QString result = text;
+        EXPECT_THROW(instrumenter.ProcessAllMethods(result, mode), EVlPluginError);
+        EXPECT_EQ(result, text);
+    }
+}
+
+TEST(Instrument, TokenizerErrorsAndEmptyText) {
+    TVlInstrumenter instrumenter;
+    QString bad = QStringLiteral("implementation\nprocedure P; begin X := Y ? Z; end;\n");
+    const QString before = bad;
+    try {
+        instrumenter.ProcessAllMethods(bad, pmInstrument);
+        FAIL() << "no error";
+    } catch (const EVlPluginError& e) {
+        EXPECT_STREQ(e.what(), "Unknown token: ?");
+    }
+    EXPECT_EQ(bad, before);
+    QString empty;
+    EXPECT_FALSE(instrumenter.ProcessAllMethods(empty, pmInstrument));
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST(TextEdits, AppliesFromTheHighestPositionAndRefusesOverlaps) {
+    TVlTextEdits edits;
+    edits.Insert(0, QStringLiteral("<"));
+    edits.Replace(2, 2, QStringLiteral("XY"));
+    edits.Insert(2, QStringLiteral("|")); // goes before the replaced range
+    edits.Insert(6, QStringLiteral(">"));
+    EXPECT_EQ(edits.Apply(QStringLiteral("abcdef")), QStringLiteral("<ab|XYef>"));
+
+    const std::vector<std::pair<TVlEdit, TVlEdit>> overlapping = {
+        {{1, 3, {}}, {3, 1, {}}},       // ranges share a character
+        {{2, 0, {"a"}}, {2, 0, {"b"}}}, // two insertions at one place
+        {{1, 3, {}}, {2, 0, {"x"}}},    // insertion inside a replaced range
+    };
+    for (const auto& [a, b] : overlapping) {
+        TVlTextEdits bad;
+        bad.Replace(a.Start, a.Length, a.Text);
+        bad.Replace(b.Start, b.Length, b.Text);
+        EXPECT_THROW(bad.Apply(QStringLiteral("abcdef")), EVlPluginError) << a.Start << " " << b.Start;
+    }
+    TVlTextEdits outside;
+    outside.Replace(5, 2, {});
+    EXPECT_THROW(outside.Apply(QStringLiteral("abcdef")), EVlPluginError);
+}
+
+TEST(Instrument, SessionNamesMustBeOneIdentifier) {
+    struct Case {
+        const char* Name;
+        bool Valid;
+    };
+    const Case cases[] = {{"VlMain", true}, {"_s1", true},       {"Größe", true},  {"", false},
+                          {" ", false},     {"Main.Sub", false}, {"Begin", false}, {"a b", false},
+                          {"1x", false},    {"x;", false},       {"x!", false},    {"{c}", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(VlIsValidSessionName(QString::fromUtf8(c.Name)), c.Valid) << c.Name;
+    }
+    TVlPluginOptions o = NoUses();
+    o.FOptionSessionName = QStringLiteral("Main; Halt");
+    EXPECT_TRUE(Process(Crlf(kBarSource), o).contains(QStringLiteral("VlMain.EnterMethod(Self, 'Bar');")));
+}
+
+} // namespace

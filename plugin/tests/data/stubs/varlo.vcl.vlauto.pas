@@ -1,0 +1,14 @@
+unit Varlo.VCL.VlAuto;
+
+interface
+
+uses
+  Varlo.VCL;
+
+var
+  VlMain: TVlSession;
+  Other: TVlSession;
+
+implementation
+
+end.
