@@ -1,0 +1,20 @@
+// Conversions between the builder's QString and the library's UTF-8 strings.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace builder {
+
+inline std::string ToUtf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+inline QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace builder

@@ -1,0 +1,145 @@
+#include "builder/ConfigParser.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ConfigFileFixture.h"
+
+using namespace builder;
+using namespace varlo;
+
+namespace {
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+using ConfigParserTest = ConfigFileTest;
+
+TEST_F(ConfigParserTest, LoadsConnectionsInOrderAndWritesThemBack) {
+    TVlConfigParser parser;
+    parser.LoadFromFile(Write("Connections = pipe(), tcp(port=\"4229\")\r\n"));
+    ASSERT_EQ(parser.Connections().Count(), 2u);
+    EXPECT_EQ(parser.Connections().Get(0).ProtocolType(), ptPipe);
+    EXPECT_EQ(parser.Connections().Get(1).ProtocolType(), ptTcp);
+    EXPECT_EQ(Text(parser.Connections().ToString()), "pipe(), tcp(port=\"4229\")");
+
+    parser.LoadFromFile(Write("connections = PIPE(), Text(maxsize=\"1mb\")\n"));
+    EXPECT_EQ(Text(parser.Connections().ToString()), "pipe(), text(maxparts=\"2\", maxsize=\"1024\")");
+
+    parser.LoadFromFile(Write("appname = x\n"));
+    EXPECT_EQ(parser.Connections().Count(), 0u);
+}
+
+TEST_F(ConfigParserTest, ErrorsLeaveNoConnectionAndKeepTheSessions) {
+    struct Case {
+        QByteArray file;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"connections = pipe(), foo()\nsession.new.level = error\n", "Protocol \"foo\" unknown"},
+        {"connections = pipe(), FOO ()\n", "Protocol \"foo\" unknown"},
+        {"connections = tcp(port=\"1\", bar=\"2\")\n", "Option \"bar\" unknown for protocol \"tcp\"."},
+        {"connections = pipe(), file(\n", "Missing \")\" at position 14"},
+        {"connections = file\n", "Missing \"(\" at position 5"},
+        {"connections = file(filename=\"x)\n", "Quoted values not closed at protocol \"file\""},
+        {"connections = mem(maxsize)\n", "Missing \"=\" at \"mem\" protocol"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TVlConfigParser parser;
+        parser.LoadFromFile(Write("connections = tcp()\nsession.old.active = false\n"));
+        try {
+            parser.LoadFromFile(Write(c.file));
+            ADD_FAILURE() << "no error";
+        } catch (const EVarloError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(parser.Connections().Count(), 0u);
+        ASSERT_EQ(parser.Sessions().Count(), 1u);
+        EXPECT_EQ(parser.Sessions().Get(0).Name(), "old");
+    }
+}
+
+TEST_F(ConfigParserTest, MissingFileFailsWithTheSystemsReason) {
+    TVlConfigParser parser;
+    const QString missing = Path("missing.vlk");
+    try {
+        parser.LoadFromFile(missing);
+        FAIL() << "no error";
+    } catch (const EVarloError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file \"" + Text(missing) + "\": No such file or directory");
+    }
+}
+
+TEST_F(ConfigParserTest, SessionsInOrderOfFirstMention) {
+    TVlConfigParser parser;
+    parser.LoadFromFile(Write("Session.Main.Level = error\r\n"
+                              "session.x = 1\r\n"
+                              "session.a.b.color = $00FF00\r\n"
+                              "sessions.y.level = error\r\n"
+                              "session.MAIN.color = 0xff0000\r\n"
+                              "session..active = true\r\n"
+                              "session.Db.active = No\r\n"
+                              "session.Db.Color = 0x123\r\n"
+                              "session.a.b.level = loud\r\n"));
+    ASSERT_EQ(parser.Sessions().Count(), 4u);
+    const TVlSessionInfo& main = parser.Sessions().Get(0);
+    EXPECT_EQ(main.Name(), "Main");
+    EXPECT_TRUE(main.HasLevel() && main.HasColor() && !main.HasActive());
+    EXPECT_EQ(main.Level(), lvError);
+    EXPECT_EQ(main.Color(), 0x0000FFu);
+    EXPECT_EQ(parser.Sessions().Get(1).Name(), "a.b");
+    EXPECT_EQ(parser.Sessions().Get(1).Level(), lvDebug);
+    EXPECT_EQ(parser.Sessions().Get(2).Name(), "");
+    const TVlSessionInfo& db = parser.Sessions().Get(3);
+    EXPECT_TRUE(db.HasActive() && !db.Active());
+    EXPECT_FALSE(db.HasColor());
+    EXPECT_TRUE(parser.Sessions().Contains("DB"));
+
+    EXPECT_EQ(Text(parser.Sessions().ToString()), "Session.Main.Color = 0xff0000\r\n"
+                                                  "Session.Main.Level = Error\r\n"
+                                                  "Session.a.b.Color = 0x00ff00\r\n"
+                                                  "Session.a.b.Level = Debug\r\n"
+                                                  "Session..Active = True\r\n"
+                                                  "Session.Db.Active = False\r\n");
+}
+
+TEST_F(ConfigParserTest, LoadAppendsOnlyNewSessions) {
+    TVlConfigParser parser;
+    parser.LoadFromFile(Write("session.main.level = error\n"));
+    parser.LoadFromFile(Write("session.MAIN.level = fatal\nsession.other.active = true\n"));
+    ASSERT_EQ(parser.Sessions().Count(), 2u);
+    EXPECT_EQ(parser.Sessions().Get(0).Level(), lvError);
+    EXPECT_EQ(parser.Sessions().Get(1).Name(), "other");
+    parser.Clear();
+    EXPECT_EQ(parser.Sessions().Count(), 0u);
+    EXPECT_TRUE(parser.Items().Contains("session.other.active"));
+}
+
+TEST(SessionInfoListTest, OwnsAndFindsItsInfos) {
+    TVlSessionInfoList list;
+    EXPECT_EQ(Text(list.ToString()), "");
+    list.Add(std::make_unique<TVlSessionInfo>("Main"));
+    list.Add(std::make_unique<TVlSessionInfo>("Db"));
+    list.Add(std::make_unique<TVlSessionInfo>("Ui"));
+    list.Remove(&list.Get(1));
+    list.Delete(7);
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list.Get(1).Name(), "Ui");
+    EXPECT_TRUE(list.Contains("main"));
+    EXPECT_FALSE(list.Contains("db"));
+    list.Delete(0);
+    EXPECT_EQ(list.Get(0).Name(), "Ui");
+    EXPECT_THROW(list.Get(1), EVarloError);
+}
+
+TEST(ColorTextTest, RedComesFirst) {
+    EXPECT_EQ(Text(ColorToRgbText(0x0000FFu)), "ff0000");
+    EXPECT_EQ(Text(ColorToRgbText(0x563412u)), "123456");
+    EXPECT_EQ(Text(ColorToRgbText(0)), "000000");
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The console's log entry, its own log-entry type enumeration with the mapping to
+// and from the wire numbers, the running entry numbers and the per-view entry list.
+//
+// Every entry holds its strings (interned on the reading thread), the numbers as
+// sent, an owned data block and, once a view marks it, a map of view keys to the
+// marker colour that view gave it.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "console/PacketUnit.h"
+#include "varlo/VlTypes.h"
+
+class QIODevice;
+
+namespace inhouse {
+class TOstrelIntegerHash;
+}
+
+namespace console {
+
+enum TLogEntryType : uint8_t {
+    ltUnknown,
+    ltSeparator,
+    ltEnterMethod,
+    ltLeaveMethod,
+    ltMessage,
+    ltWarning,
+    ltError,
+    ltInternalError,
+    ltComment,
+    ltVariableValue,
+    ltCheckpoint,
+    ltText,
+    ltBinary,
+    ltGraphic,
+    ltSource,
+    ltObject,
+    ltWebContent,
+    ltSystem,
+    ltMemoryStatistic,
+    ltDatabaseResult,
+    ltDatabaseStructure,
+    ltResetCallstack,
+    ltDebug,
+    ltVerbose,
+    ltFatal,
+    ltConditional,
+    ltAssert,
+    ltAdjacentVirtualFileReference,
+    ltCloudProtocolError,
+    ltInactiveAdjacentVirtualFileReference,
+    ltVirtualFileSummary,
+};
+inline constexpr int kLogEntryTypeCount = ltVirtualFileSummary + 1;
+
+// Wire number to the console's type: any number not in the table is ltUnknown.
+TLogEntryType LogEntryTypeFromWire(uint32_t wire);
+// The console's type to the wire: ltUnknown and types never sent give -1.
+int32_t LogEntryTypeToWire(TLogEntryType type);
+
+// Raised by the log-file loader for a file that is not a log.
+class ENotALogFile : public EConsoleError {
+public:
+    using EConsoleError::EConsoleError;
+};
+
+class TLogEntryIDManager {
+public:
+    // Atomically the next number; the first is 1.
+    static int32_t GetNext();
+    static void Reset();
+
+private:
+    static std::atomic<int32_t> FCounter;
+};
+
+class TLogEntry final : public TPacket {
+public:
+    TLogEntry();
+    ~TLogEntry() override;
+
+    static QString TypeToString(TLogEntryType type);
+    // CSV field: quotes doubled, wrapped in quotes when it held a quote or a comma.
+    static QString EscapeString(const QString& text);
+
+    bool MarkedForSelection() const { return FMarkedForSelection; }
+    void SetMarkedForSelection(bool value) { FMarkedForSelection = value; }
+    bool MarkedForBuildList() const { return FMarkedForBuildList; }
+    void SetMarkedForBuildList(bool value) { FMarkedForBuildList = value; }
+    bool MarkedForDeletion() const { return FMarkedForDeletion; }
+    void SetMarkedForDeletion(bool value) { FMarkedForDeletion = value; }
+
+    TLogEntryType LogEntryType() const { return FLogEntryType; }
+    void SetLogEntryTypeValue(TLogEntryType value) { FLogEntryType = value; }
+    // From and to the wire number.
+    void SetLogEntryType(uint32_t wire) { FLogEntryType = LogEntryTypeFromWire(wire); }
+    int32_t GetLogEntryType() const { return LogEntryTypeToWire(FLogEntryType); }
+
+    const QString& Title() const { return FTitle; }
+    void SetTitle(const QString& value) { FTitle = value; }
+    const QString& Session() const { return FSession; }
+    void SetSession(const QString& value) { FSession = value; }
+    const QString& Hostname() const { return FHostname; }
+    void SetHostname(const QString& value) { FHostname = value; }
+    const QString& AppName() const { return FAppName; }
+    void SetAppName(const QString& value) { FAppName = value; }
+
+    // The viewer id as sent; 0xFFFFFFFF (-1) means no viewer.
+    uint32_t ViewerId() const { return FViewerId; }
+    void SetViewerId(uint32_t value) { FViewerId = value; }
+    uint32_t ProcessId() const { return FProcessId; }
+    void SetProcessId(uint32_t value) { FProcessId = value; }
+    uint32_t ThreadId() const { return FThreadId; }
+    void SetThreadId(uint32_t value) { FThreadId = value; }
+    varlo::TVlColor Color() const { return FColor; }
+    void SetColorValue(varlo::TVlColor value) { FColor = value; }
+    varlo::TVlDateTime Time() const { return FTime; }
+    void SetTime(varlo::TVlDateTime value) { FTime = value; }
+    int32_t ID() const { return FID; }
+
+    // The owned data block (none when DataSize is 0).
+    int32_t DataSize() const { return FDataSize; }
+    const uint8_t* DataPointer() const { return FDataPointer.get(); }
+    void SetDataBlock(std::unique_ptr<uint8_t[]> block, int32_t size);
+    // Copies size bytes into a new block (none for size 0).
+    void AssignData(const void* bytes, int32_t size);
+    // The transient stream a viewer reads while it loads the entry; not owned.
+    QIODevice* Data() const { return FData; }
+    void SetData(QIODevice* value) { FData = value; }
+
+    // Marker colours by view key.
+    void SetColor(const QString& viewKey, int32_t color);
+    void ClearColor(const QString& viewKey);
+    bool TryGetColor(const QString& viewKey, int32_t& color) const;
+
+    void SaveBodyToStream(QByteArray& bytes) const override;
+    int32_t GetBodySize() const override;
+    void LoadBody(TPacketBody& body) override;
+
+private:
+    // Small fields first: they fill the base's tail.
+    bool FMarkedForSelection = false;
+    bool FMarkedForBuildList = false;
+    bool FMarkedForDeletion = false;
+    TLogEntryType FLogEntryType = ltUnknown;
+    uint32_t FViewerId = 0xFFFFFFFFu;
+    uint32_t FProcessId = 0;
+    uint32_t FThreadId = 0;
+    varlo::TVlColor FColor = varlo::clDefaultColor;
+    int32_t FDataSize = 0;
+    int32_t FID;
+    varlo::TVlDateTime FTime = 0;
+    QString FTitle;
+    QString FSession;
+    QString FHostname;
+    QString FAppName;
+    std::unique_ptr<uint8_t[]> FDataPointer;
+    std::unique_ptr<inhouse::TOstrelIntegerHash> FColors;
+    QIODevice* FData = nullptr;
+};
+
+// An ordered list of log entries it does not own (one per view).
+class TLogEntryManager {
+public:
+    void Add(TLogEntry* entry) { FLogEntries.push_back(entry); }
+    // Throws std::out_of_range for an index outside the list.
+    void Delete(int32_t index);
+    void Clear() { FLogEntries.clear(); }
+    int32_t Count() const { return static_cast<int32_t>(FLogEntries.size()); }
+    TLogEntry* LogEntries(int32_t index) const;
+    void SetLogEntries(int32_t index, TLogEntry* entry);
+
+private:
+    std::vector<TLogEntry*> FLogEntries;
+};
+
+} // namespace console
