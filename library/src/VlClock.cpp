@@ -17,13 +17,25 @@ public:
     TVlDateTime LocalNow() override {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        tm local{};
-        if (localtime_r(&now.tv_sec, &local) == nullptr) {
-            return 0;
+        // The UTC offset only changes at quarter-hour boundaries of UTC, so each thread
+        // asks localtime_r once per quarter hour instead of on every timestamp.
+        thread_local time_t slotStart = 1;
+        thread_local long offset = 0;
+        const time_t slot = now.tv_sec - now.tv_sec % 900;
+        if (slot != slotStart) {
+            tm local{};
+            if (localtime_r(&now.tv_sec, &local) == nullptr) {
+                return 0;
+            }
+            offset = local.tm_gmtoff;
+            slotStart = slot;
         }
-        const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + std::min(local.tm_sec, 59) +
-                               static_cast<double>(now.tv_nsec) / 1e9;
-        return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + seconds / 86400.0;
+        constexpr double UnixEpochDays = 25569.0; // 1970-01-01 in days since 1899-12-30
+        const int64_t localSeconds = static_cast<int64_t>(now.tv_sec) + offset;
+        const int64_t days = localSeconds >= 0 ? localSeconds / 86400 : (localSeconds - 86399) / 86400;
+        const double secondOfDay = static_cast<double>(localSeconds - days * 86400) +
+                                   static_cast<double>(now.tv_nsec) / 1e9;
+        return UnixEpochDays + static_cast<double>(days) + secondOfDay / 86400.0;
     }
     int64_t CounterFrequency() override { return 1000000000; }
     int64_t CounterTicks() override {

@@ -3,6 +3,9 @@
 #include <deque>
 
 #include "varlo/VlClock.h"
+#include "varlo/VlDateTimeFormat.h"
+
+#include <ctime>
 
 namespace varlo {
 namespace {
@@ -94,3 +97,15 @@ TEST(SystemClockTest, CounterTimeAgreesWithSystemTime) {
 
 } // namespace
 } // namespace varlo
+
+TEST(SystemClockTest, LocalTimeMatchesTheCalendarOfLocaltime) {
+    // The source caches the UTC offset; the day and time of day must still be those
+    // localtime_r gives for the same moment.
+    const varlo::TVlDateTime now = varlo::VlSystemClockSource().LocalNow();
+    const time_t seconds = time(nullptr);
+    tm local{};
+    ASSERT_NE(localtime_r(&seconds, &local), nullptr);
+    const double expected = varlo::EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+                            (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / 86400.0;
+    EXPECT_NEAR(now, expected, 2.0 / 86400.0);
+}

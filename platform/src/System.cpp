@@ -1,10 +1,12 @@
 #include "platform/System.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 namespace platform {
@@ -33,8 +35,21 @@ std::string CurrentDirectory() {
     return buffer.data();
 }
 
+namespace {
+// getpid is a system call on every use; the id only changes in a forked child.
+std::atomic<uint32_t> gProcessId{0};
+void ForgetProcessId() { gProcessId.store(0, std::memory_order_relaxed); }
+} // namespace
+
 uint32_t ProcessId() {
-    return static_cast<uint32_t>(getpid());
+    uint32_t id = gProcessId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        static const int registered = pthread_atfork(nullptr, nullptr, ForgetProcessId);
+        (void)registered;
+        id = static_cast<uint32_t>(getpid());
+        gProcessId.store(id, std::memory_order_relaxed);
+    }
+    return id;
 }
 
 uint32_t ThreadId() {
