@@ -1,6 +1,7 @@
 #include "varlo/VlFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -67,8 +68,11 @@ TDigits MakeDigits(double value, int sig) {
         return x;
     }
     const int produce = sig <= 15 ? 15 : std::min(sig, 17);
+    // to_chars, not printf: the thread's locale must not change the digits' layout.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", produce - 1, a);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, a, std::chars_format::scientific,
+                                      produce - 1);
+    *result.ptr = '\0';
     const char* p = buffer;
     for (; *p != 'e'; ++p) {
         if (*p != '.') {

@@ -270,6 +270,9 @@ TEST(FormatTest, GermanLocaleGivesItsSettings) {
     if (german != static_cast<locale_t>(nullptr)) {
         const locale_t previous = uselocale(german);
         s = TVlFormatSettings::FromThreadLocale();
+        // The digits themselves must not come out in the thread's locale.
+        EXPECT_EQ(FloatToStr(2.5, s), "2,5");
+        EXPECT_EQ(VlFormat("%g|%e", 12.5, 1.5), "12.5|1.50000000000000E+000");
         uselocale(previous);
         freelocale(german);
     }

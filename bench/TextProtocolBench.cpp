@@ -1,0 +1,111 @@
+// The text protocol with its default pattern "[%timestamp%] %level%: %title%" against
+// spdlog with the equivalent pattern "[%Y-%m-%d %H:%M:%S.%e] %l: %v", the same message
+// through the whole logging path (session, core, protocol, text formatter, file in /tmp),
+// 1 and 4 threads, 1,000,000 messages in all:
+// - BM_VarloText: an 8 KB write buffer, like the stdio buffer of spdlog's basic_logger_mt;
+//   BM_VarloTextFlushEach: the protocol's default, one write to the file per line.
+// - BM_SpdlogText: basic_logger_mt with the pattern above.
+// - BM_TextFormatterCompile: the formatter alone (one line laid out), for reference.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "varlo/VlSession.h"
+#include "varlo/VlTextProtocol.h"
+
+#ifdef VARLO_HAVE_SPDLOG
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+#endif
+
+namespace {
+
+constexpr int64_t kMessages = 1000000;
+constexpr const char* kMessage = "Processed request 12345 for user alice in 42 ms";
+
+std::string BenchFile(const char* name) {
+    return "/tmp/varlo-bench-" + std::to_string(::getpid()) + "-" + name;
+}
+
+struct TVarloFixture {
+    explicit TVarloFixture(const std::string& connections) : Core("BenchApp") {
+        // The library registers "text" itself once its start-up knows it; until then
+        // (and harmlessly afterwards) the benchmark does.
+        varlo::TVlProtocolFactory::RegisterProtocol(
+            "text", [] { return std::make_unique<varlo::TVlTextProtocol>(); });
+        Core.SetConnections(connections);
+        Core.SetEnabled(true);
+        Session = Core.AddSession("Main");
+    }
+    varlo::TVarlo Core;
+    varlo::TVlSession* Session;
+};
+
+TVarloFixture* gVarlo = nullptr;
+std::string gFile;
+
+void VarloText(benchmark::State& state, const char* options) {
+    if (state.thread_index() == 0) {
+        gFile = BenchFile("text.txt");
+        gVarlo = new TVarloFixture("text(filename=\"" + gFile + "\"" + options + ")");
+    }
+    for (auto _ : state)
+        gVarlo->Session->LogMessage(kMessage);
+    if (state.thread_index() == 0) {
+        delete gVarlo;
+        ::unlink(gFile.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_VarloText(benchmark::State& state) {
+    VarloText(state, ", buffer=8");
+}
+void BM_VarloTextFlushEach(benchmark::State& state) {
+    VarloText(state, "");
+}
+
+BENCHMARK(BM_VarloText)->Threads(1)->Iterations(kMessages)->UseRealTime();
+BENCHMARK(BM_VarloText)->Threads(4)->Iterations(kMessages / 4)->UseRealTime();
+BENCHMARK(BM_VarloTextFlushEach)->Threads(1)->Iterations(kMessages)->UseRealTime();
+BENCHMARK(BM_VarloTextFlushEach)->Threads(4)->Iterations(kMessages / 4)->UseRealTime();
+
+void BM_TextFormatterCompile(benchmark::State& state) {
+    varlo::TVlTextFormatter formatter;
+    auto entry = varlo::MakePacket<varlo::TVlLogEntry>(varlo::ltMessage, varlo::viTitle);
+    entry->SetTitle(kMessage);
+    entry->SetTimestamp(46000.5);
+    for (auto _ : state) {
+        entry->SetTimestamp(entry->Timestamp() + 1.0 / 86400000.0);
+        benchmark::DoNotOptimize(formatter.Compile(*entry));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TextFormatterCompile);
+
+#ifdef VARLO_HAVE_SPDLOG
+std::shared_ptr<spdlog::logger> gSpdlog;
+
+void BM_SpdlogText(benchmark::State& state) {
+    if (state.thread_index() == 0) {
+        gFile = BenchFile("spdlog-text.log");
+        gSpdlog = spdlog::basic_logger_mt("text", gFile, true);
+        gSpdlog->set_pattern("[%Y-%m-%d %H:%M:%S.%e] %l: %v");
+    }
+    for (auto _ : state)
+        gSpdlog->info(kMessage);
+    if (state.thread_index() == 0) {
+        gSpdlog->flush();
+        gSpdlog.reset();
+        spdlog::drop("text");
+        ::unlink(gFile.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SpdlogText)->Threads(1)->Iterations(kMessages)->UseRealTime();
+BENCHMARK(BM_SpdlogText)->Threads(4)->Iterations(kMessages / 4)->UseRealTime();
+#endif
+
+} // namespace

@@ -1,0 +1,23 @@
+// The automatic logging object of a process: VlInstance(), a TVarlo named after the
+// executable (file name with extension) whose connections are
+// "pipe(reconnect=true, reconnect.interval=1s)", and VlMain(), its session "Main"
+// (stored by name), so that VlMain().LogMessage("...") works without any set-up once
+// the instance is enabled (it starts disabled).
+//
+// Contract:
+// - Created on first use, from any thread (a function-local static), so no order of
+//   static initialisation matters.
+// - At exit the instance is disabled and its protocols are disconnected and freed. Its
+//   memory and its sessions stay, disabled, so a log call during or after the
+//   destruction of static objects (also through a reference kept from earlier) does
+//   nothing instead of touching freed memory.
+#pragma once
+
+#include "varlo/VlSession.h"
+
+namespace varlo {
+
+TVarlo& VlInstance();
+TVlSession& VlMain();
+
+} // namespace varlo

@@ -1,0 +1,317 @@
+// The protocol framework: the common base of every log destination, its registry,
+// the backlog and the asynchronous scheduler.
+//
+// Contract for implementers of a protocol:
+// - Derive from TVlProtocol and override the protected hooks (GetName, InternalConnect,
+//   InternalDisconnect, InternalWritePacket; optionally InternalReconnect,
+//   InternalDispatch, IsValidOption, LoadOptions, BuildOptions). Overrides of
+//   LoadOptions/BuildOptions/IsValidOption call the base first.
+// - Hooks never lock: the public entry points (Initialize, Connect, Disconnect,
+//   WritePacket, Dispatch) take the protocol lock, or run on the scheduler thread of an
+//   asynchronous protocol, and call the hooks one at a time.
+// - Hooks report failure by throwing (EVarloError or any std::exception); the framework
+//   turns it into EVlProtocolError with the protocol's name and option text.
+// - The destructor of every concrete protocol calls Shutdown() first, so that the
+//   scheduler thread is stopped and the transport closed while the hooks still exist.
+//
+// Time: reconnect intervals are measured with a tick source (milliseconds, 32-bit
+// wrap-around) that tests replace with SetTickSource.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "varlo/VlEnums.h"
+#include "varlo/VlTypes.h"
+
+namespace varlo {
+
+class TVlPacket;
+class TVlLookupTable;
+class TVlConnectionsBuilder;
+class TVlProtocol;
+
+// A failure of connecting, writing, disconnecting or dispatching.
+class EVlProtocolError : public EVarloError {
+public:
+    EVlProtocolError(const std::string& message, std::string protocolName, std::string protocolOptions);
+    const std::string& ProtocolName() const noexcept { return FProtocolName; }
+    // The protocol's options as connections-string option text (never the key).
+    const std::string& ProtocolOptions() const noexcept { return FProtocolOptions; }
+
+private:
+    std::string FProtocolName;
+    std::string FProtocolOptions;
+};
+
+// Reference-counted carrier of a protocol-defined action and a state object (not owned).
+// Created with one reference; Release frees it at zero.
+class TVlProtocolCommand {
+public:
+    TVlProtocolCommand(int action, void* state) noexcept : FAction(action), FState(state) {}
+    TVlProtocolCommand(const TVlProtocolCommand&) = delete;
+    TVlProtocolCommand& operator=(const TVlProtocolCommand&) = delete;
+
+    int Action() const noexcept { return FAction; }
+    void* State() const noexcept { return FState; }
+    void AddRef() noexcept { FRefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release() noexcept;
+
+    // An asynchronous dispatch waits until the scheduler has run (or discarded) the
+    // command, so the scheduler never touches the caller's state after Dispatch returns.
+    void MarkDone() noexcept;
+    void WaitDone();
+
+private:
+    ~TVlProtocolCommand() = default;
+    int FAction;
+    void* FState;
+    std::atomic<int32_t> FRefCount{1};
+    std::mutex FDoneLock;
+    std::condition_variable FDoneChanged;
+    bool FDone = false; // guarded by FDoneLock
+};
+
+// The backlog: packets in arrival order, bounded in bytes (each packet counts its Size
+// plus 12). Pushing beyond the limit hands the oldest packets to the delete event.
+class TVlPacketQueue {
+public:
+    using TDeleteEvent = std::function<void(TVlPacketQueue&, TVlPacket*)>;
+
+    void Push(TVlPacket* packet);
+    // The oldest packet, or nullptr when empty; the caller takes its reference.
+    TVlPacket* Pop();
+    void Clear();
+    void SetBacklog(int64_t limit);
+    int64_t Backlog() const noexcept { return FBacklog; }
+    int64_t Size() const noexcept { return FSize; }
+    size_t Count() const noexcept { return FItems.size(); }
+    void SetOnDelete(TDeleteEvent handler) { FOnDelete = std::move(handler); }
+
+private:
+    void Trim();
+    std::deque<TVlPacket*> FItems;
+    int64_t FSize = 0;
+    int64_t FBacklog = 0;
+    TDeleteEvent FOnDelete;
+};
+
+enum TVlSchedulerAction : uint8_t { saConnect, saWritePacket, saDisconnect, saDispatch };
+
+// One queued action of the scheduler; holds a reference on its packet or command.
+struct TVlSchedulerCommand {
+    TVlSchedulerAction FAction = saConnect;
+    TVlPacket* FPacket = nullptr;
+    TVlProtocolCommand* FCommand = nullptr;
+    // The packet's Size for saWritePacket, else 0; computed once when scheduled.
+    int64_t FSize = 0;
+    int64_t Size() const noexcept { return FSize; }
+    void ReleaseState() noexcept;
+};
+
+// The worker thread of an asynchronous protocol with its byte-bounded command queue.
+// Overflow: with throttling on (and the protocol healthy) writers wait for room; with
+// it off, or once the protocol has failed, the oldest queued packets are dropped and
+// counted (DroppedPackets).
+class TVlScheduler {
+public:
+    TVlScheduler(TVlProtocol& protocol, int64_t threshold, bool throttle);
+    ~TVlScheduler();
+    TVlScheduler(const TVlScheduler&) = delete;
+    TVlScheduler& operator=(const TVlScheduler&) = delete;
+
+    void Start();
+    // Runs what is queued, then ends the thread and waits for it.
+    void Stop();
+    // Takes a reference on the command's state when accepted.
+    bool Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlProtocolCommand* command);
+    void Clear();
+    bool OnSchedulerThread() const noexcept { return FThread.get_id() == std::this_thread::get_id(); }
+    // Wakes writers waiting for room so they re-check (the protocol has failed).
+    void WakeWriters();
+
+    int64_t QueuedBytes() const;
+    size_t QueuedCount() const;
+    // Writers waiting for room at present.
+    size_t WaitingWriters() const;
+    uint64_t DroppedPackets() const noexcept { return FDropped.load(std::memory_order_relaxed); }
+    int64_t Threshold() const noexcept { return FThreshold; }
+
+private:
+    void Execute();
+    void RunCommand(TVlSchedulerCommand& command);
+    void ClearLocked();
+
+    static constexpr size_t kBatch = 16;
+
+    TVlProtocol& FProtocol;
+    mutable std::mutex FLock;
+    std::condition_variable FNotFull;
+    std::condition_variable FNotEmpty;
+    std::deque<TVlSchedulerCommand> FQueue; // guarded by FLock
+    int64_t FQueueSize = 0;                 // guarded by FLock
+    size_t FWaiting = 0;                    // guarded by FLock
+    bool FConsumerWaiting = false;          // guarded by FLock
+    int64_t FThreshold;
+    bool FThrottle;
+    bool FStarted = false;
+    bool FStopped = false; // guarded by FLock
+    std::atomic<uint64_t> FDropped{0};
+    std::thread FThread;
+};
+
+using TVlProtocolErrorEvent = std::function<void(TVlProtocol& protocol, const EVlProtocolError& error)>;
+// Milliseconds, wrapping at 32 bits, like a system tick count.
+using TVlTickSource = std::function<uint32_t()>;
+
+// The system's monotonic millisecond tick count.
+uint32_t VlTickCount() noexcept;
+// True on the thread of an asynchronous protocol's scheduler (its error events run there).
+bool VlOnSchedulerThread() noexcept;
+
+class TVlProtocol {
+public:
+    TVlProtocol();
+    virtual ~TVlProtocol();
+    TVlProtocol(const TVlProtocol&) = delete;
+    TVlProtocol& operator=(const TVlProtocol&) = delete;
+
+    // Public entry points: each takes the protocol lock (see the header comment).
+    // Parses the option text and loads the options; only the first call does anything.
+    // Throws EVarloError for malformed text or unknown keys (options left empty).
+    void Initialize(std::string_view optionText);
+    void Connect();
+    void Disconnect();
+    // Packets below the protocol's level are dropped before the lock is taken.
+    void WritePacket(TVlPacket& packet);
+    void Dispatch(TVlProtocolCommand& command);
+
+    std::string Name() const { return GetName(); }
+    // The options as connections-string option text.
+    std::string OptionText();
+
+    TVlLevel Level() const noexcept { return FLevel; }
+    const std::string& Caption() const noexcept { return FCaption; }
+    bool IsAsync() const noexcept { return FAsyncEnabled; }
+    bool KeepOpen() const noexcept { return FKeepOpen; }
+    bool Connected() const noexcept { return FConnected.load(std::memory_order_acquire); }
+    bool Failed() const noexcept { return FFailed.load(std::memory_order_acquire); }
+    bool Initialized() const noexcept { return FInitialized; }
+    // Packets waiting in the backlog (read it only while nothing writes).
+    size_t BacklogCount() const noexcept { return FQueue.Count(); }
+    // The scheduler while asynchronous and connected (for diagnostics and tests).
+    TVlScheduler* Scheduler() const noexcept { return FScheduler.get(); }
+
+    TVlProtocolErrorEvent OnError() const;
+    void SetOnError(TVlProtocolErrorEvent handler);
+
+    // Copies of the core's names, written into the log header.
+    void SetNames(std::string hostName, std::string appName);
+    std::string HostName() const;
+    std::string AppName() const;
+
+    void SetTickSource(TVlTickSource source);
+
+protected:
+    virtual std::string GetName() const = 0;
+    virtual void BuildOptions(TVlConnectionsBuilder& builder);
+    virtual void LoadOptions();
+    virtual bool IsValidOption(std::string_view key) const;
+    virtual void InternalConnect() = 0;
+    // Whether the transport is open afterwards; the default connects and returns true.
+    virtual bool InternalReconnect();
+    virtual void InternalDisconnect() = 0;
+    virtual void InternalWritePacket(TVlPacket& packet) = 0;
+    virtual void InternalDispatch(TVlProtocolCommand& command);
+
+    // Stops the scheduler and closes the transport, ignoring errors. Concrete
+    // protocols call it first in their destructor.
+    void Shutdown() noexcept;
+
+    // Typed option values; defaults in the caller's unit (sizes in KB, spans in s).
+    bool GetBooleanOption(std::string_view key, bool defaultValue) const;
+    int32_t GetIntegerOption(std::string_view key, int32_t defaultValue) const;
+    int64_t GetSizeOption(std::string_view key, int64_t defaultKb) const;
+    uint32_t GetTimespanOption(std::string_view key, int64_t defaultSeconds) const;
+    TVlLevel GetLevelOption(std::string_view key, TVlLevel defaultValue) const;
+    TVlFileRotate GetRotateOption(std::string_view key, TVlFileRotate defaultValue) const;
+    std::string GetStringOption(std::string_view key, std::string_view defaultValue) const;
+    TVlBytes GetBytesOption(std::string_view key, size_t size) const;
+    bool HasOption(std::string_view key) const;
+
+    // Builds a log header from the host and application names and writes it with
+    // InternalWritePacket.
+    void WriteLogHeader();
+
+    uint32_t TickCount() const;
+    // For a transport that must not be closed between backlog flushes.
+    void ForceKeepOpen() noexcept { FKeepOpen = true; }
+
+private:
+    friend class TVlScheduler;
+
+    void ParseOptions(std::string_view optionText);
+    void ConnectSync();
+    void DisconnectSync();
+    void DispatchSync(TVlProtocolCommand& command);
+    void WritePacketSync(TVlPacket& packet);
+    void ForwardPacket(TVlPacket& packet, bool disconnect);
+    void ReconnectIfDue();
+    void ResetConnection();
+    [[noreturn]] void ThrowProtocolError(const std::string& message);
+    // Reports a failure: throws EVlProtocolError when synchronous, else hands it to
+    // the error event on the scheduler thread.
+    void HandleProtocolException(const std::string& message);
+    void ReleaseBacklog();
+
+    bool FReconnect = false;
+    uint32_t FReconnectInterval = 0;
+    uint32_t FReconnectTickCount = 0;
+    TVlLevel FLevel = lvDebug;
+    std::string FCaption;
+    bool FBacklogEnabled = false;
+    int64_t FBacklogQueue = 2048 * 1024;
+    TVlLevel FBacklogFlushOn = lvError;
+    bool FBacklogKeepOpen = false;
+    bool FAsyncEnabled = false;
+    bool FAsyncThrottle = true;
+    bool FAsyncClearOnDisconnect = false;
+    int64_t FAsyncQueue = 2048 * 1024;
+    bool FKeepOpen = true;
+    std::atomic<bool> FFailed{false};
+    std::atomic<bool> FConnected{false};
+    bool FInitialized = false;
+    std::recursive_mutex FCriticalSection;
+    mutable std::mutex FEventLock;
+    std::unique_ptr<TVlLookupTable> FOptions;
+    TVlPacketQueue FQueue;
+    std::unique_ptr<TVlScheduler> FScheduler;
+    TVlProtocolErrorEvent FOnError; // guarded by FEventLock
+    std::string FHostName;          // guarded by FEventLock
+    std::string FAppName;           // guarded by FEventLock
+    TVlTickSource FTickSource;      // guarded by FEventLock
+};
+
+// The registry of protocol names (lower-cased, trimmed) to creators.
+class TVlProtocolFactory {
+public:
+    using TVlProtocolClass = std::function<std::unique_ptr<TVlProtocol>()>;
+
+    // An empty name or creator is ignored; an existing name gets the new creator.
+    static void RegisterProtocol(std::string_view name, TVlProtocolClass protocolClass);
+    // Creates and initialises the protocol; unknown names raise EVarloError
+    // 'Protocol "name" not found'.
+    static std::unique_ptr<TVlProtocol> GetProtocol(std::string_view name, std::string_view options);
+    static bool IsRegistered(std::string_view name);
+};
+
+} // namespace varlo

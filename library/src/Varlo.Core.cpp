@@ -1,0 +1,616 @@
+#include "varlo/Varlo.Core.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/System.h"
+#include "varlo/VlClock.h"
+#include "varlo/VlConnections.h"
+#include "varlo/VlPackets.h"
+#include "varlo/VlSession.h"
+#include "varlo/VlUnicode.h"
+
+namespace varlo {
+
+namespace {
+
+// Errors raised while an error handler runs on this thread are dropped, so a handler
+// that logs through a failing protocol can't recurse without end.
+thread_local int tlsErrorDepth = 0;
+
+// Takes the core lock. A scheduler thread whose protocol the lock's holder is stopping
+// (and joining) gives up instead of waiting for ever.
+bool LockCore(TVlCoreLock& lock, const std::atomic<int>& stopping) {
+    if (!VlOnSchedulerThread()) {
+        lock.lock();
+        return true;
+    }
+    while (!lock.try_lock()) {
+        if (stopping.load(std::memory_order_acquire) > 0)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+template <class T> T CopyUnder(std::mutex& lock, const T& value) {
+    std::lock_guard guard(lock);
+    return value;
+}
+
+class TStoppingGuard {
+public:
+    explicit TStoppingGuard(std::atomic<int>& counter) : FCounter(counter) { FCounter.fetch_add(1); }
+    ~TStoppingGuard() { FCounter.fetch_sub(1); }
+    TStoppingGuard(const TStoppingGuard&) = delete;
+    TStoppingGuard& operator=(const TStoppingGuard&) = delete;
+
+private:
+    std::atomic<int>& FCounter;
+};
+
+} // namespace
+
+// --- the core lock -------------------------------------------------------------------
+
+namespace {
+inline void CpuRelax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+} // namespace
+
+void TVlCoreLock::lock() noexcept {
+    const std::thread::id self = std::this_thread::get_id();
+    if (FOwner.load(std::memory_order_relaxed) == self) {
+        ++FDepth;
+        return;
+    }
+    bool locked = false;
+    for (int i = 0; i < 100 && !locked; ++i) {
+        locked = FMutex.try_lock();
+        if (!locked)
+            CpuRelax();
+    }
+    if (!locked)
+        FMutex.lock();
+    FOwner.store(self, std::memory_order_relaxed);
+    FDepth = 1;
+}
+
+bool TVlCoreLock::try_lock() noexcept {
+    const std::thread::id self = std::this_thread::get_id();
+    if (FOwner.load(std::memory_order_relaxed) == self) {
+        ++FDepth;
+        return true;
+    }
+    if (!FMutex.try_lock())
+        return false;
+    FOwner.store(self, std::memory_order_relaxed);
+    FDepth = 1;
+    return true;
+}
+
+void TVlCoreLock::unlock() noexcept {
+    if (--FDepth == 0) {
+        FOwner.store(std::thread::id(), std::memory_order_relaxed);
+        FMutex.unlock();
+    }
+}
+
+// --- session manager -----------------------------------------------------------------
+
+TVlSessionManager::TVlSessionManager() = default;
+TVlSessionManager::~TVlSessionManager() = default;
+
+void TVlSessionManager::ApplyInfo(TVlSessionCore& session, std::string_view name) const {
+    auto it = FSessionInfos.find(AsciiLower(name));
+    if (it == FSessionInfos.end())
+        return;
+    const TVlSessionInfo& info = it->second;
+    if (info.HasActive())
+        session.SetActive(info.Active());
+    if (info.HasLevel())
+        session.SetLevel(info.Level());
+    if (info.HasColor())
+        session.SetColor(info.Color());
+}
+
+TVlSessionCore* TVlSessionManager::Add(std::unique_ptr<TVlSessionCore> session, bool store) {
+    if (!session)
+        return nullptr;
+    const std::string name = session->Name();
+    std::lock_guard lock(FLock);
+    session->SetActive(FDefaults.Active());
+    session->SetColor(FDefaults.Color());
+    session->SetLevel(FDefaults.Level());
+    TVlSessionCore* added = session.get();
+    FSessionList.push_back(std::move(session));
+    if (store) {
+        TVlSessionCore*& entry = FSessionTable[AsciiLower(name)];
+        if (entry)
+            entry->FIsStored = false;
+        entry = added;
+        added->FIsStored = true;
+    }
+    ApplyInfo(*added, name);
+    return added;
+}
+
+void TVlSessionManager::Delete(TVlSessionCore* session) {
+    std::unique_ptr<TVlSessionCore> doomed; // freed after the lock is released
+    {
+        std::lock_guard lock(FLock);
+        auto it = std::find_if(FSessionList.begin(), FSessionList.end(),
+                               [&](const auto& item) { return item.get() == session; });
+        if (it == FSessionList.end())
+            return;
+        for (auto entry = FSessionTable.begin(); entry != FSessionTable.end(); ++entry) {
+            if (entry->second == session) {
+                FSessionTable.erase(entry);
+                break;
+            }
+        }
+        doomed = std::move(*it);
+        FSessionList.erase(it);
+    }
+}
+
+TVlSessionCore* TVlSessionManager::Get(std::string_view name) const {
+    std::lock_guard lock(FLock);
+    auto it = FSessionTable.find(AsciiLower(name));
+    return it == FSessionTable.end() ? nullptr : it->second;
+}
+
+void TVlSessionManager::Update(TVlSessionCore* session, std::string_view newName, std::string_view oldName) {
+    std::lock_guard lock(FLock);
+    auto it = FSessionTable.find(AsciiLower(oldName));
+    if (it != FSessionTable.end() && it->second == session)
+        FSessionTable.erase(it);
+    ApplyInfo(*session, newName);
+    TVlSessionCore*& entry = FSessionTable[AsciiLower(newName)];
+    if (entry && entry != session)
+        entry->FIsStored = false;
+    entry = session;
+}
+
+void TVlSessionManager::LoadConfiguration(const TVlConfiguration& configuration) {
+    std::lock_guard lock(FLock);
+    FSessionInfos.clear();
+    constexpr std::string_view kPrefix = "session.";
+    for (size_t i = 0; i < configuration.Count(); ++i) {
+        const std::string& key = configuration.ReadKey(i);
+        if (key.size() <= kPrefix.size() ||
+            !SameTextAscii(std::string_view(key).substr(0, kPrefix.size()), kPrefix))
+            continue;
+        const std::string rest = key.substr(kPrefix.size());
+        const size_t dot = rest.rfind('.');
+        if (dot == std::string::npos)
+            continue;
+        const std::string name = rest.substr(0, dot);
+        const std::string lower = AsciiLower(name);
+        if (FSessionInfos.count(lower))
+            continue;
+        TVlSessionInfo info(name);
+        const std::string base = "session." + name;
+        if (configuration.Contains(base + ".active")) {
+            info.SetActive(configuration.ReadBoolean(base + ".active", true));
+            info.SetHasActive(true);
+        }
+        if (configuration.Contains(base + ".level")) {
+            info.SetLevel(configuration.ReadLevel(base + ".level", lvDebug));
+            info.SetHasLevel(true);
+        }
+        if (configuration.Contains(base + ".color")) {
+            info.SetColor(configuration.ReadColor(base + ".color", clDefaultColor));
+            info.SetHasColor(true);
+        }
+        FSessionInfos.emplace(lower, info);
+        if (auto stored = FSessionTable.find(lower); stored != FSessionTable.end())
+            ApplyInfo(*stored->second, name);
+    }
+    FDefaults.SetActive(configuration.ReadBoolean("sessiondefaults.active", FDefaults.Active()));
+    FDefaults.SetLevel(configuration.ReadLevel("sessiondefaults.level", FDefaults.Level()));
+    FDefaults.SetColor(configuration.ReadColor("sessiondefaults.color", FDefaults.Color()));
+}
+
+TVlSessionDefaults TVlSessionManager::Defaults() const {
+    std::lock_guard lock(FLock);
+    return FDefaults;
+}
+
+void TVlSessionManager::SetDefaults(const TVlSessionDefaults& defaults) {
+    std::lock_guard lock(FLock);
+    FDefaults = defaults;
+}
+
+size_t TVlSessionManager::Count() const {
+    std::lock_guard lock(FLock);
+    return FSessionList.size();
+}
+
+// --- core -------------------------------------------------------------------------------
+
+TVarloCore::TVarloCore(std::string_view appName)
+    : FAppName(appName), FHostname(platform::HostName()),
+      FVariables(std::make_unique<TVlProtocolVariables>()) {}
+
+TVarloCore::~TVarloCore() {
+    std::lock_guard lock(FCriticalSection);
+    RemoveProtocols();
+}
+
+std::string TVarloCore::Connections() const {
+    std::lock_guard lock(FCriticalSection);
+    return FConnections;
+}
+
+void TVarloCore::RemoveProtocols() {
+    TStoppingGuard stopping(FStoppingProtocols);
+    for (auto& protocol : FProtocols) {
+        try {
+            protocol->Disconnect();
+        } catch (const std::exception& e) {
+            ReportError(e);
+        }
+    }
+    FIsMultiThreaded = false;
+    FProtocols.clear();
+    FConnections.clear();
+}
+
+void TVarloCore::ConnectProtocols() {
+    for (auto& protocol : FProtocols) {
+        try {
+            protocol->Connect();
+        } catch (const std::exception& e) {
+            ReportError(e);
+        }
+    }
+}
+
+void TVarloCore::DisconnectProtocols() {
+    TStoppingGuard stopping(FStoppingProtocols);
+    for (auto& protocol : FProtocols) {
+        try {
+            protocol->Disconnect();
+        } catch (const std::exception& e) {
+            ReportError(e);
+        }
+    }
+}
+
+void TVarloCore::SetConnections(std::string_view connections) {
+    std::lock_guard lock(FCriticalSection);
+    RemoveProtocols();
+    try {
+        const std::string expanded = FVariables->Expand(connections);
+        TVlConnectionsParser parser;
+        parser.Parse(expanded, [this](TVlConnectionsParser&, const std::string& name,
+                                      const std::string& options) {
+            std::unique_ptr<TVlProtocol> protocol = TVlProtocolFactory::GetProtocol(name, options);
+            protocol->SetOnError([this](TVlProtocol&, const EVlProtocolError& error) { ReportError(error); });
+            protocol->SetNames(FHostname, FAppName);
+            if (protocol->IsAsync())
+                FIsMultiThreaded = true;
+            FProtocols.push_back(std::move(protocol));
+        });
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        RemoveProtocols();
+        throw EVlInvalidConnectionsError(message);
+    }
+    FConnections = connections;
+    if (Enabled())
+        ConnectProtocols();
+}
+
+void TVarloCore::SetEnabled(bool value) {
+    std::lock_guard lock(FCriticalSection);
+    if (value == Enabled())
+        return;
+    if (value) {
+        FEnabled = true;
+        ConnectProtocols();
+    } else {
+        FEnabled = false;
+        DisconnectProtocols();
+    }
+}
+
+bool TVarloCore::ApplyConnectionsGuarded(const std::string& connections) {
+    if (connections.empty())
+        return false;
+    try {
+        SetConnections(connections);
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e);
+        return false;
+    }
+}
+
+void TVarloCore::LoadConnections(const std::string& fileName, bool doNotEnable) {
+    std::string connections;
+    try {
+        TVlConfiguration configuration;
+        configuration.LoadFromFile(fileName);
+        if (!configuration.Contains("connections"))
+            throw EVarloError("A connections string doesn't exist in the supplied file");
+        connections = configuration.ReadString("connections", "");
+    } catch (const std::exception& e) {
+        ReportError(EVlLoadConnectionsError(e.what(), fileName));
+        return;
+    }
+    std::lock_guard lock(FCriticalSection);
+    if (ApplyConnectionsGuarded(connections) && !doNotEnable)
+        SetEnabled(true);
+}
+
+void TVarloCore::LoadConfiguration(const std::string& fileName) {
+    TVlConfiguration configuration;
+    try {
+        configuration.LoadFromFile(fileName);
+    } catch (const std::exception& e) {
+        ReportError(EVlLoadConfigurationError(e.what(), fileName));
+        return;
+    }
+    {
+        std::lock_guard lock(FCriticalSection);
+        if (configuration.Contains("appname"))
+            FAppName = configuration.ReadString("appname", "");
+        const std::string connections = configuration.ReadString("connections", "");
+        if (!configuration.Contains("enabled")) {
+            ApplyConnectionsGuarded(connections);
+        } else if (configuration.ReadBoolean("enabled", false)) {
+            ApplyConnectionsGuarded(connections);
+            SetEnabled(true);
+        } else {
+            SetEnabled(false);
+            ApplyConnectionsGuarded(connections);
+        }
+        SetLevel(configuration.ReadLevel("level", Level()));
+        SetDefaultLevel(configuration.ReadLevel("defaultlevel", DefaultLevel()));
+    }
+    FSessions.LoadConfiguration(configuration);
+}
+
+std::string TVarloCore::AppName() const {
+    std::lock_guard lock(FCriticalSection);
+    return FAppName;
+}
+
+void TVarloCore::SetAppName(std::string_view value) {
+    std::lock_guard lock(FCriticalSection);
+    FAppName = value;
+    for (auto& protocol : FProtocols)
+        protocol->SetNames(FHostname, FAppName);
+}
+
+std::unique_ptr<TVlSessionCore> TVarloCore::CreateSession(std::string_view name) {
+    return std::make_unique<TVlSessionCore>(this, name);
+}
+
+TVlSessionCore* TVarloCore::AddSession(std::string_view name, bool store) {
+    return FSessions.Add(CreateSession(name), store);
+}
+
+TVlSessionCore* TVarloCore::AddSession(std::unique_ptr<TVlSessionCore> session) {
+    if (!session || session->Parent() != this)
+        throw EVarloError("The session belongs to another core");
+    return FSessions.Add(std::move(session), true);
+}
+
+void TVarloCore::DeleteSession(TVlSessionCore* session) {
+    FSessions.Delete(session);
+}
+
+TVlSessionCore* TVarloCore::GetSession(std::string_view name) const {
+    return FSessions.Get(name);
+}
+
+void TVarloCore::SetVariable(std::string_view key, std::string_view value) {
+    FVariables->Put(key, value);
+}
+std::string TVarloCore::GetVariable(std::string_view key) const {
+    return FVariables->Get(key);
+}
+void TVarloCore::UnsetVariable(std::string_view key) {
+    FVariables->Remove(key);
+}
+
+void TVarloCore::Dispatch(std::string_view caption, int action, void* state) {
+    try {
+        std::lock_guard lock(FCriticalSection);
+        auto it = std::find_if(FProtocols.begin(), FProtocols.end(), [&](const auto& protocol) {
+            return SameTextAscii(protocol->Caption(), caption);
+        });
+        if (it == FProtocols.end())
+            throw EVarloError("No protocol found with the specified caption");
+        auto* command = new TVlProtocolCommand(action, state);
+        try {
+            (*it)->Dispatch(*command);
+        } catch (...) {
+            command->Release();
+            throw;
+        }
+        command->Release();
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+}
+
+void TVarloCore::SendLogEntry(TVlLogEntry& logEntry) noexcept {
+    Send(logEntry, skLogEntry);
+}
+void TVarloCore::SendWatch(TVlWatch& watch) noexcept {
+    Send(watch, skWatch);
+}
+void TVarloCore::SendProcessFlow(TVlProcessFlow& processFlow) noexcept {
+    Send(processFlow, skProcessFlow);
+}
+void TVarloCore::SendControlCommand(TVlControlCommand& controlCommand) noexcept {
+    Send(controlCommand, skControlCommand);
+}
+
+void TVarloCore::WriteToProtocols(TVlPacket& packet) {
+    for (auto& protocol : FProtocols) {
+        try {
+            protocol->WritePacket(packet);
+        } catch (const std::exception& e) {
+            ReportError(e);
+        }
+    }
+}
+
+void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
+    try {
+        if (FIsMultiThreaded)
+            packet.SetThreadSafe(true);
+        // Without a filter the names and the hand-over share one hold of the core lock.
+        const bool filter = HasFilter();
+        {
+            if (!LockCore(FCriticalSection, FStoppingProtocols))
+                return;
+            std::lock_guard adopt(FCriticalSection, std::adopt_lock);
+            if (kind == skLogEntry) {
+                auto& entry = static_cast<TVlLogEntry&>(packet);
+                entry.SetAppName(FAppName);
+                entry.SetHostName(FHostname);
+            } else if (kind == skProcessFlow) {
+                static_cast<TVlProcessFlow&>(packet).SetHostName(FHostname);
+            }
+            if (!filter)
+                WriteToProtocols(packet);
+        }
+        if (filter) {
+            if (DoFilter(packet))
+                return;
+            if (!LockCore(FCriticalSection, FStoppingProtocols))
+                return;
+            std::lock_guard adopt(FCriticalSection, std::adopt_lock);
+            WriteToProtocols(packet);
+        }
+        switch (kind) {
+        case skLogEntry:
+            DoLogEntry(static_cast<TVlLogEntry&>(packet));
+            break;
+        case skWatch:
+            DoWatch(static_cast<TVlWatch&>(packet));
+            break;
+        case skProcessFlow:
+            DoProcessFlow(static_cast<TVlProcessFlow&>(packet));
+            break;
+        case skControlCommand:
+            DoControlCommand(static_cast<TVlControlCommand&>(packet));
+            break;
+        }
+    } catch (const std::exception& e) {
+        ReportError(e);
+    } catch (...) {
+        // Nothing reaches the application.
+    }
+}
+
+void TVarloCore::ReportError(const std::exception& error) noexcept {
+    if (tlsErrorDepth > 0)
+        return;
+    ++tlsErrorDepth;
+    try {
+        DoError(error);
+    } catch (...) {
+    }
+    --tlsErrorDepth;
+}
+
+TVlDateTime TVarloCore::Now() const {
+    const TVlClockResolution resolution = Resolution();
+    if (IsAssigned(kClock))
+        if (auto clock = CopyUnder(FEventLock, FClock))
+            return clock(resolution);
+    return TVlClock::Now(resolution);
+}
+
+size_t TVarloCore::ProtocolCount() const {
+    std::lock_guard lock(FCriticalSection);
+    return FProtocols.size();
+}
+
+TVlProtocol* TVarloCore::Protocol(size_t index) const {
+    std::lock_guard lock(FCriticalSection);
+    return index < FProtocols.size() ? FProtocols[index].get() : nullptr;
+}
+
+// --- events -------------------------------------------------------------------------------
+
+// Each setter records whether a handler is assigned, so the logging path skips the
+// event lock of an event nobody listens to.
+template <class T> void TVarloCore::Assign(T& field, T handler, uint32_t bit) {
+    std::lock_guard lock(FEventLock);
+    if (handler)
+        FAssigned.fetch_or(bit, std::memory_order_release);
+    else
+        FAssigned.fetch_and(~bit, std::memory_order_release);
+    field = std::move(handler);
+}
+
+void TVarloCore::SetOnFilter(TVlFilterEvent handler) {
+    Assign(FOnFilter, std::move(handler), kFilter);
+}
+void TVarloCore::SetOnError(TVlErrorEvent handler) {
+    Assign(FOnError, std::move(handler), kError);
+}
+void TVarloCore::SetOnLogEntry(TVlLogEntryEvent handler) {
+    Assign(FOnLogEntry, std::move(handler), kLogEntry);
+}
+void TVarloCore::SetOnWatch(TVlWatchEvent handler) {
+    Assign(FOnWatch, std::move(handler), kWatch);
+}
+void TVarloCore::SetOnProcessFlow(TVlProcessFlowEvent handler) {
+    Assign(FOnProcessFlow, std::move(handler), kProcessFlow);
+}
+void TVarloCore::SetOnControlCommand(TVlControlCommandEvent handler) {
+    Assign(FOnControlCommand, std::move(handler), kControlCommand);
+}
+void TVarloCore::SetClock(TVlCoreClock clock) {
+    Assign(FClock, std::move(clock), kClock);
+}
+
+bool TVarloCore::HasFilter() const noexcept {
+    return IsAssigned(kFilter);
+}
+
+bool TVarloCore::DoFilter(TVlPacket& packet) {
+    bool cancel = false;
+    if (IsAssigned(kFilter))
+        if (auto handler = CopyUnder(FEventLock, FOnFilter))
+            handler(*this, packet, cancel);
+    return cancel;
+}
+
+template <class T, class... Args> void TVarloCore::Fire(uint32_t bit, const T& field, Args&... args) {
+    if (IsAssigned(bit))
+        if (auto handler = CopyUnder(FEventLock, field))
+            handler(*this, args...);
+}
+
+void TVarloCore::DoError(const std::exception& error) {
+    Fire(kError, FOnError, error);
+}
+void TVarloCore::DoProcessFlow(TVlProcessFlow& packet) {
+    Fire(kProcessFlow, FOnProcessFlow, packet);
+}
+void TVarloCore::DoWatch(TVlWatch& packet) {
+    Fire(kWatch, FOnWatch, packet);
+}
+void TVarloCore::DoLogEntry(TVlLogEntry& packet) {
+    Fire(kLogEntry, FOnLogEntry, packet);
+}
+void TVarloCore::DoControlCommand(TVlControlCommand& packet) {
+    Fire(kControlCommand, FOnControlCommand, packet);
+}
+
+} // namespace varlo

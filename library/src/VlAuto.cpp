@@ -1,0 +1,68 @@
+#include "varlo/VlAuto.h"
+
+#include <new>
+
+#include "platform/System.h"
+#include "varlo/VlUtils.h"
+
+namespace varlo {
+
+namespace {
+
+// Storage that outlives every static destructor: the instance is built here and never
+// destroyed, only shut down.
+alignas(TVarlo) unsigned char gStorage[sizeof(TVarlo)];
+constinit TVarlo* gInstance = nullptr;
+constinit TVlSession* gMain = nullptr;
+
+struct TAutoUnit {
+    TAutoUnit() {
+        auto* instance = new (gStorage) TVarlo(ExtractFileName(platform::ExecutablePath()));
+        try {
+            instance->SetConnections("pipe(reconnect=true, reconnect.interval=1s)");
+        } catch (const std::exception&) {
+            // Only an unregistered protocol could get here; the instance then has none.
+        }
+        gMain = instance->AddSession("Main", true);
+        gInstance = instance;
+    }
+    ~TAutoUnit() {
+        try {
+            gInstance->SetEnabled(false);
+            gInstance->SetConnections("");
+            // Other statics (the system clock, the handlers' targets) may be gone before a
+            // late call arrives, and someone may enable the instance again: leave it
+            // touching none of them.
+            gInstance->SetClock([](TVlClockResolution) { return TVlDateTime(0); });
+            gInstance->SetOnFilter(nullptr);
+            gInstance->SetOnError(nullptr);
+            gInstance->SetOnLogEntry(nullptr);
+            gInstance->SetOnWatch(nullptr);
+            gInstance->SetOnProcessFlow(nullptr);
+            gInstance->SetOnControlCommand(nullptr);
+        } catch (...) {
+            // Nothing may escape at exit.
+        }
+    }
+    TAutoUnit(const TAutoUnit&) = delete;
+    TAutoUnit& operator=(const TAutoUnit&) = delete;
+};
+
+TAutoUnit& Unit() {
+    static TAutoUnit unit;
+    return unit;
+}
+
+} // namespace
+
+TVarlo& VlInstance() {
+    Unit();
+    return *gInstance;
+}
+
+TVlSession& VlMain() {
+    Unit();
+    return *gMain;
+}
+
+} // namespace varlo

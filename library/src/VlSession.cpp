@@ -1,0 +1,169 @@
+#include "varlo/VlSession.h"
+
+#include <pthread.h>
+
+#include "platform/System.h"
+#include "varlo/VlPackets.h"
+#include "varlo/VlUtils.h"
+
+namespace varlo {
+
+namespace {
+
+// getpid is a system call on every use; the id only changes in a forked child.
+std::atomic<uint32_t> gProcessId{0};
+
+uint32_t CachedProcessId() noexcept {
+    uint32_t id = gProcessId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        static const int registered = pthread_atfork(nullptr, nullptr, [] { gProcessId.store(0); });
+        (void)registered;
+        id = platform::ProcessId();
+        gProcessId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
+
+// A log entry as its (type, viewer) constructor makes it, without a system call per entry.
+TVlPacketRef<TVlLogEntry> NewLogEntry(TVlLogEntryType logEntryType, TVlViewerId viewerId) {
+    auto entry = MakePacket<TVlLogEntry>();
+    entry->SetLogEntryType(logEntryType);
+    entry->SetViewerId(viewerId);
+    entry->SetColor(clDefaultColor);
+    entry->SetThreadId(platform::ThreadId());
+    entry->SetProcessId(CachedProcessId());
+    return entry;
+}
+
+} // namespace
+
+TVlSessionCore::TVlSessionCore(TVarloCore* parent, std::string_view sessionName)
+    : FName(sessionName), FParent(parent) {
+    if (!parent)
+        throw EVarloError("AParent argument is not assigned");
+}
+
+TVlSessionCore::~TVlSessionCore() = default;
+
+std::string TVlSessionCore::Name() const {
+    std::lock_guard lock(FCriticalSection);
+    return FName;
+}
+
+void TVlSessionCore::SetName(std::string_view value) {
+    std::lock_guard lock(FCriticalSection);
+    if (FIsStored)
+        FParent->Sessions().Update(this, value, FName);
+    FName = value;
+}
+
+void TVlSessionCore::LogSeparator(TVlLevel level) {
+    if (IsOn(level))
+        SendChecked("LogSeparator", level, {}, nullptr, Color(), viNone, ltSeparator);
+}
+
+void TVlSessionCore::ResetCallstack(TVlLevel level) {
+    if (IsOn(level))
+        SendChecked("ResetCallstack", level, {}, nullptr, Color(), viNone, ltResetCallstack);
+}
+
+void TVlSessionCore::LogColored(TVlLevel level, TVlColor color, std::string_view title) {
+    if (IsOn(level))
+        SendChecked("LogColored", level, title, nullptr, color, viTitle, ltMessage);
+}
+
+void TVlSessionCore::SendCustomLogEntry(TVlLevel level, std::string_view title, TVlLogEntryType logEntryType,
+                                        TVlViewerId viewerId, TVlStream* data) {
+    if (!IsOn(level))
+        return;
+    try {
+        int64_t position = 0;
+        if (data)
+            position = data->Position();
+        try {
+            SendLogEntryOf(level, title, data, Color(), viewerId, logEntryType);
+        } catch (...) {
+            if (data)
+                data->SetPosition(position);
+            throw;
+        }
+        if (data)
+            data->SetPosition(position);
+    } catch (const std::exception& e) {
+        InternalErrorOf("LogCustomStream", e);
+    }
+}
+
+void TVlSessionCore::LogInternalError(std::string_view text) noexcept {
+    if (!IsOn(lvError))
+        return;
+    try {
+        SendLogEntryOf(lvError, text, nullptr, Color(), viTitle, ltInternalError);
+    } catch (...) {
+        // The report of a failure failed too; nothing is left to tell.
+    }
+}
+
+void TVlSessionCore::InternalErrorOf(std::string_view methodName, const std::exception& error) noexcept {
+    try {
+        std::string text(methodName);
+        text += ": ";
+        text += error.what();
+        LogInternalError(text);
+    } catch (...) {
+    }
+}
+
+void TVlSessionCore::SendChecked(std::string_view methodName, TVlLevel level, std::string_view title,
+                                 TVlStream* data, TVlColor color, TVlViewerId viewerId,
+                                 TVlLogEntryType type) noexcept {
+    try {
+        SendLogEntryOf(level, title, data, color, viewerId, type);
+    } catch (const std::exception& e) {
+        InternalErrorOf(methodName, e);
+    } catch (...) {
+    }
+}
+
+void TVlSessionCore::SendLogEntryOf(TVlLevel level, std::string_view title, TVlStream* data, TVlColor color,
+                                    TVlViewerId viewerId, TVlLogEntryType logEntryType) {
+    auto entry = NewLogEntry(logEntryType, viewerId);
+    entry->SetTimestamp(FParent->Now());
+    entry->SetLevel(level);
+    entry->SetTitle(title);
+    entry->SetColor(color == clDefaultColor ? color : (ColorToRgb(color) & 0x00FFFFFFu));
+    entry->SetSessionName(Name());
+    if (data)
+        entry->SetData(data);
+    FParent->SendLogEntry(*entry);
+}
+
+void TVlSessionCore::SendProcessFlowOf(TVlLevel level, std::string_view title,
+                                       TVlProcessFlowType processFlowType) {
+    auto flow = MakePacket<TVlProcessFlow>(processFlowType);
+    flow->SetTimestamp(FParent->Now());
+    flow->SetLevel(level);
+    flow->SetTitle(title);
+    FParent->SendProcessFlow(*flow);
+}
+
+void TVlSessionCore::SendWatchOf(TVlLevel level, std::string_view name, TVlWatchType watchType,
+                                 std::string_view value) {
+    auto watch = MakePacket<TVlWatch>();
+    watch->SetWatchType(watchType);
+    watch->SetTimestamp(FParent->Now());
+    watch->SetLevel(level);
+    watch->SetName(name);
+    watch->SetValue(value);
+    FParent->SendWatch(*watch);
+}
+
+void TVlSessionCore::SendControlCommandOf(TVlControlCommandType controlCommandType, TVlStream* data) {
+    auto command = MakePacket<TVlControlCommand>(controlCommandType);
+    command->SetLevel(lvControl);
+    if (data)
+        command->SetData(data);
+    FParent->SendControlCommand(*command);
+}
+
+} // namespace varlo

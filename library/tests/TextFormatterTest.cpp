@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "varlo/VlDateTimeFormat.h"
+#include "varlo/VlTextFormatter.h"
+
+using namespace varlo;
+
+namespace {
+
+TVlPacketRef<TVlLogEntry> MakeEntry(std::string_view title = "Disk full", TVlLogEntryType type = ltWarning) {
+    auto entry = MakePacket<TVlLogEntry>();
+    entry->SetTimestamp(EncodeDateTime(2026, 12, 15, 10, 20, 30, 45));
+    entry->SetLevel(lvWarning);
+    entry->SetTitle(title);
+    entry->SetAppName("App");
+    entry->SetSessionName("Main");
+    entry->SetHostName("host");
+    entry->SetColor(0x00332211u);
+    entry->SetThreadId(42);
+    entry->SetProcessId(7);
+    entry->SetLogEntryType(type);
+    entry->SetViewerId(viTitle);
+    return entry;
+}
+
+// A formatter with fixed settings, so the lines don't depend on the machine's locale.
+class TextFormatterTest : public ::testing::Test {
+protected:
+    TextFormatterTest() { FFormatter.SetFormatSettings(TVlFormatSettings::Invariant()); }
+
+    std::string Line(const TVlPacket& packet) {
+        const int64_t size = FFormatter.Compile(packet);
+        EXPECT_EQ(size, static_cast<int64_t>(FFormatter.Line().size()));
+        return FFormatter.Line();
+    }
+    std::string Line(std::string_view pattern, const TVlPacket& packet) {
+        FFormatter.SetPattern(pattern);
+        return Line(packet);
+    }
+
+    TVlTextFormatter FFormatter;
+};
+
+TEST_F(TextFormatterTest, DefaultPatternWritesTimestampLevelAndTitle) {
+    EXPECT_EQ(Line(*MakeEntry()), "[2026-12-15 10:20:30.045] Warning: Disk full\r\n");
+}
+
+struct TPatternCase {
+    const char* Pattern;
+    const char* Expected;
+};
+
+TEST_F(TextFormatterTest, EveryTokenExpandsToItsField) {
+    const TPatternCase cases[] = {
+        {"%appname%", "App"},
+        {"%session%", "Main"},
+        {"%hostname%", "host"},
+        {"%title%", "Disk full"},
+        {"%level%", "Warning"},
+        {"%color%", "$112233"},
+        {"%logentrytype%", "Warning"},
+        {"%viewerid%", "Title"},
+        {"%thread%", "42"},
+        {"%process%", "7"},
+        {"%TITLE%|%Level%", "Disk full|Warning"},
+        {"  <%title%>  ", "<Disk full>"}, // the pattern is trimmed
+        {"%title,-12%|", "Disk full   |"},
+        {"|%title,12%", "|   Disk full"},
+        {"%title,3%", "Disk full"}, // never cut
+        {"%title, -12 %|", "Disk full   |"},
+        {"%title,x%|", "Disk full|"},
+        {"%timestamp{hh:nn}%", "10:20"},
+        {"%timestamp,20{hh:nn}%", "               10:20"},
+        {"%timestamp{hh:nn},20%", "%timestamp{hh:nn},20%"},
+        {"%timestamp{yyyy/mm/dd}%", "2026/12/15"},
+        {"%unknown%", "%unknown%"},
+        {"100%% sure", "100%% sure"},
+        {"ends in %", "ends in %"},
+        {"%title% 50%", "Disk full 50%"},
+        {"a%b", "a%b"},
+    };
+    auto entry = MakeEntry();
+    for (const auto& c : cases)
+        EXPECT_EQ(Line(c.Pattern, *entry), std::string(c.Expected) + "\r\n") << c.Pattern;
+}
+
+TEST_F(TextFormatterTest, WidthCountsCharactersNotBytes) {
+    // "Grüße" is 5 characters but 7 bytes.
+    EXPECT_EQ(Line("%title,-7%|", *MakeEntry("Gr\xC3\xBC\xC3\x9F"
+                                             "e")),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e  |\r\n");
+}
+
+TEST_F(TextFormatterTest, DefaultColorHasItsOwnName) {
+    auto entry = MakeEntry();
+    entry->SetColor(clDefaultColor);
+    EXPECT_EQ(Line("%color%", *entry), "<default>\r\n");
+}
+
+TEST_F(TextFormatterTest, LineBreaksInATokenBecomeOneBlankPerRun) {
+    auto entry = MakeEntry("first\r\n\r\nsecond\nthird\r");
+    EXPECT_EQ(Line("%title%|%appname%", *entry), "first second third |App\r\n");
+    entry->SetTitle("a\n\nb");
+    EXPECT_EQ(Line("%title,-5%|", *entry), "a b  |\r\n");
+}
+
+TEST_F(TextFormatterTest, IndentFollowsEnterAndLeaveEntries) {
+    FFormatter.SetPattern("%level%:%title%");
+    FFormatter.SetIndent(true);
+    EXPECT_EQ(Line(*MakeEntry("Run", ltEnterMethod)), "Warning:Run\r\n");
+    EXPECT_EQ(Line(*MakeEntry("inside", ltMessage)), "Warning:   inside\r\n");
+    EXPECT_EQ(Line(*MakeEntry("Nested", ltEnterMethod)), "Warning:   Nested\r\n");
+    EXPECT_EQ(Line(*MakeEntry("deep", ltMessage)), "Warning:      deep\r\n");
+    EXPECT_EQ(Line(*MakeEntry("Nested", ltLeaveMethod)), "Warning:   Nested\r\n");
+    EXPECT_EQ(Line(*MakeEntry("Run", ltLeaveMethod)), "Warning:Run\r\n");
+    // An unmatched leave never drives the level below zero.
+    EXPECT_EQ(Line(*MakeEntry("Extra", ltLeaveMethod)), "Warning:Extra\r\n");
+    EXPECT_EQ(Line(*MakeEntry("after", ltMessage)), "Warning:after\r\n");
+}
+
+TEST_F(TextFormatterTest, IndentOffOrANewPatternResetsNesting) {
+    FFormatter.SetPattern("%title%");
+    EXPECT_EQ(Line(*MakeEntry("Run", ltEnterMethod)), "Run\r\n");
+    EXPECT_EQ(Line(*MakeEntry("inside", ltMessage)), "inside\r\n");
+    FFormatter.SetIndent(true);
+    EXPECT_EQ(Line(*MakeEntry("inside", ltMessage)), "   inside\r\n");
+    FFormatter.SetPattern("%title%");
+    EXPECT_EQ(Line(*MakeEntry("inside", ltMessage)), "inside\r\n");
+}
+
+TEST_F(TextFormatterTest, PacketsOtherThanLogEntriesProduceNothing) {
+    TVlMemoryStream stream;
+    auto watch = MakePacket<TVlWatch>();
+    auto command = MakePacket<TVlControlCommand>(ccClearAll);
+    auto flow = MakePacket<TVlProcessFlow>(pfEnterMethod);
+    auto header = MakePacket<TVlLogHeader>();
+    Line(*MakeEntry()); // a line left from before must not be written again
+    for (TVlPacket* packet : std::vector<TVlPacket*>{watch.Get(), command.Get(), flow.Get(), header.Get()}) {
+        EXPECT_EQ(FFormatter.Compile(*packet), 0);
+        FFormatter.Write(stream);
+    }
+    EXPECT_EQ(stream.Size(), 0);
+}
+
+TEST_F(TextFormatterTest, EmptyPatternGivesAnEmptyLine) {
+    EXPECT_EQ(Line("   ", *MakeEntry()), "\r\n");
+}
+
+TEST_F(TextFormatterTest, DefaultTimestampMatchesTheDateTimeFormatter) {
+    FFormatter.SetPattern("%timestamp%");
+    TVlFormatSettings settings = TVlFormatSettings::Invariant();
+    settings.TimeSeparator = ".";
+    const TVlDateTime values[] = {
+        EncodeDateTime(2026, 12, 15, 10, 20, 30, 45),
+        EncodeDateTime(2026, 12, 15, 10, 20, 30, 999),
+        EncodeDateTime(2026, 12, 31, 23, 59, 59, 999) + 0.6 / 86400000.0, // rounds into the next year
+        EncodeDateTime(2000, 2, 29, 0, 0, 0, 0),
+        EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), // negative: the general path
+        EncodeDateTime(9999, 12, 31, 23, 59, 59, 0),
+    };
+    for (const auto& s : {TVlFormatSettings::Invariant(), settings}) {
+        FFormatter.SetFormatSettings(s);
+        for (const TVlDateTime value : values) {
+            auto entry = MakeEntry();
+            entry->SetTimestamp(value);
+            EXPECT_EQ(Line(*entry), FormatDateTime(kVlDefaultTimestampFormat, value, s) + "\r\n") << value;
+        }
+    }
+}
+
+TEST(TokenFactoryTest, SplitsNameWidthAndOptions) {
+    const auto token = TVlTokenFactory::GetToken("%timestamp,-8{hh:nn}%");
+    EXPECT_EQ(token->Options(), "hh:nn");
+    EXPECT_EQ(token->Width(), -8);
+    EXPECT_EQ(token->Value(), "%timestamp,-8{hh:nn}%");
+    EXPECT_FALSE(token->Indent());
+    EXPECT_TRUE(TVlTokenFactory::GetToken("%Title%")->Indent());
+}
+
+TEST(PatternParserTest, TokenizesLiteralRunsAndTokensInOrder) {
+    TVlPatternParser parser;
+    parser.SetPattern("[%timestamp%] x %title% 5%");
+    std::vector<std::string> values;
+    for (const auto& token : parser.Tokens())
+        values.push_back(token->Value());
+    EXPECT_EQ(values, (std::vector<std::string>{"[", "%timestamp%", "] x ", "%title%", " 5", "%"}));
+}
+
+} // namespace
