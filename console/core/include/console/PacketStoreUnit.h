@@ -1,0 +1,48 @@
+// The project's packet store: every stored packet (log entries, watches,
+// process-flow entries) in arrival order, owned. Invariant: each packet's Index is
+// its position. Deleting many packets at once costs one pass over the store.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "console/PacketUnit.h"
+
+namespace console {
+
+class TPacketManager {
+public:
+    using TPacketEvent = std::function<void(TPacket& packet)>;
+    // Below this many packets DeleteList removes them one by one.
+    static constexpr size_t kDeleteListCutOver = 12;
+
+    ~TPacketManager() { Clear(); }
+
+    void Add(std::unique_ptr<TPacket> packet);
+    // The caller reindexes the packets after it.
+    void Insert(int32_t index, std::unique_ptr<TPacket> packet);
+    void Delete(int32_t index);
+    void Clear();
+    void ClearLogEntries() { ClearPacketType(ptLogEntry); }
+    void ClearWatches() { ClearPacketType(ptWatch); }
+    void ClearProcessFlow() { ClearPacketType(ptProcessFlow); }
+    void ClearPacketType(TPacketType kind);
+    // Deletes the listed stored packets (each at most once).
+    void DeleteList(std::vector<TPacket*> list);
+    void ReIndex(int32_t start);
+
+    int32_t Count() const { return static_cast<int32_t>(FPackets.size()); }
+    TPacket* Packets(int32_t index) const { return FPackets.at(static_cast<size_t>(index)).get(); }
+
+    void SetOnAdd(TPacketEvent handler) { FOnAdd = std::move(handler); }
+    void SetOnDelete(TPacketEvent handler) { FOnDelete = std::move(handler); }
+    const TPacketEvent& OnDelete() const { return FOnDelete; }
+
+private:
+    std::vector<std::unique_ptr<TPacket>> FPackets;
+    TPacketEvent FOnAdd;
+    TPacketEvent FOnDelete;
+};
+
+} // namespace console

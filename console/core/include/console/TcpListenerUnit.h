@@ -1,0 +1,83 @@
+// The console's TCP log server: applications connect, both sides send one banner
+// line, then the client sends packets and the console answers each with "OK".
+//
+// One accepting thread and one thread per connection. Each connection schedules its
+// packets through its own TPacketScheduler and counts as a dispatcher client while
+// it is up. A client that sends no banner line within the banner time-out (30 s) or
+// a line over 4 KiB is disconnected; a malformed packet ends only its client; an
+// over-size packet is skipped and still answered. SetActive(false) (and the
+// destructor) closes every connection and waits for its thread; it never waits on
+// the main thread, so it is safe under load.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "console/ReceptionServerUnit.h"
+#include "platform/Socket.h"
+
+namespace console {
+
+class TSocketReader;
+
+inline constexpr const char* kConsoleBanner = "Varlo Console v4.0.0.236";
+inline constexpr int kBannerTimeoutMs = 30000;
+inline constexpr size_t kMaxBannerLength = 4096;
+
+// Reads one line up to LF from the reader of socket handle, waiting at most timeoutMs
+// in total; without CR and LF. Throws ESocketError on time-out, for a line over
+// kMaxBannerLength bytes, or when the connection ends.
+QString ReadBannerLine(TSocketReader& reader, int socketHandle, int timeoutMs);
+
+class TTcpListener final : public TReceptionServer {
+public:
+    explicit TTcpListener(TPacketDispatcher& dispatcher = TPacketDispatcher::GetSingleton());
+    ~TTcpListener();
+    TTcpListener(const TTcpListener&) = delete;
+    TTcpListener& operator=(const TTcpListener&) = delete;
+
+    // Listens on 127.0.0.1 at Port (0: an ephemeral port, then see BoundPort).
+    // Throws platform::SocketError when the port cannot be bound.
+    void SetActive(bool active);
+    bool Active() const { return FActive; }
+    uint16_t Port() const { return FPort; }
+    void SetPort(uint16_t port) { FPort = port; }
+    uint16_t BoundPort() const { return FListener.Port(); }
+
+    bool EnablePacketSizeLimit() const { return FEnablePacketSizeLimit; }
+    void SetEnablePacketSizeLimit(bool value) { FEnablePacketSizeLimit = value; }
+    uint32_t PacketSizeLimit() const { return FPacketSizeLimit; }
+    void SetPacketSizeLimit(uint32_t value) { FPacketSizeLimit = value; }
+    void SetBannerTimeout(int ms) { FBannerTimeoutMs = ms; }
+
+private:
+    struct TConnection {
+        platform::Socket Socket;
+        std::thread Thread;
+        std::atomic<bool> Done{false};
+    };
+
+    void AcceptLoop();
+    void Serve(TConnection& connection);
+    void ReapFinished(bool all);
+
+    uint16_t FPort = 4228;
+    bool FActive = false;
+    bool FEnablePacketSizeLimit = false;
+    uint32_t FPacketSizeLimit = 2097152;
+    int FBannerTimeoutMs = kBannerTimeoutMs;
+    platform::ListeningSocket FListener;
+    std::thread FAcceptThread;
+    std::atomic<bool> FStopping{false};
+    std::mutex FConnectionsLock;
+    std::list<std::unique_ptr<TConnection>> FConnections; // guarded by FConnectionsLock
+};
+
+} // namespace console

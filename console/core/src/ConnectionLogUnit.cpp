@@ -1,0 +1,79 @@
+#include "console/ConnectionLogUnit.h"
+
+#include <QDateTime>
+#include <QThread>
+
+namespace console {
+
+varlo::TVlDateTime ConnectionLogNow() {
+    QDateTime now = QDateTime::currentDateTime();
+    QDateTime local(now.date(), now.time(), Qt::UTC); // the wall-clock reading
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    return static_cast<double>(epoch.msecsTo(local)) / 86400000.0;
+}
+
+TConnectionLogList::TConnectionLogList() : FContext(std::make_unique<QObject>()) {}
+
+TConnectionLogList::~TConnectionLogList() = default;
+
+TConnectionLogEntry& TConnectionLogList::Add() {
+    FItems.push_back(std::make_unique<TConnectionLogEntry>());
+    return *FItems.back();
+}
+
+void TConnectionLogList::Delete(int32_t index) {
+    TConnectionLogEntry* entry = FItems.at(static_cast<size_t>(index)).get();
+    if (entry == FNewLogEntry)
+        FNewLogEntry = nullptr;
+    FItems.erase(FItems.begin() + index);
+}
+
+void TConnectionLogList::Clear() {
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        Delete(i);
+}
+
+void TConnectionLogList::SetOnNewLogEntry(std::function<void(const TConnectionLogEntry&)> handler) {
+    std::lock_guard guard(FCriticalSection);
+    FOnNewLogEntry =
+        handler ? std::make_shared<std::function<void(const TConnectionLogEntry&)>>(std::move(handler))
+                : nullptr;
+}
+
+void TConnectionLogList::SynchronizedAdd(const QString& message, TConnectionLogType type,
+                                         const QString& client) {
+    TConnectionLogEntry copy;
+    std::shared_ptr<std::function<void(const TConnectionLogEntry&)>> handler;
+    {
+        std::lock_guard guard(FCriticalSection);
+        TConnectionLogEntry& entry = Add();
+        entry.Title = message;
+        entry.Date = ConnectionLogNow();
+        entry.LogType = type;
+        entry.Client = client;
+        FNewLogEntry = &entry;
+        copy = entry;
+        handler = FOnNewLogEntry;
+    }
+    if (!handler)
+        return;
+    if (QThread::currentThread() == FContext->thread()) {
+        (*handler)(copy);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        FContext.get(),
+        [this, copy] {
+            std::shared_ptr<std::function<void(const TConnectionLogEntry&)>> current;
+            {
+                std::lock_guard guard(FCriticalSection);
+                current = FOnNewLogEntry;
+            }
+            // Detached since it was posted: the window is gone.
+            if (current)
+                (*current)(copy);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace console

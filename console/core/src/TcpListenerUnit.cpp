@@ -1,0 +1,200 @@
+#include "console/TcpListenerUnit.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+
+#include "console/ByteReaders.h"
+#include "console/SelfLogHookUnit.h"
+#include "inhouse/OstrelStringPoolUnit.h"
+
+namespace console {
+
+namespace {
+
+QString PeerText(int handle) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getpeername(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return QStringLiteral("?:0");
+    char text[INET6_ADDRSTRLEN] = {};
+    int port = 0;
+    if (address.ss_family == AF_INET) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&address);
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
+        port = ntohs(in->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+        inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof(text));
+        port = ntohs(in6->sin6_port);
+    }
+    return QStringLiteral("%1:%2").arg(QString::fromLatin1(text)).arg(port);
+}
+
+QString ErrorText(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QString ReadBannerLine(TSocketReader& reader, int socketHandle, int timeoutMs) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
+    QByteArray line;
+    for (;;) {
+        if (!reader.Buffered(1)) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            if (left <= 0)
+                throw ESocketError("No banner line within the time-out");
+            pollfd wait{socketHandle, POLLIN, 0};
+            int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
+                throw ESocketError("No banner line within the time-out");
+        }
+        uint8_t byte = *reader.Take(1);
+        if (byte == '\n')
+            break;
+        if (static_cast<size_t>(line.size()) >= kMaxBannerLength)
+            throw ESocketError("Banner line too long");
+        line.append(static_cast<char>(byte));
+    }
+    return QString::fromLatin1(line);
+}
+
+TTcpListener::TTcpListener(TPacketDispatcher& dispatcher) : TReceptionServer(dispatcher, true) {}
+
+TTcpListener::~TTcpListener() {
+    SetActive(false);
+}
+
+void TTcpListener::SetActive(bool active) {
+    if (active == FActive)
+        return;
+    if (active) {
+        FListener.ListenTcpLoopback(FPort);
+        FStopping.store(false);
+        FAcceptThread = std::thread([this] { AcceptLoop(); });
+        FActive = true;
+        return;
+    }
+    FActive = false;
+    FStopping.store(true);
+    FListener.Interrupt();
+    if (FAcceptThread.joinable())
+        FAcceptThread.join();
+    {
+        std::lock_guard guard(FConnectionsLock);
+        for (auto& connection : FConnections)
+            connection->Socket.Interrupt();
+    }
+    ReapFinished(true);
+    FListener.Close();
+}
+
+void TTcpListener::ReapFinished(bool all) {
+    std::list<std::unique_ptr<TConnection>> finished;
+    {
+        std::lock_guard guard(FConnectionsLock);
+        for (auto it = FConnections.begin(); it != FConnections.end();) {
+            if (all || (*it)->Done.load()) {
+                finished.push_back(std::move(*it));
+                it = FConnections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& connection : finished)
+        if (connection->Thread.joinable())
+            connection->Thread.join();
+}
+
+void TTcpListener::AcceptLoop() {
+    while (!FStopping.load()) {
+        platform::Socket socket;
+        try {
+            socket = FListener.Accept(0);
+        } catch (const platform::SocketError& error) {
+            if (FStopping.load() || error.Kind() == platform::SocketError::skInterrupted)
+                return;
+            SelfLog(skError, QStringLiteral("TCP accept failed: %1").arg(ErrorText(error)));
+            return;
+        }
+        ReapFinished(false);
+        if (!socket.IsOpen())
+            continue;
+        std::lock_guard guard(FConnectionsLock);
+        if (FStopping.load())
+            return;
+        auto connection = std::make_unique<TConnection>();
+        connection->Socket = std::move(socket);
+        TConnection& added = *connection;
+        FConnections.push_back(std::move(connection));
+        added.Thread = std::thread([this, &added] { Serve(added); });
+    }
+}
+
+void TTcpListener::Serve(TConnection& connection) {
+    inhouse::TOstrelStringPool::Initialize(262144);
+    SelfLog(skMessage, QStringLiteral("Thread started: TCP Client"));
+    const QString client = PeerText(connection.Socket.Handle());
+    bool counted = false;
+    std::unique_ptr<TPacketScheduler> scheduler;
+    try {
+        TSocketReader reader(connection.Socket.Handle());
+        const std::string banner = std::string(kConsoleBanner) + "\r\n";
+        connection.Socket.SendAll(banner.data(), banner.size());
+        QString clientBanner = ReadBannerLine(reader, connection.Socket.Handle(), FBannerTimeoutMs);
+        if (clientBanner.endsWith(QLatin1Char('\r')))
+            clientBanner.chop(1);
+        Log(QStringLiteral("Client connected: %1").arg(clientBanner), clConnect, client);
+        IncrementClientCount();
+        counted = true;
+        scheduler = std::make_unique<TPacketScheduler>(FPacketDispatcher);
+        const int32_t limit = static_cast<int32_t>(std::min<uint32_t>(FPacketSizeLimit, INT32_MAX));
+        for (;;) {
+            std::unique_ptr<TPacket> packet;
+            try {
+                packet = TPacketFactory::GetPacketFromSocket(reader, FEnablePacketSizeLimit, limit);
+            } catch (const EPacketSizeLimitError& error) {
+                SelfLog(skWarning, ErrorText(error));
+                Log(QStringLiteral("Discarded packet: %1").arg(ErrorText(error)), clWarning, client);
+            } catch (const ESocketError&) {
+                throw;
+            } catch (const EPacketReadError& error) {
+                SelfLog(skError, ErrorText(error));
+                Log(QStringLiteral("Discarded packet: %1").arg(ErrorText(error)), clError, client);
+                break;
+            }
+            if (packet)
+                scheduler->Schedule(std::move(packet));
+            connection.Socket.SendAll("OK", 2);
+        }
+    } catch (const std::exception& error) {
+        SelfLog(skMessage, QStringLiteral("TCP client ended: %1 (%2)").arg(ErrorText(error), client));
+    }
+    try {
+        FPacketDispatcher.Signal();
+        scheduler.reset();
+        // Only a client that was counted is uncounted: a failed handshake leaves no trace.
+        if (counted)
+            DecrementClientCount();
+        Log(QStringLiteral("Client disconnected"), clDisconnect, client);
+    } catch (const std::exception& error) {
+        SelfLog(skError, ErrorText(error));
+    }
+    connection.Socket.Interrupt();
+    SelfLog(skMessage, QStringLiteral("Thread ended: TCP Client"));
+    inhouse::TOstrelStringPool::Shutdown();
+    connection.Done.store(true);
+}
+
+} // namespace console
