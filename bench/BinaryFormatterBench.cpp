@@ -2,6 +2,7 @@
 // no data. Reports packets and bytes per second and the heap allocations made after
 // warm-up (expected: none). There is nothing external to compare with: the figure
 // to beat is the 50 ns per entry budget of the logging path.
+#include "BenchSupport.h"
 #include "varlo/VlFormatter.h"
 #include "varlo/VlPackets.h"
 
@@ -11,27 +12,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::atomic<size_t> gAllocations{0};
-} // namespace
-
-// The counting replacement allocates with malloc, so its deletes free; GCC can't see
-// that pairing through the replaceable operators.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+using bench::gAllocations;
 
 namespace {
 

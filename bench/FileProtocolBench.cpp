@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "varlo/VlSession.h"
 
 #ifdef VARLO_HAVE_SPDLOG
@@ -30,71 +31,18 @@
 #include <spdlog/spdlog.h>
 #endif
 
-namespace {
-
-std::atomic<size_t> gAllocations{0};
-
-} // namespace
-
-// The counting replacement allocates with malloc, so its deletes free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+using namespace bench;
 
 namespace {
-
-constexpr int64_t kMessages = 1000000;
-constexpr const char* kMessage = "Processed request 12345 for user alice in 42 ms";
-
-std::string BenchFile(const char* name) {
-    return "/tmp/varlo-bench-" + std::to_string(::getpid()) + "-" + name;
-}
-
-struct TVarloFixture {
-    explicit TVarloFixture(const std::string& connections) : Core("BenchApp") {
-        Core.SetConnections(connections);
-        Core.SetEnabled(true);
-        Session = Core.AddSession("Main");
-    }
-    varlo::TVarlo Core;
-    varlo::TVlSession* Session;
-};
 
 // Shared by the threads of one run; thread 0 sets it up and tears it down.
-TVarloFixture* gVarlo = nullptr;
 std::string gFile;
 
-void VarloSync(benchmark::State& state, const char* options) {
-    if (state.thread_index() == 0) {
-        gFile = BenchFile("sync.vlg");
-        gVarlo = new TVarloFixture("file(filename=\"" + gFile + "\"" + options + ")");
-    }
-    for (auto _ : state)
-        gVarlo->Session->LogMessage(kMessage);
-    if (state.thread_index() == 0) {
-        delete gVarlo;
-        ::unlink(gFile.c_str());
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
 void BM_VarloFileSync(benchmark::State& state) {
-    VarloSync(state, ", buffer=8");
+    LogToFile(state, "file", "sync.vlg", ", buffer=8");
 }
 void BM_VarloFileSyncFlushEach(benchmark::State& state) {
-    VarloSync(state, "");
+    LogToFile(state, "file", "sync.vlg", "");
 }
 
 BENCHMARK(BM_VarloFileSync)->Threads(1)->Iterations(kMessages)->UseRealTime();

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "BenchSupport.h"
 #include "varlo/VlSession.h"
 #include "varlo/VlTextProtocol.h"
 
@@ -20,51 +21,17 @@
 #include <spdlog/spdlog.h>
 #endif
 
+using namespace bench;
+
 namespace {
 
-constexpr int64_t kMessages = 1000000;
-constexpr const char* kMessage = "Processed request 12345 for user alice in 42 ms";
-
-std::string BenchFile(const char* name) {
-    return "/tmp/varlo-bench-" + std::to_string(::getpid()) + "-" + name;
-}
-
-struct TVarloFixture {
-    explicit TVarloFixture(const std::string& connections) : Core("BenchApp") {
-        // The library registers "text" itself once its start-up knows it; until then
-        // (and harmlessly afterwards) the benchmark does.
-        varlo::TVlProtocolFactory::RegisterProtocol(
-            "text", [] { return std::make_unique<varlo::TVlTextProtocol>(); });
-        Core.SetConnections(connections);
-        Core.SetEnabled(true);
-        Session = Core.AddSession("Main");
-    }
-    varlo::TVarlo Core;
-    varlo::TVlSession* Session;
-};
-
-TVarloFixture* gVarlo = nullptr;
 std::string gFile;
 
-void VarloText(benchmark::State& state, const char* options) {
-    if (state.thread_index() == 0) {
-        gFile = BenchFile("text.txt");
-        gVarlo = new TVarloFixture("text(filename=\"" + gFile + "\"" + options + ")");
-    }
-    for (auto _ : state)
-        gVarlo->Session->LogMessage(kMessage);
-    if (state.thread_index() == 0) {
-        delete gVarlo;
-        ::unlink(gFile.c_str());
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
 void BM_VarloText(benchmark::State& state) {
-    VarloText(state, ", buffer=8");
+    LogToFile(state, "text", "text.txt", ", buffer=8");
 }
 void BM_VarloTextFlushEach(benchmark::State& state) {
-    VarloText(state, "");
+    LogToFile(state, "text", "text.txt", "");
 }
 
 BENCHMARK(BM_VarloText)->Threads(1)->Iterations(kMessages)->UseRealTime();
