@@ -53,7 +53,48 @@ constexpr std::array<TLogEntryTypeInfo, kLogEntryTypeCount> kLogEntryTypes{{
 }};
 static_assert(kLogEntryTypes.size() == ltVirtualFileSummary + 1);
 
+// Recently used origins of this thread, newest last. A reader thread sees few distinct
+// origins, so a short scan finds them; the bound keeps odd senders from growing it.
+constexpr size_t kOriginCacheSize = 32;
+
+struct TOriginCache {
+    std::vector<TLogEntryOriginRef> Records;
+    size_t Oldest = 0; // replaced next once the cache is full
+};
+
+bool SameName(const QString& a, const QString& b) {
+    // Interned names share their data: the pointer test settles the usual case.
+    return a.constData() == b.constData() ? a.size() == b.size() : a == b;
+}
+
 } // namespace
+
+TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& hostname,
+                                        const QString& session) {
+    if (appName.isEmpty() && hostname.isEmpty() && session.isEmpty()) {
+        return {};
+    }
+    thread_local TOriginCache cache;
+    for (auto it = cache.Records.rbegin(); it != cache.Records.rend(); ++it) {
+        const TLogEntryOrigin& record = **it;
+        if (SameName(record.Session, session) && SameName(record.AppName, appName) &&
+            SameName(record.Hostname, hostname)) {
+            return *it;
+        }
+    }
+    auto* record = new TLogEntryOrigin;
+    record->AppName = appName;
+    record->Hostname = hostname;
+    record->Session = session;
+    TLogEntryOriginRef ref(record);
+    if (cache.Records.size() < kOriginCacheSize) {
+        cache.Records.push_back(ref);
+    } else {
+        cache.Records[cache.Oldest] = ref;
+        cache.Oldest = (cache.Oldest + 1) % kOriginCacheSize;
+    }
+    return ref;
+}
 
 TLogEntryType LogEntryTypeFromWire(uint32_t wire) {
     // Ordinals 1..30 except the never-read one; ltUnknown for everything else.
@@ -78,8 +119,24 @@ void TLogEntryIDManager::Reset() {
     FCounter.store(0);
 }
 
+struct TLogEntry::TViewState {
+    QIODevice* Data = nullptr;
+    inhouse::TOstrelIntegerHash Colors;
+};
+
 TLogEntry::TLogEntry() : TPacket(ptLogEntry), FID(TLogEntryIDManager::GetNext()) {}
 TLogEntry::~TLogEntry() = default;
+
+const QString& TLogEntry::EmptyName() {
+    static const QString empty;
+    return empty;
+}
+
+void TLogEntry::SetOrigin(const QString& appName, const QString& hostname, const QString& session) {
+    // The names may live in the current record: intern before it is released.
+    TLogEntryOriginRef origin = InternLogEntryOrigin(appName, hostname, session);
+    FOrigin.swap(origin);
+}
 
 QString TLogEntry::TypeToString(TLogEntryType type) {
     return QString::fromLatin1(type < kLogEntryTypeCount ? kLogEntryTypes[type].Text : "Unknown");
@@ -107,38 +164,52 @@ void TLogEntry::AssignData(const void* bytes, int32_t size) {
     SetDataBlock(std::move(block), size);
 }
 
-void TLogEntry::SetColor(const QString& viewKey, int32_t color) {
-    if (!FColors) {
-        FColors = std::make_unique<inhouse::TOstrelIntegerHash>();
+QIODevice* TLogEntry::Data() const {
+    return FViewState ? FViewState->Data : nullptr;
+}
+
+void TLogEntry::SetData(QIODevice* value) {
+    if (!FViewState) {
+        if (!value) {
+            return;
+        }
+        FViewState = std::make_unique<TViewState>();
     }
-    FColors->Put(viewKey, color);
+    FViewState->Data = value;
+}
+
+void TLogEntry::SetColor(const QString& viewKey, int32_t color) {
+    if (!FViewState) {
+        FViewState = std::make_unique<TViewState>();
+    }
+    FViewState->Colors.Put(viewKey, color);
 }
 
 void TLogEntry::ClearColor(const QString& viewKey) {
-    if (FColors) {
-        FColors->Remove(viewKey);
+    if (FViewState) {
+        FViewState->Colors.Remove(viewKey);
     }
 }
 
 bool TLogEntry::TryGetColor(const QString& viewKey, int32_t& color) const {
-    if (!FColors || !FColors->Contains(viewKey)) {
+    if (!FViewState || !FViewState->Colors.Contains(viewKey)) {
         return false;
     }
-    color = FColors->Get(viewKey);
+    color = FViewState->Colors.Get(viewKey);
     return true;
 }
 
 int32_t TLogEntry::GetBodySize() const {
-    qsizetype size = 48 + FAppName.toUtf8().size() + FSession.toUtf8().size() + FTitle.toUtf8().size() +
-                     FHostname.toUtf8().size() + (FDataPointer ? FDataSize : 0);
+    qsizetype size = 48 + AppName().toUtf8().size() + Session().toUtf8().size() + FTitle.toUtf8().size() +
+                     Hostname().toUtf8().size() + (FDataPointer ? FDataSize : 0);
     return static_cast<int32_t>(size);
 }
 
 void TLogEntry::SaveBodyToStream(QByteArray& bytes) const {
-    const QByteArray app = FAppName.toUtf8();
-    const QByteArray session = FSession.toUtf8();
+    const QByteArray app = AppName().toUtf8();
+    const QByteArray session = Session().toUtf8();
     const QByteArray title = FTitle.toUtf8();
-    const QByteArray host = FHostname.toUtf8();
+    const QByteArray host = Hostname().toUtf8();
     int32_t dataSize = FDataPointer ? FDataSize : 0;
     AppendU32(bytes, static_cast<uint32_t>(GetLogEntryType()));
     AppendU32(bytes, FViewerId);
@@ -173,10 +244,11 @@ void TLogEntry::LoadBody(TPacketBody& body) {
     uint32_t color = varlo::GetU32(fixed + 44);
 
     SetDataBlock(nullptr, 0);
-    FAppName = body.String(appLength);
-    FSession = body.String(sessionLength);
+    const QString app = body.String(appLength);
+    const QString session = body.String(sessionLength);
     FTitle = body.String(titleLength);
-    FHostname = body.String(hostLength);
+    const QString host = body.String(hostLength);
+    SetOrigin(app, host, session);
     if (dataLength > 0) {
         if (dataLength > static_cast<uint32_t>(INT32_MAX)) {
             throw EPacketReadError("The packet's fields exceed its size.");

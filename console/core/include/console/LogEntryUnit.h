@@ -1,11 +1,17 @@
 // The console's log entry, its own log-entry type enumeration with the mapping to
 // and from the wire numbers, the running entry numbers and the per-view entry list.
 //
-// Every entry holds its strings (interned on the reading thread), the numbers as
-// sent, an owned data block and, once a view marks it, a map of view keys to the
-// marker colour that view gave it.
+// Every entry holds its title (interned on the reading thread), its origin (application,
+// host and session names in one shared, immutable record, interned per thread), the
+// numbers as sent, an owned data block and, once a view marks it, a map of view keys to
+// the marker colour that view gave it.
+//
+// A reference from Session(), Hostname() or AppName() stays valid until that entry's
+// origin is next set or the entry is destroyed.
 #pragma once
 
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -16,10 +22,6 @@
 #include "varlo/VlTypes.h"
 
 class QIODevice;
-
-namespace inhouse {
-class TOstrelIntegerHash;
-}
 
 namespace console {
 
@@ -79,6 +81,19 @@ private:
     static std::atomic<int32_t> FCounter;
 };
 
+// The origin names of an entry. Shared by every entry of the same origin and freed by
+// whichever thread drops the last reference, so entries may move between threads.
+struct TLogEntryOrigin : QSharedData {
+    QString AppName;
+    QString Hostname;
+    QString Session;
+};
+using TLogEntryOriginRef = QExplicitlySharedDataPointer<const TLogEntryOrigin>;
+
+// The calling thread's shared record for these names; none for three empty names.
+TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& hostname,
+                                        const QString& session);
+
 class TLogEntry final : public TPacket {
 public:
     TLogEntry();
@@ -103,12 +118,13 @@ public:
 
     const QString& Title() const { return FTitle; }
     void SetTitle(const QString& value) { FTitle = value; }
-    const QString& Session() const { return FSession; }
-    void SetSession(const QString& value) { FSession = value; }
-    const QString& Hostname() const { return FHostname; }
-    void SetHostname(const QString& value) { FHostname = value; }
-    const QString& AppName() const { return FAppName; }
-    void SetAppName(const QString& value) { FAppName = value; }
+    const QString& Session() const { return FOrigin ? FOrigin->Session : EmptyName(); }
+    void SetSession(const QString& value) { SetOrigin(AppName(), Hostname(), value); }
+    const QString& Hostname() const { return FOrigin ? FOrigin->Hostname : EmptyName(); }
+    void SetHostname(const QString& value) { SetOrigin(AppName(), value, Session()); }
+    const QString& AppName() const { return FOrigin ? FOrigin->AppName : EmptyName(); }
+    void SetAppName(const QString& value) { SetOrigin(value, Hostname(), Session()); }
+    void SetOrigin(const QString& appName, const QString& hostname, const QString& session);
 
     // The viewer id as sent; 0xFFFFFFFF (-1) means no viewer.
     uint32_t ViewerId() const { return FViewerId; }
@@ -130,8 +146,8 @@ public:
     // Copies size bytes into a new block (none for size 0).
     void AssignData(const void* bytes, int32_t size);
     // The transient stream a viewer reads while it loads the entry; not owned.
-    QIODevice* Data() const { return FData; }
-    void SetData(QIODevice* value) { FData = value; }
+    QIODevice* Data() const;
+    void SetData(QIODevice* value);
 
     // Marker colours by view key.
     void SetColor(const QString& viewKey, int32_t color);
@@ -143,6 +159,11 @@ public:
     void LoadBody(TPacketBody& body) override;
 
 private:
+    static const QString& EmptyName();
+
+    // What views attach to an entry: made on first use, so unviewed entries stay small.
+    struct TViewState;
+
     // Small fields first: they fill the base's tail.
     bool FMarkedForSelection = false;
     bool FMarkedForBuildList = false;
@@ -156,12 +177,9 @@ private:
     int32_t FID;
     varlo::TVlDateTime FTime = 0;
     QString FTitle;
-    QString FSession;
-    QString FHostname;
-    QString FAppName;
+    TLogEntryOriginRef FOrigin;
     std::unique_ptr<uint8_t[]> FDataPointer;
-    std::unique_ptr<inhouse::TOstrelIntegerHash> FColors;
-    QIODevice* FData = nullptr;
+    std::unique_ptr<TViewState> FViewState;
 };
 
 // An ordered list of log entries it does not own (one per view).
