@@ -1,41 +1,9 @@
 #include "varlo/VlSession.h"
 
-#include <pthread.h>
-
-#include "platform/System.h"
 #include "varlo/VlPackets.h"
 #include "varlo/VlUtils.h"
 
 namespace varlo {
-
-namespace {
-
-// getpid is a system call on every use; the id only changes in a forked child.
-std::atomic<uint32_t> gProcessId{0};
-
-uint32_t CachedProcessId() noexcept {
-    uint32_t id = gProcessId.load(std::memory_order_relaxed);
-    if (id == 0) {
-        static const int registered = pthread_atfork(nullptr, nullptr, [] { gProcessId.store(0); });
-        (void)registered;
-        id = platform::ProcessId();
-        gProcessId.store(id, std::memory_order_relaxed);
-    }
-    return id;
-}
-
-// A log entry as its (type, viewer) constructor makes it, without a system call per entry.
-TVlPacketRef<TVlLogEntry> NewLogEntry(TVlLogEntryType logEntryType, TVlViewerId viewerId) {
-    auto entry = MakePacket<TVlLogEntry>();
-    entry->SetLogEntryType(logEntryType);
-    entry->SetViewerId(viewerId);
-    entry->SetColor(clDefaultColor);
-    entry->SetThreadId(platform::ThreadId());
-    entry->SetProcessId(CachedProcessId());
-    return entry;
-}
-
-} // namespace
 
 TVlSessionCore::TVlSessionCore(TVarloCore* parent, std::string_view sessionName)
     : FName(sessionName), FParent(parent) {
@@ -127,7 +95,7 @@ void TVlSessionCore::SendChecked(std::string_view methodName, TVlLevel level, st
 
 void TVlSessionCore::SendLogEntryOf(TVlLevel level, std::string_view title, TVlStream* data, TVlColor color,
                                     TVlViewerId viewerId, TVlLogEntryType logEntryType) {
-    auto entry = NewLogEntry(logEntryType, viewerId);
+    auto entry = MakePacket<TVlLogEntry>(logEntryType, viewerId);
     entry->SetTimestamp(FParent->Now());
     entry->SetLevel(level);
     entry->SetTitle(title);
