@@ -1,0 +1,103 @@
+#include "inhouse/OstrelDialogsUnit.h"
+
+#include <atomic>
+
+namespace inhouse {
+
+namespace {
+
+// Answers every question with its default and shows nothing.
+class TSilentDialogs final : public IOstrelDialogs {
+public:
+    TModalResult ShowMessageBox(TMsgDlgType, const QString&, int) override { return mrOk; }
+    void ShowMessageBoxWithSuffix(TMsgDlgType, const QString&, const QString&, int) override {}
+    TModalResult AskYesNo(TMsgDlgType, const QString&, int) override { return mrNo; }
+    bool AskYesNoRemembered(TMsgDlgType, const QString&, int, bool&) override { return false; }
+    TModalResult ShowErrorReportBox(const QString&, const QString&, int) override { return mrCancel; }
+    QString GetOpenFileName(const TFileDialogRequest&) override { return {}; }
+    QStringList GetOpenFileNames(const TFileDialogRequest&) override { return {}; }
+    QString GetSaveFileName(const TFileDialogRequest&) override { return {}; }
+    QString GetExistingDirectory(const TFileDialogRequest&) override { return {}; }
+};
+
+TSilentDialogs gSilent;
+std::atomic<IOstrelDialogs*> gDialogs{nullptr};
+
+} // namespace
+
+IOstrelDialogs& Dialogs() {
+    IOstrelDialogs* d = gDialogs.load(std::memory_order_acquire);
+    return d ? *d : gSilent;
+}
+
+void SetDialogs(IOstrelDialogs* dialogs) { gDialogs.store(dialogs, std::memory_order_release); }
+
+TModalResult TScriptedDialogs::Next(TModalResult fallback) {
+    if (Answers.empty()) return fallback;
+    TModalResult r = Answers.front();
+    Answers.pop_front();
+    return r;
+}
+
+QStringList TScriptedDialogs::NextFiles() {
+    if (FileAnswers.empty()) return {};
+    QStringList r = FileAnswers.front();
+    FileAnswers.pop_front();
+    return r;
+}
+
+TModalResult TScriptedDialogs::ShowMessageBox(TMsgDlgType type, const QString& message, int) {
+    Calls.push_back({QStringLiteral("message"), type, message, {}, {}});
+    return Next(mrOk);
+}
+
+void TScriptedDialogs::ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
+                                                int) {
+    Calls.push_back({QStringLiteral("suffix"), type, message, suffix, {}});
+}
+
+TModalResult TScriptedDialogs::AskYesNo(TMsgDlgType type, const QString& message, int) {
+    Calls.push_back({QStringLiteral("askYesNo"), type, message, {}, {}});
+    return Next(mrNo);
+}
+
+bool TScriptedDialogs::AskYesNoRemembered(TMsgDlgType type, const QString& message, int, bool& askAgain) {
+    Calls.push_back({QStringLiteral("askRemembered"), type, message, {}, {}});
+    bool ticked = false;
+    if (!DoNotAskAgainTicks.empty()) {
+        ticked = DoNotAskAgainTicks.front();
+        DoNotAskAgainTicks.pop_front();
+    }
+    askAgain = !ticked;
+    return Next(mrNo) == mrYes;
+}
+
+TModalResult TScriptedDialogs::ShowErrorReportBox(const QString& product, const QString& message, int) {
+    Calls.push_back({QStringLiteral("errorReport"), mtError, message, {}, product});
+    return Next(mrCancel);
+}
+
+QString TScriptedDialogs::GetOpenFileName(const TFileDialogRequest& request) {
+    Calls.push_back({QStringLiteral("open"), -1, {}, {}, request.Caption});
+    QStringList r = NextFiles();
+    return r.isEmpty() ? QString() : r.first();
+}
+
+QStringList TScriptedDialogs::GetOpenFileNames(const TFileDialogRequest& request) {
+    Calls.push_back({QStringLiteral("openMany"), -1, {}, {}, request.Caption});
+    return NextFiles();
+}
+
+QString TScriptedDialogs::GetSaveFileName(const TFileDialogRequest& request) {
+    Calls.push_back({QStringLiteral("save"), -1, {}, {}, request.Caption});
+    QStringList r = NextFiles();
+    return r.isEmpty() ? QString() : r.first();
+}
+
+QString TScriptedDialogs::GetExistingDirectory(const TFileDialogRequest& request) {
+    Calls.push_back({QStringLiteral("folder"), -1, {}, {}, request.Caption});
+    QStringList r = NextFiles();
+    return r.isEmpty() ? QString() : r.first();
+}
+
+} // namespace inhouse
