@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -79,4 +80,13 @@ TEST(BrowseForComputer, AcceptsOnlyValidNamesAndRemembersThem) {
     EXPECT_TRUE(BrowseForComputer(nullptr, QStringLiteral("Browse For Computer"), QStringLiteral("t"), name));
     EXPECT_EQ(name, "10.0.0.7");
     EXPECT_EQ(ComputerHistory().Items().value(0), "10.0.0.7");
+}
+
+TEST(BrowseForComputer, TitleAndTypedNameAreShownAsPlainText) {
+    WidgetTestApp();
+    TOstrelComputerDialog dialog(nullptr, QStringLiteral("Browse"), QStringLiteral("<b>Pick</b> a host"),
+                                 TOstrelHostHistory());
+    dialog.SetHostName(QStringLiteral("<img src=x>"));
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }
