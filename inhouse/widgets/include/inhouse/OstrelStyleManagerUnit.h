@@ -7,6 +7,7 @@
 // Main thread.
 #pragma once
 
+#include "inhouse/OstrelStyleNamesUnit.h"
 #include "varlo/VlTypes.h"
 
 #include <QPalette>
@@ -14,19 +15,6 @@
 #include <QStringList>
 
 namespace inhouse {
-
-inline const QString kStyleLight = QStringLiteral("Windows11 Polar Light");
-inline const QString kStyleDark = QStringLiteral("Windows11 Polar Dark");
-
-struct TStyleColors {
-    varlo::TVlColor Panel;          // form and panel background
-    varlo::TVlColor WindowTextFont; // normal text on windows
-    varlo::TVlColor Edit;           // edit and list background
-    varlo::TVlColor ButtonNormal;
-    varlo::TVlColor ButtonPressed;
-    varlo::TVlColor Window;     // the system colour clWindow under this style
-    varlo::TVlColor WindowText; // clWindowText
-};
 
 class TStyleManager {
 public:
