@@ -40,15 +40,20 @@ void TAppearanceManager::SystemDarkModeChanged() {
     PropagateChanges();
 }
 
+TAppearanceManager* CreateAppearanceManager(console::TConfigFile& config, const QDBusConnection& bus,
+                                            QObject* parent) {
+    auto* scheme = new inhouse::TDesktopColorScheme(bus);
+    auto* manager = new TAppearanceManager(config, [scheme] { return scheme->IsDark(); }, parent);
+    scheme->setParent(manager);
+    QObject::connect(scheme, &inhouse::TDesktopColorScheme::OnDarkModeChanged, manager,
+                     &TAppearanceManager::SystemDarkModeChanged);
+    return manager;
+}
+
 TAppearanceManager& GetAppearanceManager() {
     static QPointer<TAppearanceManager> manager;
-    if (!manager) {
-        auto* scheme = new inhouse::TDesktopColorScheme(QDBusConnection::sessionBus());
-        manager = new TAppearanceManager(console::GetConfigFile(), [scheme] { return scheme->IsDark(); }, qApp);
-        scheme->setParent(manager);
-        QObject::connect(scheme, &inhouse::TDesktopColorScheme::OnDarkModeChanged, manager,
-                         &TAppearanceManager::SystemDarkModeChanged);
-    }
+    if (!manager)
+        manager = CreateAppearanceManager(console::GetConfigFile(), QDBusConnection::sessionBus(), qApp);
     return *manager;
 }
 

@@ -98,3 +98,13 @@ TEST_F(AppearanceManagerTest, HooksAnswerFromTheManager) {
     m.reset();
     EXPECT_FALSE(inhouse::DockControlDarkModeHook());
 }
+
+TEST_F(AppearanceManagerTest, WithoutASessionBusTheDesktopIsLight) {
+    FConfig.SetFollowSystemStyle(true);
+    QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                         QStringLiteral("varlo-no-bus"));
+    std::unique_ptr<TAppearanceManager> m(CreateAppearanceManager(FConfig, none, nullptr));
+    EXPECT_EQ(m->StyleName(), kStyleLight);
+    none = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("varlo-no-bus"));
+}

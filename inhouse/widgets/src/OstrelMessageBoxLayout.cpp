@@ -110,7 +110,8 @@ QString MessageBoxDisplayText(const QString& text) {
 }
 
 TOstrelMessageBoxLayout::TResult TOstrelMessageBoxLayout::Compute(const TMessageBoxSpec& spec,
-                                                                  const TMeasure& measure, double scale) {
+                                                                  const TMeasure& measure, double scale,
+                                                                  int maxClientHeight) {
     struct TLabel {
         const QString* Text;
         bool Bold;
@@ -149,6 +150,14 @@ TOstrelMessageBoxLayout::TResult TOstrelMessageBoxLayout::Compute(const TMessage
     if (window.width() < widest + 104)
         window.setWidth(widest + 104);
     r.Client = window - kFrameAllowance;
+    if (maxClientHeight > 0 && r.Client.height() > maxClientHeight) {
+        const int oneLine = std::min(r.Message->height(), 16);
+        const int cut = std::min(r.Client.height() - maxClientHeight, r.Message->height() - oneLine);
+        r.Message->setHeight(r.Message->height() - cut);
+        if (r.Suffix)
+            r.Suffix->translate(0, -cut);
+        r.Client.rheight() -= cut;
+    }
 
     r.ButtonPanel = QRect(0, r.Client.height() - kButtonPanelHeight, r.Client.width(), kButtonPanelHeight);
     const int shift = r.Client.width() - kDesignClient.width();

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -49,6 +50,13 @@ template <class Draw> QSizeF LayOut(const QFont& font, const QString& text, int 
     layout.endLayout();
     draw(layout);
     return {widest, height};
+}
+
+// What the screen of the active window leaves for the box.
+int MaxClientHeight() {
+    const QWidget* window = QApplication::activeWindow();
+    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().height() - TOstrelMessageBoxLayout::kFrameAllowance.height() : 0;
 }
 
 QStyle::StandardPixmap IconOf(TMsgDlgType type) {
@@ -170,7 +178,7 @@ void TOstrelMessageBox::FormCreate() {
             f.setBold(bold);
             return TOstrelMessageLabel::Measure(f, text, width);
         },
-        1.0);
+        1.0, MaxClientHeight());
     const std::array<std::pair<TOstrelMessageLabel*, const std::optional<QRect>*>, 3> placed{
         {{FPrefixLabel, &layout.Prefix}, {FMessageLabel, &layout.Message}, {FSuffixLabel, &layout.Suffix}}};
     for (const auto& [label, rect] : placed) {

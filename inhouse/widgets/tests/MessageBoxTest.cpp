@@ -122,6 +122,21 @@ TEST(MessageBoxLayout, HeightGrowsByTheScaleFactor) {
     EXPECT_EQ(r.Client.height(), 68 + 120 - 30); // 45 x 1.5 = 67.5, rounded
 }
 
+TEST(MessageBoxLayout, AMessageTallerThanTheScreenIsCutToKeepTheButtonsOnIt) {
+    TMessageBoxSpec s = TMessageBoxSpec::ErrorReport("P", QString(3000, QLatin1Char('x')), 0);
+    const auto full = TOstrelMessageBoxLayout::Compute(s, FakeMeasure);
+    const auto cut = TOstrelMessageBoxLayout::Compute(s, FakeMeasure, 1.0, 400);
+    ASSERT_GT(full.Client.height(), 400);
+    EXPECT_EQ(cut.Client.height(), 400);
+    EXPECT_EQ(cut.Message->height(), full.Message->height() - (full.Client.height() - 400));
+    EXPECT_EQ(cut.Suffix->top(), cut.Message->bottom() + 1);
+    EXPECT_EQ(cut.ButtonPanel.bottom(), 399);
+    // A box that fits is left alone.
+    const auto small = TOstrelMessageBoxLayout::Compute(TMessageBoxSpec::MessageBox(mtError, "x", 0), FakeMeasure,
+                                                        1.0, 400);
+    EXPECT_EQ(small.Client, QSize(314, 112));
+}
+
 // A box driven by the test instead of a modal loop.
 class MessageBoxRun : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 
 #include "console/AppearanceColorsUnit.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -63,8 +64,12 @@ private:
     console::TAppearanceColors FColors;
 };
 
-// The process-wide manager: created on first use for GetConfigFile() and the desktop's
-// colour scheme, freed with the application.
+// A manager that follows the desktop's colour scheme on the bus (light without one).
+TAppearanceManager* CreateAppearanceManager(console::TConfigFile& config, const QDBusConnection& bus,
+                                            QObject* parent);
+
+// The process-wide manager: created on first use for GetConfigFile() and the session bus,
+// freed with the application.
 TAppearanceManager& GetAppearanceManager();
 
 // The colour hooks of the painters (page control, docking panels) answer from the manager.

@@ -84,7 +84,10 @@ public:
         QPoint AskAgain;              // in button-panel coordinates
     };
 
-    static TResult Compute(const TMessageBoxSpec& spec, const TMeasure& measure, double scale = 1.0);
+    // maxClientHeight (0: none) keeps the buttons on the screen: a message too long for it
+    // is cut (the copy text stays whole).
+    static TResult Compute(const TMessageBoxSpec& spec, const TMeasure& measure, double scale = 1.0,
+                           int maxClientHeight = 0);
 };
 
 } // namespace inhouse
