@@ -12,9 +12,15 @@ namespace {
 constexpr int kHlsMax = 240;
 constexpr int kRgbMax = 255;
 
-int R(TVlColor c) { return int(c & 0xFF); }
-int G(TVlColor c) { return int((c >> 8) & 0xFF); }
-int B(TVlColor c) { return int((c >> 16) & 0xFF); }
+int R(TVlColor c) {
+    return int(c & 0xFF);
+}
+int G(TVlColor c) {
+    return int((c >> 8) & 0xFF);
+}
+int B(TVlColor c) {
+    return int((c >> 16) & 0xFF);
+}
 TVlColor Rgb(int r, int g, int b) {
     return TVlColor(std::clamp(r, 0, 255)) | (TVlColor(std::clamp(g, 0, 255)) << 8) |
            (TVlColor(std::clamp(b, 0, 255)) << 16);
@@ -35,10 +41,11 @@ int HueToRgb(int n1, int n2, int hue) {
 }
 
 // The standard colours, BGR.
-constexpr TVlColor kBlue = 0xFF0000, kAqua = 0xFFFF00, kBlack = 0x000000, kFuchsia = 0xFF00FF, kGray = 0x808080,
-                   kGreen = 0x008000, kLime = 0x00FF00, kMaroon = 0x000080, kNavy = 0x800000, kOlive = 0x008080,
-                   kPurple = 0x800080, kRed = 0x0000FF, kSilver = 0xC0C0C0, kTeal = 0x808000, kWhite = 0xFFFFFF,
-                   kYellow = 0x00FFFF, kCream = 0xF0FBFF;
+constexpr TVlColor kBlue = 0xFF0000, kAqua = 0xFFFF00, kBlack = 0x000000, kFuchsia = 0xFF00FF,
+                   kGray = 0x808080, kGreen = 0x008000, kLime = 0x00FF00, kMaroon = 0x000080,
+                   kNavy = 0x800000, kOlive = 0x008080, kPurple = 0x800080, kRed = 0x0000FF,
+                   kSilver = 0xC0C0C0, kTeal = 0x808000, kWhite = 0xFFFFFF, kYellow = 0x00FFFF,
+                   kCream = 0xF0FBFF;
 
 } // namespace
 

@@ -71,7 +71,8 @@ QString FormatTimeDiff(double span) {
     // Whole days of either sign: a negative span of a day and a half is not twelve hours.
     if (magnitude >= 1) {
         const double days = std::floor(magnitude);
-        text = days == 1 ? QStringLiteral("1 day, ") : QString::number(days, 'f', 0) + QStringLiteral(" days, ");
+        text =
+            days == 1 ? QStringLiteral("1 day, ") : QString::number(days, 'f', 0) + QStringLiteral(" days, ");
     }
     // Microseconds of the part below a day, rounded half to even.
     const auto micros = static_cast<int64_t>(std::nearbyint((magnitude - std::trunc(magnitude)) * 86400e6));
@@ -81,9 +82,12 @@ QString FormatTimeDiff(double span) {
     const int64_t hours = micros / 3600000000LL;
     const int64_t ms = us / 1000;
     const int64_t rest = us % 1000;
-    auto pad = [](int64_t v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
+    auto pad = [](int64_t v, int width) {
+        return QString::number(v).rightJustified(width, QLatin1Char('0'));
+    };
     if (hours != 0)
-        text += QString::number(hours) + ':' + pad(minutes, 2) + ':' + pad(seconds, 2) + QStringLiteral(" hours");
+        text +=
+            QString::number(hours) + ':' + pad(minutes, 2) + ':' + pad(seconds, 2) + QStringLiteral(" hours");
     else if (minutes != 0)
         text += QString::number(minutes) + ':' + pad(seconds, 2) + '.' + pad(ms, 3) + QStringLiteral(" mins");
     else if (seconds != 0)

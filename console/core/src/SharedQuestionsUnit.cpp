@@ -32,16 +32,18 @@ bool TSharedQuestions::ConfirmClearAutoViews() {
 }
 
 bool TSharedQuestions::ConfirmClearCurrentView() {
-    return AskMessage(QStringLiteral("Really clear the current view?"), QStringLiteral("ClearCurrentView"), false);
+    return AskMessage(QStringLiteral("Really clear the current view?"), QStringLiteral("ClearCurrentView"),
+                      false);
 }
 
 bool TSharedQuestions::ConfirmClearLogEntries() {
-    return AskMessage(QStringLiteral("Really clear all Log Entries?"), QStringLiteral("ClearLogEntries"), false);
+    return AskMessage(QStringLiteral("Really clear all Log Entries?"), QStringLiteral("ClearLogEntries"),
+                      false);
 }
 
 bool TSharedQuestions::ConfirmClearProcessFlow() {
-    return AskMessage(QStringLiteral("Really clear all Process Flow entries?"), QStringLiteral("ClearProcessFlow"),
-                      false);
+    return AskMessage(QStringLiteral("Really clear all Process Flow entries?"),
+                      QStringLiteral("ClearProcessFlow"), false);
 }
 
 bool TSharedQuestions::ConfirmClearWatches() {
@@ -50,7 +52,8 @@ bool TSharedQuestions::ConfirmClearWatches() {
 
 bool TSharedQuestions::ConfirmReset() {
     return AskMessage(
-        QStringLiteral("Really reset the Console? This clears the entire log and deletes all volatile views."),
+        QStringLiteral(
+            "Really reset the Console? This clears the entire log and deletes all volatile views."),
         QStringLiteral("ResetConsole"), false);
 }
 

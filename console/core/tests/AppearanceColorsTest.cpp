@@ -14,8 +14,9 @@ TEST(AppearanceColors, StyleChoice) {
         const QString& Expected;
     };
     const TCase cases[] = {
-        {true, true, "Light", kStyleDark},  {true, false, "Dark", kStyleLight}, {false, true, "Light", kStyleLight},
-        {false, false, "Dark", kStyleDark}, {false, false, "dark", kStyleLight}, {false, true, "", kStyleLight},
+        {true, true, "Light", kStyleDark},   {true, false, "Dark", kStyleLight},
+        {false, true, "Light", kStyleLight}, {false, false, "Dark", kStyleDark},
+        {false, false, "dark", kStyleLight}, {false, true, "", kStyleLight},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ChooseStyleName(c.Follow, c.SystemDark, c.Setting), c.Expected)
@@ -60,8 +61,8 @@ TEST(AppearanceColors, HueLightnessSaturation) {
         varlo::TVlColor Color;
         THls Hls;
     };
-    const TCase cases[] = {{0x0000FF, {0, 120, 240}},   {0x00FF00, {80, 120, 240}}, {0xFF0000, {160, 120, 240}},
-                           {0xFFFFFF, {160, 240, 0}},   {0x000000, {160, 0, 0}},    {0x808080, {160, 120, 0}}};
+    const TCase cases[] = {{0x0000FF, {0, 120, 240}}, {0x00FF00, {80, 120, 240}}, {0xFF0000, {160, 120, 240}},
+                           {0xFFFFFF, {160, 240, 0}}, {0x000000, {160, 0, 0}},    {0x808080, {160, 120, 0}}};
     for (const TCase& c : cases) {
         const THls hls = ColorRGBToHLS(c.Color);
         EXPECT_EQ(hls.Hue, c.Hls.Hue) << std::hex << c.Color;

@@ -73,10 +73,12 @@ TEST_F(SharedQuestionsTest, EachQuestionHasItsTextAndName) {
         {&TSharedQuestions::ConfirmClearAutoViews, "Really clear all AutoViews?", "ClearAutoViews"},
         {&TSharedQuestions::ConfirmClearCurrentView, "Really clear the current view?", "ClearCurrentView"},
         {&TSharedQuestions::ConfirmClearLogEntries, "Really clear all Log Entries?", "ClearLogEntries"},
-        {&TSharedQuestions::ConfirmClearProcessFlow, "Really clear all Process Flow entries?", "ClearProcessFlow"},
+        {&TSharedQuestions::ConfirmClearProcessFlow, "Really clear all Process Flow entries?",
+         "ClearProcessFlow"},
         {&TSharedQuestions::ConfirmClearWatches, "Really clear all Watches?", "ClearWatches"},
         {&TSharedQuestions::ConfirmReset,
-         "Really reset the Console? This clears the entire log and deletes all volatile views.", "ResetConsole"},
+         "Really reset the Console? This clears the entire log and deletes all volatile views.",
+         "ResetConsole"},
     };
     for (const TCase& c : cases) {
         Answer(mrYes, true);

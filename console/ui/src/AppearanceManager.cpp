@@ -43,7 +43,8 @@ void TAppearanceManager::SystemDarkModeChanged() {
 TAppearanceManager* CreateAppearanceManager(console::TConfigFile& config, const QDBusConnection& bus,
                                             QObject* parent) {
     auto* scheme = new inhouse::TDesktopColorScheme(bus);
-    auto* manager = new TAppearanceManager(config, [scheme] { return scheme->IsDark(); }, parent);
+    auto* manager = new TAppearanceManager(
+        config, [scheme] { return scheme->IsDark(); }, parent);
     scheme->setParent(manager);
     QObject::connect(scheme, &inhouse::TDesktopColorScheme::OnDarkModeChanged, manager,
                      &TAppearanceManager::SystemDarkModeChanged);

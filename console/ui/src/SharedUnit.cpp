@@ -38,16 +38,43 @@ const std::array<TColorSwatch, 12> kColorSwatches{{
 }};
 
 const std::array<const char*, 37> kLogEntryImageNames{
-    "Message",          "warning",        "error",          "debug-step-into",
-    "debug-step-out",   "Error Internal", "binary",         "checkpoint",
-    "type-image",       "internet",       "object",         "source-code",
-    "comment",          "variable value", "split-horizontal", "Text",
-    "memory",           "computer-server", "database",      "database-table",
-    "Callstack Reset",  "Debug",          "Verbose",        "file-help",
-    "Fatal",            "conditional",    "Assert",         "bookmark-number-circle-0",
-    "bookmark-number-circle-1", "bookmark-number-circle-2", "bookmark-number-circle-3",
-    "bookmark-number-circle-4", "bookmark-number-circle-5", "bookmark-number-circle-6",
-    "bookmark-number-circle-7", "bookmark-number-circle-8", "bookmark-number-circle-9",
+    "Message",
+    "warning",
+    "error",
+    "debug-step-into",
+    "debug-step-out",
+    "Error Internal",
+    "binary",
+    "checkpoint",
+    "type-image",
+    "internet",
+    "object",
+    "source-code",
+    "comment",
+    "variable value",
+    "split-horizontal",
+    "Text",
+    "memory",
+    "computer-server",
+    "database",
+    "database-table",
+    "Callstack Reset",
+    "Debug",
+    "Verbose",
+    "file-help",
+    "Fatal",
+    "conditional",
+    "Assert",
+    "bookmark-number-circle-0",
+    "bookmark-number-circle-1",
+    "bookmark-number-circle-2",
+    "bookmark-number-circle-3",
+    "bookmark-number-circle-4",
+    "bookmark-number-circle-5",
+    "bookmark-number-circle-6",
+    "bookmark-number-circle-7",
+    "bookmark-number-circle-8",
+    "bookmark-number-circle-9",
 };
 
 namespace {
@@ -56,9 +83,9 @@ TSharedDataModule* gModule = nullptr;
 
 // The light drawings' inks and what the dark set draws in their place.
 constexpr std::pair<const char*, const char*> kDarkInks[] = {
-    {"#37474F", "#CFD8DC"}, {"#1E6FD9", "#5B9DFF"}, {"#D93025", "#FF6B5E"}, {"#E8A317", "#F2C14E"},
-    {"#2E9E5B", "#4CC47E"}, {"#7B4FC9", "#AD8CFF"}, {"#78909C", "#A7B6BE"}, {"#FEFEFE", "#33393E"},
-    {"#FFF3C4", "#5C4B1C"},
+    {"#37474F", "#CFD8DC"}, {"#1E6FD9", "#5B9DFF"}, {"#D93025", "#FF6B5E"},
+    {"#E8A317", "#F2C14E"}, {"#2E9E5B", "#4CC47E"}, {"#7B4FC9", "#AD8CFF"},
+    {"#78909C", "#A7B6BE"}, {"#FEFEFE", "#33393E"}, {"#FFF3C4", "#5C4B1C"},
 };
 
 QIcon RenderSvg(const QByteArray& svg) {
@@ -119,7 +146,8 @@ QIcon LoadThemedIcon(const QString& resourcePath, bool dark) {
     return RenderSvg(svg);
 }
 
-TSharedDataModule::TSharedDataModule(console::TConfigFile& config, TAppearanceManager& appearance, QObject* parent)
+TSharedDataModule::TSharedDataModule(console::TConfigFile& config, TAppearanceManager& appearance,
+                                     QObject* parent)
     : QObject(parent), FConfig(config), FQuestions(config) {
     for (const char* name : kLogEntryImageNames) {
         const QString path = QStringLiteral("logentry/") + FileStem(name);
@@ -131,7 +159,8 @@ TSharedDataModule::TSharedDataModule(console::TConfigFile& config, TAppearanceMa
         FColorDark.Add(QString::fromLatin1(swatch.Name), Swatch(swatch.Color, true));
     }
     ShowImages(appearance.StyleName());
-    connect(&appearance, &TAppearanceManager::OnAppearanceChanged, this, &TSharedDataModule::AppearanceChanged);
+    connect(&appearance, &TAppearanceManager::OnAppearanceChanged, this,
+            &TSharedDataModule::AppearanceChanged);
     gModule = this;
 }
 

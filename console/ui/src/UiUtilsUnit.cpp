@@ -31,7 +31,8 @@ bool Open(const QUrl& url) {
 }
 
 bool Start(const QString& program, const QStringList& arguments) {
-    return gProcessStarter ? gProcessStarter(program, arguments) : QProcess::startDetached(program, arguments);
+    return gProcessStarter ? gProcessStarter(program, arguments)
+                           : QProcess::startDetached(program, arguments);
 }
 
 } // namespace
@@ -74,15 +75,20 @@ QUrl TUiUtils::ExceptionMailUrl(const QString& report) {
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(kSupportAddress);
     // Encoded by hand: '&', '=' and '+' in the report must not end or split the body.
-    url.setQuery(QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(kExceptionMailSubject)) +
+    url.setQuery(QStringLiteral("subject=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(kExceptionMailSubject)) +
                      QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(report)),
                  QUrl::StrictMode);
     return url;
 }
 
 QStringList TUiUtils::ExceptionMailArguments(const QString& report) {
-    return {QStringLiteral("--utf8"), QStringLiteral("--subject"), kExceptionMailSubject, QStringLiteral("--body"),
-            report, kSupportAddress};
+    return {QStringLiteral("--utf8"),
+            QStringLiteral("--subject"),
+            kExceptionMailSubject,
+            QStringLiteral("--body"),
+            report,
+            kSupportAddress};
 }
 
 bool TUiUtils::SendExceptionMail(const QString& message, const QString& stackTrace) {
@@ -153,7 +159,8 @@ void TUiUtils::SelectNode(QAbstractItemView* view, int x, int y) {
     const QModelIndex index = view->indexAt(QPoint(x, y));
     if (!index.isValid() || !view->selectionModel())
         return;
-    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->setCurrentIndex(index,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 varlo::TVlColor TUiUtils::LookupSysColor(varlo::TVlColor color) {

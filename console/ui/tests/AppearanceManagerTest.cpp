@@ -53,7 +53,8 @@ TEST_F(AppearanceManagerTest, FollowsTheDesktopOrTheSetting) {
         EXPECT_EQ(inhouse::TStyleManager::ActiveStyleName(), c.Style);
         EXPECT_EQ(m->IsDarkStyle(), c.Style == kStyleDark);
         // The colours are the applied style's.
-        EXPECT_EQ(m->ContentBackgroundColor(), inhouse::FromQColor(QApplication::palette().color(QPalette::Base)));
+        EXPECT_EQ(m->ContentBackgroundColor(),
+                  inhouse::FromQColor(QApplication::palette().color(QPalette::Base)));
     }
 }
 

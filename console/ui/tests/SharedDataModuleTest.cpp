@@ -39,7 +39,8 @@ protected:
 } // namespace
 
 TEST_F(SharedDataModuleTest, EveryImageIsDrawnInBothSets) {
-    for (const TImageCollection* c : {&FModule->LogEntryCollectionLightTheme(), &FModule->LogEntryCollectionDarkTheme()}) {
+    for (const TImageCollection* c :
+         {&FModule->LogEntryCollectionLightTheme(), &FModule->LogEntryCollectionDarkTheme()}) {
         ASSERT_EQ(c->Count(), 37);
         for (int i = 0; i < c->Count(); ++i)
             EXPECT_FALSE(c->Icon(i).isNull()) << c->Name(i).toStdString();

@@ -43,7 +43,9 @@ protected:
 // PATH holds only a folder of our own for the test's life.
 class TPathScope {
 public:
-    explicit TPathScope(const QString& folder) : FOld(qgetenv("PATH")) { qputenv("PATH", folder.toLocal8Bit()); }
+    explicit TPathScope(const QString& folder) : FOld(qgetenv("PATH")) {
+        qputenv("PATH", folder.toLocal8Bit());
+    }
     ~TPathScope() { qputenv("PATH", FOld); }
 
 private:
@@ -54,10 +56,18 @@ private:
 
 TEST_F(UiUtilsTest, OnlyWebAndMailLinksAreOpened) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://maltrey.example/varlo", true}, {"http://localhost:8080/x", true}, {"mailto:a@b.example", true},
-        {"  https://maltrey.example/  ", true},  {"file:///etc/passwd", false},     {"/usr/bin/xterm", false},
-        {"javascript:alert(1)", false},          {"ftp://host/file", false},        {"https://", false},
-        {"", false},                             {"mailto:", false},                {"smb://server/share", false},
+        {"https://maltrey.example/varlo", true},
+        {"http://localhost:8080/x", true},
+        {"mailto:a@b.example", true},
+        {"  https://maltrey.example/  ", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"ftp://host/file", false},
+        {"https://", false},
+        {"", false},
+        {"mailto:", false},
+        {"smb://server/share", false},
     };
     for (const auto& [text, opens] : cases) {
         FOpened.clear();

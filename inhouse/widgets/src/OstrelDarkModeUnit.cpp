@@ -81,7 +81,8 @@ TDesktopColorScheme::TDesktopColorScheme(const QDBusConnection& bus, QObject* pa
     FScheme = ReadColorScheme(FBus);
 }
 
-void TDesktopColorScheme::SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
+void TDesktopColorScheme::SettingChanged(const QString& nameSpace, const QString& key,
+                                         const QDBusVariant& value) {
     if (nameSpace != kNamespace || key != kKey)
         return;
     const bool wasDark = IsDark();

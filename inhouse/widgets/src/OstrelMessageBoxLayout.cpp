@@ -58,11 +58,13 @@ TMessageBoxSpec TMessageBoxSpec::YesNoRemembered(TMsgDlgType type, const QString
     return s;
 }
 
-TMessageBoxSpec TMessageBoxSpec::ErrorReport(const QString& product, const QString& message, int helpContext) {
+TMessageBoxSpec TMessageBoxSpec::ErrorReport(const QString& product, const QString& message,
+                                             int helpContext) {
     TMessageBoxSpec s;
     s.Type = mtError;
     s.Prefix = FormatThreadSafe(
-        QStringLiteral("We are sorry for the inconvenience, but the %s has encountered a problem:\r\n"), product);
+        QStringLiteral("We are sorry for the inconvenience, but the %s has encountered a problem:\r\n"),
+        product);
     s.Message = message;
     s.MessageBold = true;
     s.Suffix = QStringLiteral(

@@ -56,7 +56,8 @@ template <class Draw> QSizeF LayOut(const QFont& font, const QString& text, int 
 int MaxClientHeight() {
     const QWidget* window = QApplication::activeWindow();
     const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().height() - TOstrelMessageBoxLayout::kFrameAllowance.height() : 0;
+    return screen ? screen->availableGeometry().height() - TOstrelMessageBoxLayout::kFrameAllowance.height()
+                  : 0;
 }
 
 QStyle::StandardPixmap IconOf(TMsgDlgType type) {
@@ -128,7 +129,8 @@ void TOstrelMessageBox::FormCreate() {
     const bool dark = pal.color(QPalette::Window).lightness() < 128;
     const TOstrelDialogColors& colors = DialogColors();
     pal.setColor(QPalette::Window, dark ? pal.color(QPalette::Base) : ToQColor(colors.DialogPanelColor));
-    pal.setColor(QPalette::WindowText, dark ? pal.color(QPalette::Text) : ToQColor(colors.DialogPanelFontColor));
+    pal.setColor(QPalette::WindowText,
+                 dark ? pal.color(QPalette::Text) : ToQColor(colors.DialogPanelFontColor));
     setPalette(pal);
     setAutoFillBackground(true);
     FButtonPanel->setPalette(QApplication::palette());
@@ -149,8 +151,9 @@ void TOstrelMessageBox::FormCreate() {
     FPrefixLabel->setText(MessageBoxDisplayText(FSpec.Prefix));
     FMessageLabel->setText(MessageBoxDisplayText(FSpec.Message));
     FSuffixLabel->setText(MessageBoxDisplayText(FSpec.Suffix));
-    const std::array<std::pair<TOstrelMessageLabel*, bool>, 3> bolds{
-        {{FPrefixLabel, FSpec.PrefixBold}, {FMessageLabel, FSpec.MessageBold}, {FSuffixLabel, FSpec.SuffixBold}}};
+    const std::array<std::pair<TOstrelMessageLabel*, bool>, 3> bolds{{{FPrefixLabel, FSpec.PrefixBold},
+                                                                      {FMessageLabel, FSpec.MessageBold},
+                                                                      {FSuffixLabel, FSpec.SuffixBold}}};
     for (const auto& [label, bold] : bolds) {
         QFont f = font;
         f.setBold(bold);
@@ -277,7 +280,8 @@ TModalResult ShowErrorBox(const QString& message, int helpContext) {
     return ShowMessageBox(mtError, message, helpContext);
 }
 
-void ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix, int helpContext) {
+void ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
+                              int helpContext) {
     Run(TMessageBoxSpec::MessageBoxWithSuffix(type, message, suffix, helpContext));
 }
 

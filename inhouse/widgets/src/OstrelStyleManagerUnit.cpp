@@ -70,8 +70,8 @@ QPalette TStyleManager::Palette(const QString& name) {
 
 TStyleColors TStyleManager::Colors(const QString& name) {
     const TScheme& s = SchemeOf(name);
-    return {FromRgb(s.Window), FromRgb(s.WindowText), FromRgb(s.Base),      FromRgb(s.Button),
-            FromRgb(s.ButtonPressed), FromRgb(s.Base), FromRgb(s.Text)};
+    return {FromRgb(s.Window),        FromRgb(s.WindowText), FromRgb(s.Base), FromRgb(s.Button),
+            FromRgb(s.ButtonPressed), FromRgb(s.Base),       FromRgb(s.Text)};
 }
 
 bool TStyleManager::TrySetStyle(const QString& name) {

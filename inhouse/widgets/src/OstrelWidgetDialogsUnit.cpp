@@ -50,8 +50,8 @@ TModalResult TOstrelWidgetDialogs::ShowMessageBox(TMsgDlgType type, const QStrin
     return inhouse::ShowMessageBox(type, message, helpContext);
 }
 
-void TOstrelWidgetDialogs::ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
-                                                    int helpContext) {
+void TOstrelWidgetDialogs::ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message,
+                                                    const QString& suffix, int helpContext) {
     inhouse::ShowMessageBoxWithSuffix(type, message, suffix, helpContext);
 }
 

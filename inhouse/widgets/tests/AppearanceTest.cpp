@@ -117,18 +117,19 @@ protected:
         Dir = new QTemporaryDir;
         QFile config(Dir->filePath("bus.conf"));
         config.open(QIODevice::WriteOnly);
-        config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
-                                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                                    "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-                                    "</policy></busconfig>")
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
+                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                         "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                         "</policy></busconfig>")
                          .arg(Dir->path())
                          .toUtf8());
         config.close();
         Daemon = new QProcess;
-        Daemon->start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address=1")});
+        Daemon->start(daemon, {QStringLiteral("--config-file=") + config.fileName(),
+                               QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!Daemon->waitForStarted())
             return;
         // The address ends with its line break.
@@ -152,7 +153,8 @@ protected:
         if (Address.isEmpty())
             GTEST_SKIP() << "no dbus-daemon: the fallback is covered by NoSessionBusMeansLight";
         Client = QDBusConnection::connectToBus(Address, QStringLiteral("varlo-client"));
-        ASSERT_TRUE(Client.isConnected()) << Address.toStdString() << ": " << Client.lastError().message().toStdString();
+        ASSERT_TRUE(Client.isConnected())
+            << Address.toStdString() << ": " << Client.lastError().message().toStdString();
     }
     void TearDown() override {
         if (Portal.isConnected()) {
@@ -253,7 +255,8 @@ TEST(StyleManager, AppliesOnlyItsStyles) {
     EXPECT_EQ(TStyleManager::ActiveStyleName(), kStyleDark);
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 64);
-    EXPECT_EQ(FromQColor(QApplication::palette().color(QPalette::Base)), TStyleManager::Colors(kStyleDark).Edit);
+    EXPECT_EQ(FromQColor(QApplication::palette().color(QPalette::Base)),
+              TStyleManager::Colors(kStyleDark).Edit);
     ASSERT_TRUE(TStyleManager::TrySetStyle(kStyleLight));
     EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 192);
     EXPECT_EQ(TStyleManager::ActiveStyleName(), kStyleLight);

@@ -5,8 +5,8 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QPushButton>
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -41,16 +41,36 @@ struct TButtonRow {
 
 TEST(MessageBoxSpec, ButtonSetsOfEachFunction) {
     const TButtonRow rows[] = {
-        {"ShowMessageBox", TMessageBoxSpec::MessageBox(mtWarning, "m", 0), {nullptr, nullptr, "OK"},
-         {mrNone, mrNone, mrOk}, 2, mrOk},
-        {"WithSuffix", TMessageBoxSpec::MessageBoxWithSuffix(mtError, "m", "s", 0), {nullptr, nullptr, "OK"},
-         {mrNone, mrNone, mrOk}, 2, mrOk},
-        {"AskYesNo", TMessageBoxSpec::YesNo(mtConfirmation, "m", 0), {nullptr, "Yes", "No"},
-         {mrNone, mrYes, mrNo}, 1, mrNo},
-        {"AskYesNoRemembered", TMessageBoxSpec::YesNoRemembered(mtConfirmation, "m", 0), {nullptr, "Yes", "No"},
-         {mrNone, mrYes, mrNo}, 1, mrNo},
-        {"ErrorReport", TMessageBoxSpec::ErrorReport("Varlo Console", "m", 166), {"Send", "Cancel", "Help"},
-         {mrOk, mrCancel, mrNone}, 0, mrCancel},
+        {"ShowMessageBox",
+         TMessageBoxSpec::MessageBox(mtWarning, "m", 0),
+         {nullptr, nullptr, "OK"},
+         {mrNone, mrNone, mrOk},
+         2,
+         mrOk},
+        {"WithSuffix",
+         TMessageBoxSpec::MessageBoxWithSuffix(mtError, "m", "s", 0),
+         {nullptr, nullptr, "OK"},
+         {mrNone, mrNone, mrOk},
+         2,
+         mrOk},
+        {"AskYesNo",
+         TMessageBoxSpec::YesNo(mtConfirmation, "m", 0),
+         {nullptr, "Yes", "No"},
+         {mrNone, mrYes, mrNo},
+         1,
+         mrNo},
+        {"AskYesNoRemembered",
+         TMessageBoxSpec::YesNoRemembered(mtConfirmation, "m", 0),
+         {nullptr, "Yes", "No"},
+         {mrNone, mrYes, mrNo},
+         1,
+         mrNo},
+        {"ErrorReport",
+         TMessageBoxSpec::ErrorReport("Varlo Console", "m", 166),
+         {"Send", "Cancel", "Help"},
+         {mrOk, mrCancel, mrNone},
+         0,
+         mrCancel},
     };
     for (const TButtonRow& row : rows) {
         SCOPED_TRACE(row.Function);
@@ -70,7 +90,8 @@ TEST(MessageBoxSpec, ButtonSetsOfEachFunction) {
 
 TEST(MessageBoxSpec, ErrorReportTexts) {
     const TMessageBoxSpec s = TMessageBoxSpec::ErrorReport("Varlo Console", "Access violation", 166);
-    EXPECT_EQ(s.Prefix, "We are sorry for the inconvenience, but the Varlo Console has encountered a problem:\r\n");
+    EXPECT_EQ(s.Prefix,
+              "We are sorry for the inconvenience, but the Varlo Console has encountered a problem:\r\n");
     EXPECT_TRUE(s.MessageBold);
     EXPECT_TRUE(s.Suffix.startsWith("\r\nIn order to improve our product,"));
     EXPECT_TRUE(s.Suffix.endsWith("opens your email client with a prepared email. Thank you."));
@@ -81,8 +102,8 @@ TEST(MessageBoxSpec, ErrorReportTexts) {
 }
 
 TEST(MessageBoxLayout, ShortMessageKeepsTheDesign) {
-    const auto r = TOstrelMessageBoxLayout::Compute(TMessageBoxSpec::MessageBox(mtInformation, "Done.", 0),
-                                                    FakeMeasure);
+    const auto r =
+        TOstrelMessageBoxLayout::Compute(TMessageBoxSpec::MessageBox(mtInformation, "Done.", 0), FakeMeasure);
     EXPECT_EQ(r.Client, QSize(314, 112));
     EXPECT_EQ(*r.Message, QRect(68, 24, 35, 15));
     EXPECT_FALSE(r.Prefix);
@@ -93,7 +114,8 @@ TEST(MessageBoxLayout, ShortMessageKeepsTheDesign) {
 
 TEST(MessageBoxLayout, LongMessageWrapsAt300AndGrowsTheForm) {
     const QString message(100, QLatin1Char('x')); // 700 pixels: three lines of 300
-    const auto r = TOstrelMessageBoxLayout::Compute(TMessageBoxSpec::MessageBox(mtError, message, 0), FakeMeasure);
+    const auto r =
+        TOstrelMessageBoxLayout::Compute(TMessageBoxSpec::MessageBox(mtError, message, 0), FakeMeasure);
     EXPECT_EQ(r.Message->size(), QSize(300, 45));
     EXPECT_EQ(r.Client.width(), 300 + 104 - 6);
     EXPECT_EQ(r.Client.height(), 45 + 120 - 30);
@@ -117,8 +139,8 @@ TEST(MessageBoxLayout, LabelsStackInPrefixMessageSuffixOrderAtTheWidestWidth) {
 
 TEST(MessageBoxLayout, HeightGrowsByTheScaleFactor) {
     const QString message(100, QLatin1Char('x'));
-    const auto r = TOstrelMessageBoxLayout::Compute(TMessageBoxSpec::MessageBox(mtError, message, 0), FakeMeasure,
-                                                    1.5);
+    const auto r =
+        TOstrelMessageBoxLayout::Compute(TMessageBoxSpec::MessageBox(mtError, message, 0), FakeMeasure, 1.5);
     EXPECT_EQ(r.Client.height(), 68 + 120 - 30); // 45 x 1.5 = 67.5, rounded
 }
 
@@ -132,8 +154,8 @@ TEST(MessageBoxLayout, AMessageTallerThanTheScreenIsCutToKeepTheButtonsOnIt) {
     EXPECT_EQ(cut.Suffix->top(), cut.Message->bottom() + 1);
     EXPECT_EQ(cut.ButtonPanel.bottom(), 399);
     // A box that fits is left alone.
-    const auto small = TOstrelMessageBoxLayout::Compute(TMessageBoxSpec::MessageBox(mtError, "x", 0), FakeMeasure,
-                                                        1.0, 400);
+    const auto small =
+        TOstrelMessageBoxLayout::Compute(TMessageBoxSpec::MessageBox(mtError, "x", 0), FakeMeasure, 1.0, 400);
     EXPECT_EQ(small.Client, QSize(314, 112));
 }
 
@@ -194,7 +216,8 @@ TEST_F(MessageBoxRun, RememberedQuestionReportsTheTickedBox) {
         bool Result;
         bool AskAgain;
     };
-    for (const TCase c : {TCase{true, 2, false, false}, TCase{false, 2, false, true}, TCase{true, 1, true, false}}) {
+    for (const TCase c :
+         {TCase{true, 2, false, false}, TCase{false, 2, false, true}, TCase{true, 1, true, false}}) {
         Action = [&](TOstrelMessageBox& box) {
             ASSERT_TRUE(box.AskAgain()->isVisible());
             EXPECT_EQ(box.AskAgain()->text(), "Do not ask again");
@@ -255,7 +278,8 @@ TEST_F(MessageBoxRun, TypesGiveCaptionAndIconCustomNeither) {
 TEST_F(MessageBoxRun, ApplicationTextsAreShownAsPlainText) {
     const QString hostile = QStringLiteral("<b>Session</b> <img src=\"x\"> &amp;");
     Action = [&](TOstrelMessageBox& box) {
-        for (QLabel* label : {static_cast<QLabel*>(box.MessageLabel()), static_cast<QLabel*>(box.SuffixLabel())}) {
+        for (QLabel* label :
+             {static_cast<QLabel*>(box.MessageLabel()), static_cast<QLabel*>(box.SuffixLabel())}) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
         }
         EXPECT_EQ(box.MessageLabel()->text(), hostile);
@@ -269,7 +293,8 @@ TEST_F(MessageBoxRun, ApplicationTextsAreShownAsPlainText) {
 }
 
 TEST_F(MessageBoxRun, RealFontWrapsLongWordsAndGrowsDownwards) {
-    const QString path = QStringLiteral("/home/user/") + QString(120, QLatin1Char('a')) + QStringLiteral("/file.vlg");
+    const QString path =
+        QStringLiteral("/home/user/") + QString(120, QLatin1Char('a')) + QStringLiteral("/file.vlg");
     Action = [&](TOstrelMessageBox& box) {
         const QRect r = box.MessageLabel()->geometry();
         EXPECT_LE(r.width(), 300);

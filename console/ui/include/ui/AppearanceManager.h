@@ -34,7 +34,8 @@ public:
     using TDarkModeQuery = std::function<bool()>;
 
     // Runs LoadStyle.
-    TAppearanceManager(console::TConfigFile& config, TDarkModeQuery systemDarkMode, QObject* parent = nullptr);
+    TAppearanceManager(console::TConfigFile& config, TDarkModeQuery systemDarkMode,
+                       QObject* parent = nullptr);
 
     void LoadStyle();
     bool IsDarkStyle() const { return console::IsDarkStyleName(FStyleName); }

@@ -76,7 +76,8 @@ extern const std::array<const char*, 37> kLogEntryImageNames;
 class TSharedDataModule : public QObject {
     Q_OBJECT
 public:
-    TSharedDataModule(console::TConfigFile& config, TAppearanceManager& appearance, QObject* parent = nullptr);
+    TSharedDataModule(console::TConfigFile& config, TAppearanceManager& appearance,
+                      QObject* parent = nullptr);
     ~TSharedDataModule() override;
 
     bool AskMessage(const QString& text, const QString& name, bool remember) {

@@ -49,14 +49,20 @@ TAppearanceHooks& HexEditorAppearance();
 inline varlo::TVlColor PageControlColorHook(const QString& name, varlo::TVlColor defaultColor) {
     return PageControlAppearance().Color(name, defaultColor);
 }
-inline bool PageControlDarkModeHook() { return PageControlAppearance().DarkMode(); }
+inline bool PageControlDarkModeHook() {
+    return PageControlAppearance().DarkMode();
+}
 inline varlo::TVlColor DockControlColorHook(const QString& name, varlo::TVlColor defaultColor) {
     return DockControlAppearance().Color(name, defaultColor);
 }
-inline bool DockControlDarkModeHook() { return DockControlAppearance().DarkMode(); }
+inline bool DockControlDarkModeHook() {
+    return DockControlAppearance().DarkMode();
+}
 inline varlo::TVlColor HexEditorColorHook(const QString& name, varlo::TVlColor defaultColor) {
     return HexEditorAppearance().Color(name, defaultColor);
 }
-inline bool HexEditorDarkModeHook() { return HexEditorAppearance().DarkMode(); }
+inline bool HexEditorDarkModeHook() {
+    return HexEditorAppearance().DarkMode();
+}
 
 } // namespace inhouse

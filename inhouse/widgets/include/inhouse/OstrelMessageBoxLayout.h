@@ -41,8 +41,8 @@ struct TMessageBoxSpec {
 
     // The boxes of the message-box functions.
     static TMessageBoxSpec MessageBox(TMsgDlgType type, const QString& message, int helpContext);
-    static TMessageBoxSpec MessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
-                                                int helpContext);
+    static TMessageBoxSpec MessageBoxWithSuffix(TMsgDlgType type, const QString& message,
+                                                const QString& suffix, int helpContext);
     static TMessageBoxSpec YesNo(TMsgDlgType type, const QString& message, int helpContext);
     static TMessageBoxSpec YesNoRemembered(TMsgDlgType type, const QString& message, int helpContext);
     static TMessageBoxSpec ErrorReport(const QString& product, const QString& message, int helpContext);
@@ -66,7 +66,8 @@ public:
     static constexpr int kDefaultWidth = 300;
     static constexpr int kButtonPanelHeight = 39;
     static constexpr QSize kButton{75, 25};
-    static constexpr std::array<int, 3> kButtonLeft{59, 140, 221}; // A, B, C; kept at their distance from the right
+    static constexpr std::array<int, 3> kButtonLeft{59, 140,
+                                                    221}; // A, B, C; kept at their distance from the right
     static constexpr int kButtonTop = 8;
     static constexpr QPoint kAskAgain{12, 12};
     // The growth rules (height H x scale + 120, width M + 104) are for the window with its

@@ -22,7 +22,8 @@ public:
     void ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
                                   int helpContext) override;
     TModalResult AskYesNo(TMsgDlgType type, const QString& message, int helpContext) override;
-    bool AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext, bool& askAgain) override;
+    bool AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext,
+                            bool& askAgain) override;
     TModalResult ShowErrorReportBox(const QString& product, const QString& message, int helpContext) override;
     QString GetOpenFileName(const TFileDialogRequest& request) override;
     QStringList GetOpenFileNames(const TFileDialogRequest& request) override;
