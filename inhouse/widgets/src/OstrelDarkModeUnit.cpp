@@ -34,10 +34,10 @@ std::optional<TColorScheme> ColorSchemeFromPortalValue(const QVariant& value) {
     // Read wraps the value once more; nothing nests deeper than a few levels.
     for (int depth = 0; depth < 4 && v.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
         v = v.value<QDBusVariant>().variant();
-    bool ok = false;
-    const uint n = v.toUInt(&ok);
-    if (!ok || v.metaType() != QMetaType::fromType<uint>())
+    // The portal sends a uint32; some send an int32.
+    if (v.metaType() != QMetaType::fromType<uint>() && v.metaType() != QMetaType::fromType<int>())
         return std::nullopt;
+    const qlonglong n = v.toLongLong();
     switch (n) {
     case 0:
         return csNoPreference;

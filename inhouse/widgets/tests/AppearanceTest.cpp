@@ -56,6 +56,8 @@ TEST(ColorScheme, PortalValues) {
     EXPECT_EQ(ColorSchemeFromPortalValue(wrapped(uint(2))), csPreferLight);
     EXPECT_EQ(ColorSchemeFromPortalValue(wrapped(wrapped(uint(1)))), csPreferDark); // the old Read
     EXPECT_EQ(ColorSchemeFromPortalValue(wrapped(uint(0))), csNoPreference);
+    EXPECT_EQ(ColorSchemeFromPortalValue(wrapped(int(1))), csPreferDark);
+    EXPECT_EQ(ColorSchemeFromPortalValue(wrapped(int(-1))), std::nullopt);
     EXPECT_EQ(ColorSchemeFromPortalValue(wrapped(uint(7))), std::nullopt);
     EXPECT_EQ(ColorSchemeFromPortalValue(wrapped(QStringLiteral("1"))), std::nullopt);
     EXPECT_EQ(ColorSchemeFromPortalValue(QVariant()), std::nullopt);
