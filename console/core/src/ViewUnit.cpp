@@ -367,12 +367,18 @@ QString TView::SelectedTitlesText() const {
 
 void TView::SetTopLine(TLineIndex line) {
     const TLineIndex last = std::max(0, FRows.LineCount() - FPageLines);
-    FTopLine = std::clamp(line, 0, last);
+    const TLineIndex top = std::clamp(line, 0, last);
+    if (top == FTopLine)
+        return;
+    FTopLine = top;
     Changed();
 }
 
 void TView::SetPageLines(int32_t lines) {
-    FPageLines = std::max(1, lines);
+    lines = std::max(1, lines);
+    if (lines == FPageLines)
+        return;
+    FPageLines = lines;
     SetTopLine(FTopLine);
 }
 
