@@ -110,10 +110,16 @@ void TAutoViewRule::NewLogEntry(TLogEntry& ALogEntry) {
     TViewCategory* category = FCategory ? FCategory : FRootCategory;
     if (category)
         category->AddView(&view);
-    if (FBatch)
+    if (FBatch) {
         FPending.emplace_back(value, &view);
-    else
+    } else if (FStoredCount && FStoredCount(FTrigger, value) == 1) {
+        // The store holds no other entry with this value: no pass over it is needed.
+        view.ReloadBegin();
+        view.AddLogEntry(ALogEntry);
+        view.ReloadEnd({});
+    } else {
         view.ReloadAll();
+    }
 }
 
 void TAutoViewRule::BeginBatch() {
@@ -211,6 +217,7 @@ TAutoViewRuleManager::~TAutoViewRuleManager() {
 
 TAutoViewRule& TAutoViewRuleManager::Add(const QString& ATitle) {
     FAutoViewRules.push_back(std::make_unique<TAutoViewRule>(FViews, FRootCategory));
+    FAutoViewRules.back()->SetStoredCount(FStoredCount);
     FAutoViewRules.back()->SetTitle(ATitle);
     TAutoViewRule& rule = *FAutoViewRules.back();
     if (FOnCountChange)
@@ -257,6 +264,12 @@ void TAutoViewRuleManager::SetViews(TViewManager* views) {
         rule->SetViews(views);
 }
 
+void TAutoViewRuleManager::SetStoredCount(TStoredCountFunction count) {
+    FStoredCount = std::move(count);
+    for (auto& rule : FAutoViewRules)
+        rule->SetStoredCount(FStoredCount);
+}
+
 void TAutoViewRuleManager::SetRootCategory(TViewCategory* root) {
     FRootCategory = root;
     for (auto& rule : FAutoViewRules)
@@ -281,6 +294,7 @@ void TAutoViewRuleManager::LoadFromStream(TViewStreamReader& stream, int32_t ver
     loaded.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         loaded.push_back(std::make_unique<TAutoViewRule>(FViews, FRootCategory));
+        loaded.back()->SetStoredCount(FStoredCount);
         loaded.back()->LoadFromStream(stream, version);
     }
     for (auto& rule : loaded) {

@@ -47,6 +47,13 @@ TProject::TProject() {
     FRootCategory->SetOnDelete([this](TViewCategory& category) { CategoryDeleted(category); });
     auto views = std::make_unique<TViewManager>(&FPackets, FRootCategory.get());
     auto rules = std::make_unique<TAutoViewRuleManager>(views.get(), FRootCategory.get());
+    rules->SetStoredCount([this](TTrigger trigger, const QString& value) {
+        if (trigger == trProcessId)
+            return FInstanceCounter.ProcessIdCount(value);
+        if (trigger == trThreadId)
+            return FInstanceCounter.ThreadIdCount(value);
+        return -1; // names: the view's filter ignores case, the counter does not
+    });
     auto builtin = std::make_unique<TBuiltinAutoViewRuleManager>(views.get(), FRootCategory.get(), &FPackets);
     FViewManager = views.get();
     FAutoViewRuleManager = rules.get();

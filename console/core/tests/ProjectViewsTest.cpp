@@ -207,6 +207,25 @@ TEST_F(ProjectViews, ClearAllLeavesEmptyNormalViewsAndResetsRules) {
     EXPECT_EQ(Views().Count(), 2); // the value makes a view again
 }
 
+TEST_F(ProjectViews, ThreadRuleViewsHoldEveryEntryOfTheirThread) {
+    FProject.AutoViewRules()->SetEnabled(true);
+    TAutoViewRule& rule = FProject.AutoViewRules()->Add("threads");
+    rule.SetTriggerType(trThreadId);
+    rule.SetViewTitles("T %thread%");
+    TEntrySpec spec;
+    spec.ThreadId = 1;
+    Receive(MakeEntry(spec)); // the thread's first entry: the view holds just it
+    ASSERT_EQ(Views().Count(), 2);
+    EXPECT_EQ(Views().Views(1).LogEntryCount(), 1);
+    Views().Delete(1);
+    Receive(MakeEntry(spec)); // stored before: the new view finds both
+    ASSERT_EQ(Views().Count(), 2);
+    EXPECT_EQ(Views().Views(1).LogEntryCount(), 2);
+    spec.ThreadId = 2;
+    Receive(MakeEntry(spec));
+    EXPECT_EQ(Views().Views(2).LogEntryCount(), 1);
+}
+
 TEST_F(ProjectViews, BuiltinRuleOverTheStore) {
     TEntrySpec spec;
     for (uint32_t t : {1u, 2u, 1u}) {

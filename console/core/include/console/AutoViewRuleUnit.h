@@ -20,6 +20,9 @@ namespace console {
 
 enum TTrigger : uint8_t { trApplication, trSession, trHostname, trProcessId, trThreadId };
 
+// How many stored entries carry a trigger value; -1 when unknown.
+using TStoredCountFunction = std::function<int32_t(TTrigger, const QString&)>;
+
 class TAutoViewRule {
 public:
     TAutoViewRule(TViewManager* views, TViewCategory* rootCategory);
@@ -55,6 +58,9 @@ public:
     void SetViews(TViewManager* v) { FViews = v; }
     TViewCategory* RootCategory() const { return FRootCategory; }
     void SetRootCategory(TViewCategory* v) { FRootCategory = v; }
+    // With it, a view made for a value only the triggering entry carries is filled with
+    // that entry instead of a pass over the store.
+    void SetStoredCount(TStoredCountFunction count) { FStoredCount = std::move(count); }
     // The values seen so far.
     int UsedTriggerCount() const { return static_cast<int>(FUsedTriggers.size()); }
 
@@ -80,6 +86,7 @@ private:
     TViewManager* FViews;
     TViewCategory* FRootCategory;
     std::unique_ptr<TMarkerManager> FMarkers;
+    TStoredCountFunction FStoredCount;
 };
 
 class TAutoViewRuleManager final : public IAutoViewRules {
@@ -105,6 +112,8 @@ public:
     // A category is going: its rules put their views into the root from now on.
     void CategoryDeleted(TViewCategory& category);
     void SetOnCountChange(std::function<void(TAutoViewRuleManager&)> h) { FOnCountChange = std::move(h); }
+    // Given to every rule.
+    void SetStoredCount(TStoredCountFunction count);
 
     // Throws EViewStreamError for a damaged stream; no rule is added then.
     void LoadFromStream(TViewStreamReader& stream, int32_t version);
@@ -115,6 +124,7 @@ private:
     TViewManager* FViews;
     std::function<void(TAutoViewRuleManager&)> FOnCountChange;
     TViewCategory* FRootCategory;
+    TStoredCountFunction FStoredCount;
     bool FEnabled = false;
 };
 
