@@ -138,7 +138,8 @@ void BM_LiveThreadRule1000Views1M(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveThreadRule1000Views1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Ten million rows over a cycle of shared entries: the rows, not the entries, are measured.
+// Ten million rows over a cycle of shared entries: the rows, not the entries, are measured;
+// with every row in sight, and with one method collapsed (the lines then are a list).
 void BM_MemoryPerRow10M(benchmark::State& state) {
     std::vector<std::unique_ptr<TLogEntry>> entries;
     for (int i = 0; i < 1000; ++i)
@@ -149,11 +150,13 @@ void BM_MemoryPerRow10M(benchmark::State& state) {
         for (int i = 0; i < 10'000'000; ++i)
             view.AddLogEntry(*entries[static_cast<size_t>(i % 1000)]);
         view.EndUpdate();
+        if (state.range(0))
+            view.SetExpanded(0, false);
         state.counters["bytes_per_row"] =
             static_cast<double>(view.Rows().MemoryUsed()) / static_cast<double>(view.Rows().Count());
-        state.counters["content_bytes_per_row"] = 8.0 + 12.0 + 4.0 * view.Rows().LineCount() / view.Rows().Count();
+        state.counters["lines"] = view.Rows().LineCount();
     }
 }
-BENCHMARK(BM_MemoryPerRow10M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryPerRow10M)->Arg(0)->Arg(1)->ArgName("collapsed")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

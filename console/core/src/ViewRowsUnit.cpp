@@ -22,8 +22,12 @@ TRowIndex TViewRows::Append(TLogEntry* entry) {
     const uint32_t depth = std::min<uint32_t>(static_cast<uint32_t>(FOpen.size()), kMaxDepth);
     FEntries.push_back(entry);
     FRecords.push_back({parent, 0, depth});
-    if (ChildrenVisibleAtTop())
+    if (!ChildrenVisibleAtTop()) {
+        if (FAllLines)
+            MaterializeLines(row); // the rows before this one
+    } else if (!FAllLines) {
         FLines.push_back(row);
+    }
     if (parent != kNoRow)
         ++Rec(parent).ChildCount;
     if (type == ltEnterMethod) {
@@ -34,9 +38,10 @@ TRowIndex TViewRows::Append(TLogEntry* entry) {
 }
 
 void TViewRows::Clear() {
-    FEntries.clear();
-    FRecords.clear();
-    FLines.clear();
+    FEntries = {};
+    FRecords = {};
+    FAllLines = true;
+    FLines = {};
     FOpen.clear();
     FFocused = kNoRow;
     FSelectedCount = 0;
@@ -72,7 +77,16 @@ TRowIndex TViewRows::PreviousSibling(TRowIndex row) const {
     return kNoRow;
 }
 
+void TViewRows::MaterializeLines(TRowIndex count) {
+    FLines.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < FLines.size(); ++i)
+        FLines[i] = static_cast<TRowIndex>(i);
+    FAllLines = false;
+}
+
 TLineIndex TViewRows::LineOf(TRowIndex row) const {
+    if (FAllLines)
+        return row >= 0 && row < Count() ? row : -1;
     auto it = std::lower_bound(FLines.begin(), FLines.end(), row);
     return it != FLines.end() && *it == row ? static_cast<TLineIndex>(it - FLines.begin()) : -1;
 }
@@ -85,7 +99,10 @@ void TViewRows::SetExpanded(TRowIndex row, bool expanded) {
         rec.DepthFlags |= kExpanded;
     else
         rec.DepthFlags &= ~kExpanded;
-    const TLineIndex line = LineOf(row);
+    if (!expanded && FAllLines && rec.ChildCount > 0) {
+        MaterializeLines(Count());
+    }
+    const TLineIndex line = FAllLines ? -1 : LineOf(row);
     if (line >= 0 && rec.ChildCount > 0) {
         const auto at = FLines.begin() + line + 1;
         if (!expanded) {
@@ -100,6 +117,10 @@ void TViewRows::SetExpanded(TRowIndex row, bool expanded) {
                 r = (Rec(r).ChildCount > 0 && !Expanded(r)) ? SubtreeEnd(r) : r + 1;
             }
             FLines.insert(at, shown.begin(), shown.end());
+            if (FLines.size() == FEntries.size()) {
+                FAllLines = true;
+                FLines = {};
+            }
         }
     }
     RecomputeOpenVisibility();
@@ -171,7 +192,13 @@ int TViewRows::BookmarkOf(TRowIndex row) const {
 }
 
 size_t TViewRows::MemoryUsed() const {
-    return FEntries.capacity() * sizeof(TLogEntry*) + FRecords.capacity() * sizeof(TRowRecord) +
+    // A deque holds whole blocks of 512 bytes and one block pointer each (libstdc++).
+    auto blocks = [](size_t count, size_t itemSize) {
+        const size_t perBlock = std::max<size_t>(1, 512 / itemSize);
+        const size_t used = (count + perBlock - 1) / perBlock;
+        return used * (512 + sizeof(void*));
+    };
+    return blocks(FEntries.size(), sizeof(TLogEntry*)) + blocks(FRecords.size(), sizeof(TRowRecord)) +
            FLines.capacity() * sizeof(TRowIndex) + FOpen.capacity() * sizeof(TOpenMethod);
 }
 

@@ -7,13 +7,16 @@
 // and a new visible row is appended to the lines. Appending costs O(1); expanding or
 // collapsing a row costs its subtree plus one move of the lines behind it.
 //
-// Memory: an entry pointer (8 bytes) and a 12-byte record per row, and 4 bytes per line.
+// Memory: an entry pointer (8 bytes) and a 12-byte record per row, kept in blocks so that
+// growing never doubles them; the lines cost nothing while every row is in sight (the
+// usual case) and 4 bytes a line once a collapsed row hides some.
 //
 // Row indexes (TRowIndex) and line indexes (positions among the visible rows) are both
 // int32; functions say which one they take. -1 means none.
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <vector>
 
@@ -54,8 +57,8 @@ public:
     void SetExpanded(TRowIndex row, bool expanded);
 
     // The visible rows.
-    int32_t LineCount() const { return static_cast<int32_t>(FLines.size()); }
-    TRowIndex LineRow(TLineIndex line) const { return FLines[static_cast<size_t>(line)]; }
+    int32_t LineCount() const { return FAllLines ? Count() : static_cast<int32_t>(FLines.size()); }
+    TRowIndex LineRow(TLineIndex line) const { return FAllLines ? line : FLines[static_cast<size_t>(line)]; }
     // The line of a visible row, or -1 when it is hidden under a collapsed ancestor.
     TLineIndex LineOf(TRowIndex row) const;
     // Expands every collapsed ancestor of the row.
@@ -101,9 +104,12 @@ private:
     TRowRecord& Rec(TRowIndex row) { return FRecords[static_cast<size_t>(row)]; }
     bool ChildrenVisibleAtTop() const { return FOpen.empty() || FOpen.back().ChildrenVisible; }
     void RecomputeOpenVisibility();
+    // From "every row is a line" to an explicit list: the first count rows.
+    void MaterializeLines(TRowIndex count);
 
-    std::vector<TLogEntry*> FEntries;
-    std::vector<TRowRecord> FRecords;
+    std::deque<TLogEntry*> FEntries;
+    std::deque<TRowRecord> FRecords;
+    bool FAllLines = true;         // every row is in sight; FLines is then empty
     std::vector<TRowIndex> FLines; // ascending
     std::vector<TOpenMethod> FOpen; // the path of open methods, outermost first
     TRowIndex FFocused = kNoRow;
