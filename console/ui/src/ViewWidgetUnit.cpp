@@ -49,6 +49,9 @@ TViewWidget::TViewWidget(QWidget* parent)
     FHeaderModel->setHeaderData(vcID, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
     setViewportMargins(0, FHeader->sizeHint().height(), 0, 0);
     connect(FHeader, &QHeaderView::sectionResized, this, &TViewWidget::SectionResized);
+    FHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FHeader, &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint& at) { Q_EMIT HeaderPopupMenuRequested(FHeader->mapToGlobal(at)); });
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(1);
     SyncHeader();
@@ -345,6 +348,12 @@ void TViewWidget::mousePressEvent(QMouseEvent* event) {
     } else {
         MoveFocus(line, event->modifiers());
     }
+}
+
+void TViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && FView)
+        Q_EMIT PopupMenuRequested(event->globalPosition().toPoint());
+    QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {

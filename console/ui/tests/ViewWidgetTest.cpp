@@ -145,6 +145,21 @@ TEST_F(ViewWidgetFixture, ClicksAndKeysSelect) {
     EXPECT_EQ(FView.ActiveRow(), 11);
 }
 
+TEST_F(ViewWidgetFixture, RightClickSelectsTheRowAndAsksForThePopup) {
+    Fill();
+    Grab();
+    int popups = 0;
+    QObject::connect(&FWidget, &ui::TViewWidget::PopupMenuRequested, [&](const QPoint&) { ++popups; });
+    const QPoint at(400, FView.RowHeight() * 3 + 5);
+    const QPointF global = FWidget.viewport()->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::RightButton, Qt::RightButton, {});
+    QApplication::sendEvent(FWidget.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::RightButton, Qt::NoButton, {});
+    QApplication::sendEvent(FWidget.viewport(), &release);
+    EXPECT_EQ(FView.ActiveRow(), 3);
+    EXPECT_EQ(popups, 1);
+}
+
 TEST_F(ViewWidgetFixture, ScrollBarMovesTheTopLineOverManyRows) {
     for (int i = 0; i < 100000; ++i)
         Add(FPackets, FView, ltMessage, QString("row %1").arg(i));

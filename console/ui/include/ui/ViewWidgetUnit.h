@@ -45,11 +45,17 @@ public:
     void FocusRows() override;
     void ViewDestroyed() override;
 
+Q_SIGNALS:
+    // The right button was released over the rows, or pressed on the column header.
+    void PopupMenuRequested(const QPoint& globalPosition);
+    void HeaderPopupMenuRequested(const QPoint& globalPosition);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
