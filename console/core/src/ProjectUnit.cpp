@@ -260,54 +260,34 @@ void TProject::CategoryDeleted(TViewCategory& category) {
         FAutoViewRuleManager->CategoryDeleted(category);
 }
 
-TView* TProject::FindProcessIdView(uint32_t processId) const {
+TView* TProject::FindView(const std::function<bool(const TViewRules&)>& filtersFor) const {
     if (FViewManager)
         for (int i = 0; i < FViewManager->Count(); ++i) {
             TView& view = FViewManager->Views(i);
-            if (view.ViewType() != vtAutoView && view.Rules().FiltersForProcess(processId))
+            if (view.ViewType() != vtAutoView && filtersFor(view.Rules()))
                 return &view;
         }
     return nullptr;
+}
+
+TView* TProject::FindProcessIdView(uint32_t processId) const {
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForProcess(processId); });
 }
 
 TView* TProject::FindThreadIdView(uint32_t processId, uint32_t threadId) const {
-    if (FViewManager)
-        for (int i = 0; i < FViewManager->Count(); ++i) {
-            TView& view = FViewManager->Views(i);
-            if (view.ViewType() != vtAutoView && view.Rules().FiltersForThread(processId, threadId))
-                return &view;
-        }
-    return nullptr;
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForThread(processId, threadId); });
 }
 
 TView* TProject::FindSessionView(const QString& session) const {
-    if (FViewManager)
-        for (int i = 0; i < FViewManager->Count(); ++i) {
-            TView& view = FViewManager->Views(i);
-            if (view.ViewType() != vtAutoView && view.Rules().FiltersForSession(session))
-                return &view;
-        }
-    return nullptr;
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForSession(session); });
 }
 
 TView* TProject::FindApplicationView(const QString& application) const {
-    if (FViewManager)
-        for (int i = 0; i < FViewManager->Count(); ++i) {
-            TView& view = FViewManager->Views(i);
-            if (view.ViewType() != vtAutoView && view.Rules().FiltersForApplication(application))
-                return &view;
-        }
-    return nullptr;
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForApplication(application); });
 }
 
 TView* TProject::FindHostnameView(const QString& hostname) const {
-    if (FViewManager)
-        for (int i = 0; i < FViewManager->Count(); ++i) {
-            TView& view = FViewManager->Views(i);
-            if (view.ViewType() != vtAutoView && view.Rules().FiltersForHostname(hostname))
-                return &view;
-        }
-    return nullptr;
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForHostname(hostname); });
 }
 
 void TProject::CreateView(TViewType AViewType) {
@@ -389,6 +369,16 @@ bool TProject::RunViewDialog(TViewEditData& data) {
     return FViewDialogs && FViewDialogs->EditView(data);
 }
 
+void TProject::FillViewDialog(TViewEditData& data, TView& view, const QString& caption, int helpContext) {
+    data.Caption = caption;
+    data.HelpContext = helpContext;
+    data.Name = view.Title();
+    if (view.HasMarkers())
+        data.Markers->Assign(view.Markers());
+    data.Rules->Assign(view.Rules());
+    data.Category = view.Category();
+}
+
 TView& TProject::AddEditedView(TViewEditData& data) {
     TView& view = FViewManager->Add(data.Name, vtNormal);
     view.Markers().Assign(*data.Markers);
@@ -414,13 +404,7 @@ void TProject::EditView(TView* AView) {
     if (!FViewManager || !view)
         return;
     TViewEditData data;
-    data.Caption = QStringLiteral("Edit View");
-    data.HelpContext = 75;
-    data.Name = view->Title();
-    if (view->HasMarkers())
-        data.Markers->Assign(view->Markers());
-    data.Rules->Assign(view->Rules());
-    data.Category = view->Category();
+    FillViewDialog(data, *view, QStringLiteral("Edit View"), 75);
     if (!RunViewDialog(data) || FViewManager->IndexOf(view) < 0)
         return;
     view->SetTitle(data.Name);
@@ -436,13 +420,7 @@ void TProject::CloneView() {
     if (!FViewManager || !view)
         return;
     TViewEditData data;
-    data.Caption = QStringLiteral("Clone View");
-    data.HelpContext = 77;
-    data.Name = view->Title();
-    if (view->HasMarkers())
-        data.Markers->Assign(view->Markers());
-    data.Rules->Assign(view->Rules());
-    data.Category = view->Category();
+    FillViewDialog(data, *view, QStringLiteral("Clone View"), 77);
     if (RunViewDialog(data))
         AddEditedView(data);
 }

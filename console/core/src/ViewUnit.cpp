@@ -537,60 +537,41 @@ TRowIndex TView::GetMatchingNode(TRowIndex row) const {
     return kNoRow;
 }
 
-bool TView::JumpToMatchingNode() {
-    const TRowIndex match = GetMatchingNode(ActiveRow());
-    if (match == kNoRow)
+bool TView::JumpTo(TRowIndex row) {
+    if (row == kNoRow)
         return false;
-    SelectOnly(match);
+    SelectOnly(row);
     if (FListener)
         FListener->FocusRows();
     return true;
+}
+
+bool TView::JumpToMatchingNode() {
+    return JumpTo(GetMatchingNode(ActiveRow()));
 }
 
 bool TView::JumpToMethodStart() {
     const TRowIndex active = ActiveRow();
-    if (active == kNoRow || FRows.Parent(active) == kNoRow)
-        return false;
-    SelectOnly(FRows.Parent(active));
-    if (FListener)
-        FListener->FocusRows();
-    return true;
+    return active != kNoRow && JumpTo(FRows.Parent(active));
 }
 
 bool TView::JumpToMethodEnd() {
     const TRowIndex active = ActiveRow();
-    if (active == kNoRow || FRows.Parent(active) == kNoRow)
-        return false;
-    const TRowIndex match = GetMatchingNode(FRows.Parent(active));
-    if (match == kNoRow)
-        return false;
-    SelectOnly(match);
-    if (FListener)
-        FListener->FocusRows();
-    return true;
+    return active != kNoRow && FRows.Parent(active) != kNoRow && JumpTo(GetMatchingNode(FRows.Parent(active)));
 }
 
 bool TView::JumpToParent(const TLogEntry* ALogEntry) {
-    for (TRowIndex r = FRows.Focused(); r != kNoRow; r = FRows.Parent(r)) {
-        if (r != FRows.Focused() && FRows.Entry(r) == ALogEntry) {
-            SelectOnly(r);
-            if (FListener)
-                FListener->FocusRows();
-            return true;
-        }
-    }
+    const TRowIndex focused = FRows.Focused();
+    for (TRowIndex r = focused == kNoRow ? kNoRow : FRows.Parent(focused); r != kNoRow; r = FRows.Parent(r))
+        if (FRows.Entry(r) == ALogEntry)
+            return JumpTo(r);
     return false;
 }
 
 bool TView::JumpToLogEntry(const TLogEntry* ALogEntry) {
-    for (TRowIndex r = 0; r < FRows.Count(); ++r) {
-        if (FRows.Entry(r) == ALogEntry) {
-            SelectOnly(r);
-            if (FListener)
-                FListener->FocusRows();
-            return true;
-        }
-    }
+    for (TRowIndex r = 0; r < FRows.Count(); ++r)
+        if (FRows.Entry(r) == ALogEntry)
+            return JumpTo(r);
     return false;
 }
 

@@ -157,8 +157,11 @@ private:
     template <class F> void Busy(F&& work);
     void ConnectCounter();
     void CategoryDeleted(TViewCategory& category);
+    // The first view, in the manager's order, that is no auto view and filters as asked.
+    TView* FindView(const std::function<bool(const TViewRules&)>& filtersFor) const;
     // Runs the view edit dialog; true on OK.
     bool RunViewDialog(TViewEditData& data);
+    static void FillViewDialog(TViewEditData& data, TView& view, const QString& caption, int helpContext);
     TView& AddEditedView(TViewEditData& data);
 
     TInstanceCounter FInstanceCounter;

@@ -221,6 +221,8 @@ private:
 
     void Changed();
     void Select(TRowIndex row);
+    // Selects, focuses and shows the row; false for none.
+    bool JumpTo(TRowIndex row);
     void FireSelection(bool force);
     bool RowMatches(TRowIndex row, const TFindRec& rec, const QString& lowered, inhouse::TOstrelRegex* regex) const;
     bool Search(const TFindRec& rec, TRowIndex start);
