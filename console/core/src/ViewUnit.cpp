@@ -336,6 +336,21 @@ void TView::SetRowSelected(TRowIndex row, bool selected) {
     FireSelection(false);
 }
 
+void TView::SelectLines(TLineIndex from, TLineIndex to, TRowIndex focus) {
+    if (from > to)
+        std::swap(from, to);
+    from = std::max(from, 0);
+    to = std::min(to, FRows.LineCount() - 1);
+    FRows.ClearSelection();
+    for (TLineIndex line = from; line <= to; ++line)
+        FRows.SetSelected(FRows.LineRow(line), true);
+    FRows.SetFocused(focus);
+    if (focus != kNoRow)
+        ScrollIntoView(FRows.LineOf(focus));
+    Changed();
+    FireSelection(false);
+}
+
 void TView::SetFocusedRow(TRowIndex row) {
     FRows.SetFocused(row);
     Changed();

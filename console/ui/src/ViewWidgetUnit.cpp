@@ -211,10 +211,13 @@ void TViewWidget::PaintLine(QPainter& painter, TLineIndex line, int y) {
     const int height = FView->RowHeight();
     const QRect lineRect(0, y, viewport()->width(), height);
     const varlo::TVlColor own = FView->RowColor(row);
-    const QColor rowColor = own == varlo::clDefaultColor ? FContentBackground : ToQColor(own);
+    const QColor ownColor = ToQColor(own);
+    const QColor rowColor = own == varlo::clDefaultColor ? FContentBackground : ownColor;
+    // The fill of a coloured row follows the style; the separators' line keeps the colour.
+    const QColor fill = FDarken && rowColor != FContentBackground ? FDarken(rowColor) : rowColor;
     const bool selected = rows.Selected(row);
     const QPalette& pal = palette();
-    const QColor background = selected ? pal.color(QPalette::Highlight) : rowColor;
+    const QColor background = selected ? pal.color(QPalette::Highlight) : fill;
     const QColor text = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
     painter.fillRect(lineRect, background);
 
@@ -310,13 +313,7 @@ void TViewWidget::MoveFocus(TLineIndex line, Qt::KeyboardModifiers modifiers) {
     line = std::clamp(line, 0, rows.LineCount() - 1);
     const TRowIndex row = rows.LineRow(line);
     if ((modifiers & Qt::ShiftModifier) && FAnchor != kNoRow && rows.LineOf(FAnchor) >= 0) {
-        const TLineIndex from = std::min(rows.LineOf(FAnchor), line);
-        const TLineIndex to = std::max(rows.LineOf(FAnchor), line);
-        FView->ClearSelection();
-        for (TLineIndex l = from; l <= to; ++l)
-            FView->SetRowSelected(rows.LineRow(l), true);
-        FView->SetFocusedRow(row);
-        FView->ScrollIntoView(line);
+        FView->SelectLines(rows.LineOf(FAnchor), line, row);
     } else {
         FView->SelectOnly(row);
         FAnchor = row;

@@ -150,6 +150,8 @@ public:
     void SelectOnly(TRowIndex row);
     // Selection edits by the widget (shift and control clicks); each fires OnSelection.
     void SetRowSelected(TRowIndex row, bool selected);
+    // Only the lines from one to the other selected (a shift selection), one event.
+    void SelectLines(TLineIndex from, TLineIndex to, TRowIndex focus);
     void SetFocusedRow(TRowIndex row);
     void ClearSelection();
     void SetExpanded(TRowIndex row, bool expanded);

@@ -32,8 +32,10 @@ public:
     // The icons of the log-entry image list by index (type icons, then the bookmark icons
     // from kBookmarkImageIndex); without it, drawn glyphs stand in.
     void SetImages(std::function<QPixmap(int)> images) { FImages = std::move(images); }
-    // The appearance's content background, used where a row has no colour of its own.
+    // The appearance's content background, used where a row has no colour of its own, and
+    // its darkening of row colours for the dark style (none: colours as they are).
     void SetContentBackground(const QColor& color);
+    void SetDarken(std::function<QColor(const QColor&)> darken) { FDarken = std::move(darken); }
     void CopyToClipboard();
 
     // The line at a viewport position, or -1.
@@ -74,6 +76,7 @@ private:
     QStandardItemModel* FHeaderModel;
     std::function<QPixmap(int)> FImages;
     QColor FContentBackground;
+    std::function<QColor(const QColor&)> FDarken;
     console::TRowIndex FAnchor = console::kNoRow; // of shift selections
     bool FSyncing = false;
 };
