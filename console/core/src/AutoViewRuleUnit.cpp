@@ -11,15 +11,6 @@ namespace {
 
 constexpr const char* kRootGuid = "ROOTCATEGORY";
 
-// The value as one item of a filter list that gives back exactly this value: quoted also
-// where the list's parser would trim it.
-QString FilterItem(const QString& value) {
-    QString item = TLogEntry::EscapeString(value);
-    if (item == value && !value.isEmpty() && (value.front().unicode() <= 32 || value.back().unicode() <= 32))
-        item = QLatin1Char('"') + value + QLatin1Char('"');
-    return item;
-}
-
 void ReplaceVariable(QString& text, const char* variable, const QString& value) {
     text.replace(QLatin1String(variable), value, Qt::CaseInsensitive);
 }
@@ -83,17 +74,17 @@ void TAutoViewRule::NewLogEntry(TLogEntry& ALogEntry) {
     switch (FTrigger) {
     case trApplication:
         rules.SetFilterApplication(true);
-        rules.SetApplication(FilterItem(value));
+        rules.SetApplication(EscapeFilterValue(value));
         rules.SetInvertApplication(false);
         break;
     case trSession:
         rules.SetFilterSession(true);
-        rules.SetSession(FilterItem(value));
+        rules.SetSession(EscapeFilterValue(value));
         rules.SetInvertSession(false);
         break;
     case trHostname:
         rules.SetFilterHostname(true);
-        rules.SetHostname(FilterItem(value));
+        rules.SetHostname(EscapeFilterValue(value));
         rules.SetInvertHostname(false);
         break;
     case trProcessId:

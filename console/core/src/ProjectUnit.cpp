@@ -344,15 +344,15 @@ void TProject::CreateView(TViewType AViewType) {
             break;
         case vtSessionView:
             rules.SetFilterSession(true);
-            rules.SetSession(entry->Session());
+            rules.SetSession(EscapeFilterValue(entry->Session()));
             break;
         case vtApplicationView:
             rules.SetFilterApplication(true);
-            rules.SetApplication(entry->AppName());
+            rules.SetApplication(EscapeFilterValue(entry->AppName()));
             break;
         default:
             rules.SetFilterHostname(true);
-            rules.SetHostname(entry->Hostname());
+            rules.SetHostname(EscapeFilterValue(entry->Hostname()));
             break;
         }
         view->ReloadAll();

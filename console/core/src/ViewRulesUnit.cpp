@@ -31,6 +31,13 @@ QStringView DecimalText(uint32_t value, std::array<char16_t, 10>& buffer) {
 
 } // namespace
 
+QString EscapeFilterValue(const QString& value) {
+    QString item = TLogEntry::EscapeString(value);
+    if (item == value && !value.isEmpty() && (value.front().unicode() <= 32 || value.back().unicode() <= 32))
+        item = QLatin1Char('"') + value + QLatin1Char('"');
+    return item;
+}
+
 QString LowerAscii(const QString& text) {
     QString result = text;
     for (QChar& c : result)

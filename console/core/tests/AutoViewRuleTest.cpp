@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "ViewTestSupport.h"
 #include "console/BuiltinAutoViewRulesUnit.h"
 
@@ -161,6 +162,23 @@ TEST_F(AutoViews, StreamRoundTripAndAnUnknownCategoryGoesToTheRoot) {
         EXPECT_THROW(damaged.LoadFromStream(cutReader, 2), EViewStreamError);
         EXPECT_EQ(damaged.Count(), 0);
     }
+}
+
+TEST_F(AutoViews, Version1RuleRecordHasAnsiTextsAndNoMarkers) {
+    testing_support::Bytes b;
+    b.I32(1);
+    b.I32(5).Str("R\xe8gle").I32(9).Str("%session%").I32(12).Str("ROOTCATEGORY");
+    b.I32(0x1704); // the trigger is the low byte: thread id
+    b.Raw({0, 0, 0, 0, 0}).I32(0).I32(0).I32(0).I32(0).I32(0).Raw({0, 0, 0, 1}).I32(0);
+    TViewStreamReader reader(b.Data());
+    FRules.LoadFromStream(reader, 1);
+    EXPECT_EQ(reader.Left(), 0);
+    ASSERT_EQ(FRules.Count(), 1);
+    TAutoViewRule& rule = FRules.AutoViewRules(0);
+    EXPECT_EQ(rule.Title(), QString::fromUtf8("Règle"));
+    EXPECT_EQ(rule.TriggerType(), trThreadId);
+    EXPECT_FALSE(rule.HasMarkers());
+    EXPECT_EQ(rule.Category(), &FRoot);
 }
 
 TEST_F(AutoViews, DeletingTheRulesCategoryPutsItsViewsIntoTheRoot) {

@@ -89,6 +89,22 @@ TEST_F(ProjectViews, NormalViewFilteringTheSessionIsReusedAsItIs) {
     EXPECT_EQ(FProject.ActiveView(), &mine);
 }
 
+TEST_F(ProjectViews, ApplicationViewOfANameWithACommaShowsExactlyThatName) {
+    TEntrySpec spec;
+    spec.App = "Acme, Inc.";
+    Receive(MakeEntry(spec));
+    spec.App = "Acme";
+    Receive(MakeEntry(spec));
+    FMain->SelectOnly(0);
+    FProject.CreateView(vtApplicationView);
+    ASSERT_EQ(Views().Count(), 2);
+    EXPECT_EQ(Views().Views(1).Title(), "Application Acme, Inc.");
+    EXPECT_EQ(Views().Views(1).LogEntryCount(), 1);
+    Views().SetActiveView(FMain);
+    FProject.CreateView(vtApplicationView); // found again by its one value
+    EXPECT_EQ(Views().Count(), 2);
+}
+
 TEST_F(ProjectViews, WithoutAFocusedRowCreateViewDoesNothing) {
     Receive(MakeEntry(ltMessage, "x"));
     FProject.CreateView(vtProcessView);

@@ -177,6 +177,9 @@ private:
     bool FEnabled = true;
 };
 
+// The value as one item of a filter text that gives back exactly this value: escaped like
+// a CSV field, and quoted also where the parser would trim it.
+QString EscapeFilterValue(const QString& value);
 // ASCII letters lowered; other characters as they are.
 QString LowerAscii(const QString& text);
 // Whether needle (ASCII-lowered already) occurs in haystack with its ASCII letters
