@@ -110,9 +110,12 @@ TEST_F(ViewWidgetFixture, PaintsMarkerAndOwnColours) {
     EXPECT_EQ(QColor(PixelOfLine(image, 3)), QColor(0xFF, 0xEB, 0x9A)); // warning marker
     EXPECT_EQ(QColor(PixelOfLine(image, 9)), QColor(0xE0, 0xFF, 0xE0)); // the entry's own
     if (const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        FWidget.resize(1300, 320);
         FView.SelectOnly(1);
         FView.ToggleBookmark(3);
+        FView.SetExpanded(2, false);
         FWidget.setFocus();
+        QApplication::processEvents();
         FWidget.grab().save(QString::fromLocal8Bit(dir) + "/view-widget.png");
     }
 }
