@@ -18,8 +18,8 @@ protected:
         FRules.SetEnabled(true);
     }
     // The project's intake: store, views, rules.
-    TLogEntry& Receive(const TEntrySpec& spec) {
-        TLogEntry& entry = Store(FPackets, MakeEntry(spec));
+    TLogEntry& Receive(const TEntryFields& fields) {
+        TLogEntry& entry = Store(FPackets, MakeEntry(fields));
         FViews.NewLogEntry(entry);
         FRules.NewLogEntry(entry);
         return entry;
@@ -39,13 +39,13 @@ protected:
 TEST_F(AutoViews, OneViewPerSessionTitledFromTheFirstEntry) {
     TAutoViewRule& rule = FRules.Add("per session");
     rule.SetViewTitles("Log of %SESSION% (%process%)");
-    TEntrySpec a;
+    TEntryFields a;
     a.Session = "A";
     a.ProcessId = 12;
     Receive(a);
     a.ProcessId = 13;
     Receive(a);
-    TEntrySpec b;
+    TEntryFields b;
     b.Session = "B";
     Receive(b);
     EXPECT_EQ(Titles(), (std::vector<QString>{"Log of A (12)", "Log of B (10)"}));
@@ -56,7 +56,7 @@ TEST_F(AutoViews, OneViewPerSessionTitledFromTheFirstEntry) {
 
 TEST_F(AutoViews, ValuesIgnoreCaseAndTheViewShowsBothSpellings) {
     FRules.Add("s").SetViewTitles("%session%");
-    TEntrySpec main;
+    TEntryFields main;
     main.Session = "Main";
     Receive(main);
     main.Session = "MAIN";
@@ -71,11 +71,11 @@ TEST_F(AutoViews, NamesWithCommasQuotesAndBlanksMatchExactlyThemselves) {
     rule.SetTriggerType(trApplication);
     rule.SetViewTitles("%appname%");
     for (const char* name : {"Acme, Inc.", "say \"hi\"", " padded "}) {
-        TEntrySpec spec;
-        spec.App = name;
-        Receive(spec);
+        TEntryFields fields;
+        fields.App = name;
+        Receive(fields);
     }
-    TEntrySpec plain;
+    TEntryFields plain;
     plain.App = "Acme";
     Receive(plain);
     ASSERT_EQ(FViews.Count(), 4);
@@ -99,7 +99,7 @@ TEST_F(AutoViews, DisabledManagerMakesNothingNorLater) {
     Receive({});
     FRules.SetEnabled(true);
     EXPECT_EQ(FViews.Count(), 0);
-    TEntrySpec other;
+    TEntryFields other;
     other.Session = "Other";
     Receive(other);
     EXPECT_EQ(Titles(), std::vector<QString>{"Other"});
@@ -112,7 +112,7 @@ TEST_F(AutoViews, RuleFilterDecidesWhichEntriesCount) {
     rule.Rules().LogEntryTypeFilter() = {ltError};
     Receive({});
     EXPECT_EQ(FViews.Count(), 0);
-    TEntrySpec error;
+    TEntryFields error;
     error.Type = ltError;
     Receive(error);
     ASSERT_EQ(FViews.Count(), 1);
@@ -203,14 +203,14 @@ class BuiltinRules : public AutoViews, public ::testing::WithParamInterface<TBui
 
 TEST_P(BuiltinRules, ApplyMakesOneViewPerValueOverTheStore) {
     TBuiltinAutoViewRuleManager builtin(&FViews, &FRoot, &FPackets);
-    const TEntrySpec specs[] = {
+    const TEntryFields fieldsList[] = {
         {ltMessage, "1", "Main", "app", "pc1", 10, 1, 0xFF000005u},
         {ltMessage, "2", "Net", "app", "pc1", 10, 2, 0xFF000005u},
         {ltMessage, "3", "Main", "tool", "pc2", 11, 3, 0xFF000005u},
         {ltMessage, "4", "main", "app", "pc1", 10, 1, 0xFF000005u},
     };
-    for (const TEntrySpec& spec : specs)
-        Store(FPackets, MakeEntry(spec));
+    for (const TEntryFields& fields : fieldsList)
+        Store(FPackets, MakeEntry(fields));
     int busy = 0;
     builtin.SetOnBusy([&](bool on) { busy += on ? 1 : -1; });
     (builtin.*GetParam().Apply)();
@@ -244,10 +244,10 @@ TEST_F(AutoViews, BatchFillEqualsAReloadOfEachView) {
     // The built-in thread rule fills its views in one pass; a reload must find the same.
     TBuiltinAutoViewRuleManager builtin(&FViews, &FRoot, &FPackets);
     for (int i = 0; i < 60; ++i) {
-        TEntrySpec spec;
-        spec.Type = i % 7 == 0 ? ltEnterMethod : (i % 7 == 3 ? ltLeaveMethod : ltMessage);
-        spec.ThreadId = static_cast<uint32_t>(i % 5);
-        Store(FPackets, MakeEntry(spec));
+        TEntryFields fields;
+        fields.Type = i % 7 == 0 ? ltEnterMethod : (i % 7 == 3 ? ltLeaveMethod : ltMessage);
+        fields.ThreadId = static_cast<uint32_t>(i % 5);
+        Store(FPackets, MakeEntry(fields));
     }
     builtin.ApplyThreadRule();
     ASSERT_EQ(FViews.Count(), 5);

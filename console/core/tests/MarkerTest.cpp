@@ -47,7 +47,7 @@ TEST(Markers, NoAcceptingMarkerRemovesTheViewsColour) {
 
 TEST(Markers, CanOverrideDecidesOverTheEntrysOwnColour) {
     TPacketManager packets;
-    TEntrySpec own;
+    TEntryFields own;
     own.Title = "error one";
     own.Color = 0x123456;
     Store(packets, MakeEntry(own));

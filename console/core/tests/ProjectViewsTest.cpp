@@ -52,12 +52,12 @@ protected:
 };
 
 TEST_F(ProjectViews, ThreadViewIsMadeOnceThenActivated) {
-    TEntrySpec spec;
-    spec.ProcessId = 7;
-    spec.ThreadId = 12;
-    Receive(MakeEntry(spec));
-    spec.ThreadId = 13;
-    Receive(MakeEntry(spec));
+    TEntryFields fields;
+    fields.ProcessId = 7;
+    fields.ThreadId = 12;
+    Receive(MakeEntry(fields));
+    fields.ThreadId = 13;
+    Receive(MakeEntry(fields));
     FMain->SelectOnly(0);
     FProject.CreateView(vtThreadView);
     ASSERT_EQ(Views().Count(), 2);
@@ -78,9 +78,9 @@ TEST_F(ProjectViews, NormalViewFilteringTheSessionIsReusedAsItIs) {
     TView& mine = Views().Add("Mine", vtNormal);
     mine.Rules().SetFilterSession(true);
     mine.Rules().SetSession("A");
-    TEntrySpec spec;
-    spec.Session = "A";
-    Receive(MakeEntry(spec));
+    TEntryFields fields;
+    fields.Session = "A";
+    Receive(MakeEntry(fields));
     FMain->SelectOnly(0);
     FProject.CreateView(vtSessionView);
     EXPECT_EQ(Views().Count(), 2);
@@ -90,11 +90,11 @@ TEST_F(ProjectViews, NormalViewFilteringTheSessionIsReusedAsItIs) {
 }
 
 TEST_F(ProjectViews, ApplicationViewOfANameWithACommaShowsExactlyThatName) {
-    TEntrySpec spec;
-    spec.App = "Acme, Inc.";
-    Receive(MakeEntry(spec));
-    spec.App = "Acme";
-    Receive(MakeEntry(spec));
+    TEntryFields fields;
+    fields.App = "Acme, Inc.";
+    Receive(MakeEntry(fields));
+    fields.App = "Acme";
+    Receive(MakeEntry(fields));
     FMain->SelectOnly(0);
     FProject.CreateView(vtApplicationView);
     ASSERT_EQ(Views().Count(), 2);
@@ -228,25 +228,25 @@ TEST_F(ProjectViews, ThreadRuleViewsHoldEveryEntryOfTheirThread) {
     TAutoViewRule& rule = FProject.AutoViewRules()->Add("threads");
     rule.SetTriggerType(trThreadId);
     rule.SetViewTitles("T %thread%");
-    TEntrySpec spec;
-    spec.ThreadId = 1;
-    Receive(MakeEntry(spec)); // the thread's first entry: the view holds just it
+    TEntryFields fields;
+    fields.ThreadId = 1;
+    Receive(MakeEntry(fields)); // the thread's first entry: the view holds just it
     ASSERT_EQ(Views().Count(), 2);
     EXPECT_EQ(Views().Views(1).LogEntryCount(), 1);
     Views().Delete(1);
-    Receive(MakeEntry(spec)); // stored before: the new view finds both
+    Receive(MakeEntry(fields)); // stored before: the new view finds both
     ASSERT_EQ(Views().Count(), 2);
     EXPECT_EQ(Views().Views(1).LogEntryCount(), 2);
-    spec.ThreadId = 2;
-    Receive(MakeEntry(spec));
+    fields.ThreadId = 2;
+    Receive(MakeEntry(fields));
     EXPECT_EQ(Views().Views(2).LogEntryCount(), 1);
 }
 
 TEST_F(ProjectViews, BuiltinRuleOverTheStore) {
-    TEntrySpec spec;
+    TEntryFields fields;
     for (uint32_t t : {1u, 2u, 1u}) {
-        spec.ThreadId = t;
-        Receive(MakeEntry(spec));
+        fields.ThreadId = t;
+        Receive(MakeEntry(fields));
     }
     FProject.BuiltinAutoViewRules()->ApplyThreadRule();
     ASSERT_EQ(Views().Count(), 3);

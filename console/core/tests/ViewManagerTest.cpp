@@ -181,12 +181,12 @@ TEST_F(ViewManagerFixture, DeletingAViewWithBookmarksSelectionAndATriggerLeavesN
     TAutoViewRule& rule = rules.Add("sessions");
     rule.SetViewTitles("S %session%");
     rule.SetTriggerType(trSession);
-    TEntrySpec spec;
-    spec.Session = "A";
+    TEntryFields fields;
+    fields.Session = "A";
     TView* activeSeen = nullptr;
     FViews.SetOnActiveViewChange([&](TView* v) { activeSeen = v; });
     for (int i = 0; i < 3; ++i) {
-        TLogEntry& entry = Store(FPackets, MakeEntry(spec));
+        TLogEntry& entry = Store(FPackets, MakeEntry(fields));
         FViews.NewLogEntry(entry);
         rules.NewLogEntry(entry);
     }
@@ -203,7 +203,7 @@ TEST_F(ViewManagerFixture, DeletingAViewWithBookmarksSelectionAndATriggerLeavesN
     EXPECT_EQ(rule.UsedTriggerCount(), 0);
     EXPECT_EQ(static_cast<TLogEntry*>(FPackets.Packets(0))->ColorCount(), 0);
     // The value makes a view again; the rule never touches the deleted one.
-    TLogEntry& entry = Store(FPackets, MakeEntry(spec));
+    TLogEntry& entry = Store(FPackets, MakeEntry(fields));
     FViews.NewLogEntry(entry);
     rules.NewLogEntry(entry);
     ASSERT_EQ(FViews.Count(), 1);

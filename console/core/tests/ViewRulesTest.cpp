@@ -17,14 +17,14 @@ using testing_support::Bytes;
 struct TRuleCase {
     const char* Name;
     std::function<void(TViewRules&)> Setup;
-    TEntrySpec Entry;
+    TEntryFields Entry;
     bool Expected;
 };
 
-TEntrySpec Spec(std::function<void(TEntrySpec&)> edit) {
-    TEntrySpec spec;
-    edit(spec);
-    return spec;
+TEntryFields Fields(std::function<void(TEntryFields&)> edit) {
+    TEntryFields fields;
+    edit(fields);
+    return fields;
 }
 
 class RuleMatching : public ::testing::TestWithParam<TRuleCase> {};
@@ -99,7 +99,7 @@ const TRuleCase kRuleCases[] = {
          r.SetFilterApplication(true);
          r.SetApplication("\"a,b\"");
      },
-     Spec([](TEntrySpec& s) { s.App = "A,B"; }), true},
+     Fields([](TEntryFields& s) { s.App = "A,B"; }), true},
     {"BadPatternDroppedRestStillFilters",
      [](TViewRules& r) {
          r.SetFilterSession(true);
@@ -119,39 +119,39 @@ const TRuleCase kRuleCases[] = {
          r.SetHideMethodLogEntries(true);
          r.SetEnabled(false);
      },
-     Spec([](TEntrySpec& s) { s.Type = ltEnterMethod; }), true},
+     Fields([](TEntryFields& s) { s.Type = ltEnterMethod; }), true},
     {"HideSeparators", [](TViewRules& r) { r.SetHideSeparators(true); },
-     Spec([](TEntrySpec& s) { s.Type = ltSeparator; }), false},
+     Fields([](TEntryFields& s) { s.Type = ltSeparator; }), false},
     {"HideResetCallstack", [](TViewRules& r) { r.SetHideResetCallstack(true); },
-     Spec([](TEntrySpec& s) { s.Type = ltResetCallstack; }), false},
+     Fields([](TEntryFields& s) { s.Type = ltResetCallstack; }), false},
     {"HideMethodsLeave", [](TViewRules& r) { r.SetHideMethodLogEntries(true); },
-     Spec([](TEntrySpec& s) { s.Type = ltLeaveMethod; }), false},
+     Fields([](TEntryFields& s) { s.Type = ltLeaveMethod; }), false},
     {"TitleSubstringIgnoresAsciiCase",
      [](TViewRules& r) {
          r.SetFilterTitle(true);
          r.SetTitle("error");
      },
-     Spec([](TEntrySpec& s) { s.Title = "AN ERROR OCCURRED"; }), true},
+     Fields([](TEntryFields& s) { s.Title = "AN ERROR OCCURRED"; }), true},
     {"TitleNonAsciiComparedAsIs",
      [](TViewRules& r) {
          r.SetFilterTitle(true);
          r.SetTitle(QString::fromUtf8("ä"));
      },
-     Spec([](TEntrySpec& s) { s.Title = QString::fromUtf8("Ä"); }), false},
+     Fields([](TEntryFields& s) { s.Title = QString::fromUtf8("Ä"); }), false},
     {"TitleCaseSensitive",
      [](TViewRules& r) {
          r.SetFilterTitle(true);
          r.SetCaseSensitiveTitle(true);
          r.SetTitle("error");
      },
-     Spec([](TEntrySpec& s) { s.Title = "ERROR"; }), false},
+     Fields([](TEntryFields& s) { s.Title = "ERROR"; }), false},
     {"TitleInverted",
      [](TViewRules& r) {
          r.SetFilterTitle(true);
          r.SetInvertTitle(true);
          r.SetTitle("noise");
      },
-     Spec([](TEntrySpec& s) { s.Title = "some noise"; }), false},
+     Fields([](TEntryFields& s) { s.Title = "some noise"; }), false},
     {"EmptyTitlePatternNeverOccurs", [](TViewRules& r) { r.SetFilterTitle(true); }, {}, false},
     {"TitleRegex",
      [](TViewRules& r) {
@@ -159,7 +159,7 @@ const TRuleCase kRuleCases[] = {
          r.SetUseRegexTitle(true);
          r.SetTitle("^id=\\d+$");
      },
-     Spec([](TEntrySpec& s) { s.Title = "ID=42"; }), true},
+     Fields([](TEntryFields& s) { s.Title = "ID=42"; }), true},
     {"InvalidTitleRegexNeverMatches",
      [](TViewRules& r) {
          r.SetFilterTitle(true);
@@ -181,19 +181,19 @@ const TRuleCase kRuleCases[] = {
          r.SetUseRegexTitle(true);
          r.SetTitle("^(a+)+$");
      },
-     Spec([](TEntrySpec& s) { s.Title = QString(40, 'a') + "b"; }), false},
+     Fields([](TEntryFields& s) { s.Title = QString(40, 'a') + "b"; }), false},
     {"SeparatorSkipsTitleTest",
      [](TViewRules& r) {
          r.SetFilterTitle(true);
          r.SetTitle("nothing like it");
      },
-     Spec([](TEntrySpec& s) { s.Type = ltSeparator; }), true},
+     Fields([](TEntryFields& s) { s.Type = ltSeparator; }), true},
     {"EnterSubjectToTitleTest",
      [](TViewRules& r) {
          r.SetFilterTitle(true);
          r.SetTitle("nothing like it");
      },
-     Spec([](TEntrySpec& s) { s.Type = ltEnterMethod; }), false},
+     Fields([](TEntryFields& s) { s.Type = ltEnterMethod; }), false},
     {"TypeHideList",
      [](TViewRules& r) { r.LogEntryTypeFilter() = {ltWarning, ltMessage}; },
      {}, false},
@@ -209,22 +209,22 @@ const TRuleCase kRuleCases[] = {
          r.SetLogEntryTypeFilterHides(false);
          r.LogEntryTypeFilter() = {ltMessage};
      },
-     Spec([](TEntrySpec& s) { s.Type = ltEnterMethod; }), true},
+     Fields([](TEntryFields& s) { s.Type = ltEnterMethod; }), true},
     {"CloudSummaryRejectedByShowOnly",
      [](TViewRules& r) {
          r.SetLogEntryTypeFilterHides(false);
          r.LogEntryTypeFilter() = {ltMessage};
      },
-     Spec([](TEntrySpec& s) { s.Type = ltVirtualFileSummary; }), false},
+     Fields([](TEntryFields& s) { s.Type = ltVirtualFileSummary; }), false},
     {"CloudSummaryAcceptedByHideList", [](TViewRules& r) { r.LogEntryTypeFilter() = {ltMessage}; },
-     Spec([](TEntrySpec& s) { s.Type = ltVirtualFileSummary; }), true},
+     Fields([](TEntryFields& s) { s.Type = ltVirtualFileSummary; }), true},
     {"MarkerShowOnlyNeverColoursSeparators",
      [](TViewRules& r) {
          r.SetMarkerMode(true);
          r.SetLogEntryTypeFilterHides(false);
          r.LogEntryTypeFilter() = {ltMessage};
      },
-     Spec([](TEntrySpec& s) { s.Type = ltSeparator; }), false},
+     Fields([](TEntryFields& s) { s.Type = ltSeparator; }), false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RuleMatching, ::testing::ValuesIn(kRuleCases),
@@ -235,10 +235,10 @@ TEST(ViewRules, PlainAndPatternItemsTogether) {
     rules.SetFilterSession(true);
     rules.SetSession("alpha, re:^be");
     for (const char* accepted : {"ALPHA", "beta", "Bert"}) {
-        auto entry = MakeEntry(Spec([&](TEntrySpec& s) { s.Session = accepted; }));
+        auto entry = MakeEntry(Fields([&](TEntryFields& s) { s.Session = accepted; }));
         EXPECT_TRUE(rules.Check(*entry)) << accepted;
     }
-    auto rejected = MakeEntry(Spec([](TEntrySpec& s) { s.Session = "alphabet"; }));
+    auto rejected = MakeEntry(Fields([](TEntryFields& s) { s.Session = "alphabet"; }));
     EXPECT_FALSE(rules.Check(*rejected));
 }
 
@@ -338,12 +338,12 @@ TEST(ViewRules, Version0StreamGivesIdTexts) {
     EXPECT_TRUE(rules.HideSeparators());
     EXPECT_FALSE(rules.HideResetCallstack());
     EXPECT_FALSE(rules.FilterTitle());
-    TEntrySpec spec;
-    spec.ProcessId = 1234;
-    spec.ThreadId = 0;
-    EXPECT_TRUE(rules.Check(*MakeEntry(spec)));
-    spec.ThreadId = 1;
-    EXPECT_FALSE(rules.Check(*MakeEntry(spec)));
+    TEntryFields fields;
+    fields.ProcessId = 1234;
+    fields.ThreadId = 0;
+    EXPECT_TRUE(rules.Check(*MakeEntry(fields)));
+    fields.ThreadId = 1;
+    EXPECT_FALSE(rules.Check(*MakeEntry(fields)));
 }
 
 TEST(ViewRules, Version1StreamHasStringIdsAndResetSwitch) {

@@ -12,7 +12,7 @@
 
 namespace views_test {
 
-struct TEntrySpec {
+struct TEntryFields {
     console::TLogEntryType Type = console::ltMessage;
     QString Title = QStringLiteral("title");
     QString Session = QStringLiteral("Main");
@@ -23,24 +23,24 @@ struct TEntrySpec {
     uint32_t Color = 0xFF000005u;
 };
 
-inline std::unique_ptr<console::TLogEntry> MakeEntry(const TEntrySpec& spec) {
+inline std::unique_ptr<console::TLogEntry> MakeEntry(const TEntryFields& fields) {
     auto entry = std::make_unique<console::TLogEntry>();
-    entry->SetLogEntryTypeValue(spec.Type);
-    entry->SetTitle(spec.Title);
-    entry->SetOrigin(spec.App, spec.Host, spec.Session);
-    entry->SetProcessId(spec.ProcessId);
-    entry->SetThreadId(spec.ThreadId);
-    entry->SetColorValue(spec.Color);
+    entry->SetLogEntryTypeValue(fields.Type);
+    entry->SetTitle(fields.Title);
+    entry->SetOrigin(fields.App, fields.Host, fields.Session);
+    entry->SetProcessId(fields.ProcessId);
+    entry->SetThreadId(fields.ThreadId);
+    entry->SetColorValue(fields.Color);
     return entry;
 }
 
 inline std::unique_ptr<console::TLogEntry> MakeEntry(console::TLogEntryType type, const QString& title,
                                                      uint32_t threadId = 20) {
-    TEntrySpec spec;
-    spec.Type = type;
-    spec.Title = title;
-    spec.ThreadId = threadId;
-    return MakeEntry(spec);
+    TEntryFields fields;
+    fields.Type = type;
+    fields.Title = title;
+    fields.ThreadId = threadId;
+    return MakeEntry(fields);
 }
 
 // Adds to the store and returns the stored entry.
