@@ -10,27 +10,16 @@
 #include <QMouseEvent>
 
 #include "console/PacketStoreUnit.h"
+#include "WidgetTestApp.h"
 
 namespace {
 
 using namespace console;
 
-// The application lives from before the first test to after the last, and dies before
-// the exit handlers tear down Qt's globals.
-class TAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "console_ui_tests";
-        static char* argv[] = {name, nullptr};
-        FApp = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { FApp.reset(); }
-
-private:
-    std::unique_ptr<QApplication> FApp;
+// The fixture's widgets need the application before they are constructed.
+struct TWithApp {
+    TWithApp() { WidgetTestApp(); }
 };
-const auto* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 // Events sent straight to the widget, with Qt's primary devices.
 void Click(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
@@ -62,7 +51,7 @@ TLogEntry& Add(TPacketManager& packets, TView& view, TLogEntryType type, const Q
     return stored;
 }
 
-class ViewWidgetFixture : public ::testing::Test {
+class ViewWidgetFixture : public ::testing::Test, private TWithApp {
 protected:
     ViewWidgetFixture() {
         FView.Markers().Add("errors").SetColor(0x009E9AFF); // red swatch
