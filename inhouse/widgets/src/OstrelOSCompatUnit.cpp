@@ -49,6 +49,12 @@ QColor ToQColor(varlo::TVlColor color) {
             return palette.color(QPalette::WindowText);
         case 0x0F:
             return palette.color(QPalette::Button);
+        case 0x10:
+            return palette.color(QPalette::Mid);
+        case 0x11:
+            return palette.color(QPalette::Disabled, QPalette::Text);
+        case 0x12:
+            return palette.color(QPalette::ButtonText);
         case 0x18:
             return palette.color(QPalette::ToolTipBase);
         default:
