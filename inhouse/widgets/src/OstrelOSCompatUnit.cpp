@@ -51,8 +51,15 @@ QColor ToQColor(varlo::TVlColor color) {
             return palette.color(QPalette::Button);
         case 0x10:
             return palette.color(QPalette::Mid);
-        case 0x11:
-            return palette.color(QPalette::Disabled, QPalette::Text);
+        case 0x11: {
+            // Grey text must stay readable on the window and on the shadow colour; the
+            // disabled text of the palettes is too faint for that.
+            const QColor text = palette.color(QPalette::WindowText);
+            const QColor window = palette.color(QPalette::Window);
+            return QColor((text.red() * 55 + window.red() * 45) / 100,
+                          (text.green() * 55 + window.green() * 45) / 100,
+                          (text.blue() * 55 + window.blue() * 45) / 100);
+        }
         case 0x12:
             return palette.color(QPalette::ButtonText);
         case 0x18:
