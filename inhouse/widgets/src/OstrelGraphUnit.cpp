@@ -14,6 +14,8 @@
 #include <QVector>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -25,15 +27,21 @@ constexpr double kMaxPointsFromReference = 10000;
 constexpr int kDrawMargin = 10;
 constexpr int64_t kScrollSteps = int64_t{1} << 30;
 
-// Round half to even, saturated into the 64-bit range (NaN gives 0).
-int64_t RoundToInt64(double value) {
+// Round half to even, saturated into the 64-bit range (NaN gives 0). Painting rounds a few
+// million times a frame: below 2^51 adding and taking away 1.5 * 2^52 rounds in the FPU's
+// (default, to nearest even) mode without a library call.
+inline int64_t RoundToInt64(double value) {
     if (!(value == value))
         return 0;
+    if (std::fabs(value) < 0x1p51) {
+        constexpr double magic = 0x1.8p52;
+        return static_cast<int64_t>((value + magic) - magic);
+    }
     constexpr double limit = 4.0e18;
     return static_cast<int64_t>(std::nearbyint(std::clamp(value, -limit, limit)));
 }
 
-int ClampToInt(int64_t value) {
+inline int ClampToInt(int64_t value) {
     return static_cast<int>(
         std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
@@ -46,6 +54,35 @@ double PointsOnGrid(double points) {
                ? whole
                : points;
 }
+
+// The coordinate rules, inlined into the painter's loop over a million points.
+// perDay: resolution points per day (86400, 1440, 24, 1), exact where 1/86400 days is not,
+// and a multiplication where the painter cannot afford a division per point.
+inline int64_t PointTimeToX(double time, double reference, double perDay) {
+    const double points =
+        std::clamp((time - reference) * perDay, -kMaxPointsFromReference, kMaxPointsFromReference);
+    return RoundToInt64(points * TGraphModel::kPixelsPerPoint);
+}
+
+inline int PointDrawX(double time, double reference, double perDay, int width) {
+    return static_cast<int>(std::clamp<int64_t>(PointTimeToX(time, reference, perDay), -kDrawMargin,
+                                                int64_t{width} + kDrawMargin));
+}
+
+// 120 value units over the plot's height, zero at 100 of them from the top; a value at or
+// below the bottom lands on the last row. Rounding halves to even is symmetric, so
+// zero - round(u * v) is also zero + round(u * |v|) for negative v.
+struct TValueRows {
+    explicit TValueRows(int plotHeight)
+        : Height(plotHeight), Unit(plotHeight / 120.0), Zero(RoundToInt64(Unit * 100)) {}
+    int Y(double scaledValue) const {
+        const int64_t y = Zero - RoundToInt64(Unit * scaledValue);
+        return y >= Height ? Height - 1 : ClampToInt(y);
+    }
+    int Height;
+    double Unit;
+    int64_t Zero;
+};
 
 bool ByTime(const TValue& a, const TValue& b) {
     return a.Time < b.Time;
@@ -66,6 +103,24 @@ double ResolutionDays(TGraphResolution resolution) {
     }
     throw EOstrelGraphError("Unsupported graph resolution");
 }
+
+namespace {
+
+double PointsPerDay(TGraphResolution resolution) {
+    switch (resolution) {
+    case grSeconds:
+        return 86400;
+    case grMinutes:
+        return 1440;
+    case grHours:
+        return 24;
+    case grDays:
+        return 1;
+    }
+    throw EOstrelGraphError("Unsupported graph resolution");
+}
+
+} // namespace
 
 // ---- TSeries ----
 
@@ -343,14 +398,11 @@ int TGraphModel::Scroll(int position) {
 }
 
 int64_t TGraphModel::TimeToX(double time, double reference) const {
-    const double points =
-        std::clamp((time - reference) / ResolutionDays(), -kMaxPointsFromReference, kMaxPointsFromReference);
-    return RoundToInt64(points * kPixelsPerPoint);
+    return PointTimeToX(time, reference, PointsPerDay(FResolution));
 }
 
 int TGraphModel::DrawX(double time) const {
-    return static_cast<int>(std::clamp<int64_t>(TimeToX(time, FFirstVisibleResolutionPointTime), -kDrawMargin,
-                                                int64_t{FClientWidth} + kDrawMargin));
+    return PointDrawX(time, FFirstVisibleResolutionPointTime, PointsPerDay(FResolution), FClientWidth);
 }
 
 int TGraphModel::PlotHeight(int clientHeight, int scrollBarHeight, double scale) {
@@ -358,11 +410,7 @@ int TGraphModel::PlotHeight(int clientHeight, int scrollBarHeight, double scale)
 }
 
 int TGraphModel::ValueToY(double scaledValue, int plotHeight) {
-    const double unit = plotHeight / 120.0;
-    const int64_t zero = RoundToInt64(unit * 100);
-    const int64_t y = scaledValue >= 0 ? zero - RoundToInt64(unit * scaledValue)
-                                       : zero + RoundToInt64(unit * std::fabs(scaledValue));
-    return y >= plotHeight ? plotHeight - 1 : ClampToInt(y);
+    return TValueRows(plotHeight).Y(scaledValue);
 }
 
 int TGraphModel::GridStep(int plotHeight) {
@@ -494,6 +542,147 @@ private:
 
 // ---- TOstrelGraph ----
 
+namespace {
+
+// The opaque spans of one series, merged per pixel column before they are written: the
+// squares of neighbouring columns overlap by three quarters, so writing each rectangle
+// would touch every pixel four times. Spans arrive in increasing x (a column is only ever
+// added to from x - 2 on), so a column is written as soon as nothing can reach it any
+// more. 32-bit images of ratio 1 are written directly (a painter call per span would cost
+// more than its pixels); others go through the painter.
+class TSpanWriter {
+public:
+    TSpanWriter(QImage& image, QPainter& painter, int width, int height)
+        : FPainter(painter), FWidth(std::min(width, image.width())),
+          FHeight(std::min(height, image.height())) {
+        const QImage::Format format = image.format();
+        if (image.devicePixelRatio() == 1 &&
+            (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32 ||
+             format == QImage::Format_RGB32)) {
+            FBits = image.bits(); // the painter already holds the image, so this does not detach
+            FStride = image.bytesPerLine();
+        }
+    }
+
+    void Begin(const QColor& color) {
+        FColor = color;
+        FPixel = color.rgba() | 0xFF000000u;
+    }
+
+    // The rectangle [x0, x1) by [y0, y1).
+    void Add(int x0, int x1, int y0, int y1) {
+        y0 = std::max(y0, 0);
+        y1 = std::min(y1, FHeight);
+        if (y0 >= y1)
+            return;
+        for (int x = std::max(x0, 0); x < std::min(x1, FWidth); ++x)
+            Column(x).Add(y0, y1, *this);
+    }
+
+    // Writes the columns left of x.
+    void FinishBefore(int x) {
+        for (; FLow <= FHigh && FLow < x; ++FLow) {
+            TColumn& column = FRing[static_cast<size_t>(FLow) % kRing];
+            if (column.X == FLow)
+                column.Write(*this);
+            column.X = -1;
+        }
+    }
+    void Finish() { FinishBefore(std::numeric_limits<int>::max()); }
+
+private:
+    // Columns in use lie within four of each other: those from x - 2 to x + 1 of the column
+    // being laid out, so a ring of eight finds them without a search.
+    static constexpr size_t kRing = 8;
+
+    struct TColumn {
+        static constexpr int kCapacity = 16;
+        int X = -1;
+        int Count = 0;
+        std::array<std::pair<int, int>, kCapacity> Spans{};
+
+        void Add(int y0, int y1, TSpanWriter& writer) {
+            if (Count > 0) { // dense data: the new span mostly touches the last one
+                auto& last = Spans[static_cast<size_t>(Count - 1)];
+                if (y0 <= last.second && y1 >= last.first) {
+                    last = {std::min(last.first, y0), std::max(last.second, y1)};
+                    return;
+                }
+            }
+            if (Count == kCapacity) {
+                Merge();
+                if (Count == kCapacity) // a column of scattered points: write what it has
+                    Write(writer);
+            }
+            Spans[static_cast<size_t>(Count++)] = {y0, y1};
+        }
+        void Merge() {
+            // Insertion sort: a column holds a handful of spans, mostly in order already.
+            for (int i = 1; i < Count; ++i)
+                for (int j = i; j > 0 && Spans[static_cast<size_t>(j)] < Spans[static_cast<size_t>(j - 1)];
+                     --j)
+                    std::swap(Spans[static_cast<size_t>(j)], Spans[static_cast<size_t>(j - 1)]);
+            int merged = 0;
+            for (int i = 1; i < Count; ++i) {
+                auto& last = Spans[static_cast<size_t>(merged)];
+                const auto& next = Spans[static_cast<size_t>(i)];
+                if (next.first <= last.second)
+                    last.second = std::max(last.second, next.second);
+                else
+                    Spans[static_cast<size_t>(++merged)] = next;
+            }
+            Count = Count > 0 ? merged + 1 : 0;
+        }
+        void Write(TSpanWriter& writer) {
+            if (Count > 1)
+                Merge();
+            for (int i = 0; i < Count; ++i)
+                writer.Fill(X, Spans[static_cast<size_t>(i)].first, Spans[static_cast<size_t>(i)].second);
+            Count = 0;
+        }
+    };
+
+    TColumn& Column(int x) {
+        TColumn& column = FRing[static_cast<size_t>(x) % kRing];
+        if (column.X != x) {
+            if (column.X >= 0) // cannot happen while spans come in order; stay correct anyway
+                column.Write(*this);
+            column.X = x;
+            column.Count = 0;
+            if (FLow > FHigh) {
+                FLow = FHigh = x;
+            } else {
+                FLow = std::min(FLow, x);
+                FHigh = std::max(FHigh, x);
+            }
+        }
+        return column;
+    }
+
+    void Fill(int x, int y0, int y1) {
+        if (!FBits) {
+            FPainter.fillRect(QRect(x, y0, 1, y1 - y0), FColor);
+            return;
+        }
+        uchar* pixel = FBits + static_cast<qsizetype>(y0) * FStride + static_cast<qsizetype>(x) * 4;
+        for (int y = y0; y < y1; ++y, pixel += FStride)
+            *reinterpret_cast<uint32_t*>(pixel) = FPixel;
+    }
+
+    QPainter& FPainter;
+    int FWidth;
+    int FHeight;
+    uchar* FBits = nullptr;
+    qsizetype FStride = 0;
+    QColor FColor;
+    uint32_t FPixel = 0;
+    std::array<TColumn, kRing> FRing{};
+    int FLow = 0;
+    int FHigh = -1;
+};
+
+} // namespace
+
 TOstrelGraph::TOstrelGraph(QWidget* parent)
     : QWidget(parent), FScrollBar(new QScrollBar(Qt::Horizontal, this)),
       FValueHintWindow(std::make_unique<TValueHintWindow>()), FFooterColor(clBtnShadow),
@@ -550,17 +739,27 @@ void TOstrelGraph::Paint(QImage& image) {
     if (image.isNull())
         return;
     QPainter painter(&image);
-    PaintGraph(painter, image.size());
+    PaintGraph(painter, image);
 }
 
 void TOstrelGraph::paintEvent(QPaintEvent*) {
+    const QSize size(width(), height() - FScrollBar->height());
+    if (size.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    if (FBitmap.size() != size * ratio) {
+        FBitmap = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        FBitmap.setDevicePixelRatio(ratio);
+    }
+    Paint(FBitmap);
     QPainter painter(this);
-    PaintGraph(painter, QSize(width(), height() - FScrollBar->height()));
+    painter.drawImage(0, 0, FBitmap);
     painter.end();
     UpdateValueHint();
 }
 
-void TOstrelGraph::PaintGraph(QPainter& painter, QSize size) {
+void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
+    const QSize size = image.deviceIndependentSize().toSize();
     const int width = size.width();
     const int h = size.height() - TGraphModel::kFooterHeight - 1;
     const QColor footer = ToQColor(FFooterColor);
@@ -599,12 +798,13 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QSize size) {
     }
 
     // A million points land on at most a few thousand pixel columns: each column becomes
-    // one vertical line, the runs of its squares and one line to the next column.
+    // one vertical span and the runs of its squares, written straight into the bitmap, and
+    // one line to the next column (anti-aliased when it spans more than one column).
     painter.save();
     painter.setClipRect(0, 0, width, h);
+    TSpanWriter spans(image, painter, width, h);
     std::vector<uint64_t> rows(static_cast<size_t>(h + 63) / 64);
     QVector<QLineF> lines;
-    QVector<QRect> squares;
     for (int s = 0; s < FModel.Count(); ++s) {
         const TSeries& series = *FModel.Series(s);
         const auto [begin, end] = FModel.DrawnRange(series);
@@ -612,47 +812,59 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QSize size) {
             continue;
         const std::vector<TValue>& values = series.SortedValues();
         const double scale = series.Scale();
+        const double reference = FModel.FirstVisibleResolutionPointTime();
+        const double perDay = PointsPerDay(FModel.Resolution());
+        const int clientWidth = FModel.ClientWidth();
+        const TValueRows valueRows(h);
         lines.clear();
-        squares.clear();
+        spans.Begin(ToQColor(series.Color()));
         bool column = false;
         int columnX = 0, minY = 0, maxY = 0, lastY = 0;
         auto flush = [&] {
-            if (minY < maxY)
-                lines.append(QLineF(columnX, minY, columnX, maxY));
-            const int left = std::max(columnX - 2, 0);
+            spans.FinishBefore(columnX - 2);
+            spans.Add(columnX, columnX + 1, minY, maxY + 1);
+            const int left = columnX - 2;
             const int right = columnX + 2;
             int runStart = -1, runEnd = -1;
             for (size_t w = static_cast<size_t>(minY) / 64; w <= static_cast<size_t>(maxY) / 64; ++w) {
                 uint64_t bits = rows[w];
                 rows[w] = 0;
                 while (bits) {
-                    const int y = static_cast<int>(w * 64) + __builtin_ctzll(bits);
+                    const int y = static_cast<int>(w * 64) + std::countr_zero(bits);
                     bits &= bits - 1;
                     if (runStart >= 0 && y - runEnd <= 4) {
                         runEnd = y;
                         continue;
                     }
                     if (runStart >= 0)
-                        squares.append(QRect(left, runStart - 2, right - left,
-                                             std::min(runEnd + 2, h) - (runStart - 2)));
+                        spans.Add(left, right, runStart - 2, runEnd + 2);
                     runStart = runEnd = y;
                 }
             }
             if (runStart >= 0)
-                squares.append(
-                    QRect(left, runStart - 2, right - left, std::min(runEnd + 2, h) - (runStart - 2)));
+                spans.Add(left, right, runStart - 2, runEnd + 2);
         };
-        bool havePrevious = begin > 0;
+        auto join = [&](int x0, int y0, int x1, int y1) {
+            if (x1 - x0 == 1) {
+                // Between neighbouring columns the line is two half spans.
+                const int middle = (y0 + y1) / 2;
+                spans.Add(x0, x1, std::min(y0, middle), std::max(y0, middle) + 1);
+                spans.Add(x1, x1 + 1, std::min(middle, y1), std::max(middle, y1) + 1);
+            } else {
+                lines.append(QLineF(x0, y0, x1, y1));
+            }
+        };
+        const bool havePrevious = begin > 0;
         int previousX = 0, previousY = 0;
         if (havePrevious) {
             const TValue& previous = values[static_cast<size_t>(begin - 1)];
-            previousX = FModel.DrawX(previous.Time);
-            previousY = TGraphModel::ValueToY(previous.Value * scale, h);
+            previousX = PointDrawX(previous.Time, reference, perDay, clientWidth);
+            previousY = valueRows.Y(previous.Value * scale);
         }
         for (int64_t i = begin; i < end; ++i) {
             const TValue& value = values[static_cast<size_t>(i)];
-            const int x = FModel.DrawX(value.Time);
-            const int y = TGraphModel::ValueToY(value.Value * scale, h);
+            const int x = PointDrawX(value.Time, reference, perDay, clientWidth);
+            const int y = valueRows.Y(value.Value * scale);
             const int row = std::clamp(y, 0, h - 1);
             if (column && x == columnX) {
                 minY = std::min(minY, row);
@@ -663,9 +875,9 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QSize size) {
             }
             if (column) {
                 flush();
-                lines.append(QLineF(columnX, lastY, x, y));
+                join(columnX, lastY, x, y);
             } else if (havePrevious) {
-                lines.append(QLineF(previousX, previousY, x, y));
+                join(previousX, previousY, x, y);
             }
             column = true;
             columnX = x;
@@ -676,12 +888,13 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QSize size) {
         if (column)
             flush();
         const QColor color = ToQColor(series.Color());
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QPen(color, 1));
-        painter.drawLines(lines);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        for (const QRect& square : squares)
-            painter.fillRect(square, color);
+        if (!lines.isEmpty()) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(color, 1));
+            painter.drawLines(lines);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+        }
+        spans.Finish();
     }
     painter.restore();
 

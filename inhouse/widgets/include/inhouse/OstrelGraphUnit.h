@@ -18,6 +18,7 @@
 
 #include "varlo/VlTypes.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -30,7 +31,6 @@
 #include <stdexcept>
 #include <vector>
 
-class QImage;
 class QPainter;
 class QScrollBar;
 
@@ -291,13 +291,14 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void PaintGraph(QPainter& painter, QSize size);
+    void PaintGraph(QPainter& painter, QImage& image);
     void ApplyScrollBar(const TGraphScrollBarState& state);
     void ScrollBarMoved(int position);
     void UpdateValueHint();
 
     TGraphModel FModel;
     QScrollBar* FScrollBar;
+    QImage FBitmap; // painted off screen, then copied to the window
     std::unique_ptr<TValueHintWindow> FValueHintWindow;
     varlo::TVlColor FFooterColor;
     varlo::TVlColor FGraphBackgroundColor = 0xFFFFFFu;
