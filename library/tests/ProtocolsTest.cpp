@@ -322,3 +322,26 @@ TEST_F(ProtocolsTest, FailingAsyncProtocolWakesWritersWaitingOnAFullQueue) {
 }
 
 } // namespace
+
+TEST_F(ProtocolsTest, DispatchWhileAnotherThreadDisconnectsAndConnects) {
+    // Dispatch must not read the scheduler after releasing the protocol lock: Disconnect
+    // may have taken it meanwhile.
+    auto protocol = Make("async.enabled=true");
+    protocol->Connect();
+    std::atomic<bool> done{false};
+    std::thread switcher([&] {
+        while (!done) {
+            protocol->Disconnect();
+            protocol->Connect();
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        auto* command = new TVlProtocolCommand(1, nullptr);
+        protocol->Dispatch(*command);
+        command->Release();
+    }
+    done = true;
+    switcher.join();
+    protocol->Disconnect();
+    EXPECT_GT(State->Connects, 1);
+}

@@ -38,7 +38,7 @@ class SessionPicturesTest : public ::testing::Test {
 protected:
     SessionPicturesTest() {
         App();
-        Core.SetOnLogEntry([this](TVarloCore&, TVlLogEntry& e) {
+        Core.SetOnLogEntry([this](TVarloCore&, const TVlLogEntry& e) {
             QByteArray data;
             if (e.HasData())
                 data = QByteArray(reinterpret_cast<const char*>(e.Data()->Memory()),
