@@ -24,6 +24,7 @@ namespace {
 
 constexpr int64_t kDefaultBuffer = 8192;
 constexpr size_t kDateLength = 19; // yyyy-mm-dd-hh-nn-ss
+constexpr size_t kMaxNameLength = 255; // NAME_MAX of Linux file systems
 
 // "/" is the only separator on Linux.
 struct TNameParts {
@@ -134,6 +135,9 @@ std::string TVlFileHelper::EncodeRotatedFileName(std::string_view baseName, TVlD
     std::string name = stamped;
     while (PathExists(name + parts.Extension) || (sameSecond && name + parts.Extension <= *newest))
         name += 'a';
+    // Each part of one second adds an "a": after some hundred there is no name left.
+    if (name.size() - parts.Folder.size() + parts.Extension.size() > kMaxNameLength)
+        return {};
     return name + parts.Extension;
 }
 
@@ -262,14 +266,22 @@ void TVlFileProtocol::InternalConnect() {
     OpenLogFile(FAppend || !FCurrentFileName.empty());
 }
 
-void TVlFileProtocol::OpenLogFile(bool append) {
+void TVlFileProtocol::OpenLogFile(bool append, std::string path) {
     TVlSecureBytes key;
     if (FEncrypt) {
         key = CheckEncryptionKey(FKey);
         append = false;
     }
-    const std::string path =
-        IsRotating() ? TVlFileHelper::GetFileName(FFileName, append, UtcNow()) : FFileName;
+    if (path.empty())
+        path = IsRotating() ? TVlFileHelper::GetFileName(FFileName, append, UtcNow()) : FFileName;
+    if (path.empty()) {
+        // No new part name is left in this second: go on with the newest part.
+        const std::vector<std::string> files = TVlFileHelper::GetRotatedFiles(FFileName);
+        if (files.empty() || FEncrypt)
+            throw EVarloError("No name is left for a new part of \"" + FFileName + "\"");
+        path = files.back();
+        append = true;
+    }
 
     // Open without truncating: the lock must be ours before anything is cut.
     auto file = std::make_unique<TVlFileStream>(path, TVlFileStream::fmAppendOrCreate);
@@ -343,8 +355,19 @@ void TVlFileProtocol::InternalDisconnect() {
 }
 
 void TVlFileProtocol::RotateFile() {
+    const TVlDateTime now = UtcNow();
+    const std::string second = FormatUtc(now);
+    if (second == FUnnamedSecond)
+        return;
+    std::string path = TVlFileHelper::EncodeRotatedFileName(FFileName, now);
+    if (path.empty()) {
+        // Every part name of this second is taken: the current part goes on until the
+        // clock gives a new name, so nothing is lost.
+        FUnnamedSecond = second;
+        return;
+    }
     InternalDisconnect();
-    OpenLogFile(false);
+    OpenLogFile(false, std::move(path));
 }
 
 void TVlFileProtocol::InternalWritePacket(TVlPacket& packet) {

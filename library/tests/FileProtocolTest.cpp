@@ -148,6 +148,28 @@ TEST_F(FileProtocolTest, MaxSizePartsHoldWhatFitsAndRotationsInOneSecondGetSuffi
         EXPECT_EQ(DecodePlain(ReadFile(Dir / expectedNames[i])), expected[i]) << expectedNames[i];
 }
 
+TEST_F(FileProtocolTest, WhenNoPartNameIsLeftInASecondTheCurrentPartGoesOn) {
+    // Each part of one second adds an "a"; "log-...-05" + 228 of them + ".vlg" is the
+    // longest name a file system takes. The rest of that second goes into that part.
+    auto protocol = Make("maxsize=1, maxparts=0");
+    protocol->Connect();
+    constexpr int kPackets = 400;
+    for (int i = 0; i < kPackets; ++i)
+        ASSERT_NO_THROW(Write(*protocol, Sized(600, 'x'))) << i;
+    Clock += 1.0 / 86400;
+    Write(*protocol, "next second");
+    protocol->Disconnect();
+    const Lines parts = Parts();
+    ASSERT_EQ(parts.size(), 230u);
+    EXPECT_EQ(parts[228], "log-2024-03-10-12-30-05" + std::string(228, 'a') + ".vlg");
+    EXPECT_EQ(parts[229], "log-2024-03-10-12-30-06.vlg");
+    size_t entries = 0;
+    for (const std::string& part : parts)
+        entries += DecodePlain(ReadFile(Dir / part)).size();
+    EXPECT_EQ(entries, kPackets + 1u);
+    EXPECT_EQ(DecodePlain(ReadFile(Dir / parts[229])), Lines({"next second"}));
+}
+
 TEST_F(FileProtocolTest, APacketLargerThanMaxSizeIsDroppedAndLeavesAnEmptyPart) {
     auto protocol = Make("maxsize=1, maxparts=10");
     protocol->Connect();
