@@ -373,15 +373,15 @@ void TVlFileProtocol::RotateFile() {
 void TVlFileProtocol::InternalWritePacket(TVlPacket& packet) {
     TVlFormatter& formatter = GetFormatter();
     const int64_t size = formatter.Compile(packet);
+    // Never written, and no reason to rotate: a new part would hold nothing.
+    if (FMaxSize > 0 && size > FMaxSize)
+        throw EVlPacketRejectedError("The packet (" + std::to_string(size) + " bytes) is larger than maxsize (" +
+                                     std::to_string(FMaxSize) + " bytes)");
     if (FRotate != frNone && FRotater.Update(UtcNow()))
         RotateFile();
-    if (FMaxSize > 0) {
-        // The packet is counted once: a part holds what fits, the magic included.
-        if (FFileSize + size > FMaxSize)
-            RotateFile();
-        if (size > FMaxSize)
-            return;
-    }
+    // The packet is counted once: a part holds what fits, the magic included.
+    if (FMaxSize > 0 && FFileSize + size > FMaxSize)
+        RotateFile();
     FFileSize += size;
     formatter.Write(*FBuffer);
     if (FIOBuffer > 0) {

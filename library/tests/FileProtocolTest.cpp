@@ -170,16 +170,46 @@ TEST_F(FileProtocolTest, WhenNoPartNameIsLeftInASecondTheCurrentPartGoesOn) {
     EXPECT_EQ(DecodePlain(ReadFile(Dir / parts[229])), Lines({"next second"}));
 }
 
-TEST_F(FileProtocolTest, APacketLargerThanMaxSizeIsDroppedAndLeavesAnEmptyPart) {
-    auto protocol = Make("maxsize=1, maxparts=10");
+TEST_F(FileProtocolTest, APacketLargerThanMaxSizeIsReportedAndDroppedWithoutRotating) {
+    // With the default two parts, rotating for each would delete the good entries.
+    auto protocol = Make("maxsize=1");
     protocol->Connect();
-    Write(*protocol, "small");
-    Write(*protocol, Sized(1100, 'x'));
+    Write(*protocol, "before");
+    for (int i = 0; i < 3; ++i) {
+        try {
+            Write(*protocol, Sized(1100, 'x'));
+            ADD_FAILURE() << "not reported";
+        } catch (const EVlProtocolError& e) {
+            EXPECT_STREQ(e.what(), "The packet (1100 bytes) is larger than maxsize (1024 bytes)");
+        }
+    }
+    Write(*protocol, "after");
     protocol->Disconnect();
-    const auto parts = Parts();
-    ASSERT_EQ(parts.size(), 2u);
-    EXPECT_EQ(DecodePlain(ReadFile(Dir / parts[0])), Lines({"small"}));
-    EXPECT_EQ(ReadFile(Dir / parts[1]), Bytes({'V', 'L', 'G', 'F'}));
+    ASSERT_EQ(Parts(), Lines({"log-2024-03-10-12-30-05.vlg"}));
+    EXPECT_EQ(DecodePlain(ReadFile(Dir / Parts()[0])), Lines({"before", "after"}));
+}
+
+TEST_F(FileProtocolTest, AnOversizePacketOfABacklogFlushIsReportedAfterTheRestIsWritten) {
+    for (const std::string async : {"false", "true"}) {
+        SCOPED_TRACE("async " + async);
+        fs::remove_all(Dir);
+        fs::create_directory(Dir);
+        TVarlo core("App");
+        Lines errors;
+        core.SetOnError([&](TVarloCore&, const std::exception& e) { errors.push_back(e.what()); });
+        core.SetConnections("file(filename=\"" + Log() + "\", maxsize=1, async.enabled=" + async +
+                            ", backlog.enabled=true, backlog.keepopen=true)");
+        core.SetEnabled(true);
+        TVlSession* session = core.AddSession("Main");
+        session->LogMessage("held");
+        session->LogMessage(Sized(1100, 'x'));
+        session->LogError("flush");
+        core.SetEnabled(false);
+        ASSERT_EQ(errors.size(), 1u); // the names make it longer than 1100 bytes
+        EXPECT_NE(errors[0].find("bytes) is larger than maxsize (1024 bytes)"), std::string::npos) << errors[0];
+        ASSERT_EQ(Parts().size(), 1u);
+        EXPECT_EQ(DecodePlain(ReadFile(Dir / Parts()[0])), Lines({"held", "flush"}));
+    }
 }
 
 TEST_F(FileProtocolTest, MaxSizeAloneKeepsTwoParts) {

@@ -211,10 +211,16 @@ TEST_F(ProtocolsTest, AsyncWritesOnTheSchedulerInOrder) {
     EXPECT_EQ(State->Disconnects, 1);
 }
 
-TEST_F(ProtocolsTest, AsyncDropsAPacketLargerThanTheQueue) {
+TEST_F(ProtocolsTest, AsyncDropsAndReportsAPacketLargerThanTheQueue) {
     auto protocol = Make("async.enabled=true, async.queue=1");
     protocol->Connect();
-    Write(*protocol, lvMessage, std::string(2000, 'x'));
+    try {
+        Write(*protocol, lvMessage, std::string(2000, 'x'));
+        ADD_FAILURE() << "not reported";
+    } catch (const EVlProtocolError& e) {
+        EXPECT_STREQ(e.what(), "The packet (2048 bytes) is larger than async.queue (1024 bytes)");
+        EXPECT_EQ(e.ProtocolName(), "fake");
+    }
     Write(*protocol, lvMessage, "small");
     protocol->Disconnect();
     EXPECT_EQ(Titles(), Lines({"small"}));
