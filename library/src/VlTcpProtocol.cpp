@@ -115,11 +115,13 @@ bool TVlTcpProtocol::IsValidOption(std::string_view key) const {
 void TVlTcpProtocol::LoadOptions() {
     TVlProtocol::LoadOptions();
     std::string host = GetStringOption("host", "127.0.0.1");
-    int32_t port = GetIntegerOption("port", 4228);
+    int32_t port = 4228;
     int32_t timeout = GetIntegerOption("timeout", 30000);
-    // Cut to 16 bits, a port like 70000 would quietly reach another service.
-    if (port < 0 || port > 65535)
-        throw EVarloError("Invalid port " + std::to_string(port) + " for protocol \"tcp\"");
+    // Cut to 16 bits, a port like 70000 would quietly reach another service; one that
+    // isn't a number ("4228x", "-1") would quietly mean the default.
+    const std::string portText(VlTrim(GetStringOption("port", "")));
+    if (!portText.empty() && (!TVlLookupTable::ParseInteger(portText, port) || port > 65535))
+        throw EVarloError("Invalid port " + portText + " for protocol \"tcp\"");
     FHost = std::move(host);
     FPort = static_cast<uint16_t>(port);
     FTimeout = timeout;
