@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ErrnoText.h"
 #include "varlo/VlConnections.h"
 #include "varlo/VlDateTimeFormat.h"
 #include "varlo/VlUtils.h"
@@ -23,7 +24,7 @@ namespace varlo {
 namespace {
 
 constexpr int64_t kDefaultBuffer = 8192;
-constexpr size_t kDateLength = 19; // yyyy-mm-dd-hh-nn-ss
+constexpr size_t kDateLength = 19;     // yyyy-mm-dd-hh-nn-ss
 constexpr size_t kMaxNameLength = 255; // NAME_MAX of Linux file systems
 
 // "/" is the only separator on Linux.
@@ -288,12 +289,12 @@ void TVlFileProtocol::OpenLogFile(bool append, std::string path) {
     if (::flock(file->Handle(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             throw EVarloError("File \"" + path + "\" is in use by another writer");
-        throw EVarloError("Cannot lock \"" + path + "\": " + std::strerror(errno));
+        throw EVarloError("Cannot lock \"" + path + "\": " + platform::ErrnoText(errno));
     }
     struct stat info {};
     if (!append && ::fstat(file->Handle(), &info) == 0 && S_ISREG(info.st_mode) &&
         ::ftruncate(file->Handle(), 0) != 0)
-        throw EVarloError("Cannot truncate \"" + path + "\": " + std::strerror(errno));
+        throw EVarloError("Cannot truncate \"" + path + "\": " + platform::ErrnoText(errno));
     int64_t size = append ? file->Seek(0, soEnd) : 0;
     file->Seek(0, soEnd);
 
@@ -375,8 +376,9 @@ void TVlFileProtocol::InternalWritePacket(TVlPacket& packet) {
     const int64_t size = formatter.Compile(packet);
     // Never written, and no reason to rotate: a new part would hold nothing.
     if (FMaxSize > 0 && size > FMaxSize)
-        throw EVlPacketRejectedError("The packet (" + std::to_string(size) + " bytes) is larger than maxsize (" +
-                                     std::to_string(FMaxSize) + " bytes)");
+        throw EVlPacketRejectedError("The packet (" + std::to_string(size) +
+                                     " bytes) is larger than maxsize (" + std::to_string(FMaxSize) +
+                                     " bytes)");
     if (FRotate != frNone && FRotater.Update(UtcNow()))
         RotateFile();
     // The packet is counted once: a part holds what fits, the magic included.
