@@ -264,7 +264,8 @@ void TVarloCore::SetConnections(std::string_view connections) {
     try {
         const std::string expanded = FVariables->Expand(connections);
         TVlConnectionsParser parser;
-        parser.Parse(expanded, [&](TVlConnectionsParser&, const std::string& name, const std::string& options) {
+        parser.Parse(expanded, [&](TVlConnectionsParser&, const std::string& name,
+                                   const std::string& options) {
             std::unique_ptr<TVlProtocol> protocol = TVlProtocolFactory::GetProtocol(name, options);
             protocol->SetOnError([this](TVlProtocol&, const EVlProtocolError& error) { ReportError(error); });
             protocol->SetNames(FHostname, FAppName);

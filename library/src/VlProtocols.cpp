@@ -383,7 +383,8 @@ void TVlProtocol::WritePacket(TVlPacket& packet) {
         return;
     std::lock_guard lock(FCriticalSection);
     if (FAsyncEnabled) {
-        if (FScheduler && !FScheduler->Schedule(saWritePacket, &packet, nullptr) && packet.Size() > FAsyncQueue)
+        if (FScheduler && !FScheduler->Schedule(saWritePacket, &packet, nullptr) &&
+            packet.Size() > FAsyncQueue)
             throw EVlProtocolError("The packet (" + std::to_string(packet.Size()) +
                                        " bytes) is larger than async.queue (" + std::to_string(FAsyncQueue) +
                                        " bytes)",
@@ -407,7 +408,8 @@ bool TVlProtocol::BeginDispatch(TVlProtocolCommand& command) {
         return false;
     }
     // The scheduler thread itself can't wait for its own queue.
-    return FScheduler && FScheduler->Schedule(saDispatch, nullptr, &command) && !FScheduler->OnSchedulerThread();
+    return FScheduler && FScheduler->Schedule(saDispatch, nullptr, &command) &&
+           !FScheduler->OnSchedulerThread();
 }
 
 std::string TVlProtocol::OptionText() {
@@ -621,7 +623,7 @@ void TVlProtocol::DispatchSync(TVlProtocolCommand& command) {
 
 void TVlProtocol::WritePacketSync(TVlPacket& packet) {
     if (!FConnected && !FReconnect && FKeepOpen)
-        return; // failed before and never retried
+        return;           // failed before and never retried
     std::string rejected; // reported once the packets after it are written
     try {
         if (FBacklogEnabled) {

@@ -206,7 +206,8 @@ TEST_F(FileProtocolTest, AnOversizePacketOfABacklogFlushIsReportedAfterTheRestIs
         session->LogError("flush");
         core.SetEnabled(false);
         ASSERT_EQ(errors.size(), 1u); // the names make it longer than 1100 bytes
-        EXPECT_NE(errors[0].find("bytes) is larger than maxsize (1024 bytes)"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("bytes) is larger than maxsize (1024 bytes)"), std::string::npos)
+            << errors[0];
         ASSERT_EQ(Parts().size(), 1u);
         EXPECT_EQ(DecodePlain(ReadFile(Dir / Parts()[0])), Lines({"held", "flush"}));
     }
