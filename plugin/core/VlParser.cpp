@@ -1,6 +1,7 @@
 #include "VlParser.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace varlo::plugin {
 
@@ -69,6 +70,34 @@ uint32_t LastCharOf(const TVlTokenObject& t) {
     return static_cast<uint32_t>(t.FP + t.FText.size() - 1);
 }
 
+// A directive that opens, switches or closes a conditional block, or includes a file: a new uses
+// clause must not move past it, or it would become conditional or land after declarations.
+bool IsConditionalOrInclude(const TVlTokenObject& t) {
+    QStringView text(t.FText);
+    if (t.FTokenType == ttBraceComment && text.startsWith(u"{$")) {
+        text = text.mid(2);
+    } else if (t.FTokenType == ttBracketComment && text.startsWith(u"(*$")) {
+        text = text.mid(3);
+    } else {
+        return false;
+    }
+    qsizetype n = 0;
+    while (n < text.size() && text[n].isLetter()) {
+        ++n;
+    }
+    const QStringView name = text.left(n);
+    if (name.compare(u"I", Qt::CaseInsensitive) == 0) {
+        return n >= text.size() || (text[n] != u'+' && text[n] != u'-'); // {$I+} is a switch
+    }
+    for (const char16_t* d : {u"IF", u"IFDEF", u"IFNDEF", u"IFOPT", u"IFC", u"ELSE", u"ELSEIF", u"ELSEC",
+                              u"ENDIF", u"IFEND", u"ENDC", u"INCLUDE"}) {
+        if (name.compare(QStringView(d), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool VlIsWhitespaceOrComment(const TVlTokenObject& token) {
@@ -107,6 +136,7 @@ QString TVlFunction::GetFullName() const {
 TVlParser::TVlParser() {
     FUnitIndex.SetMode(inhouse::hmIgnoreCase);
     FSessionIndex.SetMode(inhouse::hmIgnoreCase);
+    FValueTypes.SetMode(inhouse::hmIgnoreCase);
 }
 
 void TVlParser::Clear() {
@@ -114,13 +144,17 @@ void TVlParser::Clear() {
     FTokens.clear();
     FIndex = 0;
     FImplementationSeen = false;
+    FModuleKind = ktNone;
     FName.clear();
     FSessionNames.Clear();
     FExistingUnits.Clear();
     FUnitIndex.Clear();
     FSessionIndex.Clear();
+    FValueTypes.Clear();
     FUsesFound = false;
     FUsesEnd = 0;
+    FProgramUsesEnd = 0;
+    FNewUsesAfter = 0;
 }
 
 void TVlParser::AddExistingUnit(const QString& name) {
@@ -141,12 +175,25 @@ bool TVlParser::HasExistingUnit(const QString& name) {
     return FUnitIndex.Contains(name);
 }
 
+const TVlTokenObject* TVlParser::SignificantTokenBefore(int32_t position) const {
+    auto it = std::lower_bound(FTokens.begin(), FTokens.end(), position,
+                               [](const TVlTokenObject& t, int32_t p) { return t.FP < p; });
+    while (it != FTokens.begin()) {
+        --it;
+        if (!VlIsWhitespaceOrComment(*it)) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
 void TVlParser::Parse(const QString& text) {
     Clear();
     FTokens = VlTokenize(text);
     if (FTokens.empty()) {
         return;
     }
+    CollectValueTypes();
     try {
         ParseTokens();
     } catch (const EEndReached&) {
@@ -211,17 +258,21 @@ void TVlParser::ParseTokens() {
         } else if (IsTypeDeclarationKeyword()) {
             // `IFoo = interface ... end`, `TObj = object ... end`: not the unit's interface part.
             SkipClassDeclaration();
-        } else if (kw == ktInterface && !FImplementationSeen) {
+        } else if (kw == ktInterface) {
+            // Also after an implementation part: `{$IFDEF X} interface implementation end.
+            // {$ELSE} interface uses ...` holds the unit twice, and the later part is the real one.
             ParseInterfacePart();
         } else if (kw == ktRecord) {
             SkipRecord();
         } else if (kw == ktUnit || kw == ktProgram || kw == ktLibrary || kw == ktPackage) {
-            Next();
-            Skip();
-            FName = ReadQualifiedName();
-            continue; // the cursor already stands on the token after the name
+            ReadModuleHeading(kw);
         } else if (kw == ktUses) {
+            const bool programClause =
+                (FModuleKind == ktProgram || FModuleKind == ktLibrary) && FProgramUsesEnd == 0;
             ParseUses(false);
+            if (programClause) {
+                FProgramUsesEnd = Cur().FP;
+            }
         }
         Next();
     }
@@ -237,7 +288,91 @@ bool TVlParser::IsTypeDeclarationKeyword() const {
            (before->FTokenType == ttEqualSign || (kw == ktObject && before->FKeywordType == ktPacked));
 }
 
+void TVlParser::ReadModuleHeading(TVlKeywordType kind) {
+    if (FModuleKind != ktNone) {
+        return; // a second heading in another branch of a conditional block: the first one holds
+    }
+    FModuleKind = kind;
+    Next();
+    Skip();
+    FName = ReadQualifiedName();
+    // `program P(Input, Output);`, `unit U platform;`: the heading ends at its semicolon.
+    PassToSemicolon();
+    if (kind == ktProgram || kind == ktLibrary) {
+        SetNewUsesPlace(FIndex);
+    }
+}
+
+void TVlParser::SetNewUsesPlace(size_t anchor) {
+    size_t last = anchor;
+    for (size_t i = anchor + 1; i < FTokens.size() && VlIsWhitespaceOrComment(FTokens[i]); ++i) {
+        if (IsConditionalOrInclude(FTokens[i])) {
+            break;
+        }
+        if (FTokens[i].FTokenType != ttWhitespace) {
+            last = i;
+        }
+    }
+    FNewUsesAfter = static_cast<int32_t>(LastCharOf(FTokens[last]));
+}
+
+// Names declared as `= [packed] record`, `= [packed] object` or `= type helper`: a record helper
+// is a record here, a class helper's Self is an object of the class it helps.
+void TVlParser::CollectValueTypes() {
+    const auto count = static_cast<ptrdiff_t>(FTokens.size());
+    // The next token in the direction that is neither whitespace nor a comment; -1 or count past
+    // either end.
+    auto significant = [this, count](ptrdiff_t i, ptrdiff_t step) {
+        do {
+            i += step;
+        } while (i >= 0 && i < count && VlIsWhitespaceOrComment(FTokens[static_cast<size_t>(i)]));
+        return i;
+    };
+    auto at = [this, count](ptrdiff_t i) -> const TVlTokenObject* {
+        return i >= 0 && i < count ? &FTokens[static_cast<size_t>(i)] : nullptr;
+    };
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        if (at(i)->FTokenType != ttEqualSign) {
+            continue;
+        }
+        ptrdiff_t j = significant(i, 1);
+        if (at(j) != nullptr && (at(j)->FKeywordType == ktPacked || SameText(at(j)->FText, u"bitpacked"))) {
+            j = significant(j, 1);
+        }
+        const TVlTokenObject* kind = at(j);
+        const TVlTokenObject* after = at(significant(j, 1));
+        const bool value =
+            kind != nullptr &&
+            (kind->FKeywordType == ktRecord || kind->FKeywordType == ktObject ||
+             (kind->FKeywordType == ktType && after != nullptr && after->FKeywordType == ktHelper));
+        if (!value) {
+            continue;
+        }
+        ptrdiff_t n = significant(i, -1);
+        if (at(n) != nullptr && at(n)->FTokenType == ttGreaterThan) {
+            // A generic `TList<T> = record`: the name stands before the type parameters.
+            int depth = 0;
+            for (; at(n) != nullptr; n = significant(n, -1)) {
+                if (at(n)->FTokenType == ttGreaterThan) {
+                    ++depth;
+                } else if (at(n)->FTokenType == ttLesserThan && --depth == 0) {
+                    break;
+                }
+            }
+            n = significant(n, -1);
+        }
+        const TVlTokenObject* name = at(n);
+        if (name != nullptr && name->FTokenType == ttIdentifier && !FValueTypes.Contains(name->FText)) {
+            FValueTypes.Add(name->FText, 0);
+        }
+    }
+}
+
 void TVlParser::ParseInterfacePart() {
+    // Each interface part starts afresh: the last one read holds.
+    FUsesFound = false;
+    FUsesEnd = 0;
+    SetNewUsesPlace(FIndex);
     while (!IsKeyword(ktImplementation)) {
         if (IsKeyword(ktUses)) {
             ParseUses(!FUsesFound);
@@ -341,6 +476,9 @@ void TVlParser::ParseRoutine(TVlFunctionType type, TVlFunction* parent) {
         if (f->FIsClassMember && dot >= 0) {
             f->FMemberOfClass = name.left(dot);
             f->FName = name.mid(dot + 1);
+            // The type is the last part before the routine's own name (`TOuter.TInner.Run`).
+            const QString owner = name.left(name.lastIndexOf(u'.'));
+            f->FSelfIsValue = FValueTypes.Contains(owner.mid(owner.lastIndexOf(u'.') + 1));
         } else {
             f->FName = name;
         }

@@ -1,7 +1,7 @@
 // Routine parser of the IDE plug-in: finds, in the tokens of one Pascal source file, every routine
 // of the implementation part with the positions of its heading, main block and final `end`, the
 // enter and leave logging calls already in it, the module name, the units of the uses clauses and
-// where the interface uses clause ends.
+// where the interface uses clause ends (or, without one, where a uses clause can go).
 //
 // Contract: keyword-driven, not a full grammar: routines are recognised by their keywords, nesting
 // by counting block keywords; class, record, object and interface type declarations are skipped.
@@ -50,6 +50,9 @@ public:
     bool FIsInline = false;
     bool FIsConstructor = false;
     bool FIsDestructor = false;
+    // A method of a record, an old-style object or a record or type helper declared in this text:
+    // its Self is no TObject.
+    bool FSelfIsValue = false;
     bool FEnterIsIstrumented = false;
     uint32_t FEnterBeginPosition = 0;
     uint32_t FEnterEndPosition = 0;
@@ -81,12 +84,24 @@ public:
     void AddSessionName(const QString& name);
     // Whether the uses clauses name the unit, without regard to case.
     bool HasExistingUnit(const QString& name);
+    // The last token before the 1-based position that is neither whitespace nor a comment;
+    // nullptr when there is none.
+    const TVlTokenObject* SignificantTokenBefore(int32_t position) const;
 
     QString FName;
     varlo::TVlStringList FSessionNames;
     varlo::TVlStringList FExistingUnits;
+    // The interface uses clause; when a conditional block holds more than one interface part,
+    // the last one read holds.
     bool FUsesFound = false;
     int32_t FUsesEnd = 0;
+    // The semicolon ending the uses clause of a program or library; 0 when it has none.
+    int32_t FProgramUsesEnd = 0;
+    // The last character after which a new uses clause can go, when the module has none: the
+    // interface keyword, or the heading of a program or library, together with the compiler
+    // switches right after it (a mode switch must stand before the uses clause). 0 when there is
+    // no such place (a package, an include file).
+    int32_t FNewUsesAfter = 0;
 
 private:
     const TVlTokenObject& Cur() const { return FTokens[FIndex]; }
@@ -99,6 +114,9 @@ private:
     const TVlTokenObject* PreviousSignificant() const;
 
     void ParseTokens();
+    void CollectValueTypes();
+    void ReadModuleHeading(TVlKeywordType kind);
+    void SetNewUsesPlace(size_t anchor);
     void ParseInterfacePart();
     void ParseUses(bool interfaceClause);
     void SkipClassDeclaration();
@@ -116,10 +134,13 @@ private:
     std::vector<TVlTokenObject> FTokens;
     size_t FIndex = 0;
     bool FImplementationSeen = false;
+    TVlKeywordType FModuleKind = ktNone;
     std::vector<std::unique_ptr<TVlFunction>> FFunctions;
     // Case-insensitive indexes of the two name lists.
     inhouse::TOstrelIntegerHash FUnitIndex;
     inhouse::TOstrelIntegerHash FSessionIndex;
+    // Names of the types whose methods' Self is no TObject (see FSelfIsValue).
+    inhouse::TOstrelIntegerHash FValueTypes;
 };
 
 bool VlIsWhitespaceOrComment(const TVlTokenObject& token);
