@@ -377,8 +377,8 @@ TEST(Instrument, FixturesRoundTrip) {
                                 {true, false, 3, "Log"},
                                 {false, true, 6, "VlMain"},
                                 {true, true, 0, "Другой"}};
-    for (const char* name :
-         {"Shapes.pas", "Conditional.pas", "AsmInline.pas", "Unicode.pas", "Instrumented.pas"}) {
+    for (const char* name : {"Shapes.pas", "Conditional.pas", "AsmInline.pas", "Unicode.pas",
+                             "Instrumented.pas", "Values.pas", "Tool.pas", "Plugin.pas", "Stubbed.pas"}) {
         const QString original = ReadFixture(QString::fromUtf8(name));
         for (const auto& v : variants) {
             TVlPluginOptions o = NoUses();
