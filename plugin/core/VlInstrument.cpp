@@ -189,12 +189,6 @@ bool TVlInstrumenter::GetSelectionOptions(TVlSelectionOptions& selection) {
     return true;
 }
 
-bool TVlInstrumenter::NeedsSeparator(int32_t index) const {
-    const TVlTokenObject* before = FParser.SignificantTokenBefore(index + 1);
-    // After the main block's `begin` the block is empty; `begin ; X` would do no harm either.
-    return before != nullptr && before->FTokenType != ttSemicolon && before->FKeywordType != ktBegin;
-}
-
 // What removing the enter call takes away. A call in the inserted form (a line break and at least
 // two blanks right after `begin`) is taken with exactly that prefix, so the text around it comes
 // back as it was; any other call from its first character to the blanks after its semicolon. The
@@ -279,7 +273,7 @@ void TVlInstrumenter::InstrumentRoutine(const TVlFunction& f, const TVlSelection
             // The new call follows what stays between the old one and `end`.
             const TVlTokenObject* last = FParser.SignificantTokenBefore(f.FEndPosition);
             const bool keptStatement = last != nullptr && last->FP - 1 >= range.End;
-            const bool separator = NeedsSeparator(keptStatement ? endIndex : range.Start);
+            const bool separator = FParser.NeedsSeparatorBefore((keptStatement ? endIndex : range.Start) + 1);
             FEdits.Replace(range.Start, endIndex - range.Start,
                            kept + CallText(f, session, false, selection.LogLevel, indent, separator));
         } else if (FOptions.FOptionReplaceSessionName && session != f.FLeaveIdentifier) {
@@ -287,8 +281,8 @@ void TVlInstrumenter::InstrumentRoutine(const TVlFunction& f, const TVlSelection
                            static_cast<int32_t>(f.FLeaveIdentifier.size()), session);
         }
     } else if (!FOptions.FOptionUseTrackMethod) {
-        FEdits.Insert(endIndex,
-                      CallText(f, session, false, selection.LogLevel, f.FIndent, NeedsSeparator(endIndex)));
+        FEdits.Insert(endIndex, CallText(f, session, false, selection.LogLevel, f.FIndent,
+                                         FParser.NeedsSeparatorBefore(f.FEndPosition)));
     }
 }
 

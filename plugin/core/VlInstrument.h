@@ -128,8 +128,6 @@ private:
     // has no semicolon of its own.
     QString CallText(const TVlFunction& f, const QString& sessionName, bool enter, const QString& level,
                      int32_t indent, bool separator) const;
-    // Whether a statement before the 0-based index needs a semicolon to be followed by another.
-    bool NeedsSeparator(int32_t index) const;
     bool GetSelectionOptions(TVlSelectionOptions& selection);
     void InstrumentRoutine(const TVlFunction& f, const TVlSelectionOptions& selection);
     void UninstrumentRoutine(const TVlFunction& f);

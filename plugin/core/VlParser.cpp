@@ -175,6 +175,21 @@ bool TVlParser::HasExistingUnit(const QString& name) {
     return FUnitIndex.Contains(name);
 }
 
+bool TVlParser::NeedsSeparatorBefore(int32_t position) const {
+    auto it = std::lower_bound(FTokens.begin(), FTokens.end(), position,
+                               [](const TVlTokenObject& t, int32_t p) { return t.FP < p; });
+    while (it != FTokens.begin()) {
+        --it;
+        if (IsConditionalOrInclude(*it)) {
+            return true;
+        }
+        if (!VlIsWhitespaceOrComment(*it)) {
+            return it->FTokenType != ttSemicolon && it->FKeywordType != ktBegin;
+        }
+    }
+    return false;
+}
+
 const TVlTokenObject* TVlParser::SignificantTokenBefore(int32_t position) const {
     auto it = std::lower_bound(FTokens.begin(), FTokens.end(), position,
                                [](const TVlTokenObject& t, int32_t p) { return t.FP < p; });

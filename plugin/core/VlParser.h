@@ -87,6 +87,10 @@ public:
     // The last token before the 1-based position that is neither whitespace nor a comment;
     // nullptr when there is none.
     const TVlTokenObject* SignificantTokenBefore(int32_t position) const;
+    // Whether a statement put before the 1-based position needs a semicolon to part it from what
+    // stands before: the last significant token is neither a semicolon nor `begin`, or a
+    // conditional directive lies between them (a branch may end without one).
+    bool NeedsSeparatorBefore(int32_t position) const;
 
     QString FName;
     varlo::TVlStringList FSessionNames;

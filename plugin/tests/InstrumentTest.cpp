@@ -276,6 +276,8 @@ TEST(Instrument, LastStatementWithoutSemicolonGetsTheSeparator) {
         {"\n  X // note\n", "\n; VlMain.LeaveMethod"},
         {"\n  X;\n", "\n  VlMain.LeaveMethod"},
         {"\n  X; {c}\n", "\n  VlMain.LeaveMethod"},
+        // Either branch may be the one compiled.
+        {"\n{$IFDEF A}\n  X\n{$ELSE}\n  Y;\n{$ENDIF}\n", "\n; VlMain.LeaveMethod"},
         {"\n", "\n  VlMain.LeaveMethod"},
     };
     for (const auto& c : cases) {
