@@ -315,12 +315,27 @@ void TVlInstrumenter::AddUnitsToUses() {
     if (missing.isEmpty()) {
         return;
     }
-    const int32_t clauseEnd = FParser.FUsesFound ? FParser.FUsesEnd : FParser.FProgramUsesEnd;
-    if (clauseEnd > 0) {
-        FEdits.Insert(clauseEnd - 1, QStringLiteral(", ") + missing.join(QStringLiteral(", ")));
-    } else if (FParser.FNewUsesAfter > 0) {
-        FEdits.Insert(FParser.FNewUsesAfter, kLineBreak + kLineBreak + QStringLiteral("uses") + kLineBreak +
-                                                 kTwoBlanks + missing.join(QStringLiteral(", ")) + u';');
+    // The interface part's clause (or the program's) unless a conditional directive decides over
+    // it: then the implementation part's, where the routines that log are.
+    const TVlUsesPlace& main = FParser.FMainUses;
+    const TVlUsesPlace& implementation = FParser.FImplementationUses;
+    const bool implementationUsable =
+        implementation.End > 0 ? !implementation.Conditional : implementation.NewIndex >= 0;
+    const TVlUsesPlace& place =
+        main.End > 0 && main.Conditional && implementationUsable ? implementation : main;
+    const QString units = missing.join(QStringLiteral(", "));
+    if (place.End > 0) {
+        FEdits.Insert(place.End - 1, QStringLiteral(", ") + units);
+    } else if (place.NewIndex == 0) {
+        FEdits.Insert(0, QStringLiteral("uses") + kLineBreak + kTwoBlanks + units + u';' + kLineBreak +
+                             kLineBreak);
+    } else if (place.NewIndex > 0) {
+        QString clause =
+            kLineBreak + kLineBreak + QStringLiteral("uses") + kLineBreak + kTwoBlanks + units + u';';
+        if (place.NewIndex >= FText.size() || !IsBlankChar(FText.at(place.NewIndex))) {
+            clause += kLineBreak;
+        }
+        FEdits.Insert(place.NewIndex, clause);
     }
 }
 

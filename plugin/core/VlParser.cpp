@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
 
 namespace varlo::plugin {
 
@@ -70,32 +72,59 @@ uint32_t LastCharOf(const TVlTokenObject& t) {
     return static_cast<uint32_t>(t.FP + t.FText.size() - 1);
 }
 
-// A directive that opens, switches or closes a conditional block, or includes a file: a new uses
-// clause must not move past it, or it would become conditional or land after declarations.
-bool IsConditionalOrInclude(const TVlTokenObject& t) {
+// The name of the compiler directive the comment holds ("IFDEF" for `{$IFDEF X}`), and what
+// follows it; empty for any other comment.
+QStringView DirectiveName(const TVlTokenObject& t, QStringView* rest = nullptr) {
     QStringView text(t.FText);
     if (t.FTokenType == ttBraceComment && text.startsWith(u"{$")) {
         text = text.mid(2);
     } else if (t.FTokenType == ttBracketComment && text.startsWith(u"(*$")) {
         text = text.mid(3);
     } else {
-        return false;
+        return {};
     }
     qsizetype n = 0;
     while (n < text.size() && text[n].isLetter()) {
         ++n;
     }
-    const QStringView name = text.left(n);
-    if (name.compare(u"I", Qt::CaseInsensitive) == 0) {
-        return n >= text.size() || (text[n] != u'+' && text[n] != u'-'); // {$I+} is a switch
+    if (rest != nullptr) {
+        *rest = text.mid(n);
     }
-    for (const char16_t* d : {u"IF", u"IFDEF", u"IFNDEF", u"IFOPT", u"IFC", u"ELSE", u"ELSEIF", u"ELSEC",
-                              u"ENDIF", u"IFEND", u"ENDC", u"INCLUDE"}) {
+    return text.left(n);
+}
+
+bool IsDirectiveOf(QStringView name, std::initializer_list<const char16_t*> names) {
+    for (const char16_t* d : names) {
         if (name.compare(QStringView(d), Qt::CaseInsensitive) == 0) {
             return true;
         }
     }
     return false;
+}
+
+// +1 for a directive that opens a conditional block, -1 for one that closes it, else 0.
+int ConditionalStep(const TVlTokenObject& t) {
+    const QStringView name = DirectiveName(t);
+    if (IsDirectiveOf(name, {u"IF", u"IFDEF", u"IFNDEF", u"IFOPT", u"IFC"})) {
+        return 1;
+    }
+    return IsDirectiveOf(name, {u"ENDIF", u"IFEND", u"ENDC"}) ? -1 : 0;
+}
+
+bool IsInclude(const TVlTokenObject& t) {
+    QStringView rest;
+    const QStringView name = DirectiveName(t, &rest);
+    if (name.compare(u"I", Qt::CaseInsensitive) == 0) {
+        return !rest.startsWith(u'+') && !rest.startsWith(u'-'); // {$I+} is a switch
+    }
+    return IsDirectiveOf(name, {u"INCLUDE"});
+}
+
+// A directive that opens, switches or closes a conditional block, or includes a file: a new uses
+// clause must not move past it, or it would become conditional or land after declarations.
+bool IsConditionalOrInclude(const TVlTokenObject& t) {
+    return ConditionalStep(t) != 0 || IsDirectiveOf(DirectiveName(t), {u"ELSE", u"ELSEIF", u"ELSEC"}) ||
+           IsInclude(t);
 }
 
 } // namespace
@@ -145,6 +174,7 @@ void TVlParser::Clear() {
     FIndex = 0;
     FImplementationSeen = false;
     FModuleKind = ktNone;
+    FMainBlockSeen = false;
     FName.clear();
     FSessionNames.Clear();
     FExistingUnits.Clear();
@@ -153,8 +183,8 @@ void TVlParser::Clear() {
     FValueTypes.Clear();
     FUsesFound = false;
     FUsesEnd = 0;
-    FProgramUsesEnd = 0;
-    FNewUsesAfter = 0;
+    FMainUses = {};
+    FImplementationUses = {};
 }
 
 void TVlParser::AddExistingUnit(const QString& name) {
@@ -214,6 +244,9 @@ void TVlParser::Parse(const QString& text) {
     } catch (const EEndReached&) {
         // The tokens ended: keep the routines found so far.
     }
+    if (FModuleKind == ktNone && FMainBlockSeen && FMainUses.End == 0) {
+        StartUsesPart(FMainUses, FTokens.size()); // a program without a heading
+    }
 }
 
 void TVlParser::Next() {
@@ -269,7 +302,7 @@ void TVlParser::ParseTokens() {
         } else if (IsRoutineKeyword(kw)) {
             ParseRoutine(ftNormal, nullptr);
         } else if (kw == ktImplementation) {
-            FImplementationSeen = true;
+            EnterImplementation();
         } else if (IsTypeDeclarationKeyword()) {
             // `IFoo = interface ... end`, `TObj = object ... end`: not the unit's interface part.
             SkipClassDeclaration();
@@ -282,12 +315,15 @@ void TVlParser::ParseTokens() {
         } else if (kw == ktUnit || kw == ktProgram || kw == ktLibrary || kw == ktPackage) {
             ReadModuleHeading(kw);
         } else if (kw == ktUses) {
-            const bool programClause =
-                (FModuleKind == ktProgram || FModuleKind == ktLibrary) && FProgramUsesEnd == 0;
-            ParseUses(false);
-            if (programClause) {
-                FProgramUsesEnd = Cur().FP;
+            if (FImplementationSeen) {
+                ReadUsesInto(FImplementationUses);
+            } else if (FModuleKind != ktUnit && FModuleKind != ktPackage) {
+                ReadUsesInto(FMainUses); // a program's or library's, also without a heading
+            } else {
+                ParseUses();
             }
+        } else if (kw == ktBegin && FModuleKind == ktNone && !FImplementationSeen) {
+            FMainBlockSeen = true;
         }
         Next();
     }
@@ -314,13 +350,20 @@ void TVlParser::ReadModuleHeading(TVlKeywordType kind) {
     // `program P(Input, Output);`, `unit U platform;`: the heading ends at its semicolon.
     PassToSemicolon();
     if (kind == ktProgram || kind == ktLibrary) {
-        SetNewUsesPlace(FIndex);
+        StartUsesPart(FMainUses, FIndex);
     }
 }
 
-void TVlParser::SetNewUsesPlace(size_t anchor) {
-    size_t last = anchor;
-    for (size_t i = anchor + 1; i < FTokens.size() && VlIsWhitespaceOrComment(FTokens[i]); ++i) {
+void TVlParser::StartUsesPart(TVlUsesPlace& place, size_t anchor) const {
+    const bool atStart = anchor >= FTokens.size();
+    place = {};
+    place.Depth = atStart ? 0 : ConditionalDepth(anchor);
+    std::optional<size_t> last;
+    if (!atStart) {
+        last = anchor;
+    }
+    for (size_t i = atStart ? 0 : anchor + 1; i < FTokens.size() && VlIsWhitespaceOrComment(FTokens[i]);
+         ++i) {
         if (IsConditionalOrInclude(FTokens[i])) {
             break;
         }
@@ -328,7 +371,41 @@ void TVlParser::SetNewUsesPlace(size_t anchor) {
             last = i;
         }
     }
-    FNewUsesAfter = static_cast<int32_t>(LastCharOf(FTokens[last]));
+    place.NewIndex = last ? static_cast<int32_t>(LastCharOf(FTokens[*last])) : 0;
+}
+
+int32_t TVlParser::ConditionalDepth(size_t index) const {
+    int32_t depth = 0;
+    for (size_t i = 0; i < index && i < FTokens.size(); ++i) {
+        if (FTokens[i].FTokenType == ttBraceComment || FTokens[i].FTokenType == ttBracketComment) {
+            depth += ConditionalStep(FTokens[i]);
+        }
+    }
+    return depth;
+}
+
+// A clause whose keyword or semicolon stands in a conditional block the part doesn't, or that
+// includes a file, may not be the one compiled; a second clause in one part can only be another
+// branch.
+void TVlParser::ReadUsesInto(TVlUsesPlace& place) {
+    const size_t start = FIndex;
+    const int32_t depth = ConditionalDepth(start);
+    ParseUses();
+    bool include = false;
+    for (size_t i = start; i < FIndex; ++i) {
+        include = include || IsInclude(FTokens[i]);
+    }
+    if (place.End != 0) {
+        place.Conditional = true;
+        return;
+    }
+    place.End = Cur().FP;
+    place.Conditional = depth != place.Depth || ConditionalDepth(FIndex) != depth || include;
+}
+
+void TVlParser::EnterImplementation() {
+    FImplementationSeen = true;
+    StartUsesPart(FImplementationUses, FIndex);
 }
 
 // Names declared as `= [packed] record`, `= [packed] object` or `= type helper`: a record helper
@@ -387,17 +464,21 @@ void TVlParser::ParseInterfacePart() {
     // Each interface part starts afresh: the last one read holds.
     FUsesFound = false;
     FUsesEnd = 0;
-    SetNewUsesPlace(FIndex);
+    StartUsesPart(FMainUses, FIndex);
     while (!IsKeyword(ktImplementation)) {
         if (IsKeyword(ktUses)) {
-            ParseUses(!FUsesFound);
+            ReadUsesInto(FMainUses);
+            if (!FUsesFound) {
+                FUsesFound = true;
+                FUsesEnd = FMainUses.End;
+            }
         }
         Next();
     }
-    FImplementationSeen = true;
+    EnterImplementation();
 }
 
-void TVlParser::ParseUses(bool interfaceClause) {
+void TVlParser::ParseUses() {
     Next();
     while (!Is(ttSemicolon)) {
         if (Is(ttIdentifier) || Is(ttKeyword)) {
@@ -406,10 +487,6 @@ void TVlParser::ParseUses(bool interfaceClause) {
         } else {
             Next();
         }
-    }
-    if (interfaceClause) {
-        FUsesEnd = Cur().FP;
-        FUsesFound = true;
     }
 }
 

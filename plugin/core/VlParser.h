@@ -67,6 +67,14 @@ public:
     void* FData = nullptr;             // the user interface's link, not owned
 };
 
+// Where the logging units can go in one part of a module: its uses clause, or a place for one.
+struct TVlUsesPlace {
+    int32_t End = 0;          // 1-based position of the clause's semicolon; 0 when the part has none
+    bool Conditional = false; // a conditional directive decides over the clause or a part of it
+    int32_t NewIndex = -1;    // 0-based index where a new clause can go; -1 when there is no place
+    int32_t Depth = 0;        // conditional nesting where the part starts
+};
+
 class TVlParser {
 public:
     TVlParser();
@@ -99,13 +107,12 @@ public:
     // the last one read holds.
     bool FUsesFound = false;
     int32_t FUsesEnd = 0;
-    // The semicolon ending the uses clause of a program or library; 0 when it has none.
-    int32_t FProgramUsesEnd = 0;
-    // The last character after which a new uses clause can go, when the module has none: the
-    // interface keyword, or the heading of a program or library, together with the compiler
-    // switches right after it (a mode switch must stand before the uses clause). 0 when there is
-    // no such place (a package, an include file).
-    int32_t FNewUsesAfter = 0;
+    // The interface part of a unit, or a program or library (also one without a heading); a new
+    // clause goes after the interface keyword or the heading and the compiler switches right after
+    // it (a mode switch must stand before the uses clause). No place in a package or include file.
+    TVlUsesPlace FMainUses;
+    // The implementation part of a unit (the last one read).
+    TVlUsesPlace FImplementationUses;
 
 private:
     const TVlTokenObject& Cur() const { return FTokens[FIndex]; }
@@ -120,9 +127,14 @@ private:
     void ParseTokens();
     void CollectValueTypes();
     void ReadModuleHeading(TVlKeywordType kind);
-    void SetNewUsesPlace(size_t anchor);
+    // Starts a part whose uses clause the place records; anchor is the token it starts with, or
+    // FTokens.size() for the start of the text.
+    void StartUsesPart(TVlUsesPlace& place, size_t anchor) const;
+    void ReadUsesInto(TVlUsesPlace& place);
+    int32_t ConditionalDepth(size_t index) const;
+    void EnterImplementation();
     void ParseInterfacePart();
-    void ParseUses(bool interfaceClause);
+    void ParseUses();
     void SkipClassDeclaration();
     void SkipRecord();
     bool IsTypeDeclarationKeyword() const;
@@ -139,6 +151,7 @@ private:
     size_t FIndex = 0;
     bool FImplementationSeen = false;
     TVlKeywordType FModuleKind = ktNone;
+    bool FMainBlockSeen = false; // a `begin` at the top level followed by `end.`
     std::vector<std::unique_ptr<TVlFunction>> FFunctions;
     // Case-insensitive indexes of the two name lists.
     inhouse::TOstrelIntegerHash FUnitIndex;

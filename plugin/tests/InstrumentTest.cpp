@@ -227,9 +227,12 @@ TEST(Instrument, UsesClauseOfProgramsAndWhereThereIsNone) {
         {"unit U;\ninterface\n{$modeswitch advancedrecords}\nimplementation\nuses Varlo.VCL;\n",
          "unit U;\ninterface\n{$modeswitch advancedrecords}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto;\n"
          "implementation\nuses Varlo.VCL;\n"},
-        // A package has no place for the units; neither has an include file.
+        // A program without a heading.
+        {"{$mode objfpc}\n", "{$mode objfpc}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"uses A;\n", "uses A, Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"", "uses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\r\n\r\n"},
+        // A package has no place for the units.
         {"package K;\n", "package K;\n"},
-        {"{$mode objfpc}\n", "{$mode objfpc}\n"},
     };
     for (const auto& c : cases) {
         const QString tail = QStringLiteral("procedure Q; begin end;\nbegin\nend.\n");
@@ -238,6 +241,43 @@ TEST(Instrument, UsesClauseOfProgramsAndWhereThereIsNone) {
             << c.Head;
         EXPECT_TRUE(result.contains(QStringLiteral("VlMain.EnterMethod('Q');"))) << c.Head;
     }
+    // Nor has an include file (no main block).
+    const QString include = Process(QStringLiteral("{$mode objfpc}\nprocedure Q; begin end;\n"), {});
+    EXPECT_TRUE(include.contains(QStringLiteral("VlMain.EnterMethod('Q');")));
+    EXPECT_FALSE(include.contains(QStringLiteral("uses")));
+}
+
+TEST(Instrument, ConditionalUsesClausesLeaveTheUnitsToTheImplementationPart) {
+    struct Case {
+        const char* Interface;      // the interface part's uses clause
+        const char* Implementation; // what follows `implementation`
+        const char* Expected;       // the implementation part after instrumenting
+    };
+    const Case cases[] = {
+        {"{$IFDEF W}\nuses Windows;\n{$ENDIF}\n", "\n", "\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"uses\n{$IFDEF W}\n  Windows;\n{$ELSE}\n  Types;\n{$ENDIF}\n", "\nuses SysUtils;\n",
+         "\nuses SysUtils, Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"{$IFDEF W}\nuses Windows;\n{$ELSE}\nuses Types;\n{$ENDIF}\n", " {$R x.res}\n",
+         " {$R x.res}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"uses A, {$I units.inc};\n", "\n", "\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QStringLiteral("unit U;\ninterface\n") + QString::fromUtf8(c.Interface) +
+                             QStringLiteral("implementation") + QString::fromUtf8(c.Implementation) +
+                             QStringLiteral("procedure P; begin end;\nend.\n");
+        const QString result = Process(text, {});
+        EXPECT_TRUE(result.startsWith(QStringLiteral("unit U;\ninterface\n") +
+                                      QString::fromUtf8(c.Interface) + QStringLiteral("implementation") +
+                                      QString::fromUtf8(c.Expected) + QStringLiteral("procedure P;")))
+            << c.Interface << " -> " << result.toStdString();
+    }
+    // When the implementation part's clause is conditional too, the interface part's takes them.
+    const QString both =
+        Process(QStringLiteral("unit U;\ninterface\n{$IFDEF W}uses A;{$ENDIF}\nimplementation\n"
+                               "{$IFDEF W}uses B;{$ENDIF}\nprocedure P; begin end;\nend.\n"),
+                {});
+    EXPECT_TRUE(both.contains(QStringLiteral("{$IFDEF W}uses A, Varlo.VCL.VlAuto, Varlo.VCL;{$ENDIF}")))
+        << both.toStdString();
 }
 
 TEST(Instrument, RoundTripGivesBackTheBytes) {
