@@ -175,6 +175,7 @@ void TVlParser::Clear() {
     FImplementationSeen = false;
     FModuleKind = ktNone;
     FMainBlockSeen = false;
+    FFunctionsBeforeImplementation = 0;
     FName.clear();
     FSessionNames.Clear();
     FExistingUnits.Clear();
@@ -403,9 +404,15 @@ void TVlParser::ReadUsesInto(TVlUsesPlace& place) {
     place.Conditional = depth != place.Depth || ConditionalDepth(FIndex) != depth || include;
 }
 
+// Of several implementation parts (branches of a conditional block) the one holding routines is
+// where the calls go; an empty stand-in before or after it doesn't count.
 void TVlParser::EnterImplementation() {
+    const bool earlierHasRoutines = FImplementationSeen && FFunctions.size() > FFunctionsBeforeImplementation;
     FImplementationSeen = true;
-    StartUsesPart(FImplementationUses, FIndex);
+    if (!earlierHasRoutines) {
+        StartUsesPart(FImplementationUses, FIndex);
+        FFunctionsBeforeImplementation = FFunctions.size();
+    }
 }
 
 // Names declared as `= [packed] record`, `= [packed] object` or `= type helper`: a record helper

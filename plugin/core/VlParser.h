@@ -111,7 +111,7 @@ public:
     // clause goes after the interface keyword or the heading and the compiler switches right after
     // it (a mode switch must stand before the uses clause). No place in a package or include file.
     TVlUsesPlace FMainUses;
-    // The implementation part of a unit (the last one read).
+    // The implementation part of a unit (of several, the first one holding routines).
     TVlUsesPlace FImplementationUses;
 
 private:
@@ -151,7 +151,8 @@ private:
     size_t FIndex = 0;
     bool FImplementationSeen = false;
     TVlKeywordType FModuleKind = ktNone;
-    bool FMainBlockSeen = false; // a `begin` at the top level followed by `end.`
+    bool FMainBlockSeen = false; // a `begin` at the top level of a text without a heading
+    size_t FFunctionsBeforeImplementation = 0;
     std::vector<std::unique_ptr<TVlFunction>> FFunctions;
     // Case-insensitive indexes of the two name lists.
     inhouse::TOstrelIntegerHash FUnitIndex;

@@ -271,6 +271,15 @@ TEST(Instrument, ConditionalUsesClausesLeaveTheUnitsToTheImplementationPart) {
                                       QString::fromUtf8(c.Expected) + QStringLiteral("procedure P;")))
             << c.Interface << " -> " << result.toStdString();
     }
+    // The implementation part with the routines takes them, not an empty stand-in in another branch.
+    const QString standIn =
+        Process(QStringLiteral("unit U;\ninterface\n{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\n"
+                               "procedure P; begin end;\n{$ELSE}\nimplementation\n{$ENDIF}\nend.\n"),
+                {});
+    EXPECT_TRUE(
+        standIn.contains(QStringLiteral("{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\r\n\r\n"
+                                        "uses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure P;")))
+        << standIn.toStdString();
     // When the implementation part's clause is conditional too, the interface part's takes them.
     const QString both =
         Process(QStringLiteral("unit U;\ninterface\n{$IFDEF W}uses A;{$ENDIF}\nimplementation\n"
