@@ -99,6 +99,20 @@ std::unique_ptr<TPacket> TPacketDispatcher::Dequeue() {
     return packet;
 }
 
+std::vector<std::unique_ptr<TPacket>> TPacketDispatcher::TakeAll(
+    const std::function<bool(const TPacket&)>& stopBefore) {
+    std::vector<std::unique_ptr<TPacket>> taken;
+    std::lock_guard guard(FLock);
+    taken.reserve(static_cast<size_t>(FQueue.Count()));
+    while (TPacket* next = FQueue.Peek()) {
+        if (stopBefore && stopBefore(*next))
+            break;
+        taken.push_back(FQueue.Dequeue());
+    }
+    FCount.store(FQueue.Count(), std::memory_order_relaxed);
+    return taken;
+}
+
 void TPacketDispatcher::Signal() {
     {
         std::lock_guard guard(FEventLock);
@@ -164,6 +178,7 @@ void TPacketDispatcher::CallMainThread() {
         FCallDone = false;
         FCallError = nullptr;
     }
+    FWaitsForMainThread.store(true);
     // Queued, not blocking: a main thread that is stopping us must not wait on a call
     // we wait on. The context's deletion drops a call still posted.
     QMetaObject::invokeMethod(
@@ -194,6 +209,7 @@ void TPacketDispatcher::CallMainThread() {
         FCallChanged.wait(lock, [&] { return FCallDone || FTerminated.load(); });
         error = std::exchange(FCallError, nullptr);
     }
+    FWaitsForMainThread.store(false);
     if (error)
         report(error);
 }

@@ -18,14 +18,7 @@ class PacketScheduler : public ::testing::Test {
 protected:
     void SetUp() override { EnsureApplication(); }
     // Takes every waiting packet as the main window's intake does.
-    std::vector<std::unique_ptr<TPacket>> Drain() {
-        std::vector<std::unique_ptr<TPacket>> taken;
-        FDispatcher.Lock();
-        while (FDispatcher.Peek())
-            taken.push_back(FDispatcher.Dequeue());
-        FDispatcher.Unlock();
-        return taken;
-    }
+    std::vector<std::unique_ptr<TPacket>> Drain() { return FDispatcher.TakeAll(); }
 
     std::shared_ptr<TFakeTiming> FTiming = std::make_shared<TFakeTiming>();
     TPacketDispatcher FDispatcher{FTiming};
@@ -169,10 +162,8 @@ TEST(PacketDispatcherThread, BatchesReachTheMainThreadInOrder) {
     bool onMain = true;
     dispatcher.SetOnDispatch([&](TPacketDispatcher& d) {
         onMain = onMain && QThread::currentThreadId() == mainThread;
-        d.Lock();
-        while (d.Peek())
-            titles.push_back(static_cast<TLogEntry&>(*d.Dequeue()).Title());
-        d.Unlock();
+        for (auto& packet : d.TakeAll())
+            titles.push_back(static_cast<TLogEntry&>(*packet).Title());
     });
     dispatcher.Start();
     std::thread sender([&] {
@@ -205,7 +196,9 @@ TEST(PacketDispatcherThread, StopWithABatchWaitingForTheMainThreadReturnsAndNoth
         dispatcher.Unlock();
         // The main thread does not pump: the dispatcher waits on it, and the stop
         // must not wait on the dispatcher's call.
+        ASSERT_TRUE(WaitWithoutPumping([&] { return dispatcher.WaitsForMainThread(); }));
         dispatcher.Stop();
+        EXPECT_FALSE(dispatcher.WaitsForMainThread());
         EXPECT_FALSE(dispatcher.Running());
         QCoreApplication::processEvents();
         // The queued packets are freed with the dispatcher (the sanitizer checks).
