@@ -113,6 +113,8 @@ void TTcpListener::Serve(platform::ServerConnection& connection) {
         for (;;) {
             std::unique_ptr<TPacket> packet;
             try {
+                // The settings as they are when the packet comes.
+                reader.WaitFor(kPacketHeaderSize);
                 const int32_t limit = static_cast<int32_t>(std::min<uint32_t>(FPacketSizeLimit.load(), INT32_MAX));
                 packet = TPacketFactory::GetPacketFromSocket(reader, FEnablePacketSizeLimit.load(), limit);
             } catch (const EPacketSizeLimitError& error) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ReceptionTestSupport.h"
+#include "console/ControlCommandUnit.h"
 #include "console/SelfLogHookUnit.h"
 
 namespace {
@@ -75,6 +76,27 @@ TEST_F(PacketScheduler, EveryPacketThatFindsTheQueueFullSleeps) {
     EXPECT_EQ(FDispatcher.Count(), 1001); // never dropped
     scheduler.Schedule(nullptr);
     EXPECT_EQ(FDispatcher.Count(), 1001);
+}
+
+TEST_F(PacketScheduler, TakeAllDrainsInOrderOrStopsBeforeAPacketTheIntakeHoldsBack) {
+    TPacketScheduler scheduler(FDispatcher);
+    scheduler.Schedule(MakeEntry("first"));
+    scheduler.Schedule(std::make_unique<TControlCommand>());
+    scheduler.Schedule(MakeEntry("after"));
+    auto isCommand = [](const TPacket& packet) { return packet.PacketType() == ptControlCommand; };
+
+    std::vector<std::unique_ptr<TPacket>> before = FDispatcher.TakeAll(isCommand);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(static_cast<TLogEntry&>(*before[0]).Title(), "first");
+    EXPECT_EQ(FDispatcher.Count(), 2);
+    EXPECT_TRUE(FDispatcher.TakeAll(isCommand).empty()); // the command still waits first
+
+    std::vector<std::unique_ptr<TPacket>> rest = FDispatcher.TakeAll();
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0]->PacketType(), ptControlCommand);
+    EXPECT_EQ(static_cast<TLogEntry&>(*rest[1]).Title(), "after");
+    EXPECT_EQ(FDispatcher.Count(), 0);
+    EXPECT_EQ(FDispatcher.Peek(), nullptr);
 }
 
 TEST_F(PacketScheduler, RoundDispatchesOnSignalAndAfterALullButKeepsCollectingWhilePacketsArrive) {

@@ -164,6 +164,25 @@ TEST_F(TcpListener, OverSizePacketIsAnsweredAndSkippedAndTheNextIsRead) {
     EXPECT_TRUE(Log()[1].Text.contains("101"));
 }
 
+TEST_F(TcpListener, SizeLimitSetWhileAClientIsConnectedAppliesToItsNextPacket) {
+    platform::Socket socket = Connect();
+    Bytes big = Entry(std::string(200, 'x'));
+    socket.SendAll(big.Data().constData(), static_cast<size_t>(big.Size()));
+    ExpectOk(socket);
+    ASSERT_TRUE(PumpUntil([&] { return Titles().size() == 1; }));
+    // Set on this thread while the connection's thread reads.
+    FListener.SetPacketSizeLimit(100);
+    FListener.SetEnablePacketSizeLimit(true);
+    socket.SendAll(big.Data().constData(), static_cast<size_t>(big.Size()));
+    ExpectOk(socket);
+    EXPECT_TRUE(PumpUntil([&] { return CountLog(clWarning) == 1; }));
+    FListener.SetEnablePacketSizeLimit(false);
+    socket.SendAll(big.Data().constData(), static_cast<size_t>(big.Size()));
+    ExpectOk(socket);
+    EXPECT_TRUE(PumpUntil([&] { return Titles().size() == 2; }));
+    EXPECT_EQ(CountLog(clWarning), 1);
+}
+
 TEST_F(TcpListener, MalformedPacketEndsOnlyThatClient) {
     platform::Socket good = Connect("good");
     platform::Socket bad = Connect("bad");
