@@ -39,7 +39,8 @@ std::unique_ptr<TPacketDispatcher> gSingleton;
 
 TPacketDispatcher::TPacketDispatcher(std::shared_ptr<TDispatchTiming> timing)
     : FTiming(timing ? std::move(timing) : std::make_shared<TDispatchTiming>()),
-      FLastDispatch(FTiming->TickCount()), FContext(std::make_unique<QObject>()) {}
+      FLastDispatch(FTiming->TickCount()),
+      FContext(std::make_unique<TMainThreadCall>([this] { RunPostedCall(); })) {}
 
 TPacketDispatcher::~TPacketDispatcher() {
     Stop();
@@ -152,6 +153,33 @@ bool TPacketDispatcher::DispatchRound() {
     return !FTerminated.load();
 }
 
+void TPacketDispatcher::RunPostedCall() {
+    uint64_t id;
+    {
+        std::lock_guard guard(FCallLock);
+        id = std::exchange(FPostedCall, 0);
+    }
+    if (id == 0)
+        return; // already run by an earlier post
+    std::exception_ptr error;
+    if (!FTerminated.load()) {
+        try {
+            if (FOnDispatch)
+                FOnDispatch(*this);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    {
+        std::lock_guard guard(FCallLock);
+        if (id == FCallId) {
+            FCallDone = true;
+            FCallError = error;
+        }
+    }
+    FCallChanged.notify_all();
+}
+
 void TPacketDispatcher::CallMainThread() {
     auto report = [](std::exception_ptr error) {
         try {
@@ -171,38 +199,16 @@ void TPacketDispatcher::CallMainThread() {
         }
         return;
     }
-    uint64_t id;
     {
         std::lock_guard guard(FCallLock);
-        id = ++FCallId;
+        FPostedCall = ++FCallId;
         FCallDone = false;
         FCallError = nullptr;
     }
     FWaitsForMainThread.store(true);
     // Queued, not blocking: a main thread that is stopping us must not wait on a call
     // we wait on. The context's deletion drops a call still posted.
-    QMetaObject::invokeMethod(
-        FContext.get(),
-        [this, id] {
-            std::exception_ptr error;
-            if (!FTerminated.load()) {
-                try {
-                    if (FOnDispatch)
-                        FOnDispatch(*this);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            }
-            {
-                std::lock_guard guard(FCallLock);
-                if (id == FCallId) {
-                    FCallDone = true;
-                    FCallError = error;
-                }
-            }
-            FCallChanged.notify_all();
-        },
-        Qt::QueuedConnection);
+    FContext->Post();
     std::exception_ptr error;
     {
         std::unique_lock lock(FCallLock);

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/MainThreadCall.h"
 #include "console/PacketUnit.h"
 
 namespace console {
@@ -117,6 +118,8 @@ private:
     void Execute();
     // Runs OnDispatch on the main thread and waits for it, or for a stop.
     void CallMainThread();
+    // On the main thread: the call posted last, unless a stop abandoned it.
+    void RunPostedCall();
 
     std::shared_ptr<TDispatchTiming> FTiming;
     uint32_t FLastDispatch;
@@ -137,11 +140,12 @@ private:
     std::mutex FCallLock;
     std::condition_variable FCallChanged;
     uint64_t FCallId = 0;
+    uint64_t FPostedCall = 0; // the call that waits for the main thread, or 0
     bool FCallDone = false;
     std::exception_ptr FCallError;
     std::atomic<bool> FWaitsForMainThread{false};
 
-    std::unique_ptr<QObject> FContext; // lives on the main thread
+    std::unique_ptr<TMainThreadCall> FContext; // lives on the main thread
     std::thread FThread;
 };
 
