@@ -24,10 +24,15 @@ using platform::ServerConnection;
 using platform::Socket;
 using platform::SocketServer;
 
-// The message of an error reported while the descriptor table is full. The
-// sanitizer's type check of the call would need a pipe then, and report a fault.
+// UndefinedBehaviorSanitizer checks an object's type through a pipe the first time
+// it meets the type, which fails while the descriptor table is full: the message of
+// an error reported then is read unchecked, and the loop's own check is made once
+// beforehand.
 __attribute__((no_sanitize("vptr"))) std::string MessageOf(const std::exception& error) {
     return error.what();
+}
+__attribute__((noinline)) platform::SocketError::TKind KindOf(const platform::SocketError& error) {
+    return error.Kind();
 }
 
 // A server on a Unix socket in a private directory whose handlers record what they
@@ -135,6 +140,7 @@ TEST_F(SocketServerTest, StopCancelsConnectionsInABlockedReadAndWaitsForThem) {
 
 TEST_F(SocketServerTest, RunningOutOfDescriptorsPausesAcceptingAndTheQueuedClientIsServedLater) {
     Start();
+    KindOf(platform::SocketError(platform::SocketError::skSystem, "seen once"));
     // The client's descriptor exists before the table is filled; connecting needs no other.
     int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(client, 0);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/LocalSocket.h"
 
@@ -79,44 +80,46 @@ void TOstrelPipeServer::SetActive(bool active) {
     ClaimPath(path);
     FServer.Listener().ListenUnix(path);
     FPath = path;
+    auto events = std::make_shared<const TEvents>(
+        TEvents{FOnConnect, FOnExecute, FOnDisconnect, FOnError, FOnRefused});
     platform::SocketServer::THandlers handlers;
-    handlers.Admit = [this](platform::Socket& socket) {
+    handlers.Admit = [events](platform::Socket& socket) {
         if (platform::IsTrustedPeer(socket.Handle()))
             return true;
         std::optional<uid_t> uid = platform::PeerUid(socket.Handle());
         socket.Close();
-        if (FOnRefused)
-            FOnRefused(uid ? static_cast<long long>(*uid) : -1);
+        if (events->OnRefused)
+            events->OnRefused(uid ? static_cast<long long>(*uid) : -1);
         return false;
     };
     handlers.MakeConnection = [](platform::Socket socket) -> std::unique_ptr<platform::ServerConnection> {
         return std::make_unique<TOstrelPipeClient>(std::move(socket));
     };
-    handlers.Serve = [this](platform::ServerConnection& client) {
-        RunClient(static_cast<TOstrelPipeClient&>(client));
+    handlers.Serve = [events](platform::ServerConnection& client) {
+        events->RunClient(static_cast<TOstrelPipeClient&>(client));
     };
-    handlers.Error = [this](const std::exception& error) { Error(error); };
+    handlers.Error = [events](const std::exception& error) { events->Error(error); };
     FServer.Start(std::move(handlers));
     FActive = true;
 }
 
-void TOstrelPipeServer::Error(const std::exception& error) {
-    if (FOnError)
-        FOnError(error);
+void TOstrelPipeServer::TEvents::Error(const std::exception& error) const {
+    if (OnError)
+        OnError(error);
 }
 
-void TOstrelPipeServer::RunClient(TOstrelPipeClient& client) {
+void TOstrelPipeServer::TEvents::RunClient(TOstrelPipeClient& client) const {
     try {
-        if (FOnConnect)
-            FOnConnect(client);
-        if (FOnExecute)
-            FOnExecute(client);
+        if (OnConnect)
+            OnConnect(client);
+        if (OnExecute)
+            OnExecute(client);
     } catch (const std::exception& error) {
         Error(error);
     }
     try {
-        if (FOnDisconnect)
-            FOnDisconnect(client);
+        if (OnDisconnect)
+            OnDisconnect(client);
     } catch (const std::exception& error) {
         Error(error);
     }

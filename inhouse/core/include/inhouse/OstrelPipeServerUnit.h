@@ -74,7 +74,7 @@ public:
     // The socket path while active.
     const std::string& Path() const { return FPath; }
 
-    // Read when the server starts.
+    // Read when the server starts: changing them while it runs changes nothing.
     void SetOnConnect(TOstrelPipeClientEvent handler) { FOnConnect = std::move(handler); }
     void SetOnExecute(TOstrelPipeClientEvent handler) { FOnExecute = std::move(handler); }
     void SetOnDisconnect(TOstrelPipeClientEvent handler) { FOnDisconnect = std::move(handler); }
@@ -83,8 +83,14 @@ public:
     void SetOnRefused(std::function<void(long long uid)> handler) { FOnRefused = std::move(handler); }
 
 private:
-    void RunClient(TOstrelPipeClient& client);
-    void Error(const std::exception& error);
+    // The handlers as they were when the server started.
+    struct TEvents {
+        TOstrelPipeClientEvent OnConnect, OnExecute, OnDisconnect;
+        TOstrelPipeErrorEvent OnError;
+        std::function<void(long long)> OnRefused;
+        void Error(const std::exception& error) const;
+        void RunClient(TOstrelPipeClient& client) const;
+    };
 
     std::string FPipeName;
     std::string FPath;
