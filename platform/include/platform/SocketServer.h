@@ -67,6 +67,7 @@ public:
 
     // Bind it before Start; Stop closes it.
     ListeningSocket& Listener() { return FListener; }
+    const ListeningSocket& Listener() const { return FListener; }
     // Starts the accept thread on the bound listener.
     void Start(THandlers handlers);
     // Stops accepting, cancels and waits for every connection, closes the listener.

@@ -45,7 +45,7 @@ public:
     bool Active() const { return FActive; }
     uint16_t Port() const { return FPort; }
     void SetPort(uint16_t port) { FPort = port; }
-    uint16_t BoundPort() { return FServer.Listener().Port(); }
+    uint16_t BoundPort() const { return FServer.Listener().Port(); }
 
     // May change while the listener runs: a connection reads them for each packet
     // (the banner time-out when it starts).
