@@ -1,7 +1,7 @@
 # varlo_add_tests(<name> LIBS <targets...>)
 # One GoogleTest executable per target, built from <folder>/tests/*.cpp and registered with CTest.
 function(varlo_add_tests name)
-  if(NOT VARLO_BUILD_TESTS)
+  if(NOT VARLO_BUILD_TESTS OR (VARLO_TSAN AND NOT name IN_LIST VARLO_TSAN_TESTS))
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

@@ -49,7 +49,7 @@ void BM_ReadLogEntriesFromMemory(benchmark::State& state) {
     for (auto _ : state) {
         TMemoryReader reader(bytes.constData(), size_t(bytes.size()));
         for (int i = 0; i < kEntries; ++i) {
-            auto packet = TPacketFactory::GetPacketFromStream(reader, true, int32_t(bytes.size()));
+            auto packet = TPacketFactory::GetPacketFromStream(reader, true, int64_t(bytes.size()));
             benchmark::DoNotOptimize(packet.get());
         }
         state.PauseTiming();
@@ -84,7 +84,7 @@ void BM_MemoryPerStoredLogEntry(benchmark::State& state) {
         size_t before = mallinfo2().uordblks;
         TMemoryReader reader(bytes.constData(), size_t(bytes.size()));
         for (int i = 0; i < kEntries; ++i) {
-            store.push_back(TPacketFactory::GetPacketFromStream(reader, true, int32_t(bytes.size())));
+            store.push_back(TPacketFactory::GetPacketFromStream(reader, true, int64_t(bytes.size())));
         }
         size_t withPool = mallinfo2().uordblks;
         inhouse::TOstrelStringPool::Clear();

@@ -49,11 +49,7 @@ struct TIntake {
         dispatcher.SetOnDispatch([this](TPacketDispatcher& d) {
             QElapsedTimer timer;
             timer.start();
-            std::vector<std::unique_ptr<TPacket>> taken;
-            d.Lock();
-            while (d.Peek())
-                taken.push_back(d.Dequeue());
-            d.Unlock();
+            std::vector<std::unique_ptr<TPacket>> taken = d.TakeAll();
             Project.BeginUpdate();
             for (auto& packet : taken)
                 Project.NewPacket(std::move(packet));

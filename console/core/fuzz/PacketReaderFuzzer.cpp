@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < 10000; ++i) {
             switch (mode) {
             case 0:
-                TPacketFactory::GetPacketFromStream(reader, true, static_cast<int32_t>(size));
+                TPacketFactory::GetPacketFromStream(reader, true, static_cast<int64_t>(size));
                 break;
             case 1:
                 TPacketFactory::GetPacketFromStream(reader, false, 0);

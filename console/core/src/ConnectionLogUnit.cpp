@@ -12,7 +12,8 @@ varlo::TVlDateTime ConnectionLogNow() {
     return static_cast<double>(epoch.msecsTo(local)) / 86400000.0;
 }
 
-TConnectionLogList::TConnectionLogList() : FContext(std::make_unique<QObject>()) {}
+TConnectionLogList::TConnectionLogList()
+    : FContext(std::make_unique<TMainThreadCall>([this] { FirePosted(); })) {}
 
 TConnectionLogList::~TConnectionLogList() = default;
 
@@ -42,6 +43,7 @@ void TConnectionLogList::SetOnNewLogEntry(std::function<void(const TConnectionLo
 
 void TConnectionLogList::SynchronizedAdd(const QString& message, TConnectionLogType type,
                                          const QString& client) {
+    const bool onMain = QThread::currentThread() == FContext->thread();
     TConnectionLogEntry copy;
     std::shared_ptr<std::function<void(const TConnectionLogEntry&)>> handler;
     {
@@ -52,28 +54,33 @@ void TConnectionLogList::SynchronizedAdd(const QString& message, TConnectionLogT
         entry.LogType = type;
         entry.Client = client;
         FNewLogEntry = &entry;
-        copy = entry;
         handler = FOnNewLogEntry;
+        if (!handler)
+            return;
+        if (!onMain)
+            FPosted.push_back(entry);
+        else
+            copy = entry;
     }
-    if (!handler)
-        return;
-    if (QThread::currentThread() == FContext->thread()) {
+    if (onMain)
         (*handler)(copy);
-        return;
+    else
+        FContext->Post();
+}
+
+void TConnectionLogList::FirePosted() {
+    std::deque<TConnectionLogEntry> posted;
+    std::shared_ptr<std::function<void(const TConnectionLogEntry&)>> current;
+    {
+        std::lock_guard guard(FCriticalSection);
+        posted.swap(FPosted);
+        current = FOnNewLogEntry;
     }
-    QMetaObject::invokeMethod(
-        FContext.get(),
-        [this, copy] {
-            std::shared_ptr<std::function<void(const TConnectionLogEntry&)>> current;
-            {
-                std::lock_guard guard(FCriticalSection);
-                current = FOnNewLogEntry;
-            }
-            // Detached since it was posted: the window is gone.
-            if (current)
-                (*current)(copy);
-        },
-        Qt::QueuedConnection);
+    // Detached since they were posted: the window is gone.
+    if (!current)
+        return;
+    for (const TConnectionLogEntry& entry : posted)
+        (*current)(entry);
 }
 
 } // namespace console

@@ -39,7 +39,8 @@ std::unique_ptr<TPacketDispatcher> gSingleton;
 
 TPacketDispatcher::TPacketDispatcher(std::shared_ptr<TDispatchTiming> timing)
     : FTiming(timing ? std::move(timing) : std::make_shared<TDispatchTiming>()),
-      FLastDispatch(FTiming->TickCount()), FContext(std::make_unique<QObject>()) {}
+      FLastDispatch(FTiming->TickCount()),
+      FContext(std::make_unique<TMainThreadCall>([this] { RunPostedCall(); })) {}
 
 TPacketDispatcher::~TPacketDispatcher() {
     Stop();
@@ -99,6 +100,20 @@ std::unique_ptr<TPacket> TPacketDispatcher::Dequeue() {
     return packet;
 }
 
+std::vector<std::unique_ptr<TPacket>> TPacketDispatcher::TakeAll(
+    const std::function<bool(const TPacket&)>& stopBefore) {
+    std::vector<std::unique_ptr<TPacket>> taken;
+    std::lock_guard guard(FLock);
+    taken.reserve(static_cast<size_t>(FQueue.Count()));
+    while (TPacket* next = FQueue.Peek()) {
+        if (stopBefore && stopBefore(*next))
+            break;
+        taken.push_back(FQueue.Dequeue());
+    }
+    FCount.store(FQueue.Count(), std::memory_order_relaxed);
+    return taken;
+}
+
 void TPacketDispatcher::Signal() {
     {
         std::lock_guard guard(FEventLock);
@@ -138,6 +153,33 @@ bool TPacketDispatcher::DispatchRound() {
     return !FTerminated.load();
 }
 
+void TPacketDispatcher::RunPostedCall() {
+    uint64_t id;
+    {
+        std::lock_guard guard(FCallLock);
+        id = std::exchange(FPostedCall, 0);
+    }
+    if (id == 0)
+        return; // already run by an earlier post
+    std::exception_ptr error;
+    if (!FTerminated.load()) {
+        try {
+            if (FOnDispatch)
+                FOnDispatch(*this);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    {
+        std::lock_guard guard(FCallLock);
+        if (id == FCallId) {
+            FCallDone = true;
+            FCallError = error;
+        }
+    }
+    FCallChanged.notify_all();
+}
+
 void TPacketDispatcher::CallMainThread() {
     auto report = [](std::exception_ptr error) {
         try {
@@ -157,43 +199,23 @@ void TPacketDispatcher::CallMainThread() {
         }
         return;
     }
-    uint64_t id;
     {
         std::lock_guard guard(FCallLock);
-        id = ++FCallId;
+        FPostedCall = ++FCallId;
         FCallDone = false;
         FCallError = nullptr;
     }
+    FWaitsForMainThread.store(true);
     // Queued, not blocking: a main thread that is stopping us must not wait on a call
     // we wait on. The context's deletion drops a call still posted.
-    QMetaObject::invokeMethod(
-        FContext.get(),
-        [this, id] {
-            std::exception_ptr error;
-            if (!FTerminated.load()) {
-                try {
-                    if (FOnDispatch)
-                        FOnDispatch(*this);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            }
-            {
-                std::lock_guard guard(FCallLock);
-                if (id == FCallId) {
-                    FCallDone = true;
-                    FCallError = error;
-                }
-            }
-            FCallChanged.notify_all();
-        },
-        Qt::QueuedConnection);
+    FContext->Post();
     std::exception_ptr error;
     {
         std::unique_lock lock(FCallLock);
         FCallChanged.wait(lock, [&] { return FCallDone || FTerminated.load(); });
         error = std::exchange(FCallError, nullptr);
     }
+    FWaitsForMainThread.store(false);
     if (error)
         report(error);
 }

@@ -273,7 +273,7 @@ std::unique_ptr<TPacket> TPacketFactory::GetPacketFromSocket(TByteReader& socket
 }
 
 std::unique_ptr<TPacket> TPacketFactory::GetPacketFromStream(TByteReader& stream, bool AHasPosition,
-                                                             int32_t AStreamSize) {
+                                                             int64_t AStreamSize) {
     if (AHasPosition) {
         int64_t position = stream.Position();
         if (position + kPacketHeaderSize > AStreamSize || position + 14 > AStreamSize) {

@@ -30,22 +30,20 @@ void TPipeServer::SetActive(bool active) {
     auto server = std::make_unique<inhouse::TOstrelPipeServer>(FPipeName.toStdString());
     // The whole client runs in the execute handler, so its disconnect step always
     // follows its own connect step on the same thread.
-    server->SetOnExecute([this](inhouse::TOstrelPipeClient& client) { Serve(client); });
+    server->SetOnExecute([this, name = FPipeName](inhouse::TOstrelPipeClient& client) { Serve(client, name); });
     server->SetOnError([](const std::exception& error) {
         SelfLog(skError, QStringLiteral("Pipe server: %1").arg(QString::fromUtf8(error.what())));
     });
-    server->SetOnRefused([this](long long uid) {
-        Log(QStringLiteral("Client refused: it runs as another user (uid %1)").arg(uid), clWarning,
-            FPipeName);
+    server->SetOnRefused([this, name = FPipeName](long long uid) {
+        Log(QStringLiteral("Client refused: it runs as another user (uid %1)").arg(uid), clWarning, name);
     });
     server->SetActive(true);
     FServer = std::move(server);
 }
 
-void TPipeServer::Serve(inhouse::TOstrelPipeClient& client) {
+void TPipeServer::Serve(inhouse::TOstrelPipeClient& client, const QString& name) {
     inhouse::TOstrelStringPool::Initialize(262144);
     SelfLog(skMessage, QStringLiteral("Thread started: Pipe Client"));
-    const QString name = FPipeName;
     IncrementClientCount();
     std::unique_ptr<TPacketScheduler> scheduler = std::make_unique<TPacketScheduler>(FPacketDispatcher);
     inhouse::TOstrelPipeStream& stream = client.IOHandler();
@@ -54,7 +52,7 @@ void TPipeServer::Serve(inhouse::TOstrelPipeClient& client) {
         const std::string banner = std::string(kConsoleBanner) + "\n";
         if (stream.Write(banner.data(), banner.size()) < 0)
             throw ESocketError("Pipe write error");
-        QString clientBanner = ReadBannerLine(reader, stream.Handle(), FBannerTimeoutMs).trimmed();
+        QString clientBanner = ReadBannerLine(reader, stream.Handle(), FBannerTimeoutMs.load()).trimmed();
         Log(QStringLiteral("Client connected: %1").arg(clientBanner), clConnect, name);
         for (;;) {
             std::unique_ptr<TPacket> packet;

@@ -78,92 +78,45 @@ TTcpListener::~TTcpListener() {
 void TTcpListener::SetActive(bool active) {
     if (active == FActive)
         return;
-    if (active) {
-        FListener.ListenTcpLoopback(FPort);
-        FStopping.store(false);
-        FAcceptThread = std::thread([this] { AcceptLoop(); });
-        FActive = true;
+    if (!active) {
+        FActive = false;
+        FServer.Stop();
         return;
     }
-    FActive = false;
-    FStopping.store(true);
-    FListener.Interrupt();
-    if (FAcceptThread.joinable())
-        FAcceptThread.join();
-    {
-        std::lock_guard guard(FConnectionsLock);
-        for (auto& connection : FConnections)
-            connection->Socket.Interrupt();
-    }
-    ReapFinished(true);
-    FListener.Close();
+    FServer.Listener().ListenTcpLoopback(FPort);
+    platform::SocketServer::THandlers handlers;
+    handlers.Serve = [this](platform::ServerConnection& connection) { Serve(connection); };
+    handlers.Error = [](const std::exception& error) {
+        SelfLog(skError, QStringLiteral("TCP listener: %1").arg(ErrorText(error)));
+    };
+    FServer.Start(std::move(handlers));
+    FActive = true;
 }
 
-void TTcpListener::ReapFinished(bool all) {
-    std::list<std::unique_ptr<TConnection>> finished;
-    {
-        std::lock_guard guard(FConnectionsLock);
-        for (auto it = FConnections.begin(); it != FConnections.end();) {
-            if (all || (*it)->Done.load()) {
-                finished.push_back(std::move(*it));
-                it = FConnections.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& connection : finished)
-        if (connection->Thread.joinable())
-            connection->Thread.join();
-}
-
-void TTcpListener::AcceptLoop() {
-    while (!FStopping.load()) {
-        platform::Socket socket;
-        try {
-            socket = FListener.Accept(0);
-        } catch (const platform::SocketError& error) {
-            if (FStopping.load() || error.Kind() == platform::SocketError::skInterrupted)
-                return;
-            SelfLog(skError, QStringLiteral("TCP accept failed: %1").arg(ErrorText(error)));
-            return;
-        }
-        ReapFinished(false);
-        if (!socket.IsOpen())
-            continue;
-        std::lock_guard guard(FConnectionsLock);
-        if (FStopping.load())
-            return;
-        auto connection = std::make_unique<TConnection>();
-        connection->Socket = std::move(socket);
-        TConnection& added = *connection;
-        FConnections.push_back(std::move(connection));
-        added.Thread = std::thread([this, &added] { Serve(added); });
-    }
-}
-
-void TTcpListener::Serve(TConnection& connection) {
+void TTcpListener::Serve(platform::ServerConnection& connection) {
     inhouse::TOstrelStringPool::Initialize(262144);
     SelfLog(skMessage, QStringLiteral("Thread started: TCP Client"));
-    const QString client = PeerText(connection.Socket.Handle());
+    const QString client = PeerText(connection.Connection().Handle());
     bool counted = false;
     std::unique_ptr<TPacketScheduler> scheduler;
     try {
-        TSocketReader reader(connection.Socket.Handle());
+        TSocketReader reader(connection.Connection().Handle());
         const std::string banner = std::string(kConsoleBanner) + "\r\n";
-        connection.Socket.SendAll(banner.data(), banner.size());
-        QString clientBanner = ReadBannerLine(reader, connection.Socket.Handle(), FBannerTimeoutMs);
+        connection.Connection().SendAll(banner.data(), banner.size());
+        QString clientBanner = ReadBannerLine(reader, connection.Connection().Handle(), FBannerTimeoutMs.load());
         if (clientBanner.endsWith(QLatin1Char('\r')))
             clientBanner.chop(1);
         Log(QStringLiteral("Client connected: %1").arg(clientBanner), clConnect, client);
         IncrementClientCount();
         counted = true;
         scheduler = std::make_unique<TPacketScheduler>(FPacketDispatcher);
-        const int32_t limit = static_cast<int32_t>(std::min<uint32_t>(FPacketSizeLimit, INT32_MAX));
         for (;;) {
             std::unique_ptr<TPacket> packet;
             try {
-                packet = TPacketFactory::GetPacketFromSocket(reader, FEnablePacketSizeLimit, limit);
+                // The settings as they are when the packet comes.
+                reader.WaitFor(kPacketHeaderSize);
+                const int32_t limit = static_cast<int32_t>(std::min<uint32_t>(FPacketSizeLimit.load(), INT32_MAX));
+                packet = TPacketFactory::GetPacketFromSocket(reader, FEnablePacketSizeLimit.load(), limit);
             } catch (const EPacketSizeLimitError& error) {
                 SelfLog(skWarning, ErrorText(error));
                 Log(QStringLiteral("Discarded packet: %1").arg(ErrorText(error)), clWarning, client);
@@ -176,7 +129,7 @@ void TTcpListener::Serve(TConnection& connection) {
             }
             if (packet)
                 scheduler->Schedule(std::move(packet));
-            connection.Socket.SendAll("OK", 2);
+            connection.Connection().SendAll("OK", 2);
         }
     } catch (const std::exception& error) {
         SelfLog(skMessage, QStringLiteral("TCP client ended: %1 (%2)").arg(ErrorText(error), client));
@@ -191,10 +144,8 @@ void TTcpListener::Serve(TConnection& connection) {
     } catch (const std::exception& error) {
         SelfLog(skError, ErrorText(error));
     }
-    connection.Socket.Interrupt();
     SelfLog(skMessage, QStringLiteral("Thread ended: TCP Client"));
     inhouse::TOstrelStringPool::Shutdown();
-    connection.Done.store(true);
 }
 
 } // namespace console

@@ -49,7 +49,7 @@ TEST(LibraryCrossCheck, ConsoleReadsWhatTheLibraryFormats) {
 
     const auto& bytes = stream.Bytes();
     TMemoryReader reader(bytes.data(), bytes.size());
-    auto size = static_cast<int32_t>(bytes.size());
+    auto size = static_cast<int64_t>(bytes.size());
 
     auto p1 = TPacketFactory::GetPacketFromStream(reader, true, size);
     auto* e = dynamic_cast<TLogEntry*>(p1.get());

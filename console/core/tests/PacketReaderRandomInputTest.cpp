@@ -36,7 +36,7 @@ void ReadAll(const QByteArray& input, int mode) {
         for (int i = 0; i < 1000; ++i) {
             switch (mode) {
             case 0:
-                TPacketFactory::GetPacketFromStream(reader, true, int32_t(input.size()));
+                TPacketFactory::GetPacketFromStream(reader, true, int64_t(input.size()));
                 break;
             case 1:
                 TPacketFactory::GetPacketFromStream(reader, false, 0);

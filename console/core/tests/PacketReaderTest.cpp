@@ -1,4 +1,6 @@
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -182,6 +184,27 @@ TEST(PacketReader, BoundsTheStreamFromItsStartPosition) {
     EXPECT_NE(TPacketFactory::GetPacketFromStream(reader, true, 100 + bytes.Size()), nullptr);
     TMemoryReader late(bytes.Data().data(), size_t(bytes.Size()), 100);
     EXPECT_THROW(TPacketFactory::GetPacketFromStream(late, true, bytes.Size()), EEndOfLogReached);
+}
+
+TEST(PacketReader, ReadsTheEndOfALogFileLargerThan4GiB) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    QFile file(directory.filePath("big.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 start = (qint64{1} << 32) + 5; // sparse: no disk space is used
+    ASSERT_TRUE(file.resize(start));
+    ASSERT_TRUE(file.seek(start));
+    Bytes bytes;
+    bytes.Packet(4, LogEntryBody(4, "app", "Main", "far", "host")).Packet(1, CommandBody(0));
+    ASSERT_EQ(file.write(bytes.Data()), bytes.Size());
+    ASSERT_TRUE(file.seek(start));
+    TDeviceReader reader(file);
+    auto entry = TPacketFactory::GetPacketFromStream(reader, true, file.size());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(static_cast<TLogEntry&>(*entry).Title(), "far");
+    EXPECT_NE(TPacketFactory::GetPacketFromStream(reader, true, file.size()), nullptr);
+    EXPECT_EQ(reader.Position(), file.size());
+    EXPECT_THROW(TPacketFactory::GetPacketFromStream(reader, true, file.size()), EEndOfLogReached);
 }
 
 // Hostile bodies: each fails with a read error, never reads past its body.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ReceptionTestSupport.h"
+#include "console/ControlCommandUnit.h"
 #include "console/SelfLogHookUnit.h"
 
 namespace {
@@ -18,14 +19,7 @@ class PacketScheduler : public ::testing::Test {
 protected:
     void SetUp() override { EnsureApplication(); }
     // Takes every waiting packet as the main window's intake does.
-    std::vector<std::unique_ptr<TPacket>> Drain() {
-        std::vector<std::unique_ptr<TPacket>> taken;
-        FDispatcher.Lock();
-        while (FDispatcher.Peek())
-            taken.push_back(FDispatcher.Dequeue());
-        FDispatcher.Unlock();
-        return taken;
-    }
+    std::vector<std::unique_ptr<TPacket>> Drain() { return FDispatcher.TakeAll(); }
 
     std::shared_ptr<TFakeTiming> FTiming = std::make_shared<TFakeTiming>();
     TPacketDispatcher FDispatcher{FTiming};
@@ -82,6 +76,27 @@ TEST_F(PacketScheduler, EveryPacketThatFindsTheQueueFullSleeps) {
     EXPECT_EQ(FDispatcher.Count(), 1001); // never dropped
     scheduler.Schedule(nullptr);
     EXPECT_EQ(FDispatcher.Count(), 1001);
+}
+
+TEST_F(PacketScheduler, TakeAllDrainsInOrderOrStopsBeforeAPacketTheIntakeHoldsBack) {
+    TPacketScheduler scheduler(FDispatcher);
+    scheduler.Schedule(MakeEntry("first"));
+    scheduler.Schedule(std::make_unique<TControlCommand>());
+    scheduler.Schedule(MakeEntry("after"));
+    auto isCommand = [](const TPacket& packet) { return packet.PacketType() == ptControlCommand; };
+
+    std::vector<std::unique_ptr<TPacket>> before = FDispatcher.TakeAll(isCommand);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(static_cast<TLogEntry&>(*before[0]).Title(), "first");
+    EXPECT_EQ(FDispatcher.Count(), 2);
+    EXPECT_TRUE(FDispatcher.TakeAll(isCommand).empty()); // the command still waits first
+
+    std::vector<std::unique_ptr<TPacket>> rest = FDispatcher.TakeAll();
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0]->PacketType(), ptControlCommand);
+    EXPECT_EQ(static_cast<TLogEntry&>(*rest[1]).Title(), "after");
+    EXPECT_EQ(FDispatcher.Count(), 0);
+    EXPECT_EQ(FDispatcher.Peek(), nullptr);
 }
 
 TEST_F(PacketScheduler, RoundDispatchesOnSignalAndAfterALullButKeepsCollectingWhilePacketsArrive) {
@@ -169,10 +184,8 @@ TEST(PacketDispatcherThread, BatchesReachTheMainThreadInOrder) {
     bool onMain = true;
     dispatcher.SetOnDispatch([&](TPacketDispatcher& d) {
         onMain = onMain && QThread::currentThreadId() == mainThread;
-        d.Lock();
-        while (d.Peek())
-            titles.push_back(static_cast<TLogEntry&>(*d.Dequeue()).Title());
-        d.Unlock();
+        for (auto& packet : d.TakeAll())
+            titles.push_back(static_cast<TLogEntry&>(*packet).Title());
     });
     dispatcher.Start();
     std::thread sender([&] {
@@ -205,7 +218,9 @@ TEST(PacketDispatcherThread, StopWithABatchWaitingForTheMainThreadReturnsAndNoth
         dispatcher.Unlock();
         // The main thread does not pump: the dispatcher waits on it, and the stop
         // must not wait on the dispatcher's call.
+        ASSERT_TRUE(WaitWithoutPumping([&] { return dispatcher.WaitsForMainThread(); }));
         dispatcher.Stop();
+        EXPECT_FALSE(dispatcher.WaitsForMainThread());
         EXPECT_FALSE(dispatcher.Running());
         QCoreApplication::processEvents();
         // The queued packets are freed with the dispatcher (the sanitizer checks).

@@ -14,7 +14,7 @@ using testing_support::LogEntryBody;
 namespace {
 template <class T> std::unique_ptr<T> ReadBack(const QByteArray& bytes) {
     TMemoryReader reader(bytes.data(), size_t(bytes.size()));
-    auto packet = TPacketFactory::GetPacketFromStream(reader, true, int32_t(bytes.size()));
+    auto packet = TPacketFactory::GetPacketFromStream(reader, true, int64_t(bytes.size()));
     EXPECT_EQ(reader.Position(), bytes.size());
     return std::unique_ptr<T>(dynamic_cast<T*>(packet.release()));
 }
@@ -130,7 +130,7 @@ TEST(PacketWriter, SavedLogEntryReadsBackEqual) {
 
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
     TDeviceReader reader(device, 4096);
-    auto packet = TPacketFactory::GetPacketFromStream(reader, true, int32_t(bytes.size()));
+    auto packet = TPacketFactory::GetPacketFromStream(reader, true, int64_t(bytes.size()));
     auto* copy = dynamic_cast<TLogEntry*>(packet.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->LogEntryType(), ltGraphic);

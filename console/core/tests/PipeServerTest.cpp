@@ -33,12 +33,7 @@ protected:
         ASSERT_TRUE(FRuntime.isValid());
         platform::SetLocalSocketRuntimeDirectory(FRuntime.path().toStdString());
         FDispatcher.SetOnDispatch([this](TPacketDispatcher& d) {
-            d.Lock();
-            std::vector<std::unique_ptr<TPacket>> taken;
-            while (d.Peek())
-                taken.push_back(d.Dequeue());
-            d.Unlock();
-            for (auto& packet : taken)
+            for (auto& packet : d.TakeAll())
                 FProject.NewPacket(std::move(packet));
         });
         FDispatcher.Start();

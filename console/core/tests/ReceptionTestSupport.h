@@ -1,5 +1,6 @@
 // Helpers of the reception tests: one QCoreApplication for the test binary, a pump
-// of its event loop until a condition holds (bounded), a driven clock and sleeper,
+// of its event loop until a condition holds (bounded), a wait that does not pump, a
+// driven clock and sleeper,
 // and packets made in memory.
 #pragma once
 
@@ -7,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "console/LogEntryUnit.h"
@@ -36,6 +39,16 @@ inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10
     tick.start(5); // wakes the wait below
     while (!condition() && elapsed.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return condition();
+}
+
+// Waits until condition() or timeoutMs without running the event loop (the main
+// thread stays busy, as in a long action); returns condition().
+inline bool WaitWithoutPumping(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition() && elapsed.elapsed() < timeoutMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return condition();
 }
 

@@ -33,11 +33,7 @@ protected:
         std::signal(SIGPIPE, SIG_IGN);
         EnsureApplication();
         FDispatcher.SetOnDispatch([this](TPacketDispatcher& d) {
-            std::vector<std::unique_ptr<TPacket>> taken;
-            d.Lock();
-            while (d.Peek())
-                taken.push_back(d.Dequeue());
-            d.Unlock();
+            std::vector<std::unique_ptr<TPacket>> taken = d.TakeAll();
             FProject.BeginUpdate();
             for (auto& packet : taken)
                 FProject.NewPacket(std::move(packet));
@@ -168,6 +164,25 @@ TEST_F(TcpListener, OverSizePacketIsAnsweredAndSkippedAndTheNextIsRead) {
     EXPECT_TRUE(Log()[1].Text.contains("101"));
 }
 
+TEST_F(TcpListener, SizeLimitSetWhileAClientIsConnectedAppliesToItsNextPacket) {
+    platform::Socket socket = Connect();
+    Bytes big = Entry(std::string(200, 'x'));
+    socket.SendAll(big.Data().constData(), static_cast<size_t>(big.Size()));
+    ExpectOk(socket);
+    ASSERT_TRUE(PumpUntil([&] { return Titles().size() == 1; }));
+    // Set on this thread while the connection's thread reads.
+    FListener.SetPacketSizeLimit(100);
+    FListener.SetEnablePacketSizeLimit(true);
+    socket.SendAll(big.Data().constData(), static_cast<size_t>(big.Size()));
+    ExpectOk(socket);
+    EXPECT_TRUE(PumpUntil([&] { return CountLog(clWarning) == 1; }));
+    FListener.SetEnablePacketSizeLimit(false);
+    socket.SendAll(big.Data().constData(), static_cast<size_t>(big.Size()));
+    ExpectOk(socket);
+    EXPECT_TRUE(PumpUntil([&] { return Titles().size() == 2; }));
+    EXPECT_EQ(CountLog(clWarning), 1);
+}
+
 TEST_F(TcpListener, MalformedPacketEndsOnlyThatClient) {
     platform::Socket good = Connect("good");
     platform::Socket bad = Connect("bad");
@@ -238,13 +253,17 @@ TEST_F(TcpListener, StoppingUnderFullLoadWithABatchInFlightNeverDeadlocks) {
             } catch (const std::exception&) {
             }
         });
-    // Enough packets for batches to wait on the main thread, which does not pump.
-    PumpUntil([&] { return connected.load() == 3 && FDispatcher.Count() > 0; });
+    bool loaded = PumpUntil([&] { return connected.load() == 3 && FDispatcher.Count() > 0; });
+    // From now on the main thread does not pump: a batch waits for it while the
+    // senders go on.
+    bool inFlight = loaded && WaitWithoutPumping([&] { return FDispatcher.WaitsForMainThread(); });
     FListener.SetActive(false);
     FDispatcher.Stop();
     run.store(false);
     for (auto& sender : senders)
         sender.join();
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(inFlight);
     EXPECT_EQ(FListener.ClientCount(), 0);
     EXPECT_EQ(FDispatcher.ClientCount(), 0);
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/ErrnoText.h"
 #include "platform/LocalSocket.h"
@@ -70,101 +71,59 @@ void TOstrelPipeServer::SetActive(bool active) {
     std::lock_guard guard(FLock);
     if (active == FActive)
         return;
-    if (active) {
-        platform::EnsureLocalSocketDirectory();
-        std::string path = platform::LocalSocketPath(FPipeName);
-        ClaimPath(path);
-        FListener.ListenUnix(path);
-        FPath = path;
-        FStopping.store(false);
-        FListenerThread = std::thread([this] { AcceptLoop(); });
-        FActive = true;
+    if (!active) {
+        FActive = false;
+        FServer.Stop();
         return;
     }
-    FActive = false;
-    FStopping.store(true);
-    FListener.Interrupt();
-    if (FListenerThread.joinable())
-        FListenerThread.join();
-    {
-        std::lock_guard clients(FClientsLock);
-        for (auto& client : FClients)
-            client->Cancel();
-    }
-    Reap(true);
-    FListener.Close();
+    platform::EnsureLocalSocketDirectory();
+    std::string path = platform::LocalSocketPath(FPipeName);
+    ClaimPath(path);
+    FServer.Listener().ListenUnix(path);
+    FPath = path;
+    auto events = std::make_shared<const TEvents>(
+        TEvents{FOnConnect, FOnExecute, FOnDisconnect, FOnError, FOnRefused});
+    platform::SocketServer::THandlers handlers;
+    handlers.Admit = [events](platform::Socket& socket) {
+        if (platform::IsTrustedPeer(socket.Handle()))
+            return true;
+        std::optional<uid_t> uid = platform::PeerUid(socket.Handle());
+        socket.Close();
+        if (events->OnRefused)
+            events->OnRefused(uid ? static_cast<long long>(*uid) : -1);
+        return false;
+    };
+    handlers.MakeConnection = [](platform::Socket socket) -> std::unique_ptr<platform::ServerConnection> {
+        return std::make_unique<TOstrelPipeClient>(std::move(socket));
+    };
+    handlers.Serve = [events](platform::ServerConnection& client) {
+        events->RunClient(static_cast<TOstrelPipeClient&>(client));
+    };
+    handlers.Error = [events](const std::exception& error) { events->Error(error); };
+    FServer.Start(std::move(handlers));
+    FActive = true;
 }
 
-void TOstrelPipeServer::Error(const std::exception& error) {
-    if (FOnError)
-        FOnError(error);
+void TOstrelPipeServer::TEvents::Error(const std::exception& error) const {
+    if (OnError)
+        OnError(error);
 }
 
-void TOstrelPipeServer::Reap(bool all) {
-    std::list<std::unique_ptr<TOstrelPipeClient>> finished;
-    {
-        std::lock_guard guard(FClientsLock);
-        for (auto it = FClients.begin(); it != FClients.end();) {
-            if (all || (*it)->FDone.load()) {
-                finished.push_back(std::move(*it));
-                it = FClients.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& client : finished)
-        if (client->FThread.joinable())
-            client->FThread.join();
-}
-
-void TOstrelPipeServer::AcceptLoop() {
-    while (!FStopping.load()) {
-        platform::Socket socket;
-        try {
-            socket = FListener.Accept(0);
-        } catch (const platform::SocketError& error) {
-            if (!FStopping.load() && error.Kind() != platform::SocketError::skInterrupted)
-                Error(error); // the listener ends; connected clients go on
-            return;
-        }
-        Reap(false);
-        if (!socket.IsOpen())
-            continue;
-        if (!platform::IsTrustedPeer(socket.Handle())) {
-            std::optional<uid_t> uid = platform::PeerUid(socket.Handle());
-            socket.Close();
-            if (FOnRefused)
-                FOnRefused(uid ? static_cast<long long>(*uid) : -1);
-            continue;
-        }
-        std::lock_guard guard(FClientsLock);
-        if (FStopping.load())
-            return;
-        auto client = std::make_unique<TOstrelPipeClient>(std::move(socket));
-        TOstrelPipeClient& added = *client;
-        FClients.push_back(std::move(client));
-        added.FThread = std::thread([this, &added] { RunClient(added); });
-    }
-}
-
-void TOstrelPipeServer::RunClient(TOstrelPipeClient& client) {
+void TOstrelPipeServer::TEvents::RunClient(TOstrelPipeClient& client) const {
     try {
-        if (FOnConnect)
-            FOnConnect(client);
-        if (FOnExecute)
-            FOnExecute(client);
+        if (OnConnect)
+            OnConnect(client);
+        if (OnExecute)
+            OnExecute(client);
     } catch (const std::exception& error) {
         Error(error);
     }
     try {
-        if (FOnDisconnect)
-            FOnDisconnect(client);
+        if (OnDisconnect)
+            OnDisconnect(client);
     } catch (const std::exception& error) {
         Error(error);
     }
-    client.FSocket.Interrupt();
-    client.FDone.store(true);
 }
 
 } // namespace inhouse

@@ -47,6 +47,14 @@ public:
         }
         return TakeSlow(count);
     }
+    // Waits until the next count bytes are buffered without consuming them; throws
+    // as Take does.
+    void WaitFor(size_t count) {
+        if (!Buffered(count)) {
+            TakeSlow(count);
+            FCur -= count;
+        }
+    }
     // The largest count Take accepts.
     size_t MaxTake() const { return FCapacity; }
     // True when the next count bytes are already buffered (Take costs no read).

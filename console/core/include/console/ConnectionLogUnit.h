@@ -7,13 +7,14 @@
 // thread that stops the servers never waits on a connection thread that waits on it.
 #pragma once
 
-#include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "console/MainThreadCall.h"
 #include "varlo/VlTypes.h"
 
 namespace console {
@@ -52,11 +53,15 @@ public:
     void SetOnNewLogEntry(std::function<void(const TConnectionLogEntry&)> handler);
 
 private:
+    // On the main thread: the copies posted since the last call.
+    void FirePosted();
+
     std::mutex FCriticalSection;
     std::vector<std::unique_ptr<TConnectionLogEntry>> FItems; // guarded by FCriticalSection
     TConnectionLogEntry* FNewLogEntry = nullptr;
     std::shared_ptr<std::function<void(const TConnectionLogEntry&)>> FOnNewLogEntry;
-    std::unique_ptr<QObject> FContext;
+    std::deque<TConnectionLogEntry> FPosted; // copies for the main thread; guarded by FCriticalSection
+    std::unique_ptr<TMainThreadCall> FContext;
 };
 
 // The now of connection-log entries: local time as days since 1899-12-30.

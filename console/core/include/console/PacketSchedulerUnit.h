@@ -5,7 +5,7 @@
 // falls behind. The dispatcher's thread closes a batch after a 100 ms lull, at 1,000
 // waiting packets or after a second of steady input, and then runs OnDispatch on
 // the main thread (the thread that created the dispatcher), whose handler drains the
-// queue under Lock(). The call to the main thread is synchronous for the dispatcher,
+// queue (TakeAll). The call to the main thread is synchronous for the dispatcher,
 // yet Stop() never deadlocks: a stop abandons the pending call, which then does
 // nothing. Time and sleeping come from TDispatchTiming so tests drive them.
 #pragma once
@@ -20,7 +20,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "console/MainThreadCall.h"
 #include "console/PacketUnit.h"
 
 namespace console {
@@ -78,6 +80,8 @@ public:
     // waits for the main thread is abandoned. Call it on the main thread.
     void Stop();
     bool Running() const { return FThread.joinable(); }
+    // True while a round has handed a batch to the main thread and waits for it.
+    bool WaitsForMainThread() const { return FWaitsForMainThread.load(); }
 
     void Lock() { FLock.lock(); }
     void Unlock() { FLock.unlock(); }
@@ -86,6 +90,10 @@ public:
     bool Enqueue(std::unique_ptr<TPacket> packet);
     TPacket* Peek() const { return FQueue.Peek(); }
     std::unique_ptr<TPacket> Dequeue();
+    // The intake's draining pass in one call: takes the lock itself and returns the
+    // waiting packets, oldest first. With stopBefore, stops at the first packet it
+    // holds true for, which stays queued with all after it.
+    std::vector<std::unique_ptr<TPacket>> TakeAll(const std::function<bool(const TPacket&)>& stopBefore = {});
     int32_t Count() const { return FCount.load(std::memory_order_relaxed); }
 
     void Signal();
@@ -110,6 +118,8 @@ private:
     void Execute();
     // Runs OnDispatch on the main thread and waits for it, or for a stop.
     void CallMainThread();
+    // On the main thread: the call posted last, unless a stop abandoned it.
+    void RunPostedCall();
 
     std::shared_ptr<TDispatchTiming> FTiming;
     uint32_t FLastDispatch;
@@ -130,10 +140,12 @@ private:
     std::mutex FCallLock;
     std::condition_variable FCallChanged;
     uint64_t FCallId = 0;
+    uint64_t FPostedCall = 0; // the call that waits for the main thread, or 0
     bool FCallDone = false;
     std::exception_ptr FCallError;
+    std::atomic<bool> FWaitsForMainThread{false};
 
-    std::unique_ptr<QObject> FContext; // lives on the main thread
+    std::unique_ptr<TMainThreadCall> FContext; // lives on the main thread
     std::thread FThread;
 };
 

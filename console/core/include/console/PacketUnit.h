@@ -133,10 +133,10 @@ public:
                                                         int32_t APacketSizeLimit, bool AAcceptChunks = false);
 
     // One whole packet from a stream. With AHasPosition the reader's position and
-    // AStreamSize bound the read (log files): EEndOfLogReached when fewer than 14
-    // bytes are left or the body would end beyond the stream.
+    // AStreamSize bound the read (log files, which may exceed 2 GiB): EEndOfLogReached
+    // when fewer than 14 bytes are left or the body would end beyond the stream.
     static std::unique_ptr<TPacket> GetPacketFromStream(TByteReader& stream, bool AHasPosition,
-                                                        int32_t AStreamSize);
+                                                        int64_t AStreamSize);
 
 private:
     static std::unique_ptr<TPacket> ReadHeader(TByteReader& reader, int32_t& bodySize);

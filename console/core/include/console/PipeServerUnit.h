@@ -34,15 +34,16 @@ public:
     // Throws when the pipe cannot be created (another server owns the name, ...).
     void SetActive(bool active);
     bool Active() const;
+    // Takes effect at the next activation (the clients keep the name they came on).
     const QString& PipeName() const { return FPipeName; }
     void SetPipeName(const QString& name) { FPipeName = name; }
-    void SetBannerTimeout(int ms) { FBannerTimeoutMs = ms; }
+    void SetBannerTimeout(int ms) { FBannerTimeoutMs.store(ms); }
 
 private:
-    void Serve(inhouse::TOstrelPipeClient& client);
+    void Serve(inhouse::TOstrelPipeClient& client, const QString& name);
 
     QString FPipeName = QStringLiteral("varlo");
-    int FBannerTimeoutMs;
+    std::atomic<int> FBannerTimeoutMs;
     std::unique_ptr<inhouse::TOstrelPipeServer> FServer;
 };
 

@@ -5,7 +5,8 @@
 // packets through its own TPacketScheduler and counts as a dispatcher client while
 // it is up. A client that sends no banner line within the banner time-out (30 s) or
 // a line over 4 KiB is disconnected; a malformed packet ends only its client; an
-// over-size packet is skipped and still answered. SetActive(false) (and the
+// over-size packet is skipped and still answered. Accept failures are retried (see
+// platform::SocketServer) and go to the self-log. SetActive(false) (and the
 // destructor) closes every connection and waits for its thread; it never waits on
 // the main thread, so it is safe under load.
 #pragma once
@@ -13,15 +14,10 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <list>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "console/ReceptionServerUnit.h"
-#include "platform/Socket.h"
+#include "platform/SocketServer.h"
 
 namespace console {
 
@@ -49,35 +45,25 @@ public:
     bool Active() const { return FActive; }
     uint16_t Port() const { return FPort; }
     void SetPort(uint16_t port) { FPort = port; }
-    uint16_t BoundPort() const { return FListener.Port(); }
+    uint16_t BoundPort() const { return FServer.Listener().Port(); }
 
-    bool EnablePacketSizeLimit() const { return FEnablePacketSizeLimit; }
-    void SetEnablePacketSizeLimit(bool value) { FEnablePacketSizeLimit = value; }
-    uint32_t PacketSizeLimit() const { return FPacketSizeLimit; }
-    void SetPacketSizeLimit(uint32_t value) { FPacketSizeLimit = value; }
-    void SetBannerTimeout(int ms) { FBannerTimeoutMs = ms; }
+    // May change while the listener runs: a connection reads them for each packet
+    // (the banner time-out when it starts).
+    bool EnablePacketSizeLimit() const { return FEnablePacketSizeLimit.load(); }
+    void SetEnablePacketSizeLimit(bool value) { FEnablePacketSizeLimit.store(value); }
+    uint32_t PacketSizeLimit() const { return FPacketSizeLimit.load(); }
+    void SetPacketSizeLimit(uint32_t value) { FPacketSizeLimit.store(value); }
+    void SetBannerTimeout(int ms) { FBannerTimeoutMs.store(ms); }
 
 private:
-    struct TConnection {
-        platform::Socket Socket;
-        std::thread Thread;
-        std::atomic<bool> Done{false};
-    };
-
-    void AcceptLoop();
-    void Serve(TConnection& connection);
-    void ReapFinished(bool all);
+    void Serve(platform::ServerConnection& connection);
 
     uint16_t FPort = 4228;
     bool FActive = false;
-    bool FEnablePacketSizeLimit = false;
-    uint32_t FPacketSizeLimit = 2097152;
-    int FBannerTimeoutMs = kBannerTimeoutMs;
-    platform::ListeningSocket FListener;
-    std::thread FAcceptThread;
-    std::atomic<bool> FStopping{false};
-    std::mutex FConnectionsLock;
-    std::list<std::unique_ptr<TConnection>> FConnections; // guarded by FConnectionsLock
+    std::atomic<bool> FEnablePacketSizeLimit{false};
+    std::atomic<uint32_t> FPacketSizeLimit{2097152};
+    std::atomic<int> FBannerTimeoutMs{kBannerTimeoutMs};
+    platform::SocketServer FServer;
 };
 
 } // namespace console

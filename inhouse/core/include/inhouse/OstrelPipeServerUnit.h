@@ -6,7 +6,10 @@
 // Contract: SetActive(true) fails (throws, Active stays false) when another server
 // answers on the name or the path is not a socket file of ours; a socket file of
 // ours that nobody answers on is stale and replaced. Every accepted peer must run as
-// this user (or root), else it is refused and reported through OnRefused. Handlers
+// this user (or root), else it is refused and reported through OnRefused; a peer
+// that has left before sending anything gets no client thread (nor any event). The
+// listener never gives up: accept failures go to OnError and are retried after a
+// pause, as is a client whose thread cannot start (it is closed). Handlers
 // run on the client's thread and must be thread-safe; an exception from connect or
 // execute goes to OnError, and OnDisconnect always runs last. SetActive(false)
 // cancels every client stream (reads and writes then give -1) and waits for every
@@ -17,13 +20,11 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <list>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/Socket.h"
+#include "platform/SocketServer.h"
 
 namespace inhouse {
 
@@ -45,18 +46,15 @@ private:
     std::atomic<bool> FCanceled{false};
 };
 
-class TOstrelPipeClient {
+class TOstrelPipeClient final : public platform::ServerConnection {
 public:
-    explicit TOstrelPipeClient(platform::Socket socket) : FSocket(std::move(socket)), FStream(FSocket) {}
+    explicit TOstrelPipeClient(platform::Socket socket)
+        : platform::ServerConnection(std::move(socket)), FStream(Connection()) {}
     TOstrelPipeStream& IOHandler() { return FStream; }
-    void Cancel() { FStream.Cancel(); }
+    void Cancel() override { FStream.Cancel(); }
 
 private:
-    friend class TOstrelPipeServer;
-    platform::Socket FSocket;
     TOstrelPipeStream FStream;
-    std::thread FThread;
-    std::atomic<bool> FDone{false};
 };
 
 using TOstrelPipeClientEvent = std::function<void(TOstrelPipeClient& client)>;
@@ -76,7 +74,7 @@ public:
     // The socket path while active.
     const std::string& Path() const { return FPath; }
 
-    // Read when the server starts.
+    // Read when the server starts: changing them while it runs changes nothing.
     void SetOnConnect(TOstrelPipeClientEvent handler) { FOnConnect = std::move(handler); }
     void SetOnExecute(TOstrelPipeClientEvent handler) { FOnExecute = std::move(handler); }
     void SetOnDisconnect(TOstrelPipeClientEvent handler) { FOnDisconnect = std::move(handler); }
@@ -85,10 +83,14 @@ public:
     void SetOnRefused(std::function<void(long long uid)> handler) { FOnRefused = std::move(handler); }
 
 private:
-    void AcceptLoop();
-    void RunClient(TOstrelPipeClient& client);
-    void Reap(bool all);
-    void Error(const std::exception& error);
+    // The handlers as they were when the server started.
+    struct TEvents {
+        TOstrelPipeClientEvent OnConnect, OnExecute, OnDisconnect;
+        TOstrelPipeErrorEvent OnError;
+        std::function<void(long long)> OnRefused;
+        void Error(const std::exception& error) const;
+        void RunClient(TOstrelPipeClient& client) const;
+    };
 
     std::string FPipeName;
     std::string FPath;
@@ -98,11 +100,7 @@ private:
     TOstrelPipeErrorEvent FOnError;
     std::function<void(long long)> FOnRefused;
 
-    platform::ListeningSocket FListener;
-    std::thread FListenerThread;
-    std::atomic<bool> FStopping{false};
-    std::mutex FClientsLock;
-    std::list<std::unique_ptr<TOstrelPipeClient>> FClients; // guarded by FClientsLock
+    platform::SocketServer FServer;
 };
 
 } // namespace inhouse
