@@ -86,25 +86,28 @@ struct TVarloFixture {
 // per message (averaged over the threads of the run).
 class TAllocationCounter {
 public:
+    explicit TAllocationCounter(int64_t warmup = kWarmup) : FWarmup(warmup) {}
     void Tick() {
-        if (++FCount == kWarmup)
+        if (++FCount == FWarmup)
             FBefore = tAllocations;
     }
     void Report(benchmark::State& state) const {
-        const double steady = FCount > kWarmup ? static_cast<double>(FCount - kWarmup) : 1.0;
-        const double allocations = FCount >= kWarmup ? static_cast<double>(tAllocations - FBefore) : 0.0;
+        const double steady = FCount > FWarmup ? static_cast<double>(FCount - FWarmup) : 1.0;
+        const double allocations = FCount >= FWarmup ? static_cast<double>(tAllocations - FBefore) : 0.0;
         state.counters["allocs_per_msg"] = benchmark::Counter(allocations / steady, benchmark::Counter::kAvgThreads);
     }
 
 private:
+    int64_t FWarmup;
     int64_t FCount = 0;
     size_t FBefore = 0;
 };
 
 // Logs the message in the form of state.range(0) through the session: every thread of
-// the run the same number of messages, allocations counted per thread.
-template <class Log> void LogLoop(benchmark::State& state, Log&& log) {
-    TAllocationCounter counter;
+// the run the same number of messages, allocations counted per thread after warmup
+// messages.
+template <class Log> void LogLoop(benchmark::State& state, Log&& log, int64_t warmup = kWarmup) {
+    TAllocationCounter counter(warmup);
     int request = kFirstRequest;
     for (auto _ : state) {
         log(request++);

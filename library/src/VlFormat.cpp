@@ -317,7 +317,9 @@ void TFormatter::PutNumber(bool negative, size_t zeros, std::string_view digits)
     if (negative) {
         Out.push_back('-');
     }
-    Out.append(zeros, '0');
+    if (zeros > 0) {
+        Out.append(zeros, '0');
+    }
     Out.append(digits);
     if (Left && pad > 0) {
         Out.append(pad, ' ');

@@ -67,20 +67,30 @@ uint32_t VlTickCount() noexcept {
 // --- backlog -----------------------------------------------------------------------
 
 void TVlPacketQueue::Push(TVlPacket* packet) {
-    FItems.push_back(packet);
-    FSize += packet->Size() + kQueueItemOverhead;
+    if (FCount == FItems.size()) {
+        std::vector<TItem> larger(FItems.empty() ? 64 : FItems.size() * 2);
+        for (size_t i = 0; i < FCount; ++i)
+            larger[i] = FItems[(FHead + i) & (FItems.size() - 1)];
+        FItems.swap(larger);
+        FHead = 0;
+    }
+    const int64_t size = packet->Size();
+    FItems[(FHead + FCount) & (FItems.size() - 1)] = {packet, size};
+    ++FCount;
+    FSize += size + kQueueItemOverhead;
     Trim();
 }
 
 TVlPacket* TVlPacketQueue::Pop() {
-    if (FItems.empty())
+    if (FCount == 0)
         return nullptr;
-    TVlPacket* packet = FItems.front();
-    FItems.pop_front();
-    FSize -= packet->Size() + kQueueItemOverhead;
-    if (FItems.empty())
+    const TItem item = FItems[FHead];
+    FHead = (FHead + 1) & (FItems.size() - 1);
+    --FCount;
+    FSize -= item.Size + kQueueItemOverhead;
+    if (FCount == 0)
         FSize = 0;
-    return packet;
+    return item.Packet;
 }
 
 void TVlPacketQueue::Clear() {
@@ -98,7 +108,7 @@ void TVlPacketQueue::SetBacklog(int64_t limit) {
 }
 
 void TVlPacketQueue::Trim() {
-    while (FSize > FBacklog && !FItems.empty()) {
+    while (FSize > FBacklog && FCount > 0) {
         TVlPacket* packet = Pop();
         if (FOnDelete)
             FOnDelete(*this, packet);

@@ -94,12 +94,20 @@ public:
     void SetBacklog(int64_t limit);
     int64_t Backlog() const noexcept { return FBacklog; }
     int64_t Size() const noexcept { return FSize; }
-    size_t Count() const noexcept { return FItems.size(); }
+    size_t Count() const noexcept { return FCount; }
     void SetOnDelete(TDeleteEvent handler) { FOnDelete = std::move(handler); }
 
 private:
+    struct TItem {
+        TVlPacket* Packet;
+        int64_t Size; // as counted when pushed
+    };
     void Trim();
-    std::deque<TVlPacket*> FItems;
+    // A ring of FCount items from FHead; its size is 0 or a power of two and it only
+    // grows, so a queue in its steady state allocates nothing.
+    std::vector<TItem> FItems;
+    size_t FHead = 0;
+    size_t FCount = 0;
     int64_t FSize = 0;
     int64_t FBacklog = 0;
     TDeleteEvent FOnDelete;
