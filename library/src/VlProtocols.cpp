@@ -119,6 +119,18 @@ void TVlPacketQueue::Trim() {
 
 // --- scheduler -----------------------------------------------------------------------
 
+void TVlCommandRing::push_back(const TVlSchedulerCommand& item) {
+    if (FCount == FItems.size()) {
+        std::vector<TVlSchedulerCommand> larger(FItems.empty() ? 256 : FItems.size() * 2);
+        for (size_t i = 0; i < FCount; ++i)
+            larger[i] = (*this)[i];
+        FItems.swap(larger);
+        FHead = 0;
+    }
+    FItems[(FHead + FCount) & (FItems.size() - 1)] = item;
+    ++FCount;
+}
+
 void TVlSchedulerCommand::ReleaseState() noexcept {
     if (FPacket)
         std::exchange(FPacket, nullptr)->Release();
@@ -151,6 +163,7 @@ void TVlScheduler::Stop() {
     {
         std::lock_guard lock(FLock);
         FStopped = true;
+        FStopping.store(true, std::memory_order_release);
     }
     FNotEmpty.notify_all();
     FNotFull.notify_all();
@@ -183,18 +196,16 @@ bool TVlScheduler::Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlPro
     if (FQueueSize + size > FThreshold) {
         // Overflow without throttling (or after a failure): drop the oldest packets.
         int64_t freed = 0;
-        for (auto it = FQueue.begin(); it != FQueue.end() && freed < size;) {
-            if (it->FAction != saWritePacket) {
-                ++it;
-                continue;
-            }
-            const int64_t itemSize = it->Size() + kQueueItemOverhead;
+        FQueue.Filter([&](TVlSchedulerCommand& queued) {
+            if (freed >= size || queued.FAction != saWritePacket)
+                return true;
+            const int64_t itemSize = queued.Size() + kQueueItemOverhead;
             freed += itemSize;
             FQueueSize -= itemSize;
-            it->ReleaseState();
-            it = FQueue.erase(it);
+            queued.ReleaseState();
             FDropped.fetch_add(1, std::memory_order_relaxed);
-        }
+            return false;
+        });
         if (FQueue.empty())
             FQueueSize = 0;
     }
@@ -221,8 +232,8 @@ void TVlScheduler::Clear() {
 }
 
 void TVlScheduler::ClearLocked() {
-    for (auto& item : FQueue)
-        item.ReleaseState();
+    for (size_t i = 0; i < FQueue.size(); ++i)
+        FQueue[i].ReleaseState();
     FQueue.clear();
     FQueueSize = 0;
 }
@@ -273,11 +284,7 @@ void TVlScheduler::Execute() {
         if (count == 0)
             return;
         for (size_t i = 0; i < count; ++i) {
-            bool stoppedAtStart;
-            {
-                std::lock_guard lock(FLock);
-                stoppedAtStart = FStopped;
-            }
+            const bool stoppedAtStart = FStopping.load(std::memory_order_acquire);
             RunCommand(batch[i]);
             if (stoppedAtStart && FProtocol.Failed()) {
                 // Stopping and the transport is gone: what is left would only fail.

@@ -21,7 +21,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -126,6 +125,37 @@ struct TVlSchedulerCommand {
     void ReleaseState() noexcept;
 };
 
+// The scheduler's queue: a ring that grows by doubling and never shrinks, so a
+// scheduler in its steady state allocates nothing.
+class TVlCommandRing {
+public:
+    bool empty() const noexcept { return FCount == 0; }
+    size_t size() const noexcept { return FCount; }
+    TVlSchedulerCommand& operator[](size_t index) noexcept { return FItems[(FHead + index) & (FItems.size() - 1)]; }
+    TVlSchedulerCommand& front() noexcept { return FItems[FHead]; }
+    void pop_front() noexcept {
+        FHead = (FHead + 1) & (FItems.size() - 1);
+        --FCount;
+    }
+    void push_back(const TVlSchedulerCommand& item);
+    void clear() noexcept { FHead = FCount = 0; }
+    // Keeps, in their order, the items keep returns true for.
+    template <class Keep> void Filter(Keep keep) {
+        size_t kept = 0;
+        for (size_t i = 0; i < FCount; ++i) {
+            TVlSchedulerCommand& item = (*this)[i];
+            if (keep(item))
+                (*this)[kept++] = item;
+        }
+        FCount = kept;
+    }
+
+private:
+    std::vector<TVlSchedulerCommand> FItems; // 0 or a power of two
+    size_t FHead = 0;
+    size_t FCount = 0;
+};
+
 // The worker thread of an asynchronous protocol with its byte-bounded command queue.
 // Overflow: with throttling on (and the protocol healthy) writers wait for room; with
 // it off, or once the protocol has failed, the oldest queued packets are dropped and
@@ -165,7 +195,7 @@ private:
     mutable std::mutex FLock;
     std::condition_variable FNotFull;
     std::condition_variable FNotEmpty;
-    std::deque<TVlSchedulerCommand> FQueue; // guarded by FLock
+    TVlCommandRing FQueue;                  // guarded by FLock
     int64_t FQueueSize = 0;                 // guarded by FLock
     size_t FWaiting = 0;                    // guarded by FLock
     bool FConsumerWaiting = false;          // guarded by FLock
@@ -173,6 +203,8 @@ private:
     bool FThrottle;
     bool FStarted = false;
     bool FStopped = false; // guarded by FLock
+    // FStopped for the worker, read without the lock between commands.
+    std::atomic<bool> FStopping{false};
     std::atomic<uint64_t> FDropped{0};
     std::thread FThread;
 };
