@@ -215,6 +215,7 @@ bool TVlScheduler::Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlPro
         command->AddRef();
     FQueue.push_back(item);
     FQueueSize += size + kQueueItemOverhead;
+    FQueued.store(FQueue.size(), std::memory_order_release);
     // Only a sleeping scheduler needs the (system-call) wake-up.
     const bool wake = FConsumerWaiting;
     lock.unlock();
@@ -235,6 +236,7 @@ void TVlScheduler::ClearLocked() {
     for (size_t i = 0; i < FQueue.size(); ++i)
         FQueue[i].ReleaseState();
     FQueue.clear();
+    FQueued.store(0, std::memory_order_relaxed);
     FQueueSize = 0;
 }
 
@@ -266,6 +268,14 @@ void TVlScheduler::Execute() {
         size_t count = 0;
         {
             std::unique_lock lock(FLock);
+            if (FQueue.empty() && !FStopped) {
+                // A burst of log calls often goes on a moment later: watch the queue for a
+                // few microseconds first, so the writers don't pay a wake-up for each
+                // packet that finds the worker asleep.
+                lock.unlock();
+                SpinForWork();
+                lock.lock();
+            }
             while (FQueue.empty() && !FStopped) {
                 FConsumerWaiting = true;
                 FNotEmpty.wait(lock);
@@ -279,6 +289,7 @@ void TVlScheduler::Execute() {
             }
             if (FQueue.empty())
                 FQueueSize = 0;
+            FQueued.store(FQueue.size(), std::memory_order_relaxed);
         }
         FNotFull.notify_all();
         if (count == 0)
@@ -294,6 +305,22 @@ void TVlScheduler::Execute() {
                 return;
             }
         }
+    }
+}
+
+void TVlScheduler::SpinForWork() noexcept {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + microseconds(kSpinMicroseconds);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (FQueued.load(std::memory_order_acquire) != 0 || FStopping.load(std::memory_order_relaxed))
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (steady_clock::now() >= until)
+            return;
     }
 }
 

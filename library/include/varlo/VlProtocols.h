@@ -186,10 +186,13 @@ public:
 
 private:
     void Execute();
+    // Returns when a command is queued, the scheduler stops, or a few microseconds passed.
+    void SpinForWork() noexcept;
     void RunCommand(TVlSchedulerCommand& command);
     void ClearLocked();
 
     static constexpr size_t kBatch = 16;
+    static constexpr int kSpinMicroseconds = 20;
 
     TVlProtocol& FProtocol;
     mutable std::mutex FLock;
@@ -205,6 +208,8 @@ private:
     bool FStopped = false; // guarded by FLock
     // FStopped for the worker, read without the lock between commands.
     std::atomic<bool> FStopping{false};
+    // FQueue.size() for the worker's spin, read without the lock.
+    std::atomic<size_t> FQueued{0};
     std::atomic<uint64_t> FDropped{0};
     std::thread FThread;
 };
