@@ -26,7 +26,10 @@ int64_t Units(const std::string& text) {
 TVlPacket::~TVlPacket() = default;
 
 void TVlPacket::Release() noexcept {
-    if (FRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    // The only reference can't gain another concurrently (that needs a reference), so
+    // its release spares the atomic decrement; the acquire load still orders the frees
+    // after every other holder's release.
+    if (FRefCount.load(std::memory_order_acquire) == 1 || FRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         Free();
 }
 
