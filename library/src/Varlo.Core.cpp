@@ -43,16 +43,25 @@ void TVlCoreLock::lock() noexcept {
         ++FDepth;
         return;
     }
-    bool locked = false;
-    for (int i = 0; i < 100 && !locked; ++i) {
-        locked = FMutex.try_lock();
-        if (!locked)
-            CpuRelax();
-    }
-    if (!locked)
-        FMutex.lock();
+    int expected = 0;
+    if (!FState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        LockContended();
     FOwner.store(self, std::memory_order_relaxed);
     FDepth = 1;
+}
+
+void TVlCoreLock::LockContended() noexcept {
+    for (int i = 0; i < 100; ++i) {
+        CpuRelax();
+        int expected = 0;
+        if (FState.load(std::memory_order_relaxed) == 0 &&
+            FState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+    }
+    // Marked 2, the holder's unlock wakes a sleeper; whoever takes the lock this way
+    // keeps the mark, since another thread may still sleep.
+    while (FState.exchange(2, std::memory_order_acquire) != 0)
+        FState.wait(2, std::memory_order_relaxed);
 }
 
 bool TVlCoreLock::try_lock() noexcept {
@@ -61,7 +70,8 @@ bool TVlCoreLock::try_lock() noexcept {
         ++FDepth;
         return true;
     }
-    if (!FMutex.try_lock())
+    int expected = 0;
+    if (!FState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
         return false;
     FOwner.store(self, std::memory_order_relaxed);
     FDepth = 1;
@@ -71,7 +81,8 @@ bool TVlCoreLock::try_lock() noexcept {
 void TVlCoreLock::unlock() noexcept {
     if (--FDepth == 0) {
         FOwner.store(std::thread::id(), std::memory_order_relaxed);
-        FMutex.unlock();
+        if (FState.exchange(0, std::memory_order_release) == 2)
+            FState.notify_one();
     }
 }
 

@@ -18,24 +18,36 @@ public:
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         // The UTC offset only changes at quarter-hour boundaries of UTC, so each thread
-        // asks localtime_r once per quarter hour instead of on every timestamp.
+        // asks localtime_r once per quarter hour instead of on every timestamp, and
+        // keeps the local day and second of day the quarter hour starts with.
         thread_local time_t slotStart = 1;
         thread_local long offset = 0;
-        const time_t slot = now.tv_sec - now.tv_sec % 900;
-        if (slot != slotStart) {
+        thread_local int64_t slotDays = 0;
+        thread_local int64_t slotSecondOfDay = 0;
+        int64_t sinceSlot = static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(slotStart);
+        if (sinceSlot < 0 || sinceSlot >= 900) {
+            const time_t slot = now.tv_sec - now.tv_sec % 900;
             tm local{};
             if (localtime_r(&now.tv_sec, &local) == nullptr) {
                 return 0;
             }
             offset = local.tm_gmtoff;
             slotStart = slot;
+            const int64_t localSeconds = static_cast<int64_t>(slot) + offset;
+            slotDays = localSeconds >= 0 ? localSeconds / 86400 : (localSeconds - 86399) / 86400;
+            slotSecondOfDay = localSeconds - slotDays * 86400;
+            sinceSlot = static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(slot);
         }
         constexpr double UnixEpochDays = 25569.0; // 1970-01-01 in days since 1899-12-30
-        const int64_t localSeconds = static_cast<int64_t>(now.tv_sec) + offset;
-        const int64_t days = localSeconds >= 0 ? localSeconds / 86400 : (localSeconds - 86399) / 86400;
-        const double secondOfDay = static_cast<double>(localSeconds - days * 86400) +
-                                   static_cast<double>(now.tv_nsec) / 1e9;
-        return UnixEpochDays + static_cast<double>(days) + secondOfDay / 86400.0;
+        int64_t days = slotDays;
+        int64_t second = slotSecondOfDay + sinceSlot;
+        if (second >= 86400) { // a local midnight inside the quarter hour (an odd offset)
+            second -= 86400;
+            ++days;
+        }
+        // Multiplications: two divisions would cost more than the rest of the clock.
+        const double secondOfDay = static_cast<double>(second) + static_cast<double>(now.tv_nsec) * 1e-9;
+        return UnixEpochDays + static_cast<double>(days) + secondOfDay * (1.0 / 86400.0);
     }
     int64_t CounterFrequency() override { return 1000000000; }
     int64_t CounterTicks() override {

@@ -230,11 +230,12 @@ std::string Exponent(double value, int precision, int expDigits, const TVlFormat
 
 class TFormatter {
 public:
-    TFormatter(const TVlFormatSettings& settings, std::string_view format, const TVlFormatArg* args,
-               size_t count)
-        : S(settings), Format(format), Args(args), Count(count) {}
+    // settings null: the calling thread's, fetched when a conversion first needs them.
+    TFormatter(std::string& out, const TVlFormatSettings* settings, std::string_view format,
+               const TVlFormatArg* args, size_t count)
+        : S(settings), Format(format), Args(args), Count(count), Out(out) {}
 
-    std::string Run();
+    void Run();
 
 private:
     [[noreturn]] void Fail() const {
@@ -246,19 +247,34 @@ private:
         }
         return Args[ArgIndex++];
     }
+    const TVlFormatSettings& Settings() {
+        if (S == nullptr) {
+            S = &VlThreadFormatSettings();
+        }
+        return *S;
+    }
     // Digits or "*" at P; -1 when neither is there.
     int64_t ReadNumber();
+    // Index, flags, width and precision of a directive starting at start.
+    void ParseOptions(size_t start, bool& left, int64_t& width, int64_t& precision);
     void Directive();
-    static std::string IntegerText(const TVlFormatArg& a, bool asUnsigned, int precision);
-    static std::string HexText(const TVlFormatArg& a, int precision);
+    // Appends sign, zeros and digits (all ASCII) padded to the width.
+    void PutNumber(bool negative, size_t zeros, std::string_view digits);
+    // Appends text padded to the width (counted in UTF-16 code units).
+    void PutText(std::string_view text);
+    void IntegerText(const TVlFormatArg& a, bool asUnsigned, int precision);
+    void HexText(const TVlFormatArg& a, int precision);
 
-    const TVlFormatSettings& S;
+    const TVlFormatSettings* S;
     std::string_view Format;
     const TVlFormatArg* Args;
     size_t Count;
     size_t ArgIndex = 0;
     size_t P = 0;
-    std::string Out;
+    std::string& Out;
+    // Of the directive being written.
+    int64_t Width = -1;
+    bool Left = false;
 };
 
 int64_t TFormatter::ReadNumber() {
@@ -292,7 +308,38 @@ bool IsInteger(const TVlFormatArg& a) {
            a.Kind == TVlFormatArg::akUInt32 || a.Kind == TVlFormatArg::akUInt64;
 }
 
-std::string TFormatter::IntegerText(const TVlFormatArg& a, bool asUnsigned, int precision) {
+void TFormatter::PutNumber(bool negative, size_t zeros, std::string_view digits) {
+    const size_t length = (negative ? 1 : 0) + zeros + digits.size();
+    const size_t pad = Width > static_cast<int64_t>(length) ? static_cast<size_t>(Width) - length : 0;
+    if (!Left && pad > 0) {
+        Out.append(pad, ' ');
+    }
+    if (negative) {
+        Out.push_back('-');
+    }
+    if (zeros > 0) {
+        Out.append(zeros, '0');
+    }
+    Out.append(digits);
+    if (Left && pad > 0) {
+        Out.append(pad, ' ');
+    }
+}
+
+void TFormatter::PutText(std::string_view text) {
+    // Without a width nothing needs the length in UTF-16 code units.
+    const size_t length = Width > 0 ? Utf16Length(text) : 0;
+    const size_t pad = Width > static_cast<int64_t>(length) ? static_cast<size_t>(Width) - length : 0;
+    if (!Left && pad > 0) {
+        Out.append(pad, ' ');
+    }
+    Out.append(text);
+    if (Left && pad > 0) {
+        Out.append(pad, ' ');
+    }
+}
+
+void TFormatter::IntegerText(const TVlFormatArg& a, bool asUnsigned, int precision) {
     bool negative = false;
     uint64_t magnitude;
     switch (a.Kind) {
@@ -312,25 +359,26 @@ std::string TFormatter::IntegerText(const TVlFormatArg& a, bool asUnsigned, int 
         magnitude = a.UInt;
         break;
     }
-    std::string digits = std::to_string(magnitude);
-    if (precision > static_cast<int>(digits.size())) {
-        digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
-    }
-    return negative ? "-" + digits : digits;
+    char digits[24];
+    const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    const size_t zeros = precision > static_cast<int>(n) ? static_cast<size_t>(precision) - n : 0;
+    PutNumber(negative, zeros, std::string_view(digits, n));
 }
 
-std::string TFormatter::HexText(const TVlFormatArg& a, int precision) {
+void TFormatter::HexText(const TVlFormatArg& a, int precision) {
     uint64_t v = a.UInt;
     if (a.Kind == TVlFormatArg::akInt32) {
         v = static_cast<uint32_t>(static_cast<int32_t>(a.Int));
     }
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(v));
-    std::string digits = buffer;
-    if (precision > static_cast<int>(digits.size())) {
-        digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
+    char digits[24];
+    const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v, 16).ptr - digits);
+    for (size_t i = 0; i < n; ++i) {
+        if (digits[i] >= 'a') {
+            digits[i] = static_cast<char>(digits[i] - 'a' + 'A');
+        }
     }
-    return digits;
+    const size_t zeros = precision > static_cast<int>(n) ? static_cast<size_t>(precision) - n : 0;
+    PutNumber(false, zeros, std::string_view(digits, n));
 }
 
 // The longest prefix of text of at most units UTF-16 code units, never splitting a
@@ -356,38 +404,44 @@ std::string_view CutUtf16(std::string_view text, int64_t units) {
     return text.substr(0, i);
 }
 
-void TFormatter::Directive() {
-    // P is just past '%'.
-    const size_t start = P;
-    int64_t number = -1;
+void TFormatter::ParseOptions(size_t start, bool& left, int64_t& width, int64_t& precision) {
     if (P < Format.size() && Format[P] >= '0' && Format[P] <= '9') {
-        number = ReadNumber();
+        const int64_t number = ReadNumber();
         if (P < Format.size() && Format[P] == ':') {
             ++P;
             ArgIndex = static_cast<size_t>(number);
-            number = -1;
         } else {
             P = start;
-            number = -1;
         }
     }
-    bool left = false;
     if (P < Format.size() && Format[P] == '-') {
         left = true;
         ++P;
     }
-    int64_t width = ReadNumber();
+    width = ReadNumber();
     if (width < 0 && P > start && Format[P - 1] == '*') {
         left = true; // a negative "*" width justifies left, as "-" would
         width = -width;
     }
-    int64_t precision = -1;
     if (P < Format.size() && Format[P] == '.') {
         ++P;
         precision = ReadNumber();
         if (precision < 0 && Format[P - 1] != '*') {
             precision = 0;
         }
+    }
+}
+
+void TFormatter::Directive() {
+    // P is just past '%'.
+    const size_t start = P;
+    bool left = false;
+    int64_t width = -1;
+    int64_t precision = -1;
+    // A type letter right after the '%' (the common "%d", "%s") has nothing to parse.
+    const char first = P < Format.size() ? static_cast<char>(Format[P] | 0x20) : '\0';
+    if (first < 'a' || first > 'z') {
+        ParseOptions(start, left, width, precision);
     }
     if (P >= Format.size()) {
         Fail();
@@ -397,7 +451,8 @@ void TFormatter::Directive() {
     ++P;
     const TVlFormatArg& a = NextArg();
     const bool isFloat = a.Kind == TVlFormatArg::akFloat;
-    std::string text;
+    Width = width;
+    Left = left;
     const int prec = static_cast<int>(std::min<int64_t>(precision, 1 << 20));
     switch (type) {
     case 'd':
@@ -405,38 +460,42 @@ void TFormatter::Directive() {
         if (!IsInteger(a)) {
             Fail();
         }
-        text = IntegerText(a, type == 'u', prec);
+        IntegerText(a, type == 'u', prec);
         break;
     case 'x':
         if (!IsInteger(a)) {
             Fail();
         }
-        text = HexText(a, prec);
+        HexText(a, prec);
         break;
     case 'e':
         if (!isFloat) {
             Fail();
         }
-        text = Exponent(a.Float, precision < 0 ? 15 : std::clamp(prec, 1, 18), 3, S);
+        PutText(Exponent(a.Float, precision < 0 ? 15 : std::clamp(prec, 1, 18), 3, Settings()));
         break;
     case 'g':
         if (!isFloat) {
             Fail();
         }
-        text = General(a.Float, precision < 0 ? 15 : std::clamp(prec, 1, 17), 0, S);
+        PutText(General(a.Float, precision < 0 ? 15 : std::clamp(prec, 1, 17), 0, Settings()));
         break;
     case 'f':
     case 'n':
         if (!isFloat) {
             Fail();
         }
-        text = Fixed(a.Float, 15, precision < 0 ? 2 : std::min(prec, 18), type == 'n', S);
+        PutText(Fixed(a.Float, 15, precision < 0 ? 2 : std::min(prec, 18), type == 'n', Settings()));
         break;
     case 'm':
         if (!isFloat) {
             Fail();
         }
-        text = Currency(a.Float, 15, precision < 0 ? S.CurrencyDecimals : std::min(prec, 18), S);
+        {
+            const TVlFormatSettings& settings = Settings();
+            PutText(Currency(a.Float, 15, precision < 0 ? settings.CurrencyDecimals : std::min(prec, 18),
+                             settings));
+        }
         break;
     case 'p': {
         if (a.Kind != TVlFormatArg::akPointer) {
@@ -445,7 +504,7 @@ void TFormatter::Directive() {
         char buffer[24];
         std::snprintf(buffer, sizeof buffer, "%0*llX", static_cast<int>(sizeof(void*) * 2),
                       static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.Pointer)));
-        text = buffer;
+        PutText(buffer);
         break;
     }
     case 's': {
@@ -460,29 +519,16 @@ void TFormatter::Directive() {
         if (precision >= 0) {
             value = CutUtf16(value, precision);
         }
-        text = value;
+        PutText(value);
         break;
     }
     default:
         Fail();
     }
-    const size_t length = Utf16Length(text);
-    if (width > static_cast<int64_t>(length)) {
-        const size_t pad = static_cast<size_t>(width) - length;
-        if (left) {
-            Out += text;
-            Out.append(pad, ' ');
-        } else {
-            Out.append(pad, ' ');
-            Out += text;
-        }
-    } else {
-        Out += text;
-    }
 }
 
-std::string TFormatter::Run() {
-    Out.reserve(Format.size() + 16 * Count);
+void TFormatter::Run() {
+    Out.reserve(Out.size() + Format.size() + 16 * Count);
     while (P < Format.size()) {
         const size_t percent = Format.find('%', P);
         if (percent == std::string_view::npos) {
@@ -498,7 +544,6 @@ std::string TFormatter::Run() {
             Directive();
         }
     }
-    return std::move(Out);
 }
 
 } // namespace
@@ -510,7 +555,14 @@ const TVlFormatSettings& VlInvariantSettings() {
 
 std::string VlFormatArgs(const TVlFormatSettings& settings, std::string_view format, const TVlFormatArg* args,
                          size_t count) {
-    return TFormatter(settings, format, args, count).Run();
+    std::string out;
+    TFormatter(out, &settings, format, args, count).Run();
+    return out;
+}
+
+void VlFormatArgsTo(std::string& out, const TVlFormatSettings* settings, std::string_view format,
+                    const TVlFormatArg* args, size_t count) {
+    TFormatter(out, settings, format, args, count).Run();
 }
 
 std::string FloatToStrF(double value, TVlFloatFormat format, int precision, int digits,
@@ -773,6 +825,50 @@ TVlFormatSettings TVlFormatSettings::FromThreadLocale() {
         freelocale(copy);
     }
     return s;
+}
+
+} // namespace varlo
+
+namespace varlo {
+
+// The settings are read again only when the thread's locale object or the name of one
+// of the categories they come from has changed (a setlocale of the process locale the
+// thread follows, a uselocale of the thread). Like every locale-aware call of the C
+// library, this must not run while another thread calls setlocale.
+const TVlFormatSettings& VlThreadFormatSettings() {
+    struct TCache {
+        bool Valid = false;
+        locale_t Handle = nullptr;
+        std::string Names[3];
+        TVlFormatSettings Settings;
+    };
+    thread_local TCache cache;
+    const locale_t handle = uselocale(static_cast<locale_t>(nullptr));
+#ifdef _NL_LOCALE_NAME
+    static constexpr int kCategories[3] = {LC_NUMERIC, LC_MONETARY, LC_TIME};
+    const char* names[3];
+    bool same = cache.Valid && handle == cache.Handle;
+    for (int i = 0; i < 3; ++i) {
+        names[i] = nl_langinfo(_NL_LOCALE_NAME(kCategories[i]));
+        if (names[i] == nullptr) {
+            names[i] = "";
+        }
+        same = same && cache.Names[i] == names[i];
+    }
+    if (same) {
+        return cache.Settings;
+    }
+    cache.Settings = TVlFormatSettings::FromThreadLocale();
+    cache.Handle = handle;
+    for (int i = 0; i < 3; ++i) {
+        cache.Names[i] = names[i];
+    }
+    cache.Valid = true;
+#else
+    (void)handle;
+    cache.Settings = TVlFormatSettings::FromThreadLocale();
+#endif
+    return cache.Settings;
 }
 
 } // namespace varlo

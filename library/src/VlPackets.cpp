@@ -1,5 +1,7 @@
 #include "varlo/VlPackets.h"
 
+#include <mutex>
+
 #include "platform/System.h"
 #include "varlo/VlUnicode.h"
 
@@ -24,28 +26,15 @@ int64_t Units(const std::string& text) {
 TVlPacket::~TVlPacket() = default;
 
 void TVlPacket::Release() noexcept {
-    if (FRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    // The only reference can't gain another concurrently (that needs a reference), so
+    // its release spares the atomic decrement; the acquire load still orders the frees
+    // after every other holder's release.
+    if (FRefCount.load(std::memory_order_acquire) == 1 || FRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        Free();
 }
 
-void TVlPacket::SetThreadSafe(bool value) {
-    if (value == FThreadSafe)
-        return;
-    if (value)
-        FCriticalSection = std::make_unique<std::recursive_mutex>();
-    else
-        FCriticalSection.reset();
-    FThreadSafe = value;
-}
-
-void TVlPacket::Lock() {
-    if (FThreadSafe)
-        FCriticalSection->lock();
-}
-
-void TVlPacket::Unlock() {
-    if (FThreadSafe)
-        FCriticalSection->unlock();
+void TVlPacket::Free() noexcept {
+    delete this;
 }
 
 TVlDataPacket::~TVlDataPacket() = default;
@@ -78,8 +67,153 @@ TVlLogEntry::TVlLogEntry(TVlLogEntryType logEntryType, TVlViewerId viewerId)
       FThreadId(platform::ThreadId()), FProcessId(platform::ProcessId()) {}
 
 int64_t TVlLogEntry::Size() const {
-    return kLogEntryFixedSize + Units(FSessionName) + Units(FTitle) + Units(FAppName) + Units(FHostName) +
-           static_cast<int64_t>(DataSize());
+    int64_t units = FTextUnits.load(std::memory_order_relaxed);
+    if (units < 0) {
+        units = Units(FSessionName) + Units(FTitle) + Units(FAppName) + Units(FHostName);
+        FTextUnits.store(units, std::memory_order_relaxed);
+    }
+    return kLogEntryFixedSize + units + static_cast<int64_t>(DataSize());
+}
+
+void TVlLogEntry::Reuse(TVlLogEntryType logEntryType, TVlViewerId viewerId) noexcept {
+    ResetPacket();
+    ResetData();
+    FTimestamp = 0;
+    FViewerId = viewerId;
+    FLogEntryType = logEntryType;
+    FAppName.clear();
+    FHostName.clear();
+    FSessionName.clear();
+    FTitle.clear();
+    FColor = clDefaultColor;
+    FThreadId = platform::ThreadId();
+    FProcessId = platform::ProcessId();
+    FTextUnits.store(-1, std::memory_order_relaxed);
+}
+
+// --- the log-entry pools ----------------------------------------------------------------
+
+// One per thread. The owner takes from and gives back to its own list; other threads
+// give back onto a lock-free stack that the owner takes over whole when its own list
+// is empty (a push-only stack emptied by exchange has no ABA problem). A pool outlives
+// its thread: entries still in use come back to it later, so an ended thread's pool
+// goes to a list of free pools that the next new thread adopts.
+class TVlLogEntryPool {
+public:
+    static TVlPacketRef<TVlLogEntry> Take(TVlLogEntryType logEntryType, TVlViewerId viewerId);
+    void Give(TVlLogEntry* entry) noexcept;
+
+private:
+    struct THolder {
+        THolder();
+        ~THolder();
+        TVlLogEntryPool* Pool;
+    };
+    // The calling thread's pool; null once the thread's pool has gone (a log call from
+    // a destructor of thread-local objects at thread exit).
+    static TVlLogEntryPool* ThreadPool() noexcept;
+
+    // Entries an idle thread keeps in its own list; more are freed.
+    static constexpr int32_t kMaxKept = 4096;
+
+    TVlLogEntry* FLocal = nullptr; // owner only
+    int32_t FLocalCount = 0;       // owner only; entries it gave back itself
+    std::atomic<TVlLogEntry*> FRemote{nullptr};
+    TVlLogEntryPool* FNextIdle = nullptr; // guarded by the idle list's lock
+};
+
+namespace {
+std::mutex& IdlePoolsLock() {
+    static std::mutex lock;
+    return lock;
+}
+// Plain pointers, never destroyed: pools of ended threads stay reachable.
+TVlLogEntryPool* gIdlePools = nullptr;
+thread_local TVlLogEntryPool* tlsPool = nullptr;
+thread_local bool tlsPoolGone = false;
+} // namespace
+
+TVlLogEntryPool* TVlLogEntryPool::ThreadPool() noexcept {
+    if (tlsPool || tlsPoolGone)
+        return tlsPool;
+    try {
+        thread_local THolder holder;
+    } catch (...) {
+        return nullptr; // no memory for a pool: entries are allocated one by one
+    }
+    return tlsPool;
+}
+
+TVlLogEntryPool::THolder::THolder() {
+    {
+        std::lock_guard lock(IdlePoolsLock());
+        Pool = gIdlePools;
+        if (Pool)
+            gIdlePools = Pool->FNextIdle;
+    }
+    if (!Pool)
+        Pool = new TVlLogEntryPool;
+    Pool->FNextIdle = nullptr;
+    tlsPool = Pool;
+}
+
+TVlLogEntryPool::THolder::~THolder() {
+    tlsPool = nullptr;
+    tlsPoolGone = true;
+    std::lock_guard lock(IdlePoolsLock());
+    Pool->FNextIdle = gIdlePools;
+    gIdlePools = Pool;
+}
+
+TVlPacketRef<TVlLogEntry> TVlLogEntryPool::Take(TVlLogEntryType logEntryType, TVlViewerId viewerId) {
+    TVlLogEntryPool* found = ThreadPool();
+    if (!found)
+        return TVlPacketRef<TVlLogEntry>(new TVlLogEntry(logEntryType, viewerId));
+    TVlLogEntryPool& pool = *found;
+    TVlLogEntry* entry = pool.FLocal;
+    if (!entry) {
+        entry = pool.FRemote.exchange(nullptr, std::memory_order_acquire);
+        pool.FLocalCount = 0;
+    }
+    if (entry) {
+        pool.FLocal = entry->FNextFree;
+        if (pool.FLocalCount > 0)
+            --pool.FLocalCount;
+        entry->Reuse(logEntryType, viewerId);
+    } else {
+        entry = new TVlLogEntry(logEntryType, viewerId);
+    }
+    entry->FPool = &pool;
+    entry->FNextFree = nullptr;
+    return TVlPacketRef<TVlLogEntry>(entry);
+}
+
+void TVlLogEntryPool::Give(TVlLogEntry* entry) noexcept {
+    if (tlsPool == this) {
+        if (FLocalCount >= kMaxKept) {
+            delete entry;
+            return;
+        }
+        entry->FNextFree = FLocal;
+        FLocal = entry;
+        ++FLocalCount;
+        return;
+    }
+    TVlLogEntry* head = FRemote.load(std::memory_order_relaxed);
+    do {
+        entry->FNextFree = head;
+    } while (!FRemote.compare_exchange_weak(head, entry, std::memory_order_release, std::memory_order_relaxed));
+}
+
+TVlPacketRef<TVlLogEntry> TVlLogEntry::FromPool(TVlLogEntryType logEntryType, TVlViewerId viewerId) {
+    return TVlLogEntryPool::Take(logEntryType, viewerId);
+}
+
+void TVlLogEntry::Free() noexcept {
+    if (FPool)
+        FPool->Give(this);
+    else
+        delete this;
 }
 
 TVlControlCommand::TVlControlCommand(TVlControlCommandType controlCommandType)

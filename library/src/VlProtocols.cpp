@@ -68,20 +68,30 @@ uint32_t VlTickCount() noexcept {
 // --- backlog -----------------------------------------------------------------------
 
 void TVlPacketQueue::Push(TVlPacket* packet) {
-    FItems.push_back(packet);
-    FSize += packet->Size() + kQueueItemOverhead;
+    if (FCount == FItems.size()) {
+        std::vector<TItem> larger(FItems.empty() ? 64 : FItems.size() * 2);
+        for (size_t i = 0; i < FCount; ++i)
+            larger[i] = FItems[(FHead + i) & (FItems.size() - 1)];
+        FItems.swap(larger);
+        FHead = 0;
+    }
+    const int64_t size = packet->Size();
+    FItems[(FHead + FCount) & (FItems.size() - 1)] = {packet, size};
+    ++FCount;
+    FSize += size + kQueueItemOverhead;
     Trim();
 }
 
 TVlPacket* TVlPacketQueue::Pop() {
-    if (FItems.empty())
+    if (FCount == 0)
         return nullptr;
-    TVlPacket* packet = FItems.front();
-    FItems.pop_front();
-    FSize -= packet->Size() + kQueueItemOverhead;
-    if (FItems.empty())
+    const TItem item = FItems[FHead];
+    FHead = (FHead + 1) & (FItems.size() - 1);
+    --FCount;
+    FSize -= item.Size + kQueueItemOverhead;
+    if (FCount == 0)
         FSize = 0;
-    return packet;
+    return item.Packet;
 }
 
 void TVlPacketQueue::Clear() {
@@ -99,7 +109,7 @@ void TVlPacketQueue::SetBacklog(int64_t limit) {
 }
 
 void TVlPacketQueue::Trim() {
-    while (FSize > FBacklog && !FItems.empty()) {
+    while (FSize > FBacklog && FCount > 0) {
         TVlPacket* packet = Pop();
         if (FOnDelete)
             FOnDelete(*this, packet);
@@ -109,6 +119,18 @@ void TVlPacketQueue::Trim() {
 }
 
 // --- scheduler -----------------------------------------------------------------------
+
+void TVlCommandRing::push_back(const TVlSchedulerCommand& item) {
+    if (FCount == FItems.size()) {
+        std::vector<TVlSchedulerCommand> larger(FItems.empty() ? 256 : FItems.size() * 2);
+        for (size_t i = 0; i < FCount; ++i)
+            larger[i] = (*this)[i];
+        FItems.swap(larger);
+        FHead = 0;
+    }
+    FItems[(FHead + FCount) & (FItems.size() - 1)] = item;
+    ++FCount;
+}
 
 void TVlSchedulerCommand::ReleaseState() noexcept {
     if (FPacket)
@@ -142,6 +164,7 @@ void TVlScheduler::Stop() {
     {
         std::lock_guard lock(FLock);
         FStopped = true;
+        FStopping.store(true, std::memory_order_release);
     }
     FNotEmpty.notify_all();
     FNotFull.notify_all();
@@ -174,18 +197,16 @@ bool TVlScheduler::Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlPro
     if (FQueueSize + size > FThreshold) {
         // Overflow without throttling (or after a failure): drop the oldest packets.
         int64_t freed = 0;
-        for (auto it = FQueue.begin(); it != FQueue.end() && freed < size;) {
-            if (it->FAction != saWritePacket) {
-                ++it;
-                continue;
-            }
-            const int64_t itemSize = it->Size() + kQueueItemOverhead;
+        FQueue.Filter([&](TVlSchedulerCommand& queued) {
+            if (freed >= size || queued.FAction != saWritePacket)
+                return true;
+            const int64_t itemSize = queued.Size() + kQueueItemOverhead;
             freed += itemSize;
             FQueueSize -= itemSize;
-            it->ReleaseState();
-            it = FQueue.erase(it);
+            queued.ReleaseState();
             FDropped.fetch_add(1, std::memory_order_relaxed);
-        }
+            return false;
+        });
         if (FQueue.empty())
             FQueueSize = 0;
     }
@@ -195,6 +216,7 @@ bool TVlScheduler::Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlPro
         command->AddRef();
     FQueue.push_back(item);
     FQueueSize += size + kQueueItemOverhead;
+    FQueued.store(FQueue.size(), std::memory_order_release);
     // Only a sleeping scheduler needs the (system-call) wake-up.
     const bool wake = FConsumerWaiting;
     lock.unlock();
@@ -212,9 +234,10 @@ void TVlScheduler::Clear() {
 }
 
 void TVlScheduler::ClearLocked() {
-    for (auto& item : FQueue)
-        item.ReleaseState();
+    for (size_t i = 0; i < FQueue.size(); ++i)
+        FQueue[i].ReleaseState();
     FQueue.clear();
+    FQueued.store(0, std::memory_order_relaxed);
     FQueueSize = 0;
 }
 
@@ -246,6 +269,14 @@ void TVlScheduler::Execute() {
         size_t count = 0;
         {
             std::unique_lock lock(FLock);
+            if (FQueue.empty() && !FStopped) {
+                // A burst of log calls often goes on a moment later: watch the queue for a
+                // few microseconds first, so the writers don't pay a wake-up for each
+                // packet that finds the worker asleep.
+                lock.unlock();
+                SpinForWork();
+                lock.lock();
+            }
             while (FQueue.empty() && !FStopped) {
                 FConsumerWaiting = true;
                 FNotEmpty.wait(lock);
@@ -259,16 +290,13 @@ void TVlScheduler::Execute() {
             }
             if (FQueue.empty())
                 FQueueSize = 0;
+            FQueued.store(FQueue.size(), std::memory_order_relaxed);
         }
         FNotFull.notify_all();
         if (count == 0)
             return;
         for (size_t i = 0; i < count; ++i) {
-            bool stoppedAtStart;
-            {
-                std::lock_guard lock(FLock);
-                stoppedAtStart = FStopped;
-            }
+            const bool stoppedAtStart = FStopping.load(std::memory_order_acquire);
             RunCommand(batch[i]);
             if (stoppedAtStart && FProtocol.Failed()) {
                 // Stopping and the transport is gone: what is left would only fail.
@@ -278,6 +306,22 @@ void TVlScheduler::Execute() {
                 return;
             }
         }
+    }
+}
+
+void TVlScheduler::SpinForWork() noexcept {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + microseconds(kSpinMicroseconds);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (FQueued.load(std::memory_order_acquire) != 0 || FStopping.load(std::memory_order_relaxed))
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (steady_clock::now() >= until)
+            return;
     }
 }
 

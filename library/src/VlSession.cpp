@@ -5,24 +5,28 @@
 
 namespace varlo {
 
-TVlSessionCore::TVlSessionCore(TVarloCore* parent, std::string_view sessionName)
-    : FName(sessionName), FParent(parent) {
+TVlSessionCore::TVlSessionCore(TVarloCore* parent, std::string_view sessionName) : FParent(parent) {
     if (!parent)
         throw EVarloError("AParent argument is not assigned");
+    FNames.push_back(std::make_unique<const std::string>(sessionName));
+    FName.store(FNames.back().get(), std::memory_order_release);
 }
 
 TVlSessionCore::~TVlSessionCore() = default;
 
 std::string TVlSessionCore::Name() const {
-    std::lock_guard lock(FCriticalSection);
-    return FName;
+    return *FName.load(std::memory_order_acquire);
 }
 
 void TVlSessionCore::SetName(std::string_view value) {
     std::lock_guard lock(FCriticalSection);
+    auto name = std::make_unique<const std::string>(value);
+    FNames.reserve(FNames.size() + 1);
     if (FIsStored)
-        FParent->Sessions().Update(this, value, FName);
-    FName = value;
+        FParent->Sessions().Update(this, value, *FName.load(std::memory_order_relaxed));
+    // Log calls on other threads may still copy the old name: it stays until the end.
+    FName.store(name.get(), std::memory_order_release);
+    FNames.push_back(std::move(name));
 }
 
 void TVlSessionCore::LogSeparator(TVlLevel level) {
@@ -95,15 +99,32 @@ void TVlSessionCore::SendChecked(std::string_view methodName, TVlLevel level, st
 
 void TVlSessionCore::SendLogEntryOf(TVlLevel level, std::string_view title, TVlStream* data, TVlColor color,
                                     TVlViewerId viewerId, TVlLogEntryType logEntryType) {
-    auto entry = MakePacket<TVlLogEntry>(logEntryType, viewerId);
-    entry->SetTimestamp(FParent->Now());
-    entry->SetLevel(level);
+    auto entry = TVlLogEntry::FromPool(logEntryType, viewerId);
     entry->SetTitle(title);
-    entry->SetColor(color == clDefaultColor ? color : (ColorToRgb(color) & 0x00FFFFFFu));
-    entry->SetSessionName(Name());
+    SendEntry(*entry, level, data, color);
+}
+
+void TVlSessionCore::SendEntry(TVlLogEntry& entry, TVlLevel level, TVlStream* data, TVlColor color) {
+    entry.SetTimestamp(FParent->Now());
+    entry.SetLevel(level);
+    entry.SetColor(color == clDefaultColor ? color : (ColorToRgb(color) & 0x00FFFFFFu));
+    entry.SetSessionName(*FName.load(std::memory_order_acquire));
     if (data)
-        entry->SetData(data);
-    FParent->SendLogEntry(*entry);
+        entry.SetData(data);
+    FParent->SendLogEntry(entry);
+}
+
+void TVlSessionCore::SendFormattedArgs(std::string_view methodName, TVlLevel level, TVlColor color,
+                                       TVlLogEntryType type, std::string_view fmt, const TVlFormatArg* args,
+                                       size_t count) noexcept {
+    try {
+        auto entry = TVlLogEntry::FromPool(type, viTitle);
+        VlFormatArgsTo(entry->EditTitle(), nullptr, fmt, args, count);
+        SendEntry(*entry, level, nullptr, color);
+    } catch (const std::exception& e) {
+        InternalErrorOf(methodName, e);
+    } catch (...) {
+    }
 }
 
 void TVlSessionCore::SendProcessFlowOf(TVlLevel level, std::string_view title,

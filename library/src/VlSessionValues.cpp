@@ -21,7 +21,7 @@ template <class T> std::string IntText(T value, bool includeHex, int digits) {
 }
 
 std::string FloatText(long double value) {
-    return FloatToStr(static_cast<double>(value), TVlFormatSettings::FromThreadLocale());
+    return FloatToStr(static_cast<double>(value), VlThreadFormatSettings());
 }
 
 std::string CurrencyText(int64_t currency) {
@@ -29,7 +29,7 @@ std::string CurrencyText(int64_t currency) {
 }
 
 std::string DateTimeText(TVlDateTime value) {
-    return FormatDateTime("c", value, TVlFormatSettings::FromThreadLocale());
+    return FormatDateTime("c", value, VlThreadFormatSettings());
 }
 
 std::string CharText(char32_t value) {

@@ -301,33 +301,38 @@ void TVlPatternParser::SetPattern(std::string_view pattern) {
 
 const std::string& TVlPatternParser::Expand(const TVlLogEntry& logEntry, const TVlFormatSettings& settings) {
     FBuilder.clear();
+    ExpandTo(logEntry, settings, FBuilder);
+    return FBuilder;
+}
+
+void TVlPatternParser::ExpandTo(const TVlLogEntry& logEntry, const TVlFormatSettings& settings,
+                                std::string& out) {
     if (FTokens.empty())
-        return FBuilder;
+        return;
     if (logEntry.LogEntryType() == ltLeaveMethod && FIndentLevel > 0)
         --FIndentLevel;
     for (const auto& token : FTokens) {
         if (FIndent && token->Indent())
-            FBuilder.append(static_cast<size_t>(FIndentLevel) * 3, ' ');
-        const size_t start = FBuilder.size();
-        token->Expand(logEntry, settings, FBuilder);
+            out.append(static_cast<size_t>(FIndentLevel) * 3, ' ');
+        const size_t start = out.size();
+        token->Expand(logEntry, settings, out);
         if (token->MayBreakLines())
-            CollapseLineBreaks(FBuilder, start);
+            CollapseLineBreaks(out, start);
         const int32_t width = token->Width();
         if (width == 0)
             continue;
         const size_t wanted =
             width < 0 ? static_cast<size_t>(-static_cast<int64_t>(width)) : static_cast<size_t>(width);
-        const size_t length = Utf16Length(std::string_view(FBuilder).substr(start));
+        const size_t length = Utf16Length(std::string_view(out).substr(start));
         if (length >= wanted)
             continue;
         if (width < 0)
-            FBuilder.append(wanted - length, ' ');
+            out.append(wanted - length, ' ');
         else
-            FBuilder.insert(start, wanted - length, ' ');
+            out.insert(start, wanted - length, ' ');
     }
     if (logEntry.LogEntryType() == ltEnterMethod)
         ++FIndentLevel;
-    return FBuilder;
 }
 
 TVlTextFormatter::TVlTextFormatter() : FSettings(TVlFormatSettings::FromThreadLocale()) {
@@ -339,7 +344,8 @@ int64_t TVlTextFormatter::Compile(const TVlPacket& packet) {
         FLine.clear();
         return 0;
     }
-    FLine = FParser.Expand(static_cast<const TVlLogEntry&>(packet), FSettings);
+    FLine.clear();
+    FParser.ExpandTo(static_cast<const TVlLogEntry&>(packet), FSettings, FLine);
     FLine += "\r\n";
     return static_cast<int64_t>(FLine.size());
 }

@@ -1,6 +1,9 @@
 #include "varlo/VlUnicode.h"
 
 #include <cstdint>
+#include <cstring>
+
+#include <cstdint>
 
 namespace varlo {
 
@@ -76,6 +79,16 @@ size_t Utf16Length(std::string_view utf8) noexcept {
     size_t units = 0;
     size_t i = 0;
     while (i < utf8.size()) {
+        // Eight ASCII bytes at a time: one unit each.
+        uint64_t word;
+        if (i + sizeof word <= utf8.size()) {
+            std::memcpy(&word, utf8.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += sizeof word;
+                units += sizeof word;
+                continue;
+            }
+        }
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) { // fast path for ASCII
             ++i;

@@ -49,10 +49,10 @@ std::string ViewerValueText(uint64_t value) {
     return std::to_string(value);
 }
 std::string ViewerValueText(double value) {
-    return FloatToStr(value, TVlFormatSettings::FromThreadLocale());
+    return FloatToStr(value, VlThreadFormatSettings());
 }
 std::string ViewerValueText(TVlDateTimeValue value) {
-    return FormatDateTime("ddddd tt", value.Value, TVlFormatSettings::FromThreadLocale());
+    return FormatDateTime("ddddd tt", value.Value, VlThreadFormatSettings());
 }
 
 } // namespace detail

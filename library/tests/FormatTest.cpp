@@ -238,6 +238,38 @@ TEST(FormatTest, CLocaleGivesInvariantSettings) {
                     "2.00");
 }
 
+// The thread's settings are kept between calls but follow every change of its locale.
+TEST(FormatTest, ThreadSettingsFollowTheThreadsLocale) {
+    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    if (german == static_cast<locale_t>(nullptr)) {
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    }
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    ASSERT_NE(c, static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(c);
+    const std::string before = VlThreadSafeFormat("%n|%d", 1234.5, 1234567);
+    uselocale(german);
+    const std::string during = VlThreadSafeFormat("%n|%d", 1234.5, 1234567);
+    uselocale(c);
+    const std::string after = VlThreadSafeFormat("%n|%d", 1234.5, 1234567);
+    uselocale(previous);
+    freelocale(german);
+    freelocale(c);
+    EXPECT_EQ(before, "1,234.50|1234567");
+    EXPECT_EQ(during, "1.234,50|1234567");
+    EXPECT_EQ(after, before);
+}
+
+// VlFormatTo appends; a failure leaves what was there before the text it had written.
+TEST(FormatTest, FormatToAppends) {
+    std::string text = "title: ";
+    VlFormatTo(text, nullptr, "%d|%-4s|%3s|%x", -42, "ab", "\xC3\xA9", 255u);
+    EXPECT_EQ(text, "title: -42|ab  |  \xC3\xA9|FF");
+    std::string failed = "kept";
+    EXPECT_THROW(VlFormatTo(failed, nullptr, "%d %d", 1), EVarloError);
+    EXPECT_EQ(failed.substr(0, 4), "kept");
+}
+
 // Builds a German locale into a temporary folder with localedef, where the system has
 // the locale sources; no installed locale is needed.
 TEST(FormatTest, GermanLocaleGivesItsSettings) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace varlo;
 
@@ -32,6 +34,19 @@ private:
     ~TProbePacket() override { ++FDestroyed; }
     int& FDestroyed;
 };
+
+// Takes entries from the calling thread's pool until it hands out wanted (holding the
+// others meanwhile, so entries the pool had before don't hide it); null if it never does.
+TVlPacketRef<TVlLogEntry> TakeFromPool(const TVlLogEntry* wanted) {
+    std::vector<TVlPacketRef<TVlLogEntry>> others;
+    for (int i = 0; i < 100000; ++i) {
+        auto entry = TVlLogEntry::FromPool(ltMessage, viTitle);
+        if (entry.Get() == wanted)
+            return entry;
+        others.push_back(std::move(entry));
+    }
+    return {};
+}
 
 } // namespace
 
@@ -205,4 +220,84 @@ TEST(PacketLock, LockExistsOnlyWhileThreadSafe) {
     entry->SetThreadSafe(false);
     EXPECT_FALSE(entry->ThreadSafe());
     entry->Unlock();
+}
+
+// A pooled entry is reused only after its last release, and then starts as new.
+TEST(PacketPool, AReusedEntryStartsEmpty) {
+    TVlLogEntry* first = nullptr;
+    {
+        auto entry = TVlLogEntry::FromPool(ltError, viData);
+        first = entry.Get();
+        entry->SetTitle("an old title");
+        entry->SetAppName("App");
+        entry->SetSessionName("Session");
+        entry->SetHostName("host");
+        entry->SetTimestamp(45000.5);
+        entry->SetColor(0x00123456);
+        entry->SetLevel(lvFatal);
+        entry->SetThreadSafe(true);
+        auto data = StreamOf("payload");
+        entry->SetData(data.get());
+        EXPECT_EQ(entry->Size(), 48 + 12 + 3 + 7 + 4 + 7);
+    }
+    auto again = TVlLogEntry::FromPool(ltMessage, viTitle);
+    ASSERT_EQ(again.Get(), first); // handed back to this thread's pool
+    EXPECT_EQ(again->RefCount(), 1);
+    EXPECT_EQ(again->LogEntryType(), ltMessage);
+    EXPECT_EQ(again->ViewerId(), viTitle);
+    EXPECT_TRUE(again->Title().empty());
+    EXPECT_TRUE(again->AppName().empty());
+    EXPECT_TRUE(again->SessionName().empty());
+    EXPECT_TRUE(again->HostName().empty());
+    EXPECT_EQ(again->Data(), nullptr);
+    EXPECT_EQ(again->Timestamp(), 0);
+    EXPECT_EQ(again->Color(), clDefaultColor);
+    EXPECT_EQ(again->Level(), lvMessage);
+    EXPECT_FALSE(again->ThreadSafe());
+    EXPECT_EQ(again->ThreadId(), platform::ThreadId());
+    EXPECT_EQ(again->Size(), 48);
+}
+
+// The last release on another thread (an asynchronous protocol's) returns the entry to
+// the pool of the thread that took it.
+TEST(PacketPool, ReleasedOnAnotherThreadReturnsToItsOwner) {
+    TVlLogEntry* raw = TVlLogEntry::FromPool(ltMessage, viTitle).Detach();
+    std::thread([raw] { raw->Release(); }).join();
+    auto again = TakeFromPool(raw);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->RefCount(), 1);
+}
+
+// An entry may outlive the thread that took it; a later thread adopts the pool.
+TEST(PacketPool, EntriesOutliveTheirThread) {
+    TVlLogEntry* raw = nullptr;
+    std::thread([&raw] {
+        raw = TVlLogEntry::FromPool(ltMessage, viTitle).Detach();
+        raw->SetTitle("from a thread that ends");
+    }).join();
+    EXPECT_EQ(raw->Title(), "from a thread that ends");
+    raw->Release();
+    bool reused = false;
+    std::thread([&] {
+        auto entry = TakeFromPool(raw);
+        reused = entry && entry->Title().empty();
+    }).join();
+    EXPECT_TRUE(reused);
+}
+
+// The size is counted once, and again after any string changes.
+TEST(Packets, SizeFollowsEveryStringChange) {
+    auto entry = TVlLogEntry::FromPool(ltMessage, viTitle);
+    EXPECT_EQ(entry->Size(), 48);
+    entry->SetTitle("ab");
+    EXPECT_EQ(entry->Size(), 50);
+    entry->EditTitle() += "\xF0\x9F\x98\x80"; // one character, two UTF-16 units
+    EXPECT_EQ(entry->Size(), 52);
+    entry->SetSessionName("S");
+    entry->SetAppName("AB");
+    entry->SetHostName("H");
+    EXPECT_EQ(entry->Size(), 56);
+    auto data = StreamOf("xyz");
+    entry->SetData(data.get());
+    EXPECT_EQ(entry->Size(), 59);
 }

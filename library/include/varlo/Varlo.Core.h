@@ -91,6 +91,8 @@ using TVlCoreClock = std::function<TVlDateTime(TVlClockResolution)>;
 
 // The core's lock: recursive, and spinning briefly before it sleeps, because it is held
 // only for the hand-over of one packet and a sleep costs two system calls.
+// Spinners read the lock word and try to take it only when it looks free, so they
+// don't pull its cache line away from the holder.
 class TVlCoreLock {
 public:
     void lock() noexcept;
@@ -98,7 +100,10 @@ public:
     void unlock() noexcept;
 
 private:
-    std::mutex FMutex;
+    void LockContended() noexcept;
+
+    // 0 free, 1 held, 2 held while another thread may sleep on it.
+    std::atomic<int> FState{0};
     std::atomic<std::thread::id> FOwner{};
     int FDepth = 0; // touched only by the owner
 };

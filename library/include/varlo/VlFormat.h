@@ -20,7 +20,9 @@
 //   without trailing zeros unless the exponent reaches the precision or the value is
 //   below 1E-5, then "1.5E-7", "1E20" (no "+", no leading zeros).
 // - VlFormat without settings uses the invariant settings; pass settings (for the
-//   calling thread's locale: TVlFormatSettings::FromThreadLocale()) to localise.
+//   calling thread's locale: VlThreadFormatSettings()) to localise. VlFormatTo appends
+//   to a string; without settings it takes the calling thread's locale, read only when
+//   a conversion needs it (%e %f %g %n %m), so %d %u %x %s %p never touch the locale.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +67,10 @@ struct TVlFormatSettings {
     // codeset than UTF-8 are taken as Windows-1252 when they aren't valid UTF-8.
     static TVlFormatSettings FromThreadLocale();
 };
+
+// FromThreadLocale of the calling thread, kept per thread and read again only after
+// the thread's locale (or the process locale it follows) has changed.
+const TVlFormatSettings& VlThreadFormatSettings();
 
 // One format argument: a tag and the value, referring to (not copying) string data.
 struct TVlFormatArg {
@@ -136,6 +142,22 @@ template <typename T> TVlFormatArg MakeFormatArg(const T& value) {
 // The engine: formats with count arguments.
 std::string VlFormatArgs(const TVlFormatSettings& settings, std::string_view format, const TVlFormatArg* args,
                          size_t count);
+
+// The engine appending to out (which holds a part of the text when it throws); null
+// settings stand for the calling thread's, read only when a conversion needs them.
+void VlFormatArgsTo(std::string& out, const TVlFormatSettings* settings, std::string_view format,
+                    const TVlFormatArg* args, size_t count);
+
+template <typename... Args>
+void VlFormatTo(std::string& out, const TVlFormatSettings* settings, std::string_view format,
+                const Args&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+        VlFormatArgsTo(out, settings, format, nullptr, 0);
+    } else {
+        const TVlFormatArg list[] = {detail::MakeFormatArg(args)...};
+        VlFormatArgsTo(out, settings, format, list, sizeof...(Args));
+    }
+}
 
 template <typename... Args>
 std::string VlFormat(const TVlFormatSettings& settings, std::string_view format, const Args&... args) {

@@ -5,11 +5,15 @@
 // - Packets are created with `new` holding one reference and freed by the `Release`
 //   that drops the count to zero; the destructors are protected so nobody deletes
 //   one behind the count's back. `TVlPacketRef` holds one reference RAII-style.
-// - While a packet is thread-safe it owns a lock; writers hold it while they
-//   serialise. Switch thread safety only while nobody holds or waits for the lock
-//   (the core does it once, before a packet is handed to any protocol).
+// - Log entries of the sessions come from a pool of the creating thread
+//   (`TVlLogEntry::FromPool`): the last `Release`, on whatever thread, hands the entry
+//   back to that pool without a lock, and its next use starts from an empty entry.
+// - While a packet is thread-safe, writers hold its lock while they serialise. Switch
+//   thread safety only while nobody holds or waits for the lock (the core does it once,
+//   before a packet is handed to any protocol).
 // - Text is UTF-8. `Size` is the packet's accounting size for queues (strings
-//   counted in UTF-16 code units), never its size on the wire.
+//   counted in UTF-16 code units, counted once and kept until a string changes), never
+//   its size on the wire.
 #pragma once
 
 #include <atomic>
@@ -27,6 +31,8 @@
 
 namespace varlo {
 
+template <class T> class TVlPacketRef;
+
 class TVlPacket {
 public:
     TVlPacket(const TVlPacket&) = delete;
@@ -41,11 +47,16 @@ public:
     int32_t RefCount() const noexcept { return FRefCount.load(std::memory_order_acquire); }
 
     bool ThreadSafe() const noexcept { return FThreadSafe; }
-    // True creates the lock, false frees it; the current value changes nothing.
-    void SetThreadSafe(bool value);
+    void SetThreadSafe(bool value) noexcept { FThreadSafe = value; }
     // Do nothing while the packet is not thread-safe.
-    void Lock();
-    void Unlock();
+    void Lock() {
+        if (FThreadSafe)
+            FCriticalSection.lock();
+    }
+    void Unlock() {
+        if (FThreadSafe)
+            FCriticalSection.unlock();
+    }
 
     TVlLevel Level() const noexcept { return FLevel; }
     void SetLevel(TVlLevel level) noexcept { FLevel = level; }
@@ -53,14 +64,22 @@ public:
 protected:
     TVlPacket() = default;
     virtual ~TVlPacket();
+    // Called by the Release that drops the last reference; deletes the packet.
+    virtual void Free() noexcept;
+    // Back to the state of a new packet, for reuse by a pool (nobody holds a reference).
+    void ResetPacket() noexcept {
+        FThreadSafe = false;
+        FLevel = lvMessage;
+        FRefCount.store(1, std::memory_order_relaxed);
+    }
 
 private:
     bool FThreadSafe = false;
     TVlLevel FLevel = lvMessage;
     std::atomic<int32_t> FRefCount{1};
     // Recursive like the platform lock it stands for, so a writer that nests never
-    // deadlocks on its own packet.
-    std::unique_ptr<std::recursive_mutex> FCriticalSection;
+    // deadlocks on its own packet. Part of the packet: costs nothing until it is taken.
+    std::recursive_mutex FCriticalSection;
 };
 
 // Holds a packet's lock for a scope (a no-op while the packet is not thread-safe).
@@ -91,10 +110,13 @@ public:
 protected:
     TVlDataPacket() = default;
     ~TVlDataPacket() override;
+    void ResetData() noexcept { FData.reset(); }
 
 private:
     std::unique_ptr<TVlMemoryStream> FData;
 };
+
+class TVlLogEntryPool;
 
 class TVlLogEntry : public TVlDataPacket {
 public:
@@ -102,6 +124,9 @@ public:
     TVlLogEntry() = default;
     // Default colour, the calling thread's id and the process id.
     TVlLogEntry(TVlLogEntryType logEntryType, TVlViewerId viewerId);
+    // The same as MakePacket<TVlLogEntry>(logEntryType, viewerId), from the calling
+    // thread's pool.
+    static TVlPacketRef<TVlLogEntry> FromPool(TVlLogEntryType logEntryType, TVlViewerId viewerId);
 
     int64_t Size() const override;
     TVlPacketType PacketType() const noexcept override { return ptLogEntry; }
@@ -113,13 +138,19 @@ public:
     TVlLogEntryType LogEntryType() const noexcept { return FLogEntryType; }
     void SetLogEntryType(TVlLogEntryType value) noexcept { FLogEntryType = value; }
     const std::string& AppName() const noexcept { return FAppName; }
-    void SetAppName(std::string_view value) { FAppName = value; }
+    void SetAppName(std::string_view value) { SetText(FAppName, value); }
     const std::string& HostName() const noexcept { return FHostName; }
-    void SetHostName(std::string_view value) { FHostName = value; }
+    void SetHostName(std::string_view value) { SetText(FHostName, value); }
     const std::string& SessionName() const noexcept { return FSessionName; }
-    void SetSessionName(std::string_view value) { FSessionName = value; }
+    void SetSessionName(std::string_view value) { SetText(FSessionName, value); }
     const std::string& Title() const noexcept { return FTitle; }
-    void SetTitle(std::string_view value) { FTitle = value; }
+    void SetTitle(std::string_view value) { SetText(FTitle, value); }
+    // The title to write into in place (a formatter appending to it); only before the
+    // entry is handed on.
+    std::string& EditTitle() noexcept {
+        FTextUnits.store(-1, std::memory_order_relaxed);
+        return FTitle;
+    }
     TVlColor Color() const noexcept { return FColor; }
     void SetColor(TVlColor value) noexcept { FColor = value; }
     uint32_t ThreadId() const noexcept { return FThreadId; }
@@ -129,8 +160,18 @@ public:
 
 protected:
     ~TVlLogEntry() override = default;
+    void Free() noexcept override;
 
 private:
+    friend class TVlLogEntryPool;
+
+    void SetText(std::string& field, std::string_view value) {
+        field = value;
+        FTextUnits.store(-1, std::memory_order_relaxed);
+    }
+    // As the constructor leaves it, keeping the strings' memory.
+    void Reuse(TVlLogEntryType logEntryType, TVlViewerId viewerId) noexcept;
+
     TVlDateTime FTimestamp = 0;
     TVlViewerId FViewerId = viNone;
     TVlLogEntryType FLogEntryType = ltSeparator;
@@ -141,6 +182,11 @@ private:
     TVlColor FColor = 0;
     uint32_t FThreadId = 0;
     uint32_t FProcessId = 0;
+    // The strings' UTF-16 length, -1 until counted; protocols on several threads may
+    // count at once (and store the same number).
+    mutable std::atomic<int64_t> FTextUnits{-1};
+    TVlLogEntryPool* FPool = nullptr; // where Free hands the entry back
+    TVlLogEntry* FNextFree = nullptr; // link of the pool's lists
 };
 
 class TVlControlCommand : public TVlDataPacket {

@@ -22,7 +22,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -102,12 +101,20 @@ public:
     void SetBacklog(int64_t limit);
     int64_t Backlog() const noexcept { return FBacklog; }
     int64_t Size() const noexcept { return FSize; }
-    size_t Count() const noexcept { return FItems.size(); }
+    size_t Count() const noexcept { return FCount; }
     void SetOnDelete(TDeleteEvent handler) { FOnDelete = std::move(handler); }
 
 private:
+    struct TItem {
+        TVlPacket* Packet;
+        int64_t Size; // as counted when pushed
+    };
     void Trim();
-    std::deque<TVlPacket*> FItems;
+    // A ring of FCount items from FHead; its size is 0 or a power of two and it only
+    // grows, so a queue in its steady state allocates nothing.
+    std::vector<TItem> FItems;
+    size_t FHead = 0;
+    size_t FCount = 0;
     int64_t FSize = 0;
     int64_t FBacklog = 0;
     TDeleteEvent FOnDelete;
@@ -124,6 +131,37 @@ struct TVlSchedulerCommand {
     int64_t FSize = 0;
     int64_t Size() const noexcept { return FSize; }
     void ReleaseState() noexcept;
+};
+
+// The scheduler's queue: a ring that grows by doubling and never shrinks, so a
+// scheduler in its steady state allocates nothing.
+class TVlCommandRing {
+public:
+    bool empty() const noexcept { return FCount == 0; }
+    size_t size() const noexcept { return FCount; }
+    TVlSchedulerCommand& operator[](size_t index) noexcept { return FItems[(FHead + index) & (FItems.size() - 1)]; }
+    TVlSchedulerCommand& front() noexcept { return FItems[FHead]; }
+    void pop_front() noexcept {
+        FHead = (FHead + 1) & (FItems.size() - 1);
+        --FCount;
+    }
+    void push_back(const TVlSchedulerCommand& item);
+    void clear() noexcept { FHead = FCount = 0; }
+    // Keeps, in their order, the items keep returns true for.
+    template <class Keep> void Filter(Keep keep) {
+        size_t kept = 0;
+        for (size_t i = 0; i < FCount; ++i) {
+            TVlSchedulerCommand& item = (*this)[i];
+            if (keep(item))
+                (*this)[kept++] = item;
+        }
+        FCount = kept;
+    }
+
+private:
+    std::vector<TVlSchedulerCommand> FItems; // 0 or a power of two
+    size_t FHead = 0;
+    size_t FCount = 0;
 };
 
 // The worker thread of an asynchronous protocol with its byte-bounded command queue.
@@ -156,16 +194,19 @@ public:
 
 private:
     void Execute();
+    // Returns when a command is queued, the scheduler stops, or a few microseconds passed.
+    void SpinForWork() noexcept;
     void RunCommand(TVlSchedulerCommand& command);
     void ClearLocked();
 
     static constexpr size_t kBatch = 16;
+    static constexpr int kSpinMicroseconds = 20;
 
     TVlProtocol& FProtocol;
     mutable std::mutex FLock;
     std::condition_variable FNotFull;
     std::condition_variable FNotEmpty;
-    std::deque<TVlSchedulerCommand> FQueue; // guarded by FLock
+    TVlCommandRing FQueue;                  // guarded by FLock
     int64_t FQueueSize = 0;                 // guarded by FLock
     size_t FWaiting = 0;                    // guarded by FLock
     bool FConsumerWaiting = false;          // guarded by FLock
@@ -173,6 +214,10 @@ private:
     bool FThrottle;
     bool FStarted = false;
     bool FStopped = false; // guarded by FLock
+    // FStopped for the worker, read without the lock between commands.
+    std::atomic<bool> FStopping{false};
+    // FQueue.size() for the worker's spin, read without the lock.
+    std::atomic<size_t> FQueued{0};
     std::atomic<uint64_t> FDropped{0};
     std::thread FThread;
 };

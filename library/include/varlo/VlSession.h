@@ -10,8 +10,9 @@
 //   calling thread's locale; the form without arguments sends its title as it is, so a
 //   "%" in it is never read as a directive.
 // - The form of a method without a level uses the core's DefaultLevel.
-// - Name is guarded by the session lock, held only for the read or the rename and never
-//   while a packet is sent. Level, Color and Active are plain atomic values.
+// - A name, once given, never changes: a rename publishes a new one (the session keeps
+//   every name it had until it is freed), so a log call reads it without a lock. The
+//   session lock only orders renames. Level, Color and Active are plain atomic values.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "varlo/Varlo.Core.h"
 #include "varlo/VlEnums.h"
@@ -106,11 +108,8 @@ public:
     template <class... Args>
     requires(sizeof...(Args) > 0) void LogColored(TVlLevel level, TVlColor color, std::string_view titleFmt,
                                                   const Args&... args) {
-        if (!IsOn(level))
-            return;
-        std::string title;
-        if (FormatTitle("LogColored", title, titleFmt, args...))
-            LogColored(level, color, title);
+        if (IsOn(level))
+            SendFormatted("LogColored", level, color, ltMessage, titleFmt, args...);
     }
 
     // data may be null (no data); a stream is sent whole from its start and its
@@ -1007,7 +1006,8 @@ protected:
     bool FormatTitle(std::string_view methodName, std::string& text, std::string_view fmt,
                      const Args&... args) noexcept {
         try {
-            text = VlFormat(TVlFormatSettings::FromThreadLocale(), fmt, args...);
+            text.clear();
+            VlFormatTo(text, nullptr, fmt, args...);
             return true;
         } catch (const std::exception& e) {
             InternalErrorOf(methodName, e);
@@ -1026,18 +1026,31 @@ private:
     template <class... Args>
     void LogLevelFmt(std::string_view methodName, TVlLevel level, TVlLogEntryType type, std::string_view fmt,
                      const Args&... args) {
-        if (!IsOn(level))
-            return;
-        std::string title;
-        if (FormatTitle(methodName, title, fmt, args...))
-            SendChecked(methodName, level, title, nullptr, Color(), viTitle, type);
+        if (IsOn(level))
+            SendFormatted(methodName, level, Color(), type, fmt, args...);
     }
+    // Formats straight into the title of the entry it sends, under the error rule.
+    template <class... Args>
+    void SendFormatted(std::string_view methodName, TVlLevel level, TVlColor color, TVlLogEntryType type,
+                       std::string_view fmt, const Args&... args) noexcept {
+        if constexpr (sizeof...(Args) == 0) {
+            SendFormattedArgs(methodName, level, color, type, fmt, nullptr, 0);
+        } else {
+            const TVlFormatArg list[] = {detail::MakeFormatArg(args)...};
+            SendFormattedArgs(methodName, level, color, type, fmt, list, sizeof...(Args));
+        }
+    }
+    void SendFormattedArgs(std::string_view methodName, TVlLevel level, TVlColor color, TVlLogEntryType type,
+                           std::string_view fmt, const TVlFormatArg* args, size_t count) noexcept;
+    // Completes the entry (time, level, colour, session name, data) and hands it to the core.
+    void SendEntry(TVlLogEntry& entry, TVlLevel level, TVlStream* data, TVlColor color);
     // SendLogEntryOf under the error rule.
     void SendChecked(std::string_view methodName, TVlLevel level, std::string_view title, TVlStream* data,
                      TVlColor color, TVlViewerId viewerId, TVlLogEntryType type) noexcept;
 
     mutable std::mutex FCriticalSection;
-    std::string FName; // guarded by FCriticalSection
+    std::atomic<const std::string*> FName;                  // the current one of FNames
+    std::vector<std::unique_ptr<const std::string>> FNames; // guarded by FCriticalSection
     std::atomic<TVlColor> FColor{clDefaultColor};
     std::atomic<int32_t> FCheckpointCounter{0};
     std::atomic<bool> FActive{true};

@@ -85,6 +85,8 @@ public:
 
     // The entry's text by the pattern (without line end); valid until the next call.
     const std::string& Expand(const TVlLogEntry& logEntry, const TVlFormatSettings& settings);
+    // The same, appended to out.
+    void ExpandTo(const TVlLogEntry& logEntry, const TVlFormatSettings& settings, std::string& out);
 
 private:
     std::string FBuilder; // the text being built

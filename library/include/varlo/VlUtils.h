@@ -16,9 +16,11 @@
 
 namespace varlo {
 
-// Formats with settings made for this call from the calling thread's locale.
+// Formats with the calling thread's locale settings.
 template <typename... Args> std::string VlThreadSafeFormat(std::string_view format, const Args&... args) {
-    return VlFormat(TVlFormatSettings::FromThreadLocale(), format, args...);
+    std::string text;
+    VlFormatTo(text, nullptr, format, args...);
+    return text;
 }
 
 // The whole host name; empty when it can't be read.
