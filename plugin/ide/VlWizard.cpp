@@ -24,7 +24,16 @@ constexpr int32_t kReadPiece = 32767;
 const char* const kWebPage = "https://www.maltrey.example/varlo/";
 const char* const kHelpPage = "https://www.maltrey.example/varlo/help/";
 
-QWidget* Owner() { return QApplication::activeWindow(); }
+// The host's window in front, else its first visible main window.
+QWidget* Owner() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->inherits("QMainWindow"))
+            return top;
+    }
+    return nullptr;
+}
 
 // Resets the flag even when a command throws.
 class TBusyScope {
@@ -262,7 +271,7 @@ IVlSourceEditor* TVlWizard::FindSourceEditor() {
 
 // The whole buffer, collected before decoding so that a character split between two pieces
 // stays whole. Nothing is dropped from its end.
-std::optional<QByteArray> TVlWizard::ReadSource(IVlSourceEditor& editor) {
+QByteArray TVlWizard::ReadSource(IVlSourceEditor& editor) {
     QByteArray bytes;
     std::vector<char> piece(kReadPiece);
     for (;;) {
@@ -282,8 +291,7 @@ void TVlWizard::RunCommand(TVlCommand command) {
     if (editor == nullptr)
         return;
     const TBusyScope busy(FBusy);
-    const std::optional<QByteArray> bytes = ReadSource(*editor);
-    const std::optional<QString> source = bytes ? VlDecodeSource(*bytes) : std::nullopt;
+    const std::optional<QString> source = VlDecodeSource(ReadSource(*editor));
     if (!source) {
         inhouse::Dialogs().ShowErrorBox(
             QStringLiteral("The source isn't valid UTF-8; nothing was changed."));

@@ -65,7 +65,7 @@ private:
     void RemoveMenu();
     IVlSourceEditor* FindSourceEditor();
     bool IsSourceModule();
-    std::optional<QByteArray> ReadSource(IVlSourceEditor& editor);
+    QByteArray ReadSource(IVlSourceEditor& editor);
     bool LaunchFile(const QString& fileName);
 
     IVlIdeServices& FServices;

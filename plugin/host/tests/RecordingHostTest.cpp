@@ -7,6 +7,7 @@
 #include <inhouse/OstrelDialogsUnit.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -389,6 +390,22 @@ TEST_F(RecordingHost, InstrumentUnitChangesTheRoutinesCheckedInTheDialog) {
     WhenModal([](QWidget* modal) { modal->findChild<QAbstractButton*>(QStringLiteral("btnCancel"))->click(); });
     FHost.Press("Ctrl+Alt+I");
     EXPECT_EQ(FHost.Undo.size(), 1u) << "cancelled: nothing written";
+}
+
+TEST_F(RecordingHost, AskedSessionNameGoesIntoTheCalls) {
+    WriteOptions("[Settings]\nInstrumentUses=0\nAskForSessionName=1\n");
+    ASSERT_TRUE(Load());
+    FHost.Buffer = Fixture("Shapes.pas");
+    int asked = 0;
+    WhenModal([&](QWidget* modal) {
+        ++asked;
+        modal->findChild<QLineEdit*>(QStringLiteral("edtSessionName"))->setText(QStringLiteral(" Haupt "));
+        modal->findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+    });
+    FHost.Click("VL_InstrumentAllMethods");
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(FHost.Buffer.find("Haupt.EnterMethod('Twice');"), std::string::npos);
+    EXPECT_EQ(FHost.Buffer.find("VlMain."), std::string::npos);
 }
 
 } // namespace
