@@ -1,0 +1,229 @@
+#include "VlIdeHostWindow.h"
+
+#include <inhouse/OstrelWidgetDialogsUnit.h>
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace varlo::plugin {
+
+class TVlIdeHostWindow::TModule : public IVlModule, public IVlSourceEditor {
+public:
+    explicit TModule(QPlainTextEdit& editor) : FEditor(editor) {}
+    QString FFileName;
+
+    std::string FileName() override { return FFileName.toStdString(); }
+    int32_t GetModuleFileCount() override { return 1; }
+    IVlSourceEditor* GetModuleFileEditor(int32_t index) override { return index == 0 ? this : nullptr; }
+
+    int32_t GetText(int32_t position, char* buffer, int32_t count) override {
+        if (position == 0)
+            FSnapshot = FEditor.toPlainText().toUtf8();
+        if (position < 0 || position >= FSnapshot.size() || count <= 0)
+            return 0;
+        const auto n = static_cast<int32_t>(std::min<qsizetype>(count, FSnapshot.size() - position));
+        std::memcpy(buffer, FSnapshot.constData() + position, static_cast<size_t>(n));
+        return n;
+    }
+    void ReplaceAll(const std::string& utf8) override {
+        QTextCursor cursor(FEditor.document());
+        const int position = FEditor.textCursor().position();
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(QString::fromStdString(utf8));
+        cursor.endEditBlock();
+        QTextCursor back = FEditor.textCursor();
+        back.setPosition(std::min(position, FEditor.document()->characterCount() - 1));
+        FEditor.setTextCursor(back);
+    }
+    bool CursorPos(int32_t& line, int32_t& column) override {
+        const QTextCursor cursor = FEditor.textCursor();
+        line = cursor.blockNumber() + 1;
+        column = cursor.positionInBlock() + 1;
+        return true;
+    }
+
+private:
+    QPlainTextEdit& FEditor;
+    QByteArray FSnapshot;
+};
+
+namespace {
+
+class TShortcutBindings : public IVlKeyBindingServices {
+public:
+    TShortcutBindings(QWidget& window, std::vector<QObject*>& made) : FWindow(window), FMade(made) {}
+    void AddKeyBinding(const std::string& shortCut, std::function<bool()> handler, const std::string&) override {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(shortCut)), &FWindow);
+        QObject::connect(shortcut, &QShortcut::activated, &FWindow, [handler] { handler(); });
+        FMade.push_back(shortcut);
+    }
+
+private:
+    QWidget& FWindow;
+    std::vector<QObject*>& FMade;
+};
+
+} // namespace
+
+TVlIdeHostWindow::TVlIdeHostWindow()
+    : FEditor(new QPlainTextEdit(this)), FModule(std::make_unique<TModule>(*FEditor)),
+      FDialogs(std::make_unique<inhouse::TOstrelWidgetDialogs>()) {
+    setWindowTitle(QStringLiteral("Varlo IDE Host"));
+    FEditor->setObjectName(QStringLiteral("Editor"));
+    FEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono(QStringLiteral("Monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    FEditor->setFont(mono);
+    setCentralWidget(FEditor);
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->addAction(QStringLiteral("Save"), QKeySequence::Save, this, [this] { SaveFile(); });
+    file->addAction(QStringLiteral("Quit"), QKeySequence::Quit, this, &QWidget::close);
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, FEditor, &QPlainTextEdit::undo);
+    edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, FEditor, &QPlainTextEdit::redo);
+    menuBar()->addMenu(QStringLiteral("Tools"));
+    menuBar()->addMenu(QStringLiteral("Help"));
+    resize(1000, 700);
+}
+
+TVlIdeHostWindow::~TVlIdeHostWindow() { UnloadPlugin(); }
+
+QString TVlIdeHostWindow::LoadPlugin(const QString& libraryPath) {
+    UnloadPlugin();
+    FLibrary = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (FLibrary == nullptr)
+        return QString::fromLocal8Bit(dlerror());
+    using TEntry = bool (*)(IVlIdeServices*, void*, TVlTerminateProc*);
+    auto entry = reinterpret_cast<TEntry>(dlsym(FLibrary, "INITWIZARD0001"));
+    if (entry == nullptr) {
+        dlclose(FLibrary);
+        FLibrary = nullptr;
+        return QStringLiteral("The library has no entry point INITWIZARD0001.");
+    }
+    if (!entry(this, nullptr, &FTerminate)) {
+        if (FTerminate != nullptr)
+            FTerminate();
+        FTerminate = nullptr;
+        dlclose(FLibrary);
+        FLibrary = nullptr;
+        return QStringLiteral("The plug-in could not register itself.");
+    }
+    return {};
+}
+
+void TVlIdeHostWindow::UnloadPlugin() {
+    if (FTerminate != nullptr)
+        FTerminate();
+    FTerminate = nullptr;
+    if (FLibrary != nullptr)
+        dlclose(FLibrary);
+    FLibrary = nullptr;
+}
+
+bool TVlIdeHostWindow::OpenFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    FEditor->setPlainText(QString::fromUtf8(file.readAll()));
+    FModule->FFileName = QFileInfo(fileName).absoluteFilePath();
+    setWindowTitle(QStringLiteral("%1 - Varlo IDE Host").arg(QFileInfo(fileName).fileName()));
+    return true;
+}
+
+bool TVlIdeHostWindow::SaveFile() {
+    if (FModule->FFileName.isEmpty())
+        return false;
+    QSaveFile file(FModule->FFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(FEditor->toPlainText().toUtf8()) < 0 || !file.commit()) {
+        FDialogs->ShowErrorBox(QStringLiteral("Couldn't save %1.").arg(FModule->FFileName));
+        return false;
+    }
+    return true;
+}
+
+int32_t TVlIdeHostWindow::AddWizard(IVlWizard* wizard) {
+    if (FWizard != nullptr)
+        return -1;
+    FWizard = wizard;
+    return 0;
+}
+
+void TVlIdeHostWindow::RemoveWizard(int32_t index) {
+    if (index == 0)
+        FWizard = nullptr;
+}
+
+int32_t TVlIdeHostWindow::AddKeyboardBinding(IVlKeyboardBinding* binding) {
+    const int32_t handle = FNextHandle++;
+    TShortcutBindings services(*this, FBindings[handle]);
+    binding->BindKeyboard(services);
+    return handle;
+}
+
+void TVlIdeHostWindow::RemoveKeyboardBinding(int32_t index) {
+    const auto it = FBindings.find(index);
+    if (it == FBindings.end())
+        return;
+    for (QObject* shortcut : it->second)
+        delete shortcut;
+    FBindings.erase(it);
+}
+
+std::vector<std::string> TVlIdeHostWindow::MainMenuCaptions() {
+    std::vector<std::string> captions;
+    for (const QAction* action : menuBar()->actions())
+        captions.push_back(action->text().remove(u'&').toStdString());
+    return captions;
+}
+
+int32_t TVlIdeHostWindow::InsertMenu(int32_t index, const TVlMenu& menu) {
+    auto* top = new QMenu(QString::fromStdString(menu.Caption), this);
+    for (const TVlMenuEntry& entry : menu.Items) {
+        if (entry.Separator) {
+            top->addSeparator();
+            continue;
+        }
+        QAction* action = top->addAction(QString::fromStdString(entry.Caption));
+        action->setObjectName(QString::fromStdString(entry.Name));
+        const std::function<void()> onClick = entry.OnClick;
+        connect(action, &QAction::triggered, this, [onClick] {
+            if (onClick)
+                onClick();
+        });
+    }
+    const QList<QAction*> actions = menuBar()->actions();
+    if (index >= 0 && index < actions.size())
+        menuBar()->insertMenu(actions.at(index), top);
+    else
+        menuBar()->addMenu(top);
+    const int32_t handle = FNextHandle++;
+    FMenus[handle] = top;
+    return handle;
+}
+
+void TVlIdeHostWindow::RemoveMenu(int32_t handle) {
+    const auto it = FMenus.find(handle);
+    if (it == FMenus.end())
+        return;
+    delete it->second;
+    FMenus.erase(it);
+}
+
+IVlModule* TVlIdeHostWindow::CurrentModule() { return FModule->FFileName.isEmpty() ? nullptr : FModule.get(); }
+
+inhouse::IOstrelDialogs& TVlIdeHostWindow::Messages() { return *FDialogs; }
+
+} // namespace varlo::plugin

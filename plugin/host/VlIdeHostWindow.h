@@ -1,0 +1,55 @@
+// A small Qt host for the plug-in: one editor pane on a Pascal file, the main menu, and the
+// plug-in's menu and key bindings, behind the interfaces of VlIdeServices.h.
+#pragma once
+
+#include "VlIdeServices.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+
+class QPlainTextEdit;
+class QMenu;
+
+namespace varlo::plugin {
+
+class TVlIdeHostWindow : public QMainWindow, public IVlIdeServices {
+public:
+    TVlIdeHostWindow();
+    ~TVlIdeHostWindow() override;
+
+    // Loads the plug-in library and calls its entry point; the error text when that failed.
+    QString LoadPlugin(const QString& libraryPath);
+    void UnloadPlugin();
+    // Opens a file into the editor pane; false when it can't be read.
+    bool OpenFile(const QString& fileName);
+    bool SaveFile();
+    QPlainTextEdit* Editor() const { return FEditor; }
+
+    int32_t AddWizard(IVlWizard* wizard) override;
+    void RemoveWizard(int32_t index) override;
+    int32_t AddKeyboardBinding(IVlKeyboardBinding* binding) override;
+    void RemoveKeyboardBinding(int32_t index) override;
+    std::vector<std::string> MainMenuCaptions() override;
+    int32_t InsertMenu(int32_t index, const TVlMenu& menu) override;
+    void RemoveMenu(int32_t handle) override;
+    IVlModule* CurrentModule() override;
+    inhouse::IOstrelDialogs& Messages() override;
+
+private:
+    class TModule;
+    class TBindings;
+
+    QPlainTextEdit* FEditor = nullptr;
+    std::unique_ptr<TModule> FModule;
+    std::unique_ptr<inhouse::IOstrelDialogs> FDialogs;
+    std::map<int32_t, QMenu*> FMenus;
+    std::map<int32_t, std::vector<QObject*>> FBindings;
+    int32_t FNextHandle = 0;
+    IVlWizard* FWizard = nullptr;
+    void* FLibrary = nullptr;
+    TVlTerminateProc FTerminate = nullptr;
+};
+
+} // namespace varlo::plugin

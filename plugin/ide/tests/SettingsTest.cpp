@@ -1,0 +1,91 @@
+#include "VlPluginSettings.h"
+#include "VlWizard.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace varlo::plugin;
+
+namespace {
+
+QString WriteIni(const QTemporaryDir& dir, const char* body) {
+    const QString name = dir.filePath(QStringLiteral("Pellan.ini"));
+    QFile file(name);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(body);
+    return name;
+}
+
+TEST(PluginSettings, SessionNameIsStoredAsHexOfItsUtf8AndReadBack) {
+    EXPECT_EQ(TextToHex(QStringLiteral("Haupt-Sitzung")), QStringLiteral("48617570742D5369747A756E67"));
+    EXPECT_EQ(TextToHex(QString::fromUtf8("Grün")), QStringLiteral("4772C3BC6E"));
+    EXPECT_EQ(HexToText(QStringLiteral("4772c3bc6e")), QString::fromUtf8("Grün"));
+    EXPECT_EQ(HexToText(QStringLiteral("C3")), QString()); // not valid UTF-8
+    EXPECT_EQ(HexToText(QStringLiteral("XY")), QString());
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("sub/folder/Pellan.ini"));
+    TVlPluginOptions written;
+    written.FOptionSessionName = QStringLiteral("Haupt-Sitzung");
+    written.FOptionLogLevel = 4;
+    written.FOptionProjectType = ptLegacy;
+    written.FOptionAddBlankLines = true;
+    written.FOptionReplaceParams = false;
+    ASSERT_TRUE(SaveSettings(name, written)); // creates the folder
+    TVlPluginOptions read;
+    LoadSettings(name, read);
+    EXPECT_EQ(read.FOptionSessionName, QStringLiteral("Haupt-Sitzung"));
+    EXPECT_EQ(read.FOptionLogLevel, 4);
+    EXPECT_EQ(read.FOptionProjectType, ptLegacy);
+    EXPECT_TRUE(read.FOptionAddBlankLines);
+    EXPECT_FALSE(read.FOptionReplaceParams);
+}
+
+TEST(PluginSettings, MissingKeysGiveDefaultsAndProjectTypeIgnoresCase) {
+    QTemporaryDir dir;
+    TVlPluginOptions o;
+    o.FOptionSessionName = QStringLiteral("x");
+    o.FOptionInstrumentUses = false;
+    LoadSettings(WriteIni(dir, "[Settings]\nProjectType=fmx\n"), o);
+    EXPECT_EQ(o.FOptionSessionName, QStringLiteral("VlMain"));
+    EXPECT_EQ(o.FOptionProjectType, ptFMX);
+    EXPECT_TRUE(o.FOptionInstrumentUses);
+    EXPECT_TRUE(o.FOptionReplaceSessionName);
+    LoadSettings(WriteIni(dir, "[Settings]\nProjectType=other\nLogLevel=9\n"), o);
+    EXPECT_EQ(o.FOptionProjectType, ptVCL);
+    EXPECT_EQ(o.FOptionLogLevel, 0);
+}
+
+TEST(PluginSettings, IgnoreInlineAndTrackMethodKeepKeysOfTheirOwn) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("Pellan.ini"));
+    TVlPluginOptions o;
+    o.FOptionUseTrackMethod = true;
+    ASSERT_TRUE(SaveSettings(name, o));
+    o.FOptionIgnoreInline = true;
+    ASSERT_TRUE(SaveSettings(name, o));
+    TVlPluginOptions read;
+    LoadSettings(name, read);
+    EXPECT_TRUE(read.FOptionIgnoreInline);
+    EXPECT_TRUE(read.FOptionUseTrackMethod);
+}
+
+TEST(PluginMenu, InsertIndexAndItemNames) {
+    EXPECT_EQ(VlMenuInsertIndex({"File", "Edit", "Tools", "Help"}), 2);
+    EXPECT_EQ(VlMenuInsertIndex({"A", "B", "C", "D", "E"}), 3);
+    EXPECT_EQ(VlMenuInsertIndex({"A"}), 0);
+    EXPECT_EQ(VlMenuInsertIndex({}), 0);
+    EXPECT_EQ(VlMenuItemName("Options..."), "VL_Options");
+    EXPECT_EQ(VlMenuItemName("About Varlo Plugin"), "VL_AboutVarloPlugin");
+    EXPECT_EQ(VlMenuItemName("Instrument Unit.."), "VL_InstrumentUnit");
+}
+
+TEST(PluginSource, DecodingRejectsInvalidUtf8) {
+    EXPECT_EQ(VlDecodeSource(QByteArray("ab\xC3\xBC")), QString::fromUtf8("abü"));
+    EXPECT_FALSE(VlDecodeSource(QByteArray("ab\xC3")).has_value());
+    EXPECT_FALSE(VlDecodeSource(QByteArray("\xFF\xFE")).has_value());
+}
+
+} // namespace
