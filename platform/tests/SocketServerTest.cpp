@@ -117,7 +117,8 @@ TEST_F(SocketServerTest, APeerThatLeftWithoutSendingGetsNoThreadButOneThatSentIs
     Start();
     Socket last = Connect();
     Ping(last, 'b');
-    FServer.Stop(); // every connection thread has ended
+    WaitFor(FServed, 2); // the one that sent may still be starting: a stop now would cancel its read
+    FServer.Stop();      // every connection thread has ended
     std::vector<std::string> served = Served();
     std::sort(served.begin(), served.end());
     EXPECT_EQ(served, (std::vector<std::string>{"a", "b"}));
