@@ -1,0 +1,25 @@
+// VarloBuilder: edits one library configuration file; the first argument names a file
+// to open.
+#include <QApplication>
+
+#include "builderui/MainForm.h"
+#include "builderui/StandardDialogs.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varlo Configuration Builder"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Varlo Configuration Builder"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("varlo-builder"));
+    builderui::TStandardDialogs dialogs;
+    inhouse::SetDialogs(&dialogs);
+
+    builderui::TMainForm window;
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        window.SetStartFile(arguments.at(1));
+    }
+    window.show();
+    const int result = QApplication::exec();
+    inhouse::SetDialogs(nullptr);
+    return result;
+}
