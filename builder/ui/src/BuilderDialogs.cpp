@@ -324,11 +324,19 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     buttons->addStretch();
     buttons->addWidget(license);
     buttons->addWidget(ok);
+    // Without a window border, a thin line frames the box.
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::Box);
+    frame->setStyleSheet(QStringLiteral("QFrame#AboutFrame { border: 1px solid #a0a0a0; }"));
+    frame->setObjectName(QStringLiteral("AboutFrame"));
+    auto* inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(20, 20, 20, 16);
+    inner->addLayout(top, 1);
+    inner->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 16);
-    layout->addLayout(top, 1);
-    layout->addLayout(buttons);
-    setFixedSize(380, 185);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    setFixedSize(430, 185);
 }
 
 // ---------------------------------------------------------------------------------

@@ -81,7 +81,7 @@ TEditProtocolForm::TEditProtocolForm(TVlProtocolType type, QWidget* parent)
     layout->addWidget(buttons);
 
     SetValues(NewConnectionFormValues(type));
-    resize(520, 430);
+    resize(600, 440);
 }
 
 QWidget* TEditProtocolForm::Page(TVlOptionsPage page, QWidget* content) {
@@ -197,6 +197,10 @@ QWidget* TEditProtocolForm::CreatePatternPage() {
         button->setObjectName(QStringLiteral("Variable") + QString::fromLatin1(variable));
         button->setText(QString::fromLatin1(variable));
         button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        QPalette linkColors = button->palette();
+        linkColors.setColor(QPalette::ButtonText, linkColors.color(QPalette::Link));
+        button->setPalette(linkColors);
         const QString text = QString::fromLatin1(variable);
         connect(button, &QToolButton::clicked, this, [this, text] { AddPatternVariable(text); });
         variables->addWidget(button, row / 2, (row % 2) * 2);

@@ -32,6 +32,11 @@
 #include "builderui/BuilderDialogs.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 
+// The icons live in the static library's resources, which need registering by name.
+static void InitBuilderResources() {
+    Q_INIT_RESOURCE(builder);
+}
+
 namespace builderui {
 
 using namespace builder;
@@ -101,6 +106,7 @@ QStringList Booleans() {
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    InitBuilderResources();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(VlBuilderTitle);
     setWindowIcon(QIcon(QStringLiteral(":/builder/icons/varlo-builder.svg")));
@@ -143,7 +149,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     InitBuilderPaths();
     FDocument.NewConfiguration();
-    setFixedSize(640, 560);
+    setFixedSize(840, 560);
 }
 
 void TMainForm::CreateActions() {
@@ -334,8 +340,11 @@ QWidget* TMainForm::CreateSessionsPage() {
     auto* list = new QHBoxLayout;
     list->addWidget(FSessionList, 1);
     list->addLayout(buttons);
+    auto* left = new QVBoxLayout;
+    left->addWidget(defaults);
+    left->addStretch(1);
     auto* layout = new QHBoxLayout(page);
-    layout->addWidget(defaults);
+    layout->addLayout(left);
     layout->addLayout(list, 1);
     return page;
 }
