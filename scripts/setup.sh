@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl zlib1g-dev libjpeg62-turbo-dev libpcre2-dev
-  qt6-base-dev xvfb libspdlog-dev
+  qt6-base-dev libqt6svg6 xvfb libspdlog-dev
   unicode-data locales
 )
 

@@ -135,6 +135,27 @@ TEST_F(MainFormTest, EditsTheFileOfTheCommandLineAndSavesWhatTheLibraryReads) {
     EXPECT_EQ(session->Color(), 0x80FF00u); // red lowest
 }
 
+TEST_F(MainFormTest, TheStartFileIsOpenedOnceAndADroppedFileAsksFirst) {
+    const QString fileName = FFolder.filePath(QStringLiteral("app.vlk"));
+    ASSERT_TRUE(QFile::copy(DataFile("start.vlk"), fileName));
+    StartWith(fileName);
+    QTest::keyClicks(Child<QLineEdit>("AppNameEdit"), QStringLiteral("2"));
+    FWindow.hide();
+    FWindow.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Child<QLineEdit>("AppNameEdit")->text(), QStringLiteral("Shop2"));
+    EXPECT_TRUE(FDialogs.Calls.empty());
+
+    FDialogs.Answers.push_back(inhouse::mrCancel);
+    FWindow.OpenDroppedFile(DataFile("golden.vlk"));
+    EXPECT_EQ(Child<QLineEdit>("AppNameEdit")->text(), QStringLiteral("Shop2"));
+    FDialogs.Answers.push_back(inhouse::mrNo);
+    FWindow.OpenDroppedFile(DataFile("golden.vlk"));
+    EXPECT_EQ(FWindow.ConnectionList()->topLevelItemCount(), 2);
+    EXPECT_EQ(FWindow.Document().FileName(), DataFile("golden.vlk"));
+    EXPECT_EQ(FDialogs.Calls.size(), 2u);
+}
+
 TEST_F(MainFormTest, ActionsFollowThePageAndTheSelection) {
     StartWith(QString());
     QAction* add = FWindow.Action(TMainForm::acAddConnection);
