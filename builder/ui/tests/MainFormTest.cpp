@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -202,6 +203,32 @@ TEST_F(MainFormTest, TheKeyIsMaskedInTheListAndThePreview) {
     FDialogs.FileAnswers.push_back({fileName});
     FWindow.Action(TMainForm::acSave)->trigger();
     EXPECT_TRUE(ReadFile(fileName).contains(R"(key="s3cret")"));
+}
+
+TEST_F(MainFormTest, EditingAConnectionFillsTheFormAndCopyTakesThePreview) {
+    StartWith(QString());
+    auto tcp = std::make_unique<builder::TVlTcpProtocolStub>();
+    tcp->SetPort(4229);
+    FWindow.Document().AddConnection(std::move(tcp));
+    FWindow.PageControl()->setCurrentIndex(builder::bpConnections);
+    FWindow.ConnectionList()->setCurrentItem(FWindow.ConnectionList()->topLevelItem(0));
+    FModals.Steps.push_back([](QDialog& dialog) {
+        auto& options = dynamic_cast<TEditProtocolForm&>(dialog);
+        EXPECT_EQ(options.ProtocolType(), builder::ptTcp);
+        auto* port = options.findChild<QLineEdit*>(QStringLiteral("Port"));
+        EXPECT_EQ(port->text(), QStringLiteral("4229"));
+        port->clear(); // a blank field keeps the value
+        QTest::keyClicks(options.findChild<QLineEdit*>(QStringLiteral("HostName")), QStringLiteral(".2"));
+        return options.Accept() ? static_cast<int>(QDialog::Accepted) : static_cast<int>(QDialog::Rejected);
+    });
+    QTest::keyClick(FWindow.ConnectionList(), Qt::Key_Enter, Qt::ControlModifier);
+    EXPECT_EQ(FModals.Shown, 1);
+    EXPECT_EQ(FWindow.ConnectionList()->topLevelItem(0)->text(1),
+              QStringLiteral(R"(host="127.0.0.1.2", port="4229")"));
+    EXPECT_EQ(FWindow.ConnectionList()->currentItem(), FWindow.ConnectionList()->topLevelItem(0));
+
+    FWindow.Action(TMainForm::acCopyConfiguration)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), FWindow.Preview()->toPlainText());
 }
 
 TEST_F(MainFormTest, ClosingWithChangesAsksFirst) {
