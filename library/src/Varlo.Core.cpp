@@ -18,36 +18,10 @@ namespace {
 // that logs through a failing protocol can't recurse without end.
 thread_local int tlsErrorDepth = 0;
 
-// Takes the core lock. A scheduler thread whose protocol the lock's holder is stopping
-// (and joining) gives up instead of waiting for ever.
-bool LockCore(TVlCoreLock& lock, const std::atomic<int>& stopping) {
-    if (!VlOnSchedulerThread()) {
-        lock.lock();
-        return true;
-    }
-    while (!lock.try_lock()) {
-        if (stopping.load(std::memory_order_acquire) > 0)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 template <class T> T CopyUnder(std::mutex& lock, const T& value) {
     std::lock_guard guard(lock);
     return value;
 }
-
-class TStoppingGuard {
-public:
-    explicit TStoppingGuard(std::atomic<int>& counter) : FCounter(counter) { FCounter.fetch_add(1); }
-    ~TStoppingGuard() { FCounter.fetch_sub(1); }
-    TStoppingGuard(const TStoppingGuard&) = delete;
-    TStoppingGuard& operator=(const TStoppingGuard&) = delete;
-
-private:
-    std::atomic<int>& FCounter;
-};
 
 } // namespace
 
@@ -239,7 +213,7 @@ TVarloCore::TVarloCore(std::string_view appName)
       FVariables(std::make_unique<TVlProtocolVariables>()) {}
 
 TVarloCore::~TVarloCore() {
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard state(FStateLock);
     RemoveProtocols();
 }
 
@@ -249,17 +223,14 @@ std::string TVarloCore::Connections() const {
 }
 
 void TVarloCore::RemoveProtocols() {
-    TStoppingGuard stopping(FStoppingProtocols);
-    for (auto& protocol : FProtocols) {
-        try {
-            protocol->Disconnect();
-        } catch (const std::exception& e) {
-            ReportError(e);
-        }
+    std::vector<std::unique_ptr<TVlProtocol>> removed;
+    {
+        std::lock_guard lock(FCriticalSection);
+        removed.swap(FProtocols);
+        FIsMultiThreaded = false;
+        FConnections.clear();
     }
-    FIsMultiThreaded = false;
-    FProtocols.clear();
-    FConnections.clear();
+    DisconnectProtocols(removed);
 }
 
 void TVarloCore::ConnectProtocols() {
@@ -272,9 +243,8 @@ void TVarloCore::ConnectProtocols() {
     }
 }
 
-void TVarloCore::DisconnectProtocols() {
-    TStoppingGuard stopping(FStoppingProtocols);
-    for (auto& protocol : FProtocols) {
+void TVarloCore::DisconnectProtocols(const std::vector<std::unique_ptr<TVlProtocol>>& protocols) {
+    for (auto& protocol : protocols) {
         try {
             protocol->Disconnect();
         } catch (const std::exception& e) {
@@ -284,41 +254,49 @@ void TVarloCore::DisconnectProtocols() {
 }
 
 void TVarloCore::SetConnections(std::string_view connections) {
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard state(FStateLock);
     RemoveProtocols();
+    std::lock_guard lock(FCriticalSection);
+    // Protocols that were never connected have no thread yet: freeing them on a failure
+    // waits for nobody.
+    std::vector<std::unique_ptr<TVlProtocol>> created;
+    bool multiThreaded = false;
     try {
         const std::string expanded = FVariables->Expand(connections);
         TVlConnectionsParser parser;
-        parser.Parse(expanded, [this](TVlConnectionsParser&, const std::string& name,
-                                      const std::string& options) {
+        parser.Parse(expanded, [&](TVlConnectionsParser&, const std::string& name, const std::string& options) {
             std::unique_ptr<TVlProtocol> protocol = TVlProtocolFactory::GetProtocol(name, options);
             protocol->SetOnError([this](TVlProtocol&, const EVlProtocolError& error) { ReportError(error); });
             protocol->SetNames(FHostname, FAppName);
             if (protocol->IsAsync())
-                FIsMultiThreaded = true;
-            FProtocols.push_back(std::move(protocol));
+                multiThreaded = true;
+            created.push_back(std::move(protocol));
         });
     } catch (const std::exception& e) {
-        const std::string message = e.what();
-        RemoveProtocols();
-        throw EVlInvalidConnectionsError(message);
+        throw EVlInvalidConnectionsError(e.what());
     }
+    FProtocols = std::move(created);
+    FIsMultiThreaded = multiThreaded;
     FConnections = connections;
     if (Enabled())
         ConnectProtocols();
 }
 
 void TVarloCore::SetEnabled(bool value) {
-    std::lock_guard lock(FCriticalSection);
-    if (value == Enabled())
-        return;
-    if (value) {
-        FEnabled = true;
-        ConnectProtocols();
-    } else {
-        FEnabled = false;
-        DisconnectProtocols();
+    std::lock_guard state(FStateLock);
+    {
+        std::lock_guard lock(FCriticalSection);
+        if (value == Enabled())
+            return;
+        FEnabled = value;
+        if (value) {
+            ConnectProtocols();
+            return;
+        }
     }
+    // Without the core lock: stopping waits for scheduler threads, whose error handlers
+    // may log. FStateLock keeps the list as it is meanwhile.
+    DisconnectProtocols(FProtocols);
 }
 
 bool TVarloCore::ApplyConnectionsGuarded(const std::string& connections) {
@@ -345,7 +323,7 @@ void TVarloCore::LoadConnections(const std::string& fileName, bool doNotEnable) 
         ReportError(EVlLoadConnectionsError(e.what(), fileName));
         return;
     }
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard state(FStateLock);
     if (ApplyConnectionsGuarded(connections) && !doNotEnable)
         SetEnabled(true);
 }
@@ -359,9 +337,11 @@ void TVarloCore::LoadConfiguration(const std::string& fileName) {
         return;
     }
     {
-        std::lock_guard lock(FCriticalSection);
-        if (configuration.Contains("appname"))
+        std::lock_guard state(FStateLock);
+        if (configuration.Contains("appname")) {
+            std::lock_guard lock(FCriticalSection);
             FAppName = configuration.ReadString("appname", "");
+        }
         const std::string connections = configuration.ReadString("connections", "");
         if (!configuration.Contains("enabled")) {
             ApplyConnectionsGuarded(connections);
@@ -423,24 +403,28 @@ void TVarloCore::UnsetVariable(std::string_view key) {
 }
 
 void TVarloCore::Dispatch(std::string_view caption, int action, void* state) {
+    TVlProtocolCommand* command = nullptr;
     try {
-        std::lock_guard lock(FCriticalSection);
-        auto it = std::find_if(FProtocols.begin(), FProtocols.end(), [&](const auto& protocol) {
-            return SameTextAscii(protocol->Caption(), caption);
-        });
-        if (it == FProtocols.end())
-            throw EVarloError("No protocol found with the specified caption");
-        auto* command = new TVlProtocolCommand(action, state);
-        try {
-            (*it)->Dispatch(*command);
-        } catch (...) {
-            command->Release();
-            throw;
+        bool wait = false;
+        {
+            std::lock_guard lock(FCriticalSection);
+            auto it = std::find_if(FProtocols.begin(), FProtocols.end(), [&](const auto& protocol) {
+                return SameTextAscii(protocol->Caption(), caption);
+            });
+            if (it == FProtocols.end())
+                throw EVarloError("No protocol found with the specified caption");
+            command = new TVlProtocolCommand(action, state);
+            wait = (*it)->BeginDispatch(*command);
         }
-        command->Release();
+        // The scheduler thread may need the core lock to log from its error handler. The
+        // command is ours: it stays valid even when the protocol goes away meanwhile.
+        if (wait)
+            command->WaitDone();
     } catch (const std::exception& e) {
         ReportError(e);
     }
+    if (command)
+        command->Release();
 }
 
 void TVarloCore::SendLogEntry(TVlLogEntry& logEntry) noexcept {
@@ -473,9 +457,7 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
         // Without a filter the names and the hand-over share one hold of the core lock.
         const bool filter = HasFilter();
         {
-            if (!LockCore(FCriticalSection, FStoppingProtocols))
-                return;
-            std::lock_guard adopt(FCriticalSection, std::adopt_lock);
+            std::lock_guard lock(FCriticalSection);
             if (kind == skLogEntry) {
                 auto& entry = static_cast<TVlLogEntry&>(packet);
                 entry.SetAppName(FAppName);
@@ -489,9 +471,7 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
         if (filter) {
             if (DoFilter(packet))
                 return;
-            if (!LockCore(FCriticalSection, FStoppingProtocols))
-                return;
-            std::lock_guard adopt(FCriticalSection, std::adopt_lock);
+            std::lock_guard lock(FCriticalSection);
             WriteToProtocols(packet);
         }
         switch (kind) {

@@ -52,11 +52,12 @@ void TVlProtocolCommand::WaitDone() {
 }
 
 namespace {
-thread_local bool tlsOnSchedulerThread = false;
-}
+// The scheduler whose thread this is, if any.
+thread_local TVlScheduler* tlsScheduler = nullptr;
+} // namespace
 
 bool VlOnSchedulerThread() noexcept {
-    return tlsOnSchedulerThread;
+    return tlsScheduler != nullptr;
 }
 
 uint32_t VlTickCount() noexcept {
@@ -239,7 +240,7 @@ size_t TVlScheduler::QueuedCount() const {
 }
 
 void TVlScheduler::Execute() {
-    tlsOnSchedulerThread = true;
+    tlsScheduler = this;
     TVlSchedulerCommand batch[kBatch];
     for (;;) {
         size_t count = 0;
@@ -323,8 +324,10 @@ TVlProtocol::~TVlProtocol() {
 
 void TVlProtocol::Shutdown() noexcept {
     try {
-        std::lock_guard lock(FCriticalSection);
-        FOptions->Clear();
+        {
+            std::lock_guard lock(FCriticalSection);
+            FOptions->Clear();
+        }
         Disconnect();
     } catch (...) {
     }
@@ -341,6 +344,7 @@ void TVlProtocol::Initialize(std::string_view optionText) {
 }
 
 void TVlProtocol::Connect() {
+    std::lock_guard connection(FConnectionLock);
     std::lock_guard lock(FCriticalSection);
     if (FAsyncEnabled) {
         if (!FScheduler) {
@@ -354,18 +358,24 @@ void TVlProtocol::Connect() {
 }
 
 void TVlProtocol::Disconnect() {
-    std::lock_guard lock(FCriticalSection);
-    if (FAsyncEnabled) {
-        if (FScheduler) {
-            if (FAsyncClearOnDisconnect)
-                FScheduler->Clear();
-            FScheduler->Schedule(saDisconnect, nullptr, nullptr);
-            FScheduler->Stop();
-            FScheduler.reset();
+    std::lock_guard connection(FConnectionLock);
+    std::unique_ptr<TVlScheduler> scheduler;
+    {
+        std::lock_guard lock(FCriticalSection);
+        if (!FAsyncEnabled) {
+            DisconnectSync();
+            return;
         }
-    } else {
-        DisconnectSync();
+        if (!FScheduler)
+            return;
+        if (FAsyncClearOnDisconnect)
+            FScheduler->Clear();
+        FScheduler->Schedule(saDisconnect, nullptr, nullptr);
+        scheduler = std::move(FScheduler);
     }
+    // Joined without the protocol lock: the thread's error handler may log through this
+    // protocol (which drops the packet now that it has no scheduler).
+    scheduler->Stop();
 }
 
 void TVlProtocol::WritePacket(TVlPacket& packet) {
@@ -381,21 +391,20 @@ void TVlProtocol::WritePacket(TVlPacket& packet) {
 }
 
 void TVlProtocol::Dispatch(TVlProtocolCommand& command) {
-    bool scheduled = false;
-    {
-        std::lock_guard lock(FCriticalSection);
-        if (FAsyncEnabled) {
-            if (FScheduler)
-                scheduled = FScheduler->Schedule(saDispatch, nullptr, &command);
-        } else {
-            DispatchSync(command);
-        }
-    }
     // The command may write into the caller's stream: wait until the scheduler is done
-    // with it, outside the protocol lock. The scheduler thread itself can't wait for its
-    // own queue.
-    if (scheduled && !FScheduler->OnSchedulerThread())
+    // with it, outside the protocol lock.
+    if (BeginDispatch(command))
         command.WaitDone();
+}
+
+bool TVlProtocol::BeginDispatch(TVlProtocolCommand& command) {
+    std::lock_guard lock(FCriticalSection);
+    if (!FAsyncEnabled) {
+        DispatchSync(command);
+        return false;
+    }
+    // The scheduler thread itself can't wait for its own queue.
+    return FScheduler && FScheduler->Schedule(saDispatch, nullptr, &command) && !FScheduler->OnSchedulerThread();
 }
 
 std::string TVlProtocol::OptionText() {
@@ -697,9 +706,10 @@ void TVlProtocol::HandleProtocolException(const std::string& message) {
     EVlProtocolError error(message, GetName(), OptionText());
     if (!FAsyncEnabled)
         throw error;
-    // Writers blocked on a full queue must not wait for a transport that is gone.
-    if (FScheduler)
-        FScheduler->WakeWriters();
+    // Writers blocked on a full queue must not wait for a transport that is gone. This
+    // runs on the scheduler thread, whose scheduler Disconnect may have taken already.
+    if (tlsScheduler)
+        tlsScheduler->WakeWriters();
     if (TVlProtocolErrorEvent handler = OnError()) {
         try {
             handler(*this, error);

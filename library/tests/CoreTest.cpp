@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeProtocol.h"
@@ -132,14 +135,94 @@ TEST_F(CoreTest, AsyncProtocolErrorsAreForwardedAndMakePacketsThreadSafe) {
     EXPECT_TRUE(threadSafe);
 }
 
-TEST_F(CoreTest, DisablingWhileAnAsyncErrorHandlerLogsDoesNotDeadlock) {
-    Core.SetConnections("fake(async.enabled=true)");
-    Core.SetOnError([&](TVarloCore&, const std::exception&) { Session->LogMessage("from handler"); });
+TEST_F(CoreTest, StoppingAnAsyncProtocolWhoseErrorHandlerTakesTheCoreLockReturns) {
+    // The handler runs on the scheduler thread while another thread stops that thread;
+    // Dispatch takes the core lock even while the core is disabled.
+    for (bool disable : {true, false}) {
+        SCOPED_TRACE(disable ? "disabling" : "replacing the connections");
+        Core.SetConnections("fake(async.enabled=true)");
+        Core.SetEnabled(true);
+        Lines errors;
+        bool handled = false;
+        Core.SetOnError([&](TVarloCore&, const std::exception& e) {
+            errors.push_back(e.what());
+            Session->LogMessage("from handler");
+            Core.Dispatch("fake", 1, nullptr);
+            handled = true;
+        });
+        State->FailDisconnect = true;
+        ExpectNoDeadlock([&] {
+            if (disable)
+                Core.SetEnabled(false);
+            else
+                Core.SetConnections("fake()");
+        });
+        EXPECT_EQ(errors, Lines({"disconnect failed"}));
+        EXPECT_TRUE(handled);
+        State->FailDisconnect = false;
+        Core.SetEnabled(false);
+    }
+}
+
+TEST_F(CoreTest, AsyncDispatchWhoseErrorHandlerLogsReturns) {
+    // Dispatch waits for the scheduler thread, whose handler logs through the core.
+    Core.SetConnections("fake(async.enabled=true), fake()");
     Core.SetEnabled(true);
-    Session->LogMessage("x");
-    State->FailDisconnect = true;
-    Core.SetEnabled(false); // the scheduler thread's handler can't have the core lock
-    SUCCEED();
+    State->FailDispatch = true;
+    Core.SetOnError([&](TVarloCore&, const std::exception& e) {
+        Session->LogMessage(std::string("handled: ") + e.what());
+    });
+    ExpectNoDeadlock([&] { Core.Dispatch("fake", 1, nullptr); });
+    EXPECT_EQ(State->Dispatches, 1);
+    Core.SetEnabled(false);
+    EXPECT_EQ(Titles(), Lines({"handled: dispatch failed", "handled: dispatch failed"}));
+}
+
+namespace {
+
+// The scheduler state of a thread of this process ('R' running, 'S' sleeping, ...).
+char ThreadState(uint32_t threadId) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')'); // the name in parentheses may hold blanks
+    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
+}
+
+} // namespace
+
+TEST_F(CoreTest, SchedulerThreadWaitingForTheCoreLockSleeps) {
+    // A synchronous protocol holds a logging thread (and the core lock) in a write while
+    // the asynchronous one fails and its handler logs: the scheduler thread must sleep
+    // on the lock, not spin.
+    std::shared_ptr<TFakeState> held = RegisterFakeProtocol("held");
+    Core.SetConnections("fake(async.enabled=true), held(level=warning)");
+    Core.SetEnabled(true);
+    State->WaitForWritten(1);
+    std::atomic<uint32_t> handlerThread{0};
+    Core.SetOnError([&](TVarloCore&, const std::exception& e) {
+        handlerThread = platform::ThreadId();
+        Session->LogWarning(std::string("handled: ") + e.what());
+    });
+    State->FailWritePrefix = "bad";
+    State->SetHold(true);
+    Session->LogMessage("bad"); // waits in the scheduler thread's write
+    held->SetHold(true);
+    std::thread logger([&] { Session->LogWarning("hold"); });
+    held->WaitForHeldWrite();
+    State->SetHold(false); // now "bad" fails
+    while (handlerThread == 0)
+        std::this_thread::yield();
+    char state = '?';
+    for (int i = 0; i < 2000 && state != 'S'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state = ThreadState(handlerThread);
+    }
+    EXPECT_EQ(state, 'S');
+    held->SetHold(false);
+    logger.join();
+    Core.SetEnabled(false);
+    EXPECT_EQ(held->WrittenCopy(), Lines({"header:App", "hold", "handled: write failed"}));
 }
 
 TEST_F(CoreTest, AppNameChangeReachesTheNextLogHeader) {

@@ -4,10 +4,17 @@
 // RegisterFakeProtocol call.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "varlo/VlPackets.h"
@@ -27,6 +34,7 @@ struct TFakeState {
     int Dispatches = 0;
     bool FailConnect = false;
     bool FailDisconnect = false;
+    bool FailDispatch = false;
     // Writes of a log entry whose title starts with this fail ("" fails nothing;
     // "*" fails every write).
     std::string FailWritePrefix;
@@ -107,16 +115,34 @@ protected:
     void InternalDispatch(TVlProtocolCommand&) override {
         std::lock_guard lock(FState->Lock);
         ++FState->Dispatches;
+        if (FState->FailDispatch)
+            throw EVarloError("dispatch failed");
     }
 
 private:
     std::shared_ptr<TFakeState> FState;
 };
 
-inline std::shared_ptr<TFakeState> RegisterFakeProtocol() {
+// A second name gives protocols of their own state (one held while another fails).
+inline std::shared_ptr<TFakeState> RegisterFakeProtocol(std::string_view name = "fake") {
     auto state = std::make_shared<TFakeState>();
-    TVlProtocolFactory::RegisterProtocol("fake", [state] { return std::make_unique<TFakeProtocol>(state); });
+    TVlProtocolFactory::RegisterProtocol(name, [state] { return std::make_unique<TFakeProtocol>(state); });
     return state;
+}
+
+// Runs the action on a thread of its own. A deadlock ends the test program with a
+// message after a minute instead of hanging it (its threads can't be joined).
+inline void ExpectNoDeadlock(const std::function<void()>& action) {
+    std::packaged_task<void()> task(action);
+    std::future<void> done = task.get_future();
+    std::thread thread(std::move(task));
+    if (done.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        std::fprintf(stderr, "Deadlock: the action did not return\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    thread.join();
+    done.get();
 }
 
 // A log entry of a level and title, for writing to a protocol directly.

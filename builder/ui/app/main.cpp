@@ -3,15 +3,15 @@
 #include <QApplication>
 
 #include "builderui/MainForm.h"
-#include "builderui/StandardDialogs.h"
+#include "inhouse/OstrelWidgetDialogsUnit.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varlo Configuration Builder"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varlo Configuration Builder"));
     QGuiApplication::setDesktopFileName(QStringLiteral("varlo-builder"));
-    builderui::TStandardDialogs dialogs;
-    inhouse::SetDialogs(&dialogs);
+    // Questions, messages and file dialogs in the in-house message box and Qt's dialogs.
+    inhouse::TOstrelWidgetDialogs dialogs;
 
     builderui::TMainForm window;
     const QStringList arguments = QApplication::arguments();
@@ -19,7 +19,5 @@ int main(int argc, char* argv[]) {
         window.SetStartFile(arguments.at(1));
     }
     window.show();
-    const int result = QApplication::exec();
-    inhouse::SetDialogs(nullptr);
-    return result;
+    return QApplication::exec();
 }

@@ -54,6 +54,53 @@ QString FormatTimestamp(const QString& format, varlo::TVlDateTime value,
     return QString::fromStdString(varlo::FormatDateTime(notation, truncated, settings));
 }
 
+QString FormatTimeFromConfig(bool useSystemDefaults, const QString& format, varlo::TVlDateTime value) {
+    if (useSystemDefaults) {
+        if (!std::isfinite(value))
+            return {};
+        return QString::fromStdString(varlo::FormatDateTime("c", value, inhouse::ThreadFormatSettings()));
+    }
+    return FormatTimestamp(format, value);
+}
+
+QString FormatTimeDiff(double span) {
+    if (!std::isfinite(span))
+        return {};
+    const double magnitude = std::fabs(span);
+    QString text;
+    // Whole days of either sign: a negative span of a day and a half is not twelve hours.
+    if (magnitude >= 1) {
+        const double days = std::floor(magnitude);
+        text =
+            days == 1 ? QStringLiteral("1 day, ") : QString::number(days, 'f', 0) + QStringLiteral(" days, ");
+    }
+    // Microseconds of the part below a day, rounded half to even.
+    const auto micros = static_cast<int64_t>(std::nearbyint((magnitude - std::trunc(magnitude)) * 86400e6));
+    const int64_t us = micros % 1000000;
+    const int64_t seconds = (micros / 1000000) % 60;
+    const int64_t minutes = (micros / 60000000) % 60;
+    const int64_t hours = micros / 3600000000LL;
+    const int64_t ms = us / 1000;
+    const int64_t rest = us % 1000;
+    auto pad = [](int64_t v, int width) {
+        return QString::number(v).rightJustified(width, QLatin1Char('0'));
+    };
+    if (hours != 0)
+        text +=
+            QString::number(hours) + ':' + pad(minutes, 2) + ':' + pad(seconds, 2) + QStringLiteral(" hours");
+    else if (minutes != 0)
+        text += QString::number(minutes) + ':' + pad(seconds, 2) + '.' + pad(ms, 3) + QStringLiteral(" mins");
+    else if (seconds != 0)
+        text += QString::number(seconds) + '.' + pad(ms, 3) + QStringLiteral(" secs");
+    else if (ms == 0)
+        text += QString::number(rest) + QStringLiteral(" μs");
+    else if (rest != 0)
+        text += QString::number(ms) + '.' + pad(rest, 3) + QStringLiteral(" ms");
+    else
+        text += QString::number(ms) + QStringLiteral(" ms");
+    return span < 0 ? QLatin1Char('-') + text : text;
+}
+
 QDateTime DateTimeToQDateTime(varlo::TVlDateTime value) {
     varlo::TVlDateTimeParts p = varlo::DecodeDateTime(value);
     return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute, p.Second, p.Millisecond));

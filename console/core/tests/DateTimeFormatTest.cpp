@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "console/DateTimeFormatUnit.h"
+#include "inhouse/OstrelSafeFormatUnit.h"
 #include "varlo/VlDateTimeFormat.h"
+
+#include <cmath>
 
 using namespace console;
 
@@ -36,4 +39,31 @@ TEST(DateTimeFormat, QDateTimeConversions) {
     QDateTime q = DateTimeToQDateTime(t);
     EXPECT_EQ(q.toString("yyyy-MM-dd HH:mm:ss.zzz"), "2020-02-29 13:14:15.678");
     EXPECT_DOUBLE_EQ(QDateTimeToDateTime(q), t);
+}
+
+TEST(DateTimeFormat, TimeDiffForms) {
+    constexpr double kMs = 1.0 / 86400000;
+    const std::pair<double, const char*> cases[] = {
+        {1.5, "1 day, 12:00:00 hours"},
+        {2.25, "2 days, 6:00:00 hours"},
+        {2 * kMs, "2 ms"},
+        {2.5 * kMs, "2.500 ms"},
+        {0.4 * kMs, "400 \u03BCs"},
+        {-3000 * kMs, "-3.000 secs"},
+        {61500 * kMs, "1:01.500 mins"},
+        {0, "0 \u03BCs"},
+        // Whole days count for negative spans too, and exactly one day is not nothing.
+        {-1.5, "-1 day, 12:00:00 hours"},
+        {1.0, "1 day, 0 \u03BCs"},
+    };
+    for (const auto& [span, text] : cases)
+        EXPECT_EQ(console::FormatTimeDiff(span), QString::fromUtf8(text)) << span;
+    EXPECT_EQ(console::FormatTimeDiff(std::nan("")), "");
+}
+
+TEST(DateTimeFormat, TimeFromConfig) {
+    EXPECT_EQ(console::FormatTimeFromConfig(false, "hh:nn:ss.uuuuuu", 0.5), "12:00:00.000000");
+    EXPECT_EQ(console::FormatTimeFromConfig(false, "hh:nn", 0.5), "12:00");
+    EXPECT_EQ(console::FormatTimeFromConfig(true, "ignored", 0.5),
+              QString::fromStdString(varlo::FormatDateTime("c", 0.5, inhouse::ThreadFormatSettings())));
 }

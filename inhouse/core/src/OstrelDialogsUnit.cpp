@@ -23,6 +23,7 @@ public:
 
 TSilentDialogs gSilent;
 std::atomic<IOstrelDialogs*> gDialogs{nullptr};
+std::function<void(int)> gHelpHandler;
 
 } // namespace
 
@@ -32,6 +33,13 @@ IOstrelDialogs& Dialogs() {
 }
 
 void SetDialogs(IOstrelDialogs* dialogs) { gDialogs.store(dialogs, std::memory_order_release); }
+
+void SetHelpHandler(std::function<void(int)> handler) { gHelpHandler = std::move(handler); }
+
+void ShowHelpContext(int helpContext) {
+    if (gHelpHandler)
+        gHelpHandler(helpContext);
+}
 
 TModalResult TScriptedDialogs::Next(TModalResult fallback) {
     if (Answers.empty()) return fallback;

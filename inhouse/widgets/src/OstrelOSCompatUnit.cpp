@@ -41,17 +41,54 @@ const TOstrelDialogColors& DialogColors() {
 
 QColor ToQColor(varlo::TVlColor color) {
     if ((color & 0xFF000000u) == 0xFF000000u) {
+        // The platform's system colour indexes, by the palette role that plays their part.
         const QPalette palette = QGuiApplication::palette();
         switch (color & 0xFFu) {
-        case 0x05:
-            return palette.color(QPalette::Base);
-        case 0x08:
-            return palette.color(QPalette::WindowText);
-        case 0x0F:
+        case 0x00: // scroll bar
+        case 0x0F: // button face
             return palette.color(QPalette::Button);
-        case 0x18:
+        case 0x01: // desktop
+        case 0x0C: // application workspace
+        case 0x10: // button shadow
+            return palette.color(QPalette::Dark);
+        case 0x02: // active caption
+        case 0x0D: // highlight
+        case 0x1B: // gradient active caption
+        case 0x1D: // menu highlight
+            return palette.color(QPalette::Highlight);
+        case 0x03: // inactive caption
+        case 0x0A: // active border
+        case 0x1C: // gradient inactive caption
+            return palette.color(QPalette::Mid);
+        case 0x05: // window
+            return palette.color(QPalette::Base);
+        case 0x06: // window frame
+        case 0x15: // 3D dark shadow
+            return palette.color(QPalette::Shadow);
+        case 0x07: // menu text
+        case 0x08: // window text
+            return palette.color(QPalette::WindowText);
+        case 0x09: // caption text
+        case 0x0E: // highlight text
+            return palette.color(QPalette::HighlightedText);
+        case 0x0B: // inactive border
+        case 0x16: // 3D light
+            return palette.color(QPalette::Midlight);
+        case 0x11: // gray text
+            return palette.color(QPalette::Disabled, QPalette::Text);
+        case 0x12: // button text
+            return palette.color(QPalette::ButtonText);
+        case 0x13: // inactive caption text
+            return palette.color(QPalette::PlaceholderText);
+        case 0x14: // button highlight
+            return palette.color(QPalette::Light);
+        case 0x17: // info text
+            return palette.color(QPalette::ToolTipText);
+        case 0x18: // info background
             return palette.color(QPalette::ToolTipBase);
-        default:
+        case 0x1A: // hot light
+            return palette.color(QPalette::Link);
+        default: // menu, menu bar and the rest
             return palette.color(QPalette::Window);
         }
     }

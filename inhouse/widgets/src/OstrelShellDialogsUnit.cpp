@@ -45,6 +45,9 @@ TOstrelComputerDialog::TOstrelComputerDialog(QWidget* owner, const QString& capt
     FNameBox->setEditText(QString());
     FTitle->setBuddy(FNameBox);
     FTitle->setWordWrap(true);
+    // The caller's title and the typed name are text, never markup.
+    FTitle->setTextFormat(Qt::PlainText);
+    FError->setTextFormat(Qt::PlainText);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     FOkButton = buttons->button(QDialogButtonBox::Ok);
     auto* layout = new QVBoxLayout(this);

@@ -1,10 +1,13 @@
 #include "WidgetTestApp.h"
 #include "inhouse/OstrelShellDialogsUnit.h"
+#include "inhouse/OstrelWidgetDialogsUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -79,4 +82,46 @@ TEST(BrowseForComputer, AcceptsOnlyValidNamesAndRemembersThem) {
     EXPECT_TRUE(BrowseForComputer(nullptr, QStringLiteral("Browse For Computer"), QStringLiteral("t"), name));
     EXPECT_EQ(name, "10.0.0.7");
     EXPECT_EQ(ComputerHistory().Items().value(0), "10.0.0.7");
+}
+
+TEST(BrowseForComputer, TitleAndTypedNameAreShownAsPlainText) {
+    WidgetTestApp();
+    TOstrelComputerDialog dialog(nullptr, QStringLiteral("Browse"), QStringLiteral("<b>Pick</b> a host"),
+                                 TOstrelHostHistory());
+    dialog.SetHostName(QStringLiteral("<img src=x>"));
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+TEST(WidgetDialogs, SaveDialogStartsInTheFolderAndAddsTheSuffix) {
+    WidgetTestApp();
+    QTemporaryDir dir;
+    TOstrelWidgetDialogs dialogs;
+    TFileDialogRequest request;
+    request.Caption = QStringLiteral("Save Log File");
+    request.Folder = dir.path();
+    request.FileName = QStringLiteral("Orders");
+    request.Filter = QStringLiteral("Log files (*.vlg)");
+    request.DefaultSuffix = QStringLiteral("vlg");
+    WhenModal([&](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->windowTitle(), "Save Log File");
+        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(QDir(files->directory()).absolutePath(), QDir(dir.path()).absolutePath());
+        dialog->accept();
+    });
+    EXPECT_EQ(Dialogs().GetSaveFileName(request), dir.filePath("Orders.vlg"));
+}
+
+TEST(WidgetDialogs, CancelledOpenDialogGivesNothing) {
+    WidgetTestApp();
+    TOstrelWidgetDialogs dialogs;
+    WhenModal([](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFiles);
+        dialog->reject();
+    });
+    EXPECT_TRUE(Dialogs().GetOpenFileNames(TFileDialogRequest{}).isEmpty());
 }

@@ -6,9 +6,15 @@
 // - Log calls never throw: errors of the filter, of the protocols and of the events go
 //   to the error event (OnError). Only SetConnections throws, EVlInvalidConnectionsError,
 //   and then leaves the core without protocols.
-// - Lock order: the core lock, then a protocol's lock, then a packet's lock. The core
-//   lock is recursive, so an error handler may log through the same core; an error
-//   raised while that handler runs on the same thread is dropped instead of recursing.
+// - Lock order: the state lock, the core lock, then a protocol's lock, then a packet's
+//   lock. The core lock is recursive, so an error handler may log through the same
+//   core; an error raised while that handler runs on the same thread is dropped
+//   instead of recursing.
+// - Nothing waits for another thread while it holds the core lock: Dispatch, and
+//   disconnecting when connections are replaced, the core is disabled or destroyed,
+//   release it before they wait for a scheduler thread, whose error handler may then
+//   log and dispatch. A handler must not replace the connections or enable or disable
+//   the core: those wait for its own thread.
 // - The filter and the after-dispatch events run on the logging thread without the
 //   core lock; the error event runs with it held (synchronous protocols) or on a
 //   scheduler thread (asynchronous ones). Event fields are guarded by FEventLock, which
@@ -235,12 +241,14 @@ private:
     static constexpr uint32_t kFilter = 1, kError = 2, kLogEntry = 4, kWatch = 8, kProcessFlow = 16,
                               kControlCommand = 32, kClock = 64;
     void ReportError(const std::exception& error) noexcept;
+    // Takes the protocols out under the core lock, then disconnects and frees them.
     void RemoveProtocols();
     // Applies a string under the core lock; an empty one is nothing to do. Errors go to
     // the error event. Returns whether it was applied.
     bool ApplyConnectionsGuarded(const std::string& connections);
     void ConnectProtocols();
-    void DisconnectProtocols();
+    // Without the core lock held: stopping an asynchronous protocol waits for its thread.
+    void DisconnectProtocols(const std::vector<std::unique_ptr<TVlProtocol>>& protocols);
 
     std::atomic<bool> FIsMultiThreaded{false};
     std::string FConnections; // guarded by FCriticalSection
@@ -258,14 +266,15 @@ private:
     std::atomic<TVlClockResolution> FResolution{crStandard};
     std::unique_ptr<TVlProtocolVariables> FVariables;
     TVlSessionManager FSessions;
-    std::vector<std::unique_ptr<TVlProtocol>> FProtocols; // guarded by FCriticalSection
+    std::vector<std::unique_ptr<TVlProtocol>> FProtocols; // written under FStateLock and FCriticalSection
     mutable TVlCoreLock FCriticalSection;
+    // Serialises applying connections and enabling, which wait for scheduler threads
+    // and so must not hold the core lock meanwhile. Taken before the core lock; never
+    // taken by the logging path or a scheduler thread.
+    std::recursive_mutex FStateLock;
     mutable std::mutex FEventLock;
     std::atomic<TVlLevel> FDefaultLevel{lvMessage};
     std::atomic<TVlLevel> FLevel{lvDebug};
-    // Set while the core stops protocols under its lock: scheduler threads then stop
-    // waiting for the lock (their thread is being joined by the lock's holder).
-    std::atomic<int> FStoppingProtocols{0};
 };
 
 } // namespace varlo

@@ -193,7 +193,12 @@ public:
     void Disconnect();
     // Packets below the protocol's level are dropped before the lock is taken.
     void WritePacket(TVlPacket& packet);
+    // Waits until an asynchronous protocol's scheduler has run the command.
     void Dispatch(TVlProtocolCommand& command);
+    // Dispatch without the wait: true when the command was queued for the scheduler
+    // thread, and the caller must WaitDone before the command's state goes away. Lets a
+    // caller that holds a lock of its own release it before waiting.
+    bool BeginDispatch(TVlProtocolCommand& command);
 
     std::string Name() const { return GetName(); }
     // The options as connections-string option text.
@@ -291,6 +296,9 @@ private:
     std::atomic<bool> FConnected{false};
     bool FInitialized = false;
     std::recursive_mutex FCriticalSection;
+    // Held by Connect and Disconnect, also while Disconnect waits for the scheduler
+    // thread without FCriticalSection: a new scheduler never starts beside the old one.
+    std::mutex FConnectionLock;
     mutable std::mutex FEventLock;
     std::unique_ptr<TVlLookupTable> FOptions;
     TVlPacketQueue FQueue;

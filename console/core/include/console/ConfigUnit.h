@@ -27,6 +27,8 @@ enum TTimeFormat : uint8_t { tfTimestamp, tfDifference, tfOffset };
 enum TFormatType : uint8_t { ftHtml, ftXml, ftCsv };
 enum TCsvEncoding : uint8_t { ceANSI, ceUnicode, ceUTF8 };
 enum TFindOrigin : uint8_t { foSelected, foStart, foEnd };
+// Which log entries a packet list built for export, sending or forwarding holds.
+enum TLogEntryDetails : uint8_t { ldAll, ldCurrentView, ldSelected };
 
 struct TFindRec {
     QString Title;

@@ -20,6 +20,15 @@ QString FormatTimestamp(const QString& format, varlo::TVlDateTime value);
 QString FormatTimestamp(const QString& format, varlo::TVlDateTime value,
                         const varlo::TVlFormatSettings& settings);
 
+// A timestamp as the settings ask: the platform's date and time text ("c") when
+// useSystemDefaults, else FormatTimestamp with the configured format.
+QString FormatTimeFromConfig(bool useSystemDefaults, const QString& format, varlo::TVlDateTime value);
+
+// A span of days as "1 day, 2:03:04 hours", "3:04.005 mins", "4.005 secs", "5.006 ms",
+// "6 ms" or "400 μs" (the largest unit that isn't 0); a minus sign in front of a negative
+// span, whose whole days are shown as well.
+QString FormatTimeDiff(double span);
+
 // Days since 1899-12-30 as a local, naive date and time (milliseconds kept), and back.
 QDateTime DateTimeToQDateTime(varlo::TVlDateTime value);
 varlo::TVlDateTime QDateTimeToDateTime(const QDateTime& value);

@@ -79,6 +79,11 @@ IOstrelDialogs& Dialogs();
 // Installs a service (not owned); nullptr restores the silent default.
 void SetDialogs(IOstrelDialogs* dialogs);
 
+// The help of the program: the Help buttons of dialogs open the topic of their help
+// context through the handler the program installs (none: nothing opens). Main thread.
+void SetHelpHandler(std::function<void(int helpContext)> handler);
+void ShowHelpContext(int helpContext);
+
 // A service for tests: records every call and answers from queues (the default answer when a
 // queue is empty: OK for message boxes, No for questions, Cancel for the three-button question
 // and the error report, an empty name for file dialogs).

@@ -1,0 +1,211 @@
+#include "ui/SharedUnit.h"
+
+#include "console/ConfigUnit.h"
+#include "console/DateTimeFormatUnit.h"
+#include "inhouse/OstrelStyleNamesUnit.h"
+#include "ui/AppearanceManager.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QSvgRenderer>
+
+// The images are compiled into this static library; nothing would otherwise pull them in.
+static void InitUiResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(images);
+        return true;
+    }();
+    (void)done;
+}
+
+namespace ui {
+
+const std::array<TColorSwatch, 12> kColorSwatches{{
+    {"Olive (Color 1)", 0x009AFFFF},
+    {"Lime (Color 2)", 0x009AFFEB},
+    {"Green (Color 3)", 0x009AFFB2},
+    {"Turquoise (Color 4)", 0x00FFE49A},
+    {"Blue (Color 5)", 0x00FFC49A},
+    {"Navy (Color 6)", 0x00FF9AA2},
+    {"Purple (Color 7)", 0x00FF9AD5},
+    {"Fuchsia (Color 8)", 0x00D99AFF},
+    {"Red (Color 9)", 0x009E9AFF},
+    {"Orange (Color 10)", 0x009AC0FF},
+    {"Ochre (Color 11)", 0x009AD7FF},
+    {"Gold (Color 12)", 0x009AEBFF},
+}};
+
+const std::array<const char*, 37> kLogEntryImageNames{
+    "Message",
+    "warning",
+    "error",
+    "debug-step-into",
+    "debug-step-out",
+    "Error Internal",
+    "binary",
+    "checkpoint",
+    "type-image",
+    "internet",
+    "object",
+    "source-code",
+    "comment",
+    "variable value",
+    "split-horizontal",
+    "Text",
+    "memory",
+    "computer-server",
+    "database",
+    "database-table",
+    "Callstack Reset",
+    "Debug",
+    "Verbose",
+    "file-help",
+    "Fatal",
+    "conditional",
+    "Assert",
+    "bookmark-number-circle-0",
+    "bookmark-number-circle-1",
+    "bookmark-number-circle-2",
+    "bookmark-number-circle-3",
+    "bookmark-number-circle-4",
+    "bookmark-number-circle-5",
+    "bookmark-number-circle-6",
+    "bookmark-number-circle-7",
+    "bookmark-number-circle-8",
+    "bookmark-number-circle-9",
+};
+
+namespace {
+
+TSharedDataModule* gModule = nullptr;
+
+// The light drawings' inks and what the dark set draws in their place.
+constexpr std::pair<const char*, const char*> kDarkInks[] = {
+    {"#37474F", "#CFD8DC"}, {"#1E6FD9", "#5B9DFF"}, {"#D93025", "#FF6B5E"},
+    {"#E8A317", "#F2C14E"}, {"#2E9E5B", "#4CC47E"}, {"#7B4FC9", "#AD8CFF"},
+    {"#78909C", "#A7B6BE"}, {"#FEFEFE", "#33393E"}, {"#FFF3C4", "#5C4B1C"},
+};
+
+QIcon RenderSvg(const QByteArray& svg) {
+    QSvgRenderer renderer(svg);
+    QIcon icon;
+    if (!renderer.isValid())
+        return icon;
+    for (int size : {16, 24, 32}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QIcon Swatch(varlo::TVlColor color, bool dark) {
+    const QColor fill(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(dark ? QColor(0xD0, 0xD0, 0xD0) : fill.darker(170), 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(1.5, 1.5, size - 3, size - 3), 2, 2);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QString FileStem(const char* name) {
+    return QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+} // namespace
+
+int TImageCollection::IndexOf(const QString& name) const {
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].Name == name)
+            return int(i);
+    return -1;
+}
+
+QIcon LoadThemedIcon(const QString& resourcePath, bool dark) {
+    InitUiResources();
+    QFile file(QStringLiteral(":/ui/") + resourcePath + QStringLiteral(".svg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray svg = file.readAll();
+    if (dark)
+        for (const auto& [light, darkInk] : kDarkInks)
+            svg.replace(light, darkInk);
+    return RenderSvg(svg);
+}
+
+TSharedDataModule::TSharedDataModule(console::TConfigFile& config, TAppearanceManager& appearance,
+                                     QObject* parent)
+    : QObject(parent), FConfig(config), FQuestions(config) {
+    for (const char* name : kLogEntryImageNames) {
+        const QString path = QStringLiteral("logentry/") + FileStem(name);
+        FLogEntryLight.Add(QString::fromLatin1(name), LoadThemedIcon(path, false));
+        FLogEntryDark.Add(QString::fromLatin1(name), LoadThemedIcon(path, true));
+    }
+    for (const TColorSwatch& swatch : kColorSwatches) {
+        FColorLight.Add(QString::fromLatin1(swatch.Name), Swatch(swatch.Color, false));
+        FColorDark.Add(QString::fromLatin1(swatch.Name), Swatch(swatch.Color, true));
+    }
+    ShowImages(appearance.StyleName());
+    connect(&appearance, &TAppearanceManager::OnAppearanceChanged, this,
+            &TSharedDataModule::AppearanceChanged);
+    gModule = this;
+}
+
+TSharedDataModule::~TSharedDataModule() {
+    if (gModule == this)
+        gModule = nullptr;
+}
+
+QString TSharedDataModule::FormatTime(const QString& format, varlo::TVlDateTime time) const {
+    return console::FormatTimestamp(format, time);
+}
+
+QString TSharedDataModule::FormatTimeFromConfig(varlo::TVlDateTime time) const {
+    return console::FormatTimeFromConfig(FConfig.TimeUseSystemDefaults(), FConfig.TimeFormatString(), time);
+}
+
+QString TSharedDataModule::FormatTimeDiff(double span) const {
+    return console::FormatTimeDiff(span);
+}
+
+void TSharedDataModule::PopupFromCursor(QMenu* menu) {
+    FCurPopupMenu = menu;
+    // After the event being handled, as a posted message would.
+    QMetaObject::invokeMethod(this, &TSharedDataModule::OpenPendingPopup, Qt::QueuedConnection);
+}
+
+void TSharedDataModule::OpenPendingPopup() {
+    QPointer<QMenu> menu = FCurPopupMenu;
+    FCurPopupMenu = nullptr;
+    if (menu)
+        menu->popup(QCursor::pos());
+}
+
+void TSharedDataModule::AppearanceChanged(const TAppearanceChangedMessage& message) {
+    ShowImages(message.StyleName);
+}
+
+void TSharedDataModule::ShowImages(const QString& styleName) {
+    const bool light = styleName == inhouse::kStyleLight;
+    FLogEntryImageList.SetCollection(light ? &FLogEntryLight : &FLogEntryDark);
+    FColorImageList.SetCollection(light ? &FColorLight : &FColorDark);
+}
+
+TSharedDataModule* SharedDataModule() {
+    return gModule;
+}
+
+} // namespace ui

@@ -1,0 +1,187 @@
+#include "ui/UiUtilsUnit.h"
+
+#include "console/ConfigUnit.h"
+#include "console/UtilsUnit.h"
+#include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelStyleManagerUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/SharedUnit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrlQuery>
+
+namespace ui {
+
+namespace {
+
+TUrlOpener gUrlOpener;
+TProcessStarter gProcessStarter;
+
+bool Open(const QUrl& url) {
+    return gUrlOpener ? gUrlOpener(url) : QDesktopServices::openUrl(url);
+}
+
+bool Start(const QString& program, const QStringList& arguments) {
+    return gProcessStarter ? gProcessStarter(program, arguments)
+                           : QProcess::startDetached(program, arguments);
+}
+
+} // namespace
+
+void SetUrlOpener(TUrlOpener opener) {
+    gUrlOpener = std::move(opener);
+}
+
+void SetProcessStarter(TProcessStarter starter) {
+    gProcessStarter = std::move(starter);
+}
+
+bool TUiUtils::IsOpenableUrl(const QUrl& url) {
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+bool TUiUtils::OpenUrl(QWidget*, const QString& text) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    return IsOpenableUrl(url) && Open(url);
+}
+
+QUrl TUiUtils::HelpUrl(int context) {
+    QUrl url(kHelpUrl);
+    if (context > 0)
+        url.setQuery(QStringLiteral("context=%1").arg(context));
+    return url;
+}
+
+bool TUiUtils::ShowHelp(int context) {
+    return Open(HelpUrl(context));
+}
+
+QUrl TUiUtils::ExceptionMailUrl(const QString& report) {
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(kSupportAddress);
+    // Encoded by hand: '&', '=' and '+' in the report must not end or split the body.
+    url.setQuery(QStringLiteral("subject=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(kExceptionMailSubject)) +
+                     QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(report)),
+                 QUrl::StrictMode);
+    return url;
+}
+
+QStringList TUiUtils::ExceptionMailArguments(const QString& report) {
+    return {QStringLiteral("--utf8"),
+            QStringLiteral("--subject"),
+            kExceptionMailSubject,
+            QStringLiteral("--body"),
+            report,
+            kSupportAddress};
+}
+
+bool TUiUtils::SendExceptionMail(const QString& message, const QString& stackTrace) {
+    const QString report = console::TUtils::GenerateExceptionReport(message, stackTrace);
+    const QString xdgEmail = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (!xdgEmail.isEmpty())
+        return Start(xdgEmail, ExceptionMailArguments(report));
+    return Open(ExceptionMailUrl(report));
+}
+
+bool TUiUtils::SetFormIcons(QWidget* window, const QString& smallIconName, const QString& largeIconName) {
+    QIcon icon;
+    for (const QString& name : {smallIconName, largeIconName}) {
+        const QIcon part = LoadThemedIcon(name, false);
+        for (const QSize& size : part.availableSizes())
+            icon.addPixmap(part.pixmap(size));
+    }
+    if (icon.isNull())
+        return false;
+    window->setWindowIcon(icon);
+    return true;
+}
+
+void TUiUtils::GetFixedFonts(QStringList& list) {
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(family) && !list.contains(family))
+            list.append(family);
+}
+
+QString TUiUtils::GetCuttedString(const QString& text, int width, const QFontMetrics& metrics) {
+    QString line = text;
+    for (QChar& c : line)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    return metrics.elidedText(line, Qt::ElideRight, width);
+}
+
+namespace {
+
+// Applies the fixed text when it differs, then beeps.
+template <class SetText> void FixText(const QString& text, int maximum, SetText setText) {
+    const QString fixed = console::TUtils::IntegerFixText(text, maximum);
+    if (fixed == text)
+        return;
+    setText(fixed);
+    QApplication::beep();
+}
+
+} // namespace
+
+void TUiUtils::IntegerEditFixText(QLineEdit* edit, int maximum) {
+    FixText(edit->text(), maximum, [edit](const QString& fixed) {
+        edit->setText(fixed);
+        edit->setCursorPosition(int(fixed.size()));
+    });
+}
+
+void TUiUtils::IntegerComboFixText(QComboBox* combo, int maximum) {
+    FixText(combo->currentText(), maximum, [combo](const QString& fixed) {
+        combo->setEditText(fixed);
+        if (QLineEdit* edit = combo->lineEdit())
+            edit->setCursorPosition(int(fixed.size()));
+    });
+}
+
+void TUiUtils::SelectNode(QAbstractItemView* view, int x, int y) {
+    view->setFocus();
+    const QModelIndex index = view->indexAt(QPoint(x, y));
+    if (!index.isValid() || !view->selectionModel())
+        return;
+    view->selectionModel()->setCurrentIndex(index,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+varlo::TVlColor TUiUtils::LookupSysColor(varlo::TVlColor color) {
+    if (!console::TUtils::IsSysColor(color))
+        return color;
+    return inhouse::FromQColor(inhouse::ToQColor(color));
+}
+
+varlo::TVlColor TUiUtils::GetForegroundColor(varlo::TVlColor background) {
+    return console::TUtils::GetForegroundColor(background, GetAppearanceManager().FontColor(),
+                                               [](varlo::TVlColor c) { return LookupSysColor(c); });
+}
+
+void SetAreaFont(const console::TConfigFile& config, const QString& key, QFont& font) {
+    if (config.GetFontAreaState(key)) {
+        inhouse::TOstrelPlatform::AssignFixedFont(font);
+        font.setFamily(config.FixedFontName());
+        font.setPointSize(config.FixedFontSize());
+    } else {
+        inhouse::TOstrelPlatform::AssignDefaultFont(font);
+    }
+}
+
+} // namespace ui

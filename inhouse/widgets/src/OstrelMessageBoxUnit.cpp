@@ -1,0 +1,310 @@
+#include "inhouse/OstrelMessageBoxUnit.h"
+
+#include "inhouse/OstrelOSCompatUnit.h"
+#include "varlo/VlAuto.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace inhouse {
+
+namespace {
+
+TMessageBoxRunner gRunner;
+
+varlo::TVlSession& Log() {
+    static varlo::TVlSession* session = varlo::VlInstance().AddSession("MessageBox");
+    return *session;
+}
+
+// Lays the text out as the label paints it; calls draw for each line.
+template <class Draw> QSizeF LayOut(const QFont& font, const QString& text, int width, Draw draw) {
+    QString t = text;
+    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(t, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    qreal widest = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    draw(layout);
+    return {widest, height};
+}
+
+// What the screen of the active window leaves for the box.
+int MaxClientHeight() {
+    const QWidget* window = QApplication::activeWindow();
+    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().height() - TOstrelMessageBoxLayout::kFrameAllowance.height()
+                  : 0;
+}
+
+QStyle::StandardPixmap IconOf(TMsgDlgType type) {
+    switch (type) {
+    case mtWarning:
+        return QStyle::SP_MessageBoxWarning;
+    case mtError:
+        return QStyle::SP_MessageBoxCritical;
+    case mtInformation:
+        return QStyle::SP_MessageBoxInformation;
+    default:
+        return QStyle::SP_MessageBoxQuestion;
+    }
+}
+
+} // namespace
+
+TOstrelMessageLabel::TOstrelMessageLabel(QWidget* parent) : QLabel(parent) {
+    // Texts come from anywhere (exception messages, file and session names): never markup.
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+}
+
+QSize TOstrelMessageLabel::Measure(const QFont& font, const QString& text, int width) {
+    const QSizeF size = LayOut(font, text, width, [](QTextLayout&) {});
+    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+}
+
+void TOstrelMessageLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    LayOut(font(), text(), width(), [&](QTextLayout& layout) { layout.draw(&painter, QPointF(0, 0)); });
+}
+
+TOstrelMessageBox::TOstrelMessageBox(const TMessageBoxSpec& spec, QWidget* parent)
+    : QDialog(parent), FSpec(spec), FImage(new QLabel(this)), FMessageLabel(new TOstrelMessageLabel(this)),
+      FPrefixLabel(new TOstrelMessageLabel(this)), FSuffixLabel(new TOstrelMessageLabel(this)),
+      FButtonPanel(new QWidget(this)), FButtons{new QPushButton(FButtonPanel), new QPushButton(FButtonPanel),
+                                                new QPushButton(FButtonPanel)},
+      FAskAgain(new QCheckBox(QStringLiteral("Do not ask again"), FButtonPanel)) {
+    setObjectName(QStringLiteral("OstrelMessageBox"));
+    FImage->setObjectName(QStringLiteral("Image"));
+    FMessageLabel->setObjectName(QStringLiteral("MessageLabel"));
+    FPrefixLabel->setObjectName(QStringLiteral("PrefixLabel"));
+    FSuffixLabel->setObjectName(QStringLiteral("SuffixLabel"));
+    FButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    FButtons[0]->setObjectName(QStringLiteral("ButtonA"));
+    FButtons[1]->setObjectName(QStringLiteral("ButtonB"));
+    FButtons[2]->setObjectName(QStringLiteral("ButtonC"));
+    FAskAgain->setObjectName(QStringLiteral("AskAgain"));
+    FormCreate();
+}
+
+bool TOstrelMessageBox::AskAgainTicked() const {
+    return FAskAgain->isChecked();
+}
+
+void TOstrelMessageBox::FormCreate() {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font = this->font();
+    TOstrelPlatform::AssignDefaultFont(font);
+    setFont(font);
+
+    // The design's white box with black text; under a dark palette the palette's own
+    // content colours, so the box doesn't glare.
+    QPalette pal = palette();
+    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const TOstrelDialogColors& colors = DialogColors();
+    pal.setColor(QPalette::Window, dark ? pal.color(QPalette::Base) : ToQColor(colors.DialogPanelColor));
+    pal.setColor(QPalette::WindowText,
+                 dark ? pal.color(QPalette::Text) : ToQColor(colors.DialogPanelFontColor));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    FButtonPanel->setPalette(QApplication::palette());
+    FButtonPanel->setAutoFillBackground(true);
+    auto* bevel = new QFrame(FButtonPanel);
+    bevel->setObjectName(QStringLiteral("Bevel"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+
+    setWindowTitle(MessageBoxCaption(FSpec.Type));
+    if (FSpec.Type != mtCustom) {
+        const int size = TOstrelMessageBoxLayout::kImage.width();
+        FImage->setPixmap(style()->standardIcon(IconOf(FSpec.Type), nullptr, this).pixmap(size, size));
+    }
+    FImage->setGeometry(TOstrelMessageBoxLayout::kImage);
+    FImage->setVisible(FSpec.Type != mtCustom);
+
+    FPrefixLabel->setText(MessageBoxDisplayText(FSpec.Prefix));
+    FMessageLabel->setText(MessageBoxDisplayText(FSpec.Message));
+    FSuffixLabel->setText(MessageBoxDisplayText(FSpec.Suffix));
+    const std::array<std::pair<TOstrelMessageLabel*, bool>, 3> bolds{{{FPrefixLabel, FSpec.PrefixBold},
+                                                                      {FMessageLabel, FSpec.MessageBold},
+                                                                      {FSuffixLabel, FSpec.SuffixBold}}};
+    for (const auto& [label, bold] : bolds) {
+        QFont f = font;
+        f.setBold(bold);
+        label->setFont(f);
+    }
+
+    for (size_t i = 0; i < 3; ++i) {
+        QPushButton* button = FButtons[i];
+        const auto& b = FSpec.Buttons[i];
+        button->setVisible(b.has_value());
+        if (!b)
+            continue;
+        button->setText(b->Caption);
+        button->setDefault(b->Default);
+        button->setAutoDefault(b->Default);
+        connect(button, &QPushButton::clicked, this, [this, i] { ButtonClick(int(i)); });
+    }
+    FAskAgain->setVisible(FSpec.ShowAskAgain);
+
+    // Sizes follow the texts.
+    const TOstrelMessageBoxLayout::TResult layout = TOstrelMessageBoxLayout::Compute(
+        FSpec,
+        [&](const QString& text, bool bold, int width) {
+            QFont f = font;
+            f.setBold(bold);
+            return TOstrelMessageLabel::Measure(f, text, width);
+        },
+        1.0, MaxClientHeight());
+    const std::array<std::pair<TOstrelMessageLabel*, const std::optional<QRect>*>, 3> placed{
+        {{FPrefixLabel, &layout.Prefix}, {FMessageLabel, &layout.Message}, {FSuffixLabel, &layout.Suffix}}};
+    for (const auto& [label, rect] : placed) {
+        label->setVisible(rect->has_value());
+        if (*rect)
+            label->setGeometry(**rect);
+    }
+    setFixedSize(layout.Client);
+    FButtonPanel->setGeometry(layout.ButtonPanel);
+    bevel->setGeometry(0, 0, layout.ButtonPanel.width(), 2);
+    for (size_t i = 0; i < 3; ++i)
+        FButtons[i]->setGeometry(layout.Buttons[i]);
+    FAskAgain->move(layout.AskAgain);
+    FAskAgain->adjustSize();
+
+    for (size_t i = 0; i < 3; ++i)
+        if (FSpec.Buttons[i] && FSpec.Buttons[i]->Focused)
+            FButtons[i]->setFocus();
+}
+
+void TOstrelMessageBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TOstrelMessageBox::FormShow() {
+    const std::string text = FSpec.Message.toStdString();
+    switch (FSpec.Type) {
+    case mtWarning:
+        Log().LogWarning(text);
+        break;
+    case mtError:
+        Log().LogError(text);
+        break;
+    default:
+        Log().LogMessage(text);
+        break;
+    }
+    if (FSpec.Type != mtCustom)
+        QApplication::beep();
+}
+
+void TOstrelMessageBox::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_C || event->key() == Qt::Key_Insert) && mods == Qt::ControlModifier) {
+        const QString text = FSpec.CopyText();
+        QGuiApplication::clipboard()->setText(text);
+        Log().LogText("LText", text.toStdString());
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TOstrelMessageBox::reject() {
+    done(FSpec.EscapeResult);
+}
+
+void TOstrelMessageBox::ButtonClick(int index) {
+    const TMessageBoxButtonSpec& b = *FSpec.Buttons[size_t(index)];
+    if (b.Help) {
+        if (FSpec.HelpContext != 0)
+            ShowHelpContext(FSpec.HelpContext);
+        return;
+    }
+    done(b.Result);
+}
+
+void SetMessageBoxRunner(TMessageBoxRunner runner) {
+    gRunner = std::move(runner);
+}
+
+namespace {
+
+struct TRun {
+    TModalResult Result;
+    bool AskAgainTicked;
+};
+
+TRun Run(const TMessageBoxSpec& spec) {
+    TOstrelMessageBox box(spec, QApplication::activeWindow());
+    const int result = gRunner ? gRunner(box) : box.exec();
+    return {TModalResult(result), box.AskAgainTicked()};
+}
+
+} // namespace
+
+TModalResult ShowMessageBox(TMsgDlgType type, const QString& message, int helpContext) {
+    return Run(TMessageBoxSpec::MessageBox(type, message, helpContext)).Result;
+}
+
+TModalResult ShowErrorBox(const QString& message, int helpContext) {
+    return ShowMessageBox(mtError, message, helpContext);
+}
+
+void ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
+                              int helpContext) {
+    Run(TMessageBoxSpec::MessageBoxWithSuffix(type, message, suffix, helpContext));
+}
+
+void ShowErrorBoxWithSuffix(const QString& message, const QString& suffix, int helpContext) {
+    ShowMessageBoxWithSuffix(mtError, message, suffix, helpContext);
+}
+
+TModalResult AskYesNo(TMsgDlgType type, const QString& message, int helpContext) {
+    return Run(TMessageBoxSpec::YesNo(type, message, helpContext)).Result;
+}
+
+TModalResult AskYesNoCancel(TMsgDlgType type, const QString& message, int helpContext) {
+    return Run(TMessageBoxSpec::YesNoCancel(type, message, helpContext)).Result;
+}
+
+bool AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext, bool& askAgain) {
+    const TRun run = Run(TMessageBoxSpec::YesNoRemembered(type, message, helpContext));
+    askAgain = !run.AskAgainTicked;
+    return run.Result == mrYes;
+}
+
+TModalResult ShowErrorReportBox(const QString& product, const QString& message, int helpContext) {
+    return Run(TMessageBoxSpec::ErrorReport(product, message, helpContext)).Result;
+}
+
+} // namespace inhouse
