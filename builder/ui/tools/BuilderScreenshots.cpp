@@ -7,6 +7,7 @@
 
 #include "builderui/BuilderDialogs.h"
 #include "builderui/MainForm.h"
+#include "inhouse/OstrelMessageBoxUnit.h"
 
 namespace {
 
@@ -78,5 +79,10 @@ int main(int argc, char* argv[]) {
 
     builderui::TAboutForm about(&window);
     Grab(about, folder, QStringLiteral("about"));
+    about.hide();
+
+    inhouse::TOstrelMessageBox question(inhouse::TMessageBoxSpec::YesNoCancel(
+        inhouse::mtConfirmation, QStringLiteral("Save changes to Varlo configuration file?"), 0), &window);
+    Grab(question, folder, QStringLiteral("save-question"));
     return 0;
 }
