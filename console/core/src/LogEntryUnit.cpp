@@ -3,9 +3,11 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
-#include "inhouse/OstrelHashesUnit.h"
+#include <QHash>
+
 #include "varlo/VlStreams.h"
 
 namespace console {
@@ -119,9 +121,43 @@ void TLogEntryIDManager::Reset() {
     FCounter.store(0);
 }
 
+namespace {
+struct TViewKeyRegistry {
+    std::mutex Lock;
+    QHash<QString, uint32_t> Numbers; // guarded by Lock
+    uint32_t Next = 1;                // guarded by Lock
+};
+TViewKeyRegistry& ViewKeys() {
+    static TViewKeyRegistry registry;
+    return registry;
+}
+} // namespace
+
+uint32_t TViewKey::NumberOf(const QString& guid) {
+    TViewKeyRegistry& registry = ViewKeys();
+    std::lock_guard lock(registry.Lock);
+    auto it = registry.Numbers.find(guid);
+    if (it != registry.Numbers.end())
+        return *it;
+    const uint32_t number = registry.Next++;
+    registry.Numbers.insert(guid, number);
+    return number;
+}
+
+bool TViewKey::TryNumberOf(const QString& guid, uint32_t& number) {
+    TViewKeyRegistry& registry = ViewKeys();
+    std::lock_guard lock(registry.Lock);
+    auto it = registry.Numbers.find(guid);
+    if (it == registry.Numbers.end())
+        return false;
+    number = *it;
+    return true;
+}
+
 struct TLogEntry::TViewState {
     QIODevice* Data = nullptr;
-    inhouse::TOstrelIntegerHash Colors;
+    // (view number, colour); an entry is in few views, so a scan beats any map.
+    std::vector<std::pair<uint32_t, int32_t>> Colors;
 };
 
 TLogEntry::TLogEntry() : TPacket(ptLogEntry), FID(TLogEntryIDManager::GetNext()) {}
@@ -178,25 +214,60 @@ void TLogEntry::SetData(QIODevice* value) {
     FViewState->Data = value;
 }
 
-void TLogEntry::SetColor(const QString& viewKey, int32_t color) {
+void TLogEntry::SetColor(uint32_t viewNumber, int32_t color) {
     if (!FViewState) {
         FViewState = std::make_unique<TViewState>();
     }
-    FViewState->Colors.Put(viewKey, color);
+    for (auto& item : FViewState->Colors) {
+        if (item.first == viewNumber) {
+            item.second = color;
+            return;
+        }
+    }
+    FViewState->Colors.emplace_back(viewNumber, color);
+}
+
+void TLogEntry::ClearColor(uint32_t viewNumber) {
+    if (!FViewState) {
+        return;
+    }
+    auto& colors = FViewState->Colors;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        if (colors[i].first == viewNumber) {
+            colors[i] = colors.back();
+            colors.pop_back();
+            return;
+        }
+    }
+}
+
+bool TLogEntry::TryGetColor(uint32_t viewNumber, int32_t& color) const {
+    if (!FViewState) {
+        return false;
+    }
+    for (const auto& item : FViewState->Colors) {
+        if (item.first == viewNumber) {
+            color = item.second;
+            return true;
+        }
+    }
+    return false;
 }
 
 void TLogEntry::ClearColor(const QString& viewKey) {
-    if (FViewState) {
-        FViewState->Colors.Remove(viewKey);
+    uint32_t number = 0;
+    if (TViewKey::TryNumberOf(viewKey, number)) {
+        ClearColor(number);
     }
 }
 
 bool TLogEntry::TryGetColor(const QString& viewKey, int32_t& color) const {
-    if (!FViewState || !FViewState->Colors.Contains(viewKey)) {
-        return false;
-    }
-    color = FViewState->Colors.Get(viewKey);
-    return true;
+    uint32_t number = 0;
+    return TViewKey::TryNumberOf(viewKey, number) && TryGetColor(number, color);
+}
+
+int TLogEntry::ColorCount() const {
+    return FViewState ? static_cast<int>(FViewState->Colors.size()) : 0;
 }
 
 int32_t TLogEntry::GetBodySize() const {

@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
+#include "console/AutoViewRuleUnit.h"
+#include "console/BuiltinAutoViewRulesUnit.h"
 #include "console/LogEntryUnit.h"
+#include "console/ViewUnit.h"
 
 namespace console {
 
@@ -30,6 +34,35 @@ public:
 };
 } // namespace
 
+TViewEditData::TViewEditData()
+    : Rules(std::make_unique<TViewRules>()), Markers(std::make_unique<TMarkerManager>()) {}
+TViewEditData::~TViewEditData() = default;
+
+TProject::TProject() {
+    FPackets.SetOnAdd([this](TPacket& packet) { FInstanceCounter.PacketAdd(packet); });
+    ConnectCounter();
+    FRootCategory = std::make_unique<TViewCategory>();
+    FRootCategory->SetName(QStringLiteral("Views"));
+    FRootCategory->SetGuid(QStringLiteral("ROOTCATEGORY"));
+    FRootCategory->SetOnDelete([this](TViewCategory& category) { CategoryDeleted(category); });
+    auto views = std::make_unique<TViewManager>(&FPackets, FRootCategory.get());
+    auto rules = std::make_unique<TAutoViewRuleManager>(views.get(), FRootCategory.get());
+    rules->SetStoredCount([this](TTrigger trigger, const QString& value) {
+        if (trigger == trProcessId)
+            return FInstanceCounter.ProcessIdCount(value);
+        if (trigger == trThreadId)
+            return FInstanceCounter.ThreadIdCount(value);
+        return -1; // names: the view's filter ignores case, the counter does not
+    });
+    auto builtin = std::make_unique<TBuiltinAutoViewRuleManager>(views.get(), FRootCategory.get(), &FPackets);
+    FViewManager = views.get();
+    FAutoViewRuleManager = rules.get();
+    FBuiltinRules = builtin.get();
+    FViews = std::move(views);
+    FAutoViewRules = std::move(rules);
+    FBuiltinAutoViewRules = std::move(builtin);
+}
+
 TProject::TProject(std::unique_ptr<IProjectViews> views, std::unique_ptr<IAutoViewRules> autoViewRules,
                    std::unique_ptr<IAutoViewRules> builtinAutoViewRules)
     : FViews(views ? std::move(views) : std::make_unique<TNoViews>()),
@@ -52,7 +85,10 @@ TProject::~TProject() {
             QFile::remove(name);
         QDir().rmdir(info.absolutePath());
     }
-    // The stores point into the packets: empty them before the packets go.
+    // Views and stores point into the packets: empty them before the packets go. The
+    // views go first, while the rules they tell of their end still live.
+    if (FViewManager)
+        FViewManager->Clear(true);
     FWatches.Clear();
     FProcessFlowManager.Clear();
     FPackets.SetOnDelete(nullptr);
@@ -209,6 +245,272 @@ void TProject::Clear() {
     FViews->Clear();
     FAutoViewRules->Clear();
     FBuiltinAutoViewRules->ResetTriggers();
+}
+
+} // namespace console
+
+namespace console {
+
+TView* TProject::ActiveView() const {
+    return FViewManager ? FViewManager->ActiveView() : nullptr;
+}
+
+void TProject::CategoryDeleted(TViewCategory& category) {
+    if (FAutoViewRuleManager)
+        FAutoViewRuleManager->CategoryDeleted(category);
+}
+
+TView* TProject::FindView(const std::function<bool(const TViewRules&)>& filtersFor) const {
+    if (FViewManager)
+        for (int i = 0; i < FViewManager->Count(); ++i) {
+            TView& view = FViewManager->Views(i);
+            if (view.ViewType() != vtAutoView && filtersFor(view.Rules()))
+                return &view;
+        }
+    return nullptr;
+}
+
+TView* TProject::FindProcessIdView(uint32_t processId) const {
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForProcess(processId); });
+}
+
+TView* TProject::FindThreadIdView(uint32_t processId, uint32_t threadId) const {
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForThread(processId, threadId); });
+}
+
+TView* TProject::FindSessionView(const QString& session) const {
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForSession(session); });
+}
+
+TView* TProject::FindApplicationView(const QString& application) const {
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForApplication(application); });
+}
+
+TView* TProject::FindHostnameView(const QString& hostname) const {
+    return FindView([&](const TViewRules& rules) { return rules.FiltersForHostname(hostname); });
+}
+
+void TProject::CreateView(TViewType AViewType) {
+    TView* active = ActiveView();
+    TLogEntry* entry = active ? active->ActiveLogEntry() : nullptr;
+    if (!entry)
+        return;
+    TView* found = nullptr;
+    QString title;
+    switch (AViewType) {
+    case vtProcessView:
+        found = FindProcessIdView(entry->ProcessId());
+        title = QStringLiteral("Process %1").arg(entry->ProcessId());
+        break;
+    case vtThreadView:
+        found = FindThreadIdView(entry->ProcessId(), entry->ThreadId());
+        title = QStringLiteral("Thread %1").arg(entry->ThreadId());
+        break;
+    case vtSessionView:
+        found = FindSessionView(entry->Session());
+        title = QStringLiteral("Session ") + entry->Session();
+        break;
+    case vtApplicationView:
+        found = FindApplicationView(entry->AppName());
+        title = QStringLiteral("Application ") + entry->AppName();
+        break;
+    case vtHostnameView:
+        found = FindHostnameView(entry->Hostname());
+        title = QStringLiteral("Host ") + entry->Hostname();
+        break;
+    default:
+        return;
+    }
+    TView* view = nullptr;
+    if (found && found->Rules().Check(*entry)) {
+        view = found;
+        if (found->ViewType() != vtNormal) {
+            found->SetTitle(title);
+            found->SetViewType(AViewType);
+        }
+    } else {
+        view = &FViewManager->Add(title, AViewType);
+        TViewRules& rules = view->Rules();
+        switch (AViewType) {
+        case vtProcessView:
+            rules.SetFilterProcess(true);
+            rules.SetProcessId(QString::number(entry->ProcessId()));
+            break;
+        case vtThreadView:
+            rules.SetFilterProcess(true);
+            rules.SetFilterThread(true);
+            rules.SetProcessId(QString::number(entry->ProcessId()));
+            rules.SetThreadId(QString::number(entry->ThreadId()));
+            break;
+        case vtSessionView:
+            rules.SetFilterSession(true);
+            rules.SetSession(EscapeFilterValue(entry->Session()));
+            break;
+        case vtApplicationView:
+            rules.SetFilterApplication(true);
+            rules.SetApplication(EscapeFilterValue(entry->AppName()));
+            break;
+        default:
+            rules.SetFilterHostname(true);
+            rules.SetHostname(EscapeFilterValue(entry->Hostname()));
+            break;
+        }
+        view->ReloadAll();
+        FRootCategory->AddView(view);
+    }
+    FViewManager->SetActiveView(view);
+}
+
+bool TProject::RunViewDialog(TViewEditData& data) {
+    data.RootCategory = FRootCategory.get();
+    data.InstanceCounter = &FInstanceCounter;
+    TView* active = ActiveView();
+    data.ActiveLogEntry = active ? active->ActiveLogEntry() : nullptr;
+    return FViewDialogs && FViewDialogs->EditView(data);
+}
+
+void TProject::FillViewDialog(TViewEditData& data, TView& view, const QString& caption, int helpContext) {
+    data.Caption = caption;
+    data.HelpContext = helpContext;
+    data.Name = view.Title();
+    if (view.HasMarkers())
+        data.Markers->Assign(view.Markers());
+    data.Rules->Assign(view.Rules());
+    data.Category = view.Category();
+}
+
+TView& TProject::AddEditedView(TViewEditData& data) {
+    TView& view = FViewManager->Add(data.Name, vtNormal);
+    view.Markers().Assign(*data.Markers);
+    view.Rules().Assign(*data.Rules);
+    view.ReloadAll();
+    (data.Category ? data.Category : FRootCategory.get())->AddView(&view);
+    FViewManager->SetActiveView(&view);
+    return view;
+}
+
+void TProject::NewView(TViewCategory* ACategory) {
+    if (!FViewManager)
+        return;
+    TViewEditData data;
+    data.Caption = QStringLiteral("New View");
+    data.Category = ACategory;
+    if (RunViewDialog(data))
+        AddEditedView(data);
+}
+
+void TProject::EditView(TView* AView) {
+    TView* view = AView ? AView : ActiveView();
+    if (!FViewManager || !view)
+        return;
+    TViewEditData data;
+    FillViewDialog(data, *view, QStringLiteral("Edit View"), 75);
+    if (!RunViewDialog(data) || FViewManager->IndexOf(view) < 0)
+        return;
+    view->SetTitle(data.Name);
+    if (data.Category && data.Category != view->Category())
+        data.Category->AddView(view);
+    view->Rules().Assign(*data.Rules);
+    view->Markers().Assign(*data.Markers);
+    view->ReloadAll();
+}
+
+void TProject::CloneView() {
+    TView* view = ActiveView();
+    if (!FViewManager || !view)
+        return;
+    TViewEditData data;
+    FillViewDialog(data, *view, QStringLiteral("Clone View"), 77);
+    if (RunViewDialog(data))
+        AddEditedView(data);
+}
+
+void TProject::DeleteView(TView* AView) {
+    if (!FViewManager)
+        return;
+    TView* view = AView ? AView : ActiveView();
+    if (view)
+        FViewManager->DeleteView(view);
+}
+
+void TProject::EditAutoViews() {
+    if (FViewDialogs && FAutoViewRuleManager)
+        FViewDialogs->EditAutoViews(*FAutoViewRuleManager, *FRootCategory, FInstanceCounter);
+}
+
+void TProject::Delete() {
+    TView* view = ActiveView();
+    if (!FViewManager || !view || !view->HasSelection())
+        return;
+    const bool autoScroll = FViewManager->AutoScroll();
+    FViewManager->SetAutoScroll(false);
+    Busy([&] {
+        BeginUpdate();
+        try {
+            const TViewRows& rows = view->Rows();
+            std::vector<TPacket*> doomed;
+            auto mark = [&doomed](TLogEntry* entry) {
+                if (entry->MarkedForDeletion())
+                    return false;
+                entry->SetMarkedForDeletion(true);
+                doomed.push_back(entry);
+                return true;
+            };
+            for (TRowIndex row : rows.SelectedRows()) {
+                if (mark(rows.Entry(row)) && rows.Entry(row)->LogEntryType() == ltEnterMethod) {
+                    const TRowIndex leave = view->GetMatchingNode(row);
+                    if (leave != kNoRow)
+                        mark(rows.Entry(leave));
+                }
+                // Rows below it: its subtree, in tree order.
+                for (TRowIndex r = row + 1, end = rows.SubtreeEnd(row); r < end; ++r)
+                    mark(rows.Entry(r));
+            }
+            // The row to focus afterwards: forwards from the active row, else backwards.
+            TRowIndex focus = kNoRow;
+            const TRowIndex active = std::max(view->ActiveRow(), 0);
+            for (TRowIndex r = active; r < rows.Count() && focus == kNoRow; ++r)
+                if (!rows.Entry(r)->MarkedForDeletion())
+                    focus = r;
+            for (TRowIndex r = active; r >= 0 && focus == kNoRow; --r)
+                if (!rows.Entry(r)->MarkedForDeletion())
+                    focus = r;
+            view->ClearSelection();
+            if (focus != kNoRow)
+                view->SelectOnly(focus);
+            // Every view forgets the rows of doomed entries (bookmarks, selection, focus,
+            // top line) while they still live; the reload afterwards never touches them.
+            std::vector<TView::TReloadState> states;
+            states.reserve(static_cast<size_t>(FViewManager->Count()));
+            for (int i = 0; i < FViewManager->Count(); ++i)
+                states.push_back(FViewManager->Views(i).RememberState());
+            FPackets.DeleteList(std::move(doomed));
+            for (int i = 0; i < FViewManager->Count(); ++i)
+                FViewManager->Views(i).ReloadAll(states[static_cast<size_t>(i)]);
+        } catch (...) {
+            EndUpdate();
+            FViewManager->SetAutoScroll(autoScroll);
+            throw;
+        }
+        EndUpdate();
+    });
+    FViewManager->SetAutoScroll(autoScroll);
+}
+
+void TProject::InsertLogEntry(std::unique_ptr<TLogEntry> entry) {
+    if (!entry)
+        return;
+    const int32_t index = std::clamp(entry->Index(), 0, FPackets.Count());
+    TLogEntry& inserted = *entry;
+    FPackets.Insert(index, std::move(entry));
+    FPackets.ReIndex(index);
+    if (FViewManager) {
+        for (int i = 0; i < FViewManager->Count(); ++i) {
+            TView& view = FViewManager->Views(i);
+            if (view.Rules().Check(inserted))
+                view.ReloadAll();
+        }
+    }
 }
 
 } // namespace console

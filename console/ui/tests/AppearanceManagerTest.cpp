@@ -1,6 +1,6 @@
 #include "ui/AppearanceManager.h"
 
-#include "UiTestApp.h"
+#include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "inhouse/OstrelAppearanceHooksUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
@@ -18,7 +18,7 @@ namespace {
 
 class AppearanceManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { UiTestApp(); }
+    void SetUp() override { WidgetTestApp(); }
     void TearDown() override {
         inhouse::PageControlAppearance().Release();
         inhouse::DockControlAppearance().Release();

@@ -1,6 +1,6 @@
 #include "ui/SharedUnit.h"
 
-#include "UiTestApp.h"
+#include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelStyleNamesUnit.h"
@@ -18,7 +18,7 @@ namespace {
 class SharedDataModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiTestApp();
+        WidgetTestApp();
         FConfig.SetFollowSystemStyle(false);
         FAppearance = std::make_unique<TAppearanceManager>(FConfig, [] { return false; });
         FModule = std::make_unique<TSharedDataModule>(FConfig, *FAppearance);

@@ -1,6 +1,6 @@
 #include "ui/UiUtilsUnit.h"
 
-#include "UiTestApp.h"
+#include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 
@@ -22,7 +22,7 @@ namespace {
 class UiUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiTestApp();
+        WidgetTestApp();
         SetUrlOpener([this](const QUrl& url) {
             FOpened.push_back(url);
             return true;

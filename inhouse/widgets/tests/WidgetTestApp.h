@@ -15,7 +15,7 @@ inline QApplication& WidgetTestApp() {
         void TearDown() override { App.reset(); }
     };
     static int argc = 1;
-    static char name[] = "inhouse_widgets_tests";
+    static char name[] = "widget_tests";
     static char* argv[] = {name, nullptr};
     static TAppEnvironment* env = [] {
         auto* e = new TAppEnvironment;

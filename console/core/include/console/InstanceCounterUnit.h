@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QStringList>
+#include <algorithm>
 
 #include "inhouse/OstrelHashesUnit.h"
 
@@ -24,6 +25,10 @@ public:
     // Sorted numerically.
     void FillProcessIds(QStringList& list) { Fill(FProcessIds, list, true); }
     void FillThreadIds(QStringList& list) { Fill(FThreadIds, list, true); }
+
+    // How many stored log entries carry the id (0 when none).
+    int32_t ProcessIdCount(const QString& id) { return std::max(0, FProcessIds.Get(id)); }
+    int32_t ThreadIdCount(const QString& id) { return std::max(0, FThreadIds.Get(id)); }
 
 private:
     static void Fill(inhouse::TOstrelIntegerHash& hash, QStringList& list, bool numeric);

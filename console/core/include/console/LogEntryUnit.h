@@ -3,8 +3,9 @@
 //
 // Every entry holds its title (interned on the reading thread), its origin (application,
 // host and session names in one shared, immutable record, interned per thread), the
-// numbers as sent, an owned data block and, once a view marks it, a map of view keys to
-// the marker colour that view gave it.
+// numbers as sent, an owned data block and, once a view marks it, the marker colour each
+// view gave it: a short vector of (view number, colour), the view number standing for the
+// view's GUID text (TViewKey).
 //
 // A reference from Session(), Hostname() or AppName() stays valid until that entry's
 // origin is next set or the entry is destroyed.
@@ -94,6 +95,25 @@ using TLogEntryOriginRef = QExplicitlySharedDataPointer<const TLogEntryOrigin>;
 TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& hostname,
                                         const QString& session);
 
+// A view's key for the marker colours it leaves in entries. Visibly the key is the view's
+// GUID text; entries store the number the registry gives that text (one per text, never
+// reused), so a colour costs eight bytes in an entry and no string compare. Main thread.
+class TViewKey {
+public:
+    explicit TViewKey(const QString& guid) : FGuid(guid), FNumber(NumberOf(guid)) {}
+    const QString& Guid() const { return FGuid; }
+    uint32_t Number() const { return FNumber; }
+
+    // The number of a GUID text, registered on first use.
+    static uint32_t NumberOf(const QString& guid);
+    // False for a text never registered.
+    static bool TryNumberOf(const QString& guid, uint32_t& number);
+
+private:
+    QString FGuid;
+    uint32_t FNumber;
+};
+
 class TLogEntry final : public TPacket {
 public:
     TLogEntry();
@@ -149,10 +169,18 @@ public:
     QIODevice* Data() const;
     void SetData(QIODevice* value);
 
-    // Marker colours by view key.
-    void SetColor(const QString& viewKey, int32_t color);
+    // Marker colours by view key (the number of a TViewKey, or its GUID text).
+    void SetColor(uint32_t viewNumber, int32_t color);
+    void ClearColor(uint32_t viewNumber);
+    bool TryGetColor(uint32_t viewNumber, int32_t& color) const;
+    void SetColor(const TViewKey& key, int32_t color) { SetColor(key.Number(), color); }
+    void ClearColor(const TViewKey& key) { ClearColor(key.Number()); }
+    bool TryGetColor(const TViewKey& key, int32_t& color) const { return TryGetColor(key.Number(), color); }
+    void SetColor(const QString& viewKey, int32_t color) { SetColor(TViewKey::NumberOf(viewKey), color); }
     void ClearColor(const QString& viewKey);
     bool TryGetColor(const QString& viewKey, int32_t& color) const;
+    // How many views hold a colour here.
+    int ColorCount() const;
 
     void SaveBodyToStream(QByteArray& bytes) const override;
     int32_t GetBodySize() const override;

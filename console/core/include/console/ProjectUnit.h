@@ -1,8 +1,10 @@
 // The project: the console's log store and the one place where a received packet
-// enters the console (NewPacket), with the control commands and clear operations.
-// It owns every stored packet, the watch and process-flow stores and the instance
-// counter. Views and auto-view rules are reached through the interfaces below; the
-// project owns what it is given. Main thread only.
+// enters the console (NewPacket), with the control commands and clear operations and the
+// commands on views and stored log entries. It owns every stored packet, the watch and
+// process-flow stores, the instance counter, the views with their category tree and the
+// auto-view rules. Intake and clearing reach views and rules through the interfaces
+// below, so tests can put recorders in their place; the view commands need the real ones
+// and do nothing without them. Main thread only.
 #pragma once
 
 #include <QString>
@@ -18,7 +20,15 @@
 
 namespace console {
 
+class TAutoViewRuleManager;
+class TBuiltinAutoViewRuleManager;
 class TLogEntry;
+class TView;
+class TViewCategory;
+class TViewManager;
+class TViewRules;
+class TMarkerManager;
+enum TViewType : uint8_t;
 
 // The project's views as its intake and clear operations need them.
 class IProjectViews {
@@ -50,14 +60,42 @@ public:
     virtual void Clear() = 0;
 };
 
+// What the view edit dialog is given and gives back on OK.
+struct TViewEditData {
+    QString Caption;
+    int HelpContext = 0;
+    QString Name;
+    TViewCategory* Category = nullptr;
+    TViewCategory* RootCategory = nullptr;
+    std::unique_ptr<TViewRules> Rules;       // a copy; the dialog edits it
+    std::unique_ptr<TMarkerManager> Markers; // a copy; the dialog edits it
+    TInstanceCounter* InstanceCounter = nullptr;
+    TLogEntry* ActiveLogEntry = nullptr;
+
+    TViewEditData();
+    ~TViewEditData();
+};
+
+// The dialogs the view commands open; the console's windows implement it.
+class IViewDialogs {
+public:
+    virtual ~IViewDialogs() = default;
+    // True on OK: data then holds the result.
+    virtual bool EditView(TViewEditData& data) = 0;
+    virtual void EditAutoViews(TAutoViewRuleManager& rules, TViewCategory& rootCategory,
+                               TInstanceCounter& counter) = 0;
+};
+
 class TProject {
 public:
     using TProjectEvent = std::function<void(TProject&)>;
 
-    // Missing parts act as empty ones.
-    TProject(std::unique_ptr<IProjectViews> views = nullptr,
-             std::unique_ptr<IAutoViewRules> autoViewRules = nullptr,
-             std::unique_ptr<IAutoViewRules> builtinAutoViewRules = nullptr);
+    // With the real view manager, category tree and rule managers.
+    TProject();
+    // With the given parts in their place (missing ones act as empty); the view commands
+    // then do nothing.
+    explicit TProject(std::unique_ptr<IProjectViews> views, std::unique_ptr<IAutoViewRules> autoViewRules = nullptr,
+                      std::unique_ptr<IAutoViewRules> builtinAutoViewRules = nullptr);
     ~TProject();
     TProject(const TProject&) = delete;
     TProject& operator=(const TProject&) = delete;
@@ -77,7 +115,31 @@ public:
     void ClearAll();
     void Clear();
 
+    // View commands.
+    void CreateView(TViewType AViewType);
+    void NewView(TViewCategory* ACategory);
+    void EditView(TView* AView);
+    void CloneView();
+    void DeleteView(TView* AView);
+    void EditAutoViews();
+    TView* FindProcessIdView(uint32_t processId) const;
+    TView* FindThreadIdView(uint32_t processId, uint32_t threadId) const;
+    TView* FindSessionView(const QString& session) const;
+    TView* FindApplicationView(const QString& application) const;
+    TView* FindHostnameView(const QString& hostname) const;
+    // Deletes the active view's selected log entries from the project.
+    void Delete();
+    // Into the store at the entry's Index (clamped to the store).
+    void InsertLogEntry(std::unique_ptr<TLogEntry> entry);
+    void SetViewDialogs(IViewDialogs* dialogs) { FViewDialogs = dialogs; }
+
     TPacketManager& Packets() { return FPackets; }
+    // None when other parts were given.
+    TViewManager* ViewManager() const { return FViewManager; }
+    TAutoViewRuleManager* AutoViewRules() const { return FAutoViewRuleManager; }
+    TBuiltinAutoViewRuleManager* BuiltinAutoViewRules() const { return FBuiltinRules; }
+    TViewCategory* RootCategory() const { return FRootCategory.get(); }
+    TView* ActiveView() const;
     TInstanceCounter& InstanceCounter() { return FInstanceCounter; }
     TWatchManager& Watches() { return FWatches; }
     TProcessFlowManager& ProcessFlowManager() { return FProcessFlowManager; }
@@ -94,9 +156,21 @@ public:
 private:
     template <class F> void Busy(F&& work);
     void ConnectCounter();
+    void CategoryDeleted(TViewCategory& category);
+    // The first view, in the manager's order, that is no auto view and filters as asked.
+    TView* FindView(const std::function<bool(const TViewRules&)>& filtersFor) const;
+    // Runs the view edit dialog; true on OK.
+    bool RunViewDialog(TViewEditData& data);
+    static void FillViewDialog(TViewEditData& data, TView& view, const QString& caption, int helpContext);
+    TView& AddEditedView(TViewEditData& data);
 
     TInstanceCounter FInstanceCounter;
     TPacketManager FPackets;
+    std::unique_ptr<TViewCategory> FRootCategory;
+    TViewManager* FViewManager = nullptr;
+    TAutoViewRuleManager* FAutoViewRuleManager = nullptr;
+    TBuiltinAutoViewRuleManager* FBuiltinRules = nullptr;
+    IViewDialogs* FViewDialogs = nullptr;
     std::unique_ptr<IProjectViews> FViews;
     TProcessFlowManager FProcessFlowManager;
     std::unique_ptr<IAutoViewRules> FAutoViewRules;
