@@ -27,13 +27,26 @@ if(BUILD_TYPE)
 endif()
 run_step("install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_args})
 
+# Installed headers live under include/varlo only, and each compiles on its own in a
+# consumer that treats warnings as errors.
+file(GLOB include_entries RELATIVE "${prefix}/include" "${prefix}/include/*")
+if(NOT include_entries STREQUAL "varlo")
+  message(FATAL_ERROR "the install puts more than include/varlo into the prefix: ${include_entries}")
+endif()
+file(GLOB headers RELATIVE "${prefix}/include" "${prefix}/include/varlo/*.h")
+set(headers_source "${WORK_DIR}/headers.cpp")
+file(WRITE "${headers_source}" "")
+foreach(header ${headers})
+  file(APPEND "${headers_source}" "#include \"${header}\"\n")
+endforeach()
+
 set(flags "")
 if(SANITIZE)
   set(flags "-fsanitize=address,undefined -fno-omit-frame-pointer")
 endif()
 run_step("consumer configure" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${consumer_build}" -G "${GENERATOR}"
   "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-  "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${flags}")
+  "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${flags}" "-DVARLO_HEADERS_SOURCE=${headers_source}")
 run_step("consumer build" "${CMAKE_COMMAND}" --build "${consumer_build}" ${config_args})
 
 foreach(program consumer consumer_static)
@@ -61,6 +74,13 @@ separate_arguments(pc_args UNIX_COMMAND "${pc_flags}")
 separate_arguments(extra UNIX_COMMAND "${flags}")
 run_step("pkg-config build" "${CXX_COMPILER}" -std=c++20 ${extra} "${SOURCE_DIR}/main.cpp"
   -o "${WORK_DIR}/consumer_pc" ${pc_args})
+# Without sanitizers, which hide some warnings (-Wnonnull-compare), and with the headers
+# as plain includes, as a consumer's strict build sees them.
+foreach(source "${SOURCE_DIR}/main.cpp" "${headers_source}")
+  get_filename_component(object "${source}" NAME_WE)
+  run_step("strict compile of ${source}" "${CXX_COMPILER}" -std=c++20 -Wall -Wextra -Werror -c "${source}"
+    -o "${WORK_DIR}/strict_${object}.o" ${pc_args})
+endforeach()
 get_filename_component(lib_dir "${pc_dir}" DIRECTORY)
 set(ENV{LD_LIBRARY_PATH} "${lib_dir}")
 run_step("running consumer_pc" "${WORK_DIR}/consumer_pc")

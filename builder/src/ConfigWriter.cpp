@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "builder/Utf8.h"
+#include "platform/ErrnoText.h"
 #include "varlo/VlContainers.h"
 #include "varlo/VlTypes.h"
 
@@ -119,14 +120,14 @@ void WriteConfigurationFile(const QString& fileName, const QString& text, bool o
         }
     }
     if (fd < 0) {
-        ThrowWriteError(fileName, std::strerror(errno));
+        ThrowWriteError(fileName, platform::ErrnoText(errno).c_str());
     }
     const auto fail = [&](int error) {
         if (fd >= 0) {
             ::close(fd);
         }
         ::unlink(temporary.constData());
-        ThrowWriteError(fileName, std::strerror(error));
+        ThrowWriteError(fileName, platform::ErrnoText(error).c_str());
     };
     if (exists && !ownerOnly && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         fail(errno);

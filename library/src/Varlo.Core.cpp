@@ -264,7 +264,8 @@ void TVarloCore::SetConnections(std::string_view connections) {
     try {
         const std::string expanded = FVariables->Expand(connections);
         TVlConnectionsParser parser;
-        parser.Parse(expanded, [&](TVlConnectionsParser&, const std::string& name, const std::string& options) {
+        parser.Parse(expanded, [&](TVlConnectionsParser&, const std::string& name,
+                                   const std::string& options) {
             std::unique_ptr<TVlProtocol> protocol = TVlProtocolFactory::GetProtocol(name, options);
             protocol->SetOnError([this](TVlProtocol&, const EVlProtocolError& error) { ReportError(error); });
             protocol->SetNames(FHostname, FAppName);
@@ -476,16 +477,16 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
         }
         switch (kind) {
         case skLogEntry:
-            DoLogEntry(static_cast<TVlLogEntry&>(packet));
+            DoLogEntry(static_cast<const TVlLogEntry&>(packet));
             break;
         case skWatch:
-            DoWatch(static_cast<TVlWatch&>(packet));
+            DoWatch(static_cast<const TVlWatch&>(packet));
             break;
         case skProcessFlow:
-            DoProcessFlow(static_cast<TVlProcessFlow&>(packet));
+            DoProcessFlow(static_cast<const TVlProcessFlow&>(packet));
             break;
         case skControlCommand:
-            DoControlCommand(static_cast<TVlControlCommand&>(packet));
+            DoControlCommand(static_cast<const TVlControlCommand&>(packet));
             break;
         }
     } catch (const std::exception& e) {
@@ -580,16 +581,16 @@ template <class T, class... Args> void TVarloCore::Fire(uint32_t bit, const T& f
 void TVarloCore::DoError(const std::exception& error) {
     Fire(kError, FOnError, error);
 }
-void TVarloCore::DoProcessFlow(TVlProcessFlow& packet) {
+void TVarloCore::DoProcessFlow(const TVlProcessFlow& packet) {
     Fire(kProcessFlow, FOnProcessFlow, packet);
 }
-void TVarloCore::DoWatch(TVlWatch& packet) {
+void TVarloCore::DoWatch(const TVlWatch& packet) {
     Fire(kWatch, FOnWatch, packet);
 }
-void TVarloCore::DoLogEntry(TVlLogEntry& packet) {
+void TVarloCore::DoLogEntry(const TVlLogEntry& packet) {
     Fire(kLogEntry, FOnLogEntry, packet);
 }
-void TVarloCore::DoControlCommand(TVlControlCommand& packet) {
+void TVarloCore::DoControlCommand(const TVlControlCommand& packet) {
     Fire(kControlCommand, FOnControlCommand, packet);
 }
 

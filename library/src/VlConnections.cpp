@@ -229,6 +229,14 @@ int32_t TVlLookupTable::GetIntegerValue(std::string_view key, int32_t defaultVal
     return static_cast<int32_t>(number);
 }
 
+bool TVlLookupTable::ParseInteger(std::string_view text, int32_t& value) noexcept {
+    int64_t number = 0;
+    if (!ParseNumber(text, number))
+        return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
+
 int64_t TVlLookupTable::SizeToLong(std::string_view text, int64_t defaultKb) {
     text = VlTrim(text);
     const size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());

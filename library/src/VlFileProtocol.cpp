@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ErrnoText.h"
 #include "varlo/VlConnections.h"
 #include "varlo/VlDateTimeFormat.h"
 #include "varlo/VlUtils.h"
@@ -23,7 +24,8 @@ namespace varlo {
 namespace {
 
 constexpr int64_t kDefaultBuffer = 8192;
-constexpr size_t kDateLength = 19; // yyyy-mm-dd-hh-nn-ss
+constexpr size_t kDateLength = 19;     // yyyy-mm-dd-hh-nn-ss
+constexpr size_t kMaxNameLength = 255; // NAME_MAX of Linux file systems
 
 // "/" is the only separator on Linux.
 struct TNameParts {
@@ -134,6 +136,9 @@ std::string TVlFileHelper::EncodeRotatedFileName(std::string_view baseName, TVlD
     std::string name = stamped;
     while (PathExists(name + parts.Extension) || (sameSecond && name + parts.Extension <= *newest))
         name += 'a';
+    // Each part of one second adds an "a": after some hundred there is no name left.
+    if (name.size() - parts.Folder.size() + parts.Extension.size() > kMaxNameLength)
+        return {};
     return name + parts.Extension;
 }
 
@@ -262,26 +267,34 @@ void TVlFileProtocol::InternalConnect() {
     OpenLogFile(FAppend || !FCurrentFileName.empty());
 }
 
-void TVlFileProtocol::OpenLogFile(bool append) {
+void TVlFileProtocol::OpenLogFile(bool append, std::string path) {
     TVlSecureBytes key;
     if (FEncrypt) {
         key = CheckEncryptionKey(FKey);
         append = false;
     }
-    const std::string path =
-        IsRotating() ? TVlFileHelper::GetFileName(FFileName, append, UtcNow()) : FFileName;
+    if (path.empty())
+        path = IsRotating() ? TVlFileHelper::GetFileName(FFileName, append, UtcNow()) : FFileName;
+    if (path.empty()) {
+        // No new part name is left in this second: go on with the newest part.
+        const std::vector<std::string> files = TVlFileHelper::GetRotatedFiles(FFileName);
+        if (files.empty() || FEncrypt)
+            throw EVarloError("No name is left for a new part of \"" + FFileName + "\"");
+        path = files.back();
+        append = true;
+    }
 
     // Open without truncating: the lock must be ours before anything is cut.
     auto file = std::make_unique<TVlFileStream>(path, TVlFileStream::fmAppendOrCreate);
     if (::flock(file->Handle(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             throw EVarloError("File \"" + path + "\" is in use by another writer");
-        throw EVarloError("Cannot lock \"" + path + "\": " + std::strerror(errno));
+        throw EVarloError("Cannot lock \"" + path + "\": " + platform::ErrnoText(errno));
     }
     struct stat info {};
     if (!append && ::fstat(file->Handle(), &info) == 0 && S_ISREG(info.st_mode) &&
         ::ftruncate(file->Handle(), 0) != 0)
-        throw EVarloError("Cannot truncate \"" + path + "\": " + std::strerror(errno));
+        throw EVarloError("Cannot truncate \"" + path + "\": " + platform::ErrnoText(errno));
     int64_t size = append ? file->Seek(0, soEnd) : 0;
     file->Seek(0, soEnd);
 
@@ -343,22 +356,34 @@ void TVlFileProtocol::InternalDisconnect() {
 }
 
 void TVlFileProtocol::RotateFile() {
+    const TVlDateTime now = UtcNow();
+    const std::string second = FormatUtc(now);
+    if (second == FUnnamedSecond)
+        return;
+    std::string path = TVlFileHelper::EncodeRotatedFileName(FFileName, now);
+    if (path.empty()) {
+        // Every part name of this second is taken: the current part goes on until the
+        // clock gives a new name, so nothing is lost.
+        FUnnamedSecond = second;
+        return;
+    }
     InternalDisconnect();
-    OpenLogFile(false);
+    OpenLogFile(false, std::move(path));
 }
 
 void TVlFileProtocol::InternalWritePacket(TVlPacket& packet) {
     TVlFormatter& formatter = GetFormatter();
     const int64_t size = formatter.Compile(packet);
+    // Never written, and no reason to rotate: a new part would hold nothing.
+    if (FMaxSize > 0 && size > FMaxSize)
+        throw EVlPacketRejectedError("The packet (" + std::to_string(size) +
+                                     " bytes) is larger than maxsize (" + std::to_string(FMaxSize) +
+                                     " bytes)");
     if (FRotate != frNone && FRotater.Update(UtcNow()))
         RotateFile();
-    if (FMaxSize > 0) {
-        // The packet is counted once: a part holds what fits, the magic included.
-        if (FFileSize + size > FMaxSize)
-            RotateFile();
-        if (size > FMaxSize)
-            return;
-    }
+    // The packet is counted once: a part holds what fits, the magic included.
+    if (FMaxSize > 0 && FFileSize + size > FMaxSize)
+        RotateFile();
     FFileSize += size;
     formatter.Write(*FBuffer);
     if (FIOBuffer > 0) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/LocalSocket.h"
+#include "platform/Socket.h"
 #include "varlo/VlConnections.h"
 #include "varlo/VlPackets.h"
 #include "varlo/VlTcpProtocol.h"
@@ -37,7 +38,7 @@ size_t TVlPipeStream::Write(const void* buffer, size_t count) {
     }
 }
 
-TVlPipeProtocol::TVlPipeProtocol() = default;
+TVlPipeProtocol::TVlPipeProtocol() : FHandle(std::make_unique<platform::Socket>()) {}
 
 TVlPipeProtocol::~TVlPipeProtocol() {
     Shutdown();
@@ -66,7 +67,7 @@ bool TVlPipeProtocol::Open(bool quiet) {
     std::string path;
     try {
         path = platform::LocalSocketPath(FPipeName);
-        FHandle = platform::Socket::ConnectUnix(path, kPipeTimeoutMs);
+        *FHandle = platform::Socket::ConnectUnix(path, kPipeTimeoutMs);
     } catch (const platform::SocketError& e) {
         if (quiet && NoConsoleListens(e.Error()))
             return false;
@@ -79,20 +80,20 @@ bool TVlPipeProtocol::Open(bool quiet) {
     try {
         platform::CheckLocalSocketDirectory(platform::LocalSocketDirectory());
     } catch (const platform::LocalSocketError& e) {
-        FHandle.Close();
+        FHandle->Close();
         throw EVarloError(e.what());
     }
-    if (!platform::IsTrustedPeer(FHandle.Handle())) {
-        FHandle.Close();
+    if (!platform::IsTrustedPeer(FHandle->Handle())) {
+        FHandle->Close();
         throw EVarloError("The process listening at \"" + path + "\" runs as another user");
     }
     return true;
 }
 
 void TVlPipeProtocol::Handshake() {
-    FStream = std::make_unique<TVlPipeStream>(FHandle);
+    FStream = std::make_unique<TVlPipeStream>(*FHandle);
     try {
-        FHandle.ReceiveLine(); // the console's banner; its content doesn't matter
+        FHandle->ReceiveLine(); // the console's banner; its content doesn't matter
     } catch (const platform::SocketError& e) {
         if (e.Kind() == platform::SocketError::skClosed)
             throw EVarloError(kUnexpectedlyClosed);
@@ -119,7 +120,7 @@ bool TVlPipeProtocol::InternalReconnect() {
 void TVlPipeProtocol::InternalDisconnect() {
     FBuffer.reset(); // flushes what is held; errors are swallowed there
     FStream.reset();
-    FHandle.Close();
+    FHandle->Close();
 }
 
 void TVlPipeProtocol::InternalWritePacket(TVlPacket& packet) {

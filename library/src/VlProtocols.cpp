@@ -383,8 +383,12 @@ void TVlProtocol::WritePacket(TVlPacket& packet) {
         return;
     std::lock_guard lock(FCriticalSection);
     if (FAsyncEnabled) {
-        if (FScheduler)
-            FScheduler->Schedule(saWritePacket, &packet, nullptr);
+        if (FScheduler && !FScheduler->Schedule(saWritePacket, &packet, nullptr) &&
+            packet.Size() > FAsyncQueue)
+            throw EVlProtocolError("The packet (" + std::to_string(packet.Size()) +
+                                       " bytes) is larger than async.queue (" + std::to_string(FAsyncQueue) +
+                                       " bytes)",
+                                   GetName(), OptionText());
     } else {
         WritePacketSync(packet);
     }
@@ -404,7 +408,8 @@ bool TVlProtocol::BeginDispatch(TVlProtocolCommand& command) {
         return false;
     }
     // The scheduler thread itself can't wait for its own queue.
-    return FScheduler && FScheduler->Schedule(saDispatch, nullptr, &command) && !FScheduler->OnSchedulerThread();
+    return FScheduler && FScheduler->Schedule(saDispatch, nullptr, &command) &&
+           !FScheduler->OnSchedulerThread();
 }
 
 std::string TVlProtocol::OptionText() {
@@ -618,7 +623,8 @@ void TVlProtocol::DispatchSync(TVlProtocolCommand& command) {
 
 void TVlProtocol::WritePacketSync(TVlPacket& packet) {
     if (!FConnected && !FReconnect && FKeepOpen)
-        return; // failed before and never retried
+        return;           // failed before and never retried
+    std::string rejected; // reported once the packets after it are written
     try {
         if (FBacklogEnabled) {
             if (packet.Level() < FBacklogFlushOn || packet.Level() == lvControl) {
@@ -628,10 +634,10 @@ void TVlProtocol::WritePacketSync(TVlPacket& packet) {
             }
             while (TVlPacket* queued = FQueue.Pop()) {
                 TVlPacketRef<> hold(queued);
-                ForwardPacket(*queued, false);
+                ForwardPacket(*queued, false, rejected);
             }
         }
-        ForwardPacket(packet, !FKeepOpen);
+        ForwardPacket(packet, !FKeepOpen, rejected);
     } catch (const std::exception& e) {
         const std::string message = e.what();
         try {
@@ -639,10 +645,13 @@ void TVlProtocol::WritePacketSync(TVlPacket& packet) {
         } catch (...) {
         }
         HandleProtocolException(message);
+        return;
     }
+    if (!rejected.empty())
+        ReportProtocolError(rejected);
 }
 
-void TVlProtocol::ForwardPacket(TVlPacket& packet, bool disconnect) {
+void TVlProtocol::ForwardPacket(TVlPacket& packet, bool disconnect, std::string& rejected) {
     if (!FConnected) {
         if (FKeepOpen) {
             ReconnectIfDue();
@@ -654,9 +663,12 @@ void TVlProtocol::ForwardPacket(TVlPacket& packet, bool disconnect) {
     }
     if (!FConnected)
         return;
-    {
+    try {
         TVlPacketLock lock(packet);
         InternalWritePacket(packet);
+    } catch (const EVlPacketRejectedError& e) {
+        if (rejected.empty())
+            rejected = e.what();
     }
     if (disconnect) {
         FConnected.store(false, std::memory_order_release);
@@ -703,13 +715,17 @@ void TVlProtocol::WriteLogHeader() {
 
 void TVlProtocol::HandleProtocolException(const std::string& message) {
     FFailed.store(true, std::memory_order_release);
+    // Writers blocked on a full queue must not wait for a transport that is gone. This
+    // runs on the scheduler thread, whose scheduler Disconnect may have taken already.
+    if (FAsyncEnabled && tlsScheduler)
+        tlsScheduler->WakeWriters();
+    ReportProtocolError(message);
+}
+
+void TVlProtocol::ReportProtocolError(const std::string& message) {
     EVlProtocolError error(message, GetName(), OptionText());
     if (!FAsyncEnabled)
         throw error;
-    // Writers blocked on a full queue must not wait for a transport that is gone. This
-    // runs on the scheduler thread, whose scheduler Disconnect may have taken already.
-    if (tlsScheduler)
-        tlsScheduler->WakeWriters();
     if (TVlProtocolErrorEvent handler = OnError()) {
         try {
             handler(*this, error);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <typeinfo>
 
+#include "platform/ErrnoText.h"
 #include "varlo/VlSession.h"
 #include "varlo/VlUtils.h"
 #include "varlo/VlViewerContexts.h"
@@ -318,12 +319,10 @@ void TVlSessionCore::LogWin32Error(std::string_view title, int32_t errorCode, bo
     if ((errorCode == 0 && ignoreSuccess) || !IsOn(lvError))
         return;
     try {
-        char buffer[256];
-        const char* text = strerror_r(errorCode, buffer, sizeof buffer);
-        SendLogEntryOf(
-            lvError,
-            VlFormat("%s: %s (Error Code: %d, $%.08x)", title, text ? text : "", errorCode, errorCode),
-            viTitle, ltError);
+        SendLogEntryOf(lvError,
+                       VlFormat("%s: %s (Error Code: %d, $%.08x)", title, platform::ErrnoText(errorCode),
+                                errorCode, errorCode),
+                       viTitle, ltError);
     } catch (const std::exception& e) {
         InternalErrorOf("LogWin32Error", e);
     }

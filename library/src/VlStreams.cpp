@@ -1,5 +1,7 @@
 #include "varlo/VlStreams.h"
 
+#include "platform/ErrnoText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +17,8 @@ namespace {
 constexpr size_t kCopyStep = 1024 * 1024;
 
 [[noreturn]] void ThrowSystem(const std::string& what, const std::string& fileName) {
-    throw EVarloError(what + " \"" + fileName + "\": " + std::strerror(errno));
+    const int error = errno;
+    throw EVarloError(what + " \"" + fileName + "\": " + platform::ErrnoText(error));
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "varlo/VlTcpProtocol.h"
 
+#include "platform/Socket.h"
 #include "varlo/VlConnections.h"
 #include "varlo/VlPackets.h"
 
@@ -16,7 +17,7 @@ constexpr const char* kUnexpectedlyClosed = "Socket connection has been unexpect
 // --- client -------------------------------------------------------------------------
 
 TVlTcpClient::TVlTcpClient(std::string host, uint16_t port, int32_t timeout)
-    : FTimeout(timeout), FHost(std::move(host)), FPort(port) {}
+    : FSocket(std::make_unique<platform::Socket>()), FTimeout(timeout), FHost(std::move(host)), FPort(port) {}
 
 TVlTcpClient::~TVlTcpClient() = default;
 
@@ -24,16 +25,16 @@ void TVlTcpClient::Connect(int32_t) {
     if (FConnected)
         throw EVarloError("Connection already established");
     try {
-        FSocket = platform::Socket::ConnectTcp(FHost, FPort, FTimeout);
+        *FSocket = platform::Socket::ConnectTcp(FHost, FPort, FTimeout);
     } catch (const platform::SocketError& e) {
-        FSocket.Close();
+        FSocket->Close();
         throw EVarloError(e.what());
     }
     FConnected = true;
 }
 
 void TVlTcpClient::Disconnect() {
-    FSocket.Close();
+    FSocket->Close();
     FConnected = false;
 }
 
@@ -51,7 +52,7 @@ void TVlTcpClient::Fail(const std::exception& error) {
 std::string TVlTcpClient::ReceiveLn() {
     CheckConnected();
     try {
-        return FSocket.ReceiveLine();
+        return FSocket->ReceiveLine();
     } catch (const platform::SocketError& e) {
         if (e.Kind() == platform::SocketError::skClosed)
             Fail(EVarloError(kUnexpectedlyClosed));
@@ -62,7 +63,7 @@ std::string TVlTcpClient::ReceiveLn() {
 size_t TVlTcpClient::Receive(void* buffer, size_t length) {
     CheckConnected();
     try {
-        return FSocket.ReceiveSome(buffer, length);
+        return FSocket->ReceiveSome(buffer, length);
     } catch (const platform::SocketError& e) {
         Fail(e);
     }
@@ -71,7 +72,7 @@ size_t TVlTcpClient::Receive(void* buffer, size_t length) {
 size_t TVlTcpClient::Send(const void* buffer, size_t length) {
     CheckConnected();
     try {
-        FSocket.SendAll(buffer, length);
+        FSocket->SendAll(buffer, length);
         return length;
     } catch (const platform::SocketError& e) {
         Fail(e);
@@ -81,19 +82,19 @@ size_t TVlTcpClient::Send(const void* buffer, size_t length) {
 void TVlTcpClient::SendLn(const std::string& line) {
     CheckConnected();
     try {
-        FSocket.SendLine(line);
+        FSocket->SendLine(line);
     } catch (const platform::SocketError& e) {
         Fail(e);
     }
 }
 
 void TVlTcpClient::SetTimeout(int32_t timeout) {
-    if (!FSocket.IsOpen())
+    if (!FSocket->IsOpen())
         throw EVarloError("Invalid socket handle");
     if (timeout == FTimeout)
         return;
     try {
-        FSocket.SetTimeout(timeout);
+        FSocket->SetTimeout(timeout);
     } catch (const platform::SocketError& e) {
         throw EVarloError(e.what());
     }
@@ -115,11 +116,13 @@ bool TVlTcpProtocol::IsValidOption(std::string_view key) const {
 void TVlTcpProtocol::LoadOptions() {
     TVlProtocol::LoadOptions();
     std::string host = GetStringOption("host", "127.0.0.1");
-    int32_t port = GetIntegerOption("port", 4228);
+    int32_t port = 4228;
     int32_t timeout = GetIntegerOption("timeout", 30000);
-    // Cut to 16 bits, a port like 70000 would quietly reach another service.
-    if (port < 0 || port > 65535)
-        throw EVarloError("Invalid port " + std::to_string(port) + " for protocol \"tcp\"");
+    // Cut to 16 bits, a port like 70000 would quietly reach another service; one that
+    // isn't a number ("4228x", "-1") would quietly mean the default.
+    const std::string portText(VlTrim(GetStringOption("port", "")));
+    if (!portText.empty() && (!TVlLookupTable::ParseInteger(portText, port) || port > 65535))
+        throw EVarloError("Invalid port " + portText + " for protocol \"tcp\"");
     FHost = std::move(host);
     FPort = static_cast<uint16_t>(port);
     FTimeout = timeout;

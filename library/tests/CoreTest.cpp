@@ -73,7 +73,7 @@ TEST_F(CoreTest, EntriesCarryTheNamesAndReachEveryProtocolAndTheEvent) {
     Core.SetConnections("fake(), fake()");
     Core.SetEnabled(true);
     Lines seen;
-    Core.SetOnLogEntry([&](TVarloCore&, TVlLogEntry& entry) {
+    Core.SetOnLogEntry([&](TVarloCore&, const TVlLogEntry& entry) {
         seen.push_back(entry.AppName() + "|" + entry.HostName() + "|" + entry.SessionName());
     });
     Session->LogMessage("hello");
@@ -89,7 +89,7 @@ TEST_F(CoreTest, FilterCancelDropsThePacketAndTheEvent) {
         cancel = static_cast<TVlLogEntry&>(packet).Title() == "secret";
     });
     int events = 0;
-    Core.SetOnLogEntry([&](TVarloCore&, TVlLogEntry&) { ++events; });
+    Core.SetOnLogEntry([&](TVarloCore&, const TVlLogEntry&) { ++events; });
     Session->LogMessage("secret");
     Session->LogMessage("public");
     EXPECT_EQ(Titles(), Lines({"public"}));
@@ -126,7 +126,7 @@ TEST_F(CoreTest, AsyncProtocolErrorsAreForwardedAndMakePacketsThreadSafe) {
     Core.SetConnections("fake(async.enabled=true)");
     EXPECT_TRUE(Core.IsMultiThreaded());
     bool threadSafe = false;
-    Core.SetOnLogEntry([&](TVarloCore&, TVlLogEntry& entry) { threadSafe = entry.ThreadSafe(); });
+    Core.SetOnLogEntry([&](TVarloCore&, const TVlLogEntry& entry) { threadSafe = entry.ThreadSafe(); });
     State->FailConnect = true;
     Core.SetEnabled(true);
     Session->LogMessage("x");
@@ -223,6 +223,45 @@ TEST_F(CoreTest, SchedulerThreadWaitingForTheCoreLockSleeps) {
     logger.join();
     Core.SetEnabled(false);
     EXPECT_EQ(held->WrittenCopy(), Lines({"header:App", "hold", "handled: write failed"}));
+}
+
+TEST_F(CoreTest, LoggingGoesOnWhileAnotherThreadChangesConnectionsAndEnabled) {
+    // Every entry is whole, reaches the event read-only, and nothing is reported:
+    // sanitizers catch a protocol freed or a scheduler reset under a writer.
+    Core.SetConnections("fake(async.enabled=true), fake()");
+    Core.SetEnabled(true);
+    std::atomic<int> events{0};
+    Core.SetOnLogEntry([&](TVarloCore&, const TVlLogEntry& entry) {
+        if (entry.Title().rfind("t", 0) == 0)
+            ++events;
+    });
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        const char* connections[] = {"fake(async.enabled=true, async.throttle=false), fake()",
+                                     "fake(async.enabled=true, async.queue=1)", "fake()"};
+        for (int i = 0; !done; ++i) {
+            Core.SetEnabled(i % 2 == 0);
+            Core.SetConnections(connections[i % 3]);
+            Core.Dispatch("fake", 1, nullptr);
+            Core.SetEnabled(true);
+        }
+    });
+    std::vector<std::thread> loggers;
+    constexpr int kThreads = 4, kEntries = 300;
+    for (int t = 0; t < kThreads; ++t)
+        loggers.emplace_back([&, t] {
+            for (int i = 0; i < kEntries; ++i)
+                Session->LogMessage("t" + std::to_string(t) + "-" + std::to_string(i));
+        });
+    for (auto& logger : loggers)
+        logger.join();
+    done = true;
+    changer.join();
+    Core.SetEnabled(false);
+    EXPECT_EQ(Errors, Lines());
+    EXPECT_GT(events.load(), 0);
+    for (const std::string& line : State->WrittenCopy())
+        EXPECT_TRUE(line == "header:App" || line.rfind("t", 0) == 0) << line;
 }
 
 TEST_F(CoreTest, AppNameChangeReachesTheNextLogHeader) {

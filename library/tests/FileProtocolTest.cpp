@@ -148,16 +148,69 @@ TEST_F(FileProtocolTest, MaxSizePartsHoldWhatFitsAndRotationsInOneSecondGetSuffi
         EXPECT_EQ(DecodePlain(ReadFile(Dir / expectedNames[i])), expected[i]) << expectedNames[i];
 }
 
-TEST_F(FileProtocolTest, APacketLargerThanMaxSizeIsDroppedAndLeavesAnEmptyPart) {
-    auto protocol = Make("maxsize=1, maxparts=10");
+TEST_F(FileProtocolTest, WhenNoPartNameIsLeftInASecondTheCurrentPartGoesOn) {
+    // Each part of one second adds an "a"; "log-...-05" + 228 of them + ".vlg" is the
+    // longest name a file system takes. The rest of that second goes into that part.
+    auto protocol = Make("maxsize=1, maxparts=0");
     protocol->Connect();
-    Write(*protocol, "small");
-    Write(*protocol, Sized(1100, 'x'));
+    constexpr int kPackets = 400;
+    for (int i = 0; i < kPackets; ++i)
+        ASSERT_NO_THROW(Write(*protocol, Sized(600, 'x'))) << i;
+    Clock += 1.0 / 86400;
+    Write(*protocol, "next second");
     protocol->Disconnect();
-    const auto parts = Parts();
-    ASSERT_EQ(parts.size(), 2u);
-    EXPECT_EQ(DecodePlain(ReadFile(Dir / parts[0])), Lines({"small"}));
-    EXPECT_EQ(ReadFile(Dir / parts[1]), Bytes({'V', 'L', 'G', 'F'}));
+    const Lines parts = Parts();
+    ASSERT_EQ(parts.size(), 230u);
+    EXPECT_EQ(parts[228], "log-2024-03-10-12-30-05" + std::string(228, 'a') + ".vlg");
+    EXPECT_EQ(parts[229], "log-2024-03-10-12-30-06.vlg");
+    size_t entries = 0;
+    for (const std::string& part : parts)
+        entries += DecodePlain(ReadFile(Dir / part)).size();
+    EXPECT_EQ(entries, kPackets + 1u);
+    EXPECT_EQ(DecodePlain(ReadFile(Dir / parts[229])), Lines({"next second"}));
+}
+
+TEST_F(FileProtocolTest, APacketLargerThanMaxSizeIsReportedAndDroppedWithoutRotating) {
+    // With the default two parts, rotating for each would delete the good entries.
+    auto protocol = Make("maxsize=1");
+    protocol->Connect();
+    Write(*protocol, "before");
+    for (int i = 0; i < 3; ++i) {
+        try {
+            Write(*protocol, Sized(1100, 'x'));
+            ADD_FAILURE() << "not reported";
+        } catch (const EVlProtocolError& e) {
+            EXPECT_STREQ(e.what(), "The packet (1100 bytes) is larger than maxsize (1024 bytes)");
+        }
+    }
+    Write(*protocol, "after");
+    protocol->Disconnect();
+    ASSERT_EQ(Parts(), Lines({"log-2024-03-10-12-30-05.vlg"}));
+    EXPECT_EQ(DecodePlain(ReadFile(Dir / Parts()[0])), Lines({"before", "after"}));
+}
+
+TEST_F(FileProtocolTest, AnOversizePacketOfABacklogFlushIsReportedAfterTheRestIsWritten) {
+    for (const std::string async : {"false", "true"}) {
+        SCOPED_TRACE("async " + async);
+        fs::remove_all(Dir);
+        fs::create_directory(Dir);
+        TVarlo core("App");
+        Lines errors;
+        core.SetOnError([&](TVarloCore&, const std::exception& e) { errors.push_back(e.what()); });
+        core.SetConnections("file(filename=\"" + Log() + "\", maxsize=1, async.enabled=" + async +
+                            ", backlog.enabled=true, backlog.keepopen=true)");
+        core.SetEnabled(true);
+        TVlSession* session = core.AddSession("Main");
+        session->LogMessage("held");
+        session->LogMessage(Sized(1100, 'x'));
+        session->LogError("flush");
+        core.SetEnabled(false);
+        ASSERT_EQ(errors.size(), 1u); // the names make it longer than 1100 bytes
+        EXPECT_NE(errors[0].find("bytes) is larger than maxsize (1024 bytes)"), std::string::npos)
+            << errors[0];
+        ASSERT_EQ(Parts().size(), 1u);
+        EXPECT_EQ(DecodePlain(ReadFile(Dir / Parts()[0])), Lines({"held", "flush"}));
+    }
 }
 
 TEST_F(FileProtocolTest, MaxSizeAloneKeepsTwoParts) {

@@ -211,10 +211,16 @@ TEST_F(ProtocolsTest, AsyncWritesOnTheSchedulerInOrder) {
     EXPECT_EQ(State->Disconnects, 1);
 }
 
-TEST_F(ProtocolsTest, AsyncDropsAPacketLargerThanTheQueue) {
+TEST_F(ProtocolsTest, AsyncDropsAndReportsAPacketLargerThanTheQueue) {
     auto protocol = Make("async.enabled=true, async.queue=1");
     protocol->Connect();
-    Write(*protocol, lvMessage, std::string(2000, 'x'));
+    try {
+        Write(*protocol, lvMessage, std::string(2000, 'x'));
+        ADD_FAILURE() << "not reported";
+    } catch (const EVlProtocolError& e) {
+        EXPECT_STREQ(e.what(), "The packet (2048 bytes) is larger than async.queue (1024 bytes)");
+        EXPECT_EQ(e.ProtocolName(), "fake");
+    }
     Write(*protocol, lvMessage, "small");
     protocol->Disconnect();
     EXPECT_EQ(Titles(), Lines({"small"}));
@@ -322,3 +328,26 @@ TEST_F(ProtocolsTest, FailingAsyncProtocolWakesWritersWaitingOnAFullQueue) {
 }
 
 } // namespace
+
+TEST_F(ProtocolsTest, DispatchWhileAnotherThreadDisconnectsAndConnects) {
+    // Dispatch must not read the scheduler after releasing the protocol lock: Disconnect
+    // may have taken it meanwhile.
+    auto protocol = Make("async.enabled=true");
+    protocol->Connect();
+    std::atomic<bool> done{false};
+    std::thread switcher([&] {
+        while (!done) {
+            protocol->Disconnect();
+            protocol->Connect();
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        auto* command = new TVlProtocolCommand(1, nullptr);
+        protocol->Dispatch(*command);
+        command->Release();
+    }
+    done = true;
+    switcher.join();
+    protocol->Disconnect();
+    EXPECT_GT(State->Connects, 1);
+}

@@ -27,21 +27,21 @@ class SessionRecorder : public ::testing::Test {
 protected:
     SessionRecorder() {
         Core.SetClock([](TVlClockResolution) { return 45000.25; });
-        Core.SetOnLogEntry([this](TVarloCore&, TVlLogEntry& e) {
+        Core.SetOnLogEntry([this](TVarloCore&, const TVlLogEntry& e) {
             TRecorded r{ptLogEntry,   e.Level(), e.LogEntryType(), e.Title(), {},
                         e.ViewerId(), {},        e.ThreadId()};
             if (e.HasData())
                 r.Data = e.Data()->Bytes();
             Sent.push_back(r);
         });
-        Core.SetOnWatch([this](TVarloCore&, TVlWatch& w) {
+        Core.SetOnWatch([this](TVarloCore&, const TVlWatch& w) {
             Sent.push_back({ptWatch, w.Level(), w.WatchType(), w.Name(), w.Value(), viNone, {}, 0});
         });
-        Core.SetOnProcessFlow([this](TVarloCore&, TVlProcessFlow& f) {
+        Core.SetOnProcessFlow([this](TVarloCore&, const TVlProcessFlow& f) {
             Sent.push_back(
                 {ptProcessFlow, f.Level(), f.ProcessFlowType(), f.Title(), {}, viNone, {}, f.ThreadId()});
         });
-        Core.SetOnControlCommand([this](TVarloCore&, TVlControlCommand& c) {
+        Core.SetOnControlCommand([this](TVarloCore&, const TVlControlCommand& c) {
             TRecorded r{ptControlCommand, c.Level(), c.ControlCommandType(), {}, {}, viNone, {}, 0};
             if (c.HasData())
                 r.Data = c.Data()->Bytes();

@@ -27,7 +27,7 @@ class SessionTest : public ::testing::Test {
 protected:
     SessionTest() {
         Core.SetClock([](TVlClockResolution) { return 45000.25; });
-        Core.SetOnLogEntry([this](TVarloCore&, TVlLogEntry& e) {
+        Core.SetOnLogEntry([this](TVarloCore&, const TVlLogEntry& e) {
             std::vector<uint8_t> data;
             if (e.HasData())
                 data = e.Data()->Bytes();

@@ -163,7 +163,7 @@ TEST_F(SessionValuesTest, CountersStepIgnoreCaseAndRestartAfterAReset) {
 TEST_F(SessionValuesTest, ConcurrentIncrementsLoseNoStep) {
     std::mutex lock;
     int highest = 0;
-    Core.SetOnWatch([&](TVarloCore&, TVlWatch& w) {
+    Core.SetOnWatch([&](TVarloCore&, const TVlWatch& w) {
         std::lock_guard guard(lock);
         highest = std::max(highest, std::stoi(w.Value()));
     });

@@ -277,10 +277,20 @@ TEST(TcpProtocolOptions, DefaultsAndOptionText) {
 }
 
 TEST(TcpProtocolOptions, OutOfRangeValuesAreRefused) {
-    for (const char* options : {"port=70000", "port=4228, pipename=x"}) {
+    for (const char* port : {"70000", "99999999999", "-1", "4228x", "0x10"}) {
         TVlTcpProtocol protocol;
-        EXPECT_THROW(protocol.Initialize(options), EVarloError) << options;
+        try {
+            protocol.Initialize(std::string("port=") + port);
+            ADD_FAILURE() << port << " accepted as " << protocol.Port();
+        } catch (const EVarloError& e) {
+            EXPECT_EQ(e.what(), "Invalid port " + std::string(port) + " for protocol \"tcp\"");
+        }
     }
+    TVlTcpProtocol protocol;
+    EXPECT_THROW(protocol.Initialize("port=4228, pipename=x"), EVarloError);
+    TVlTcpProtocol blank;
+    blank.Initialize("port=\" \", host=h");
+    EXPECT_EQ(blank.Port(), 4228);
 }
 
 TEST(TcpProtocolOptions, RefusedConnectIsReportedWithTheProtocol) {

@@ -1,4 +1,5 @@
 #include "platform/DataProtection.h"
+#include "platform/ErrnoText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,7 +21,8 @@ constexpr size_t kTagSize = 16;
 constexpr const char* kKeyFile = "protection.key";
 
 std::string SystemError(const std::string& what) {
-    return what + ": " + std::strerror(errno);
+    const int error = errno;
+    return what + ": " + ErrnoText(error);
 }
 
 struct TCipherContext {

@@ -1,6 +1,6 @@
 #include "platform/LocalSocket.h"
 
-#include "ErrnoText.h"
+#include "platform/ErrnoText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -76,14 +76,14 @@ void CheckLocalSocketDirectory(const std::string& directory) {
         struct stat st {};
         if (lstat(directory.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             throw LocalSocketError("Socket directory \"" + directory + "\" is a symbolic link");
-        throw LocalSocketError("Socket directory \"" + directory + "\": " + detail::ErrnoText(error));
+        throw LocalSocketError("Socket directory \"" + directory + "\": " + ErrnoText(error));
     }
     struct stat st {};
     int rc = fstat(fd, &st);
     int error = errno;
     close(fd);
     if (rc != 0)
-        throw LocalSocketError("Socket directory \"" + directory + "\": " + detail::ErrnoText(error));
+        throw LocalSocketError("Socket directory \"" + directory + "\": " + ErrnoText(error));
     CheckDirectoryStat(directory, st);
 }
 
@@ -91,8 +91,7 @@ std::string EnsureLocalSocketDirectory() {
     std::string directory = LocalSocketDirectory();
     if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
         int error = errno;
-        throw LocalSocketError("Can't create socket directory \"" + directory +
-                               "\": " + detail::ErrnoText(error));
+        throw LocalSocketError("Can't create socket directory \"" + directory + "\": " + ErrnoText(error));
     }
     CheckLocalSocketDirectory(directory);
     return directory;

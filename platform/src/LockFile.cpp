@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/ErrnoText.h"
 #include "platform/TempFiles.h"
 
 namespace platform {
@@ -32,12 +33,13 @@ bool TLockFile::TryLock(const std::string& path) {
     FError.clear();
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        FError = path + ": " + std::strerror(errno);
+        const int error = errno;
+        FError = path + ": " + ErrnoText(error);
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        FError =
-            errno == EWOULDBLOCK ? path + ": locked by another process" : path + ": " + std::strerror(errno);
+        const int error = errno;
+        FError = error == EWOULDBLOCK ? path + ": locked by another process" : path + ": " + ErrnoText(error);
         close(fd);
         return false;
     }

@@ -1,7 +1,6 @@
 #include "platform/Socket.h"
 
-#include "ErrnoText.h"
-
+#include "platform/ErrnoText.h"
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -43,7 +42,7 @@ int Remaining(long long deadlineMs) {
 
 // Takes a view, so that no allocation can happen between the failing call and reading errno.
 [[noreturn]] void ThrowSystem(std::string_view what, int error) {
-    throw SocketError(SocketError::skSystem, std::string(what) + ": " + detail::ErrnoText(error), error);
+    throw SocketError(SocketError::skSystem, std::string(what) + ": " + ErrnoText(error), error);
 }
 
 [[noreturn]] void ThrowTimeout(const char* what) {
@@ -141,8 +140,14 @@ int ConnectAddress(const addrinfo& ai, long long deadlineMs, int& error) {
 } // namespace
 
 Socket::Socket(int handle, int timeoutMs) : FHandle(handle) {
-    if (FHandle >= 0)
+    if (FHandle < 0)
+        return;
+    try {
         SetTimeout(timeoutMs);
+    } catch (...) {
+        Close(); // the handle is ours: no destructor runs for a constructor that throws
+        throw;
+    }
 }
 
 Socket::~Socket() {

@@ -1,4 +1,5 @@
 #include "platform/TempFiles.h"
+#include "platform/ErrnoText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +13,8 @@ namespace platform {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
-    throw TTempFileError(what + ": " + std::strerror(errno));
+    const int error = errno;
+    throw TTempFileError(what + ": " + ErrnoText(error));
 }
 
 std::string SystemTempFolder() {

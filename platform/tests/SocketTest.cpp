@@ -4,9 +4,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/sockios.h>
@@ -97,7 +102,9 @@ TEST(Socket, RefusedConnectFailsWithTheSystemError) {
 }
 
 TEST(Socket, ConnectToAFullBacklogIsBoundedByTheTimeout) {
-    // A listener that never accepts: once its queue is full the kernel drops new SYNs.
+    // A listener that never accepts: once its queue is full the kernel drops new SYNs,
+    // and retries them for about two minutes. A connect must give up after its own
+    // timeout (a second); a minute tells the two apart without doubt.
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -106,19 +113,38 @@ TEST(Socket, ConnectToAFullBacklogIsBoundedByTheTimeout) {
     ASSERT_EQ(listen(fd, 0), 0);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    uint16_t port = ntohs(address.sin_port);
+    const uint16_t port = ntohs(address.sin_port);
     std::vector<Socket> filling;
-    bool timedOut = false;
-    for (int i = 0; i < 8 && !timedOut; ++i) {
+    std::string timedOut;
+    for (int i = 0; i < 64 && timedOut.empty(); ++i) {
+        std::packaged_task<Socket()> connect([port] { return Socket::ConnectTcp("127.0.0.1", port, 1000); });
+        std::future<Socket> result = connect.get_future();
+        std::thread thread(std::move(connect));
+        if (result.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+            std::fprintf(stderr, "The connect outlived its timeout\n");
+            std::_Exit(1); // its thread can't be joined
+        }
+        thread.join();
         try {
-            filling.push_back(Socket::ConnectTcp("127.0.0.1", port, 200));
+            filling.push_back(result.get());
         } catch (const SocketError& e) {
             EXPECT_EQ(e.Kind(), SocketError::skTimeout) << e.what();
-            timedOut = true;
+            timedOut = e.what();
         }
     }
-    EXPECT_TRUE(timedOut);
     close(fd);
+    if (timedOut.empty())
+        GTEST_SKIP() << "this kernel completed every handshake; nothing to wait for";
+    EXPECT_EQ(timedOut, "Connecting to 127.0.0.1:" + std::to_string(port) + " timed out");
+}
+
+TEST(Socket, AHandleWhoseTimeoutCantBeSetIsClosed) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0); // no socket: setting a time-out fails
+    EXPECT_EQ(KindOf([&] { Socket socket(fds[0], 1000); }), SocketError::skSystem);
+    EXPECT_EQ(fcntl(fds[0], F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+    close(fds[1]);
 }
 
 TEST(Socket, SendToAClosedPeerFailsWithoutSigpipe) {

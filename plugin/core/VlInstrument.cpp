@@ -8,8 +8,25 @@ namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
 
+const QString kTwoBlanks = QStringLiteral("  ");
+const QString kSeparator = QStringLiteral("; ");
+
 bool IsBlankChar(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// The number of blanks when the text is a line break followed by blanks only, else -1.
+int32_t IndentAfterLineBreak(QStringView text) {
+    if (!text.startsWith(kLineBreak)) {
+        return -1;
+    }
+    const QStringView blanks = text.mid(kLineBreak.size());
+    for (QChar c : blanks) {
+        if (c != u' ') {
+            return -1;
+        }
+    }
+    return static_cast<int32_t>(blanks.size());
 }
 
 // Ends the progress window also when a command fails.
@@ -74,7 +91,7 @@ QString TVlInstrumenter::BuildArguments(const TVlFunction& f, const QString& lev
     QString args = level.isEmpty() ? QString() : level + QStringLiteral(", ");
     if (!f.FIsClassMember) {
         args += u'\'' + f.FName + u'\'';
-    } else if (f.FFunctionType == ftClassMethod || f.FIsDestructor) {
+    } else if (f.FFunctionType == ftClassMethod || f.FIsDestructor || f.FSelfIsValue) {
         args += u'\'' + f.FMemberOfClass + u'.' + f.FName + u'\'';
     } else {
         args += QStringLiteral("Self, '") + f.FName + u'\'';
@@ -84,7 +101,12 @@ QString TVlInstrumenter::BuildArguments(const TVlFunction& f, const QString& lev
 
 QString TVlInstrumenter::BuildCallText(const TVlFunction& f, const QString& sessionName, bool enter,
                                        const QString& level) const {
-    const QString indent(f.FIndent, u' ');
+    return CallText(f, sessionName, enter, level, f.FIndent, false);
+}
+
+QString TVlInstrumenter::CallText(const TVlFunction& f, const QString& sessionName, bool enter,
+                                  const QString& level, int32_t indentSize, bool separator) const {
+    const QString indent(indentSize, u' ');
     const QString args = BuildArguments(f, level);
     if (enter) {
         const QString method =
@@ -100,7 +122,7 @@ QString TVlInstrumenter::BuildCallText(const TVlFunction& f, const QString& sess
         return {};
     }
     QString text = FOptions.FOptionAddBlankLines ? kLineBreak + indent : QString();
-    text += QStringLiteral("  ") + sessionName + QStringLiteral(".LeaveMethod(") + args +
+    text += (separator ? kSeparator : kTwoBlanks) + sessionName + QStringLiteral(".LeaveMethod(") + args +
             QStringLiteral(");") + kLineBreak + indent;
     return text;
 }
@@ -167,9 +189,10 @@ bool TVlInstrumenter::GetSelectionOptions(TVlSelectionOptions& selection) {
     return true;
 }
 
-// What removing the enter call takes away. A call this code inserted (a line break and the
-// indentation right after `begin`) is taken with exactly that prefix, so the text around it comes
-// back as it was; any other call from its first character to the blanks after its semicolon.
+// What removing the enter call takes away. A call in the inserted form (a line break and at least
+// two blanks right after `begin`) is taken with exactly that prefix, so the text around it comes
+// back as it was; any other call from its first character to the blanks after its semicolon. The
+// indentation is read from the text, not from the heading, which earlier edits may have moved.
 TVlInstrumenter::TCallRange TVlInstrumenter::EnterRemoval(const TVlFunction& f) const {
     const int32_t afterBegin = f.FBeginPosition - 1 + 5;
     const auto callStart = static_cast<int32_t>(f.FEnterBeginPosition) - 1;
@@ -178,35 +201,40 @@ TVlInstrumenter::TCallRange TVlInstrumenter::EnterRemoval(const TVlFunction& f) 
     while (semicolon > callStart && IsBlankChar(FText.at(semicolon))) {
         --semicolon;
     }
-    const QString prefix = kLineBreak + QStringLiteral("  ") + QString(f.FIndent, u' ');
-    if (callStart - afterBegin == prefix.size() &&
-        QStringView(FText).mid(afterBegin, prefix.size()) == prefix && FText.at(semicolon) == u';') {
+    const int32_t blanks = IndentAfterLineBreak(QStringView(FText).mid(afterBegin, callStart - afterBegin));
+    if (blanks >= kTwoBlanks.size() && FText.at(semicolon) == u';') {
         int32_t end = semicolon + 1;
         if (FOptions.FOptionAddBlankLines && QStringView(FText).mid(end, 2) == kLineBreak) {
             end += 2;
         }
-        return {afterBegin, end};
+        return {afterBegin, end, blanks - static_cast<int32_t>(kTwoBlanks.size())};
     }
     return {callStart, rangeEnd};
 }
 
-// The leave call likewise: the inserted form is two blanks, the call, a line break and the
-// indentation of the final `end`.
+// The leave call likewise: the inserted form is two blanks (or the separator), the call, a line
+// break and the indentation of the final `end`; with blank lines a line break and the indentation
+// before it.
 TVlInstrumenter::TCallRange TVlInstrumenter::LeaveRemoval(const TVlFunction& f, int32_t enterEnd) const {
     const int32_t endIndex = f.FEndPosition - 1;
     const auto identifier = static_cast<int32_t>(f.FLeaveIdentifierPosition) - 1;
     const auto semicolon = static_cast<int32_t>(f.FLeaveEndPosition) - 1;
-    const QString indent(f.FIndent, u' ');
-    const QString suffix = kLineBreak + indent;
-    if (FText.at(semicolon) == u';' && endIndex - (semicolon + 1) == suffix.size() &&
-        QStringView(FText).mid(semicolon + 1, suffix.size()) == suffix && identifier - 2 >= enterEnd &&
-        QStringView(FText).mid(identifier - 2, 2) == u"  ") {
-        int32_t start = identifier - 2;
+    const int32_t indentSize =
+        FText.at(semicolon) == u';'
+            ? IndentAfterLineBreak(QStringView(FText).mid(semicolon + 1, endIndex - semicolon - 1))
+            : -1;
+    int32_t start = identifier - 2;
+    const QStringView lead = QStringView(FText).mid(start, 2);
+    // Taking the range away must not join the tokens around it into one (`X; Log.LeaveMethod(..);`
+    // written by hand on the line of X).
+    const bool joins = start > 0 && (FText.at(start - 1).isLetterOrNumber() || FText.at(start - 1) == u'_');
+    if (indentSize >= 0 && start >= enterEnd && (lead == kTwoBlanks || lead == kSeparator) && !joins) {
+        const QString suffix = kLineBreak + QString(indentSize, u' ');
         if (FOptions.FOptionAddBlankLines && start - suffix.size() >= enterEnd &&
             QStringView(FText).mid(start - suffix.size(), suffix.size()) == suffix) {
             start -= static_cast<int32_t>(suffix.size());
         }
-        return {start, endIndex};
+        return {start, endIndex, indentSize};
     }
     return {static_cast<int32_t>(f.FLeaveBeginPosition) - 1, semicolon + 1};
 }
@@ -226,8 +254,9 @@ void TVlInstrumenter::InstrumentRoutine(const TVlFunction& f, const TVlSelection
         enterEnd = range.End;
         if (replaceParams) {
             const QString kept = FText.mid(afterBegin, range.Start - afterBegin);
+            const int32_t indent = range.Indent >= 0 ? range.Indent : f.FIndent;
             FEdits.Replace(afterBegin, range.End - afterBegin,
-                           BuildCallText(f, session, true, selection.LogLevel) + kept);
+                           CallText(f, session, true, selection.LogLevel, indent, false) + kept);
         } else if (FOptions.FOptionReplaceSessionName && session != f.FEnterIdentifier) {
             FEdits.Replace(static_cast<int32_t>(f.FEnterBeginPosition) - 1,
                            static_cast<int32_t>(f.FEnterIdentifier.size()), session);
@@ -240,14 +269,20 @@ void TVlInstrumenter::InstrumentRoutine(const TVlFunction& f, const TVlSelection
         const TCallRange range = LeaveRemoval(f, enterEnd);
         if (replaceParams) {
             const QString kept = FText.mid(range.End, endIndex - range.End);
+            const int32_t indent = range.Indent >= 0 ? range.Indent : f.FIndent;
+            // The new call follows what stays between the old one and `end`.
+            const TVlTokenObject* last = FParser.SignificantTokenBefore(f.FEndPosition);
+            const bool keptStatement = last != nullptr && last->FP - 1 >= range.End;
+            const bool separator = FParser.NeedsSeparatorBefore((keptStatement ? endIndex : range.Start) + 1);
             FEdits.Replace(range.Start, endIndex - range.Start,
-                           kept + BuildCallText(f, session, false, selection.LogLevel));
+                           kept + CallText(f, session, false, selection.LogLevel, indent, separator));
         } else if (FOptions.FOptionReplaceSessionName && session != f.FLeaveIdentifier) {
             FEdits.Replace(static_cast<int32_t>(f.FLeaveIdentifierPosition) - 1,
                            static_cast<int32_t>(f.FLeaveIdentifier.size()), session);
         }
     } else if (!FOptions.FOptionUseTrackMethod) {
-        FEdits.Insert(endIndex, BuildCallText(f, session, false, selection.LogLevel));
+        FEdits.Insert(endIndex, CallText(f, session, false, selection.LogLevel, f.FIndent,
+                                         FParser.NeedsSeparatorBefore(f.FEndPosition)));
     }
 }
 
@@ -268,17 +303,39 @@ void TVlInstrumenter::UninstrumentRoutine(const TVlFunction& f) {
 }
 
 void TVlInstrumenter::AddUnitsToUses() {
-    if (!FOptions.FOptionInstrumentUses || !FParser.FUsesFound) {
+    if (!FOptions.FOptionInstrumentUses) {
         return;
     }
-    QString addition;
+    QStringList missing;
     for (const QString& unit : VlProjectUnits(FOptions.FOptionProjectType)) {
         if (!FParser.HasExistingUnit(unit)) {
-            addition += QStringLiteral(", ") + unit;
+            missing.append(unit);
         }
     }
-    if (!addition.isEmpty()) {
-        FEdits.Insert(FParser.FUsesEnd - 1, addition);
+    if (missing.isEmpty()) {
+        return;
+    }
+    // The interface part's clause (or the program's) unless a conditional directive decides over
+    // it: then the implementation part's, where the routines that log are.
+    const TVlUsesPlace& main = FParser.FMainUses;
+    const TVlUsesPlace& implementation = FParser.FImplementationUses;
+    const bool implementationUsable =
+        implementation.End > 0 ? !implementation.Conditional : implementation.NewIndex >= 0;
+    const TVlUsesPlace& place =
+        main.End > 0 && main.Conditional && implementationUsable ? implementation : main;
+    const QString units = missing.join(QStringLiteral(", "));
+    if (place.End > 0) {
+        FEdits.Insert(place.End - 1, QStringLiteral(", ") + units);
+    } else if (place.NewIndex == 0) {
+        FEdits.Insert(0, QStringLiteral("uses") + kLineBreak + kTwoBlanks + units + u';' + kLineBreak +
+                             kLineBreak);
+    } else if (place.NewIndex > 0) {
+        QString clause =
+            kLineBreak + kLineBreak + QStringLiteral("uses") + kLineBreak + kTwoBlanks + units + u';';
+        if (place.NewIndex >= FText.size() || !IsBlankChar(FText.at(place.NewIndex))) {
+            clause += kLineBreak;
+        }
+        FEdits.Insert(place.NewIndex, clause);
     }
 }
 

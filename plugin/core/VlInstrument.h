@@ -5,7 +5,10 @@
 // are computed against the parsed text and applied together; edits that would overlap (nesting
 // the keyword counting got wrong) raise EVlPluginError and leave the text unchanged, as do
 // tokenizer errors. Routines without a body and assembler routines are never edited. Removing a
-// call that this code inserted gives back the text from before, character for character.
+// call that this code inserted gives back the text from before, character for character (the
+// units added to the uses clause stay). The calls compile where the text did: a last statement
+// without a semicolon gets one before the leave call, a module without a uses clause gets one, and
+// methods whose Self is no object (records, old-style objects, helpers) are named, not passed.
 // The user is reached only through the three small interfaces below, so no window is needed.
 #pragma once
 
@@ -116,10 +119,15 @@ public:
 
 private:
     struct TCallRange {
-        int32_t Start = 0; // 0-based, inclusive
-        int32_t End = 0;   // 0-based, exclusive
+        int32_t Start = 0;   // 0-based, inclusive
+        int32_t End = 0;     // 0-based, exclusive
+        int32_t Indent = -1; // the routine's indentation in a call of the inserted form, else -1
     };
 
+    // separator: the leave call starts with "; " in place of two blanks, ending a statement that
+    // has no semicolon of its own.
+    QString CallText(const TVlFunction& f, const QString& sessionName, bool enter, const QString& level,
+                     int32_t indent, bool separator) const;
     bool GetSelectionOptions(TVlSelectionOptions& selection);
     void InstrumentRoutine(const TVlFunction& f, const TVlSelectionOptions& selection);
     void UninstrumentRoutine(const TVlFunction& f);

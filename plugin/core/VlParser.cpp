@@ -1,6 +1,9 @@
 #include "VlParser.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
 
 namespace varlo::plugin {
 
@@ -69,6 +72,61 @@ uint32_t LastCharOf(const TVlTokenObject& t) {
     return static_cast<uint32_t>(t.FP + t.FText.size() - 1);
 }
 
+// The name of the compiler directive the comment holds ("IFDEF" for `{$IFDEF X}`), and what
+// follows it; empty for any other comment.
+QStringView DirectiveName(const TVlTokenObject& t, QStringView* rest = nullptr) {
+    QStringView text(t.FText);
+    if (t.FTokenType == ttBraceComment && text.startsWith(u"{$")) {
+        text = text.mid(2);
+    } else if (t.FTokenType == ttBracketComment && text.startsWith(u"(*$")) {
+        text = text.mid(3);
+    } else {
+        return {};
+    }
+    qsizetype n = 0;
+    while (n < text.size() && text[n].isLetter()) {
+        ++n;
+    }
+    if (rest != nullptr) {
+        *rest = text.mid(n);
+    }
+    return text.left(n);
+}
+
+bool IsDirectiveOf(QStringView name, std::initializer_list<const char16_t*> names) {
+    for (const char16_t* d : names) {
+        if (name.compare(QStringView(d), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// +1 for a directive that opens a conditional block, -1 for one that closes it, else 0.
+int ConditionalStep(const TVlTokenObject& t) {
+    const QStringView name = DirectiveName(t);
+    if (IsDirectiveOf(name, {u"IF", u"IFDEF", u"IFNDEF", u"IFOPT", u"IFC"})) {
+        return 1;
+    }
+    return IsDirectiveOf(name, {u"ENDIF", u"IFEND", u"ENDC"}) ? -1 : 0;
+}
+
+bool IsInclude(const TVlTokenObject& t) {
+    QStringView rest;
+    const QStringView name = DirectiveName(t, &rest);
+    if (name.compare(u"I", Qt::CaseInsensitive) == 0) {
+        return !rest.startsWith(u'+') && !rest.startsWith(u'-'); // {$I+} is a switch
+    }
+    return IsDirectiveOf(name, {u"INCLUDE"});
+}
+
+// A directive that opens, switches or closes a conditional block, or includes a file: a new uses
+// clause must not move past it, or it would become conditional or land after declarations.
+bool IsConditionalOrInclude(const TVlTokenObject& t) {
+    return ConditionalStep(t) != 0 || IsDirectiveOf(DirectiveName(t), {u"ELSE", u"ELSEIF", u"ELSEC"}) ||
+           IsInclude(t);
+}
+
 } // namespace
 
 bool VlIsWhitespaceOrComment(const TVlTokenObject& token) {
@@ -107,6 +165,7 @@ QString TVlFunction::GetFullName() const {
 TVlParser::TVlParser() {
     FUnitIndex.SetMode(inhouse::hmIgnoreCase);
     FSessionIndex.SetMode(inhouse::hmIgnoreCase);
+    FValueTypes.SetMode(inhouse::hmIgnoreCase);
 }
 
 void TVlParser::Clear() {
@@ -114,13 +173,19 @@ void TVlParser::Clear() {
     FTokens.clear();
     FIndex = 0;
     FImplementationSeen = false;
+    FModuleKind = ktNone;
+    FMainBlockSeen = false;
+    FFunctionsBeforeImplementation = 0;
     FName.clear();
     FSessionNames.Clear();
     FExistingUnits.Clear();
     FUnitIndex.Clear();
     FSessionIndex.Clear();
+    FValueTypes.Clear();
     FUsesFound = false;
     FUsesEnd = 0;
+    FMainUses = {};
+    FImplementationUses = {};
 }
 
 void TVlParser::AddExistingUnit(const QString& name) {
@@ -141,16 +206,47 @@ bool TVlParser::HasExistingUnit(const QString& name) {
     return FUnitIndex.Contains(name);
 }
 
+bool TVlParser::NeedsSeparatorBefore(int32_t position) const {
+    auto it = std::lower_bound(FTokens.begin(), FTokens.end(), position,
+                               [](const TVlTokenObject& t, int32_t p) { return t.FP < p; });
+    while (it != FTokens.begin()) {
+        --it;
+        if (IsConditionalOrInclude(*it)) {
+            return true;
+        }
+        if (!VlIsWhitespaceOrComment(*it)) {
+            return it->FTokenType != ttSemicolon && it->FKeywordType != ktBegin;
+        }
+    }
+    return false;
+}
+
+const TVlTokenObject* TVlParser::SignificantTokenBefore(int32_t position) const {
+    auto it = std::lower_bound(FTokens.begin(), FTokens.end(), position,
+                               [](const TVlTokenObject& t, int32_t p) { return t.FP < p; });
+    while (it != FTokens.begin()) {
+        --it;
+        if (!VlIsWhitespaceOrComment(*it)) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
 void TVlParser::Parse(const QString& text) {
     Clear();
     FTokens = VlTokenize(text);
     if (FTokens.empty()) {
         return;
     }
+    CollectValueTypes();
     try {
         ParseTokens();
     } catch (const EEndReached&) {
         // The tokens ended: keep the routines found so far.
+    }
+    if (FModuleKind == ktNone && FMainBlockSeen && FMainUses.End == 0) {
+        StartUsesPart(FMainUses, FTokens.size()); // a program without a heading
     }
 }
 
@@ -207,21 +303,28 @@ void TVlParser::ParseTokens() {
         } else if (IsRoutineKeyword(kw)) {
             ParseRoutine(ftNormal, nullptr);
         } else if (kw == ktImplementation) {
-            FImplementationSeen = true;
+            EnterImplementation();
         } else if (IsTypeDeclarationKeyword()) {
             // `IFoo = interface ... end`, `TObj = object ... end`: not the unit's interface part.
             SkipClassDeclaration();
-        } else if (kw == ktInterface && !FImplementationSeen) {
+        } else if (kw == ktInterface) {
+            // Also after an implementation part: `{$IFDEF X} interface implementation end.
+            // {$ELSE} interface uses ...` holds the unit twice, and the later part is the real one.
             ParseInterfacePart();
         } else if (kw == ktRecord) {
             SkipRecord();
         } else if (kw == ktUnit || kw == ktProgram || kw == ktLibrary || kw == ktPackage) {
-            Next();
-            Skip();
-            FName = ReadQualifiedName();
-            continue; // the cursor already stands on the token after the name
+            ReadModuleHeading(kw);
         } else if (kw == ktUses) {
-            ParseUses(false);
+            if (FImplementationSeen) {
+                ReadUsesInto(FImplementationUses);
+            } else if (FModuleKind != ktUnit && FModuleKind != ktPackage) {
+                ReadUsesInto(FMainUses); // a program's or library's, also without a heading
+            } else {
+                ParseUses();
+            }
+        } else if (kw == ktBegin && FModuleKind == ktNone && !FImplementationSeen) {
+            FMainBlockSeen = true;
         }
         Next();
     }
@@ -237,17 +340,152 @@ bool TVlParser::IsTypeDeclarationKeyword() const {
            (before->FTokenType == ttEqualSign || (kw == ktObject && before->FKeywordType == ktPacked));
 }
 
+void TVlParser::ReadModuleHeading(TVlKeywordType kind) {
+    if (FModuleKind != ktNone) {
+        return; // a second heading in another branch of a conditional block: the first one holds
+    }
+    FModuleKind = kind;
+    Next();
+    Skip();
+    FName = ReadQualifiedName();
+    // `program P(Input, Output);`, `unit U platform;`: the heading ends at its semicolon.
+    PassToSemicolon();
+    if (kind == ktProgram || kind == ktLibrary) {
+        StartUsesPart(FMainUses, FIndex);
+    }
+}
+
+void TVlParser::StartUsesPart(TVlUsesPlace& place, size_t anchor) const {
+    const bool atStart = anchor >= FTokens.size();
+    place = {};
+    place.Depth = atStart ? 0 : ConditionalDepth(anchor);
+    std::optional<size_t> last;
+    if (!atStart) {
+        last = anchor;
+    }
+    for (size_t i = atStart ? 0 : anchor + 1; i < FTokens.size() && VlIsWhitespaceOrComment(FTokens[i]);
+         ++i) {
+        if (IsConditionalOrInclude(FTokens[i])) {
+            break;
+        }
+        if (FTokens[i].FTokenType != ttWhitespace) {
+            last = i;
+        }
+    }
+    place.NewIndex = last ? static_cast<int32_t>(LastCharOf(FTokens[*last])) : 0;
+}
+
+int32_t TVlParser::ConditionalDepth(size_t index) const {
+    int32_t depth = 0;
+    for (size_t i = 0; i < index && i < FTokens.size(); ++i) {
+        if (FTokens[i].FTokenType == ttBraceComment || FTokens[i].FTokenType == ttBracketComment) {
+            depth += ConditionalStep(FTokens[i]);
+        }
+    }
+    return depth;
+}
+
+// A clause whose keyword or semicolon stands in a conditional block the part doesn't, or that
+// includes a file, may not be the one compiled; a second clause in one part can only be another
+// branch.
+void TVlParser::ReadUsesInto(TVlUsesPlace& place) {
+    const size_t start = FIndex;
+    const int32_t depth = ConditionalDepth(start);
+    ParseUses();
+    bool include = false;
+    for (size_t i = start; i < FIndex; ++i) {
+        include = include || IsInclude(FTokens[i]);
+    }
+    if (place.End != 0) {
+        place.Conditional = true;
+        return;
+    }
+    place.End = Cur().FP;
+    place.Conditional = depth != place.Depth || ConditionalDepth(FIndex) != depth || include;
+}
+
+// Of several implementation parts (branches of a conditional block) the one holding routines is
+// where the calls go; an empty stand-in before or after it doesn't count.
+void TVlParser::EnterImplementation() {
+    const bool earlierHasRoutines = FImplementationSeen && FFunctions.size() > FFunctionsBeforeImplementation;
+    FImplementationSeen = true;
+    if (!earlierHasRoutines) {
+        StartUsesPart(FImplementationUses, FIndex);
+        FFunctionsBeforeImplementation = FFunctions.size();
+    }
+}
+
+// Names declared as `= [packed] record`, `= [packed] object` or `= type helper`: a record helper
+// is a record here, a class helper's Self is an object of the class it helps.
+void TVlParser::CollectValueTypes() {
+    const auto count = static_cast<ptrdiff_t>(FTokens.size());
+    // The next token in the direction that is neither whitespace nor a comment; -1 or count past
+    // either end.
+    auto significant = [this, count](ptrdiff_t i, ptrdiff_t step) {
+        do {
+            i += step;
+        } while (i >= 0 && i < count && VlIsWhitespaceOrComment(FTokens[static_cast<size_t>(i)]));
+        return i;
+    };
+    auto at = [this, count](ptrdiff_t i) -> const TVlTokenObject* {
+        return i >= 0 && i < count ? &FTokens[static_cast<size_t>(i)] : nullptr;
+    };
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        if (at(i)->FTokenType != ttEqualSign) {
+            continue;
+        }
+        ptrdiff_t j = significant(i, 1);
+        if (at(j) != nullptr && (at(j)->FKeywordType == ktPacked || SameText(at(j)->FText, u"bitpacked"))) {
+            j = significant(j, 1);
+        }
+        const TVlTokenObject* kind = at(j);
+        const TVlTokenObject* after = at(significant(j, 1));
+        const bool value =
+            kind != nullptr &&
+            (kind->FKeywordType == ktRecord || kind->FKeywordType == ktObject ||
+             (kind->FKeywordType == ktType && after != nullptr && after->FKeywordType == ktHelper));
+        if (!value) {
+            continue;
+        }
+        ptrdiff_t n = significant(i, -1);
+        if (at(n) != nullptr && at(n)->FTokenType == ttGreaterThan) {
+            // A generic `TList<T> = record`: the name stands before the type parameters.
+            int depth = 0;
+            for (; at(n) != nullptr; n = significant(n, -1)) {
+                if (at(n)->FTokenType == ttGreaterThan) {
+                    ++depth;
+                } else if (at(n)->FTokenType == ttLesserThan && --depth == 0) {
+                    break;
+                }
+            }
+            n = significant(n, -1);
+        }
+        const TVlTokenObject* name = at(n);
+        if (name != nullptr && name->FTokenType == ttIdentifier && !FValueTypes.Contains(name->FText)) {
+            FValueTypes.Add(name->FText, 0);
+        }
+    }
+}
+
 void TVlParser::ParseInterfacePart() {
+    // Each interface part starts afresh: the last one read holds.
+    FUsesFound = false;
+    FUsesEnd = 0;
+    StartUsesPart(FMainUses, FIndex);
     while (!IsKeyword(ktImplementation)) {
         if (IsKeyword(ktUses)) {
-            ParseUses(!FUsesFound);
+            ReadUsesInto(FMainUses);
+            if (!FUsesFound) {
+                FUsesFound = true;
+                FUsesEnd = FMainUses.End;
+            }
         }
         Next();
     }
-    FImplementationSeen = true;
+    EnterImplementation();
 }
 
-void TVlParser::ParseUses(bool interfaceClause) {
+void TVlParser::ParseUses() {
     Next();
     while (!Is(ttSemicolon)) {
         if (Is(ttIdentifier) || Is(ttKeyword)) {
@@ -256,10 +494,6 @@ void TVlParser::ParseUses(bool interfaceClause) {
         } else {
             Next();
         }
-    }
-    if (interfaceClause) {
-        FUsesEnd = Cur().FP;
-        FUsesFound = true;
     }
 }
 
@@ -341,6 +575,9 @@ void TVlParser::ParseRoutine(TVlFunctionType type, TVlFunction* parent) {
         if (f->FIsClassMember && dot >= 0) {
             f->FMemberOfClass = name.left(dot);
             f->FName = name.mid(dot + 1);
+            // The type is the last part before the routine's own name (`TOuter.TInner.Run`).
+            const QString owner = name.left(name.lastIndexOf(u'.'));
+            f->FSelfIsValue = FValueTypes.Contains(owner.mid(owner.lastIndexOf(u'.') + 1));
         } else {
             f->FName = name;
         }

@@ -1,7 +1,7 @@
 // Routine parser of the IDE plug-in: finds, in the tokens of one Pascal source file, every routine
 // of the implementation part with the positions of its heading, main block and final `end`, the
 // enter and leave logging calls already in it, the module name, the units of the uses clauses and
-// where the interface uses clause ends.
+// where the interface uses clause ends (or, without one, where a uses clause can go).
 //
 // Contract: keyword-driven, not a full grammar: routines are recognised by their keywords, nesting
 // by counting block keywords; class, record, object and interface type declarations are skipped.
@@ -50,6 +50,9 @@ public:
     bool FIsInline = false;
     bool FIsConstructor = false;
     bool FIsDestructor = false;
+    // A method of a record, an old-style object or a record or type helper declared in this text:
+    // its Self is no TObject.
+    bool FSelfIsValue = false;
     bool FEnterIsIstrumented = false;
     uint32_t FEnterBeginPosition = 0;
     uint32_t FEnterEndPosition = 0;
@@ -62,6 +65,14 @@ public:
     TVlFunction* FParent = nullptr;    // not owned
     std::vector<TVlFunction*> FNested; // not owned
     void* FData = nullptr;             // the user interface's link, not owned
+};
+
+// Where the logging units can go in one part of a module: its uses clause, or a place for one.
+struct TVlUsesPlace {
+    int32_t End = 0;          // 1-based position of the clause's semicolon; 0 when the part has none
+    bool Conditional = false; // a conditional directive decides over the clause or a part of it
+    int32_t NewIndex = -1;    // 0-based index where a new clause can go; -1 when there is no place
+    int32_t Depth = 0;        // conditional nesting where the part starts
 };
 
 class TVlParser {
@@ -81,12 +92,27 @@ public:
     void AddSessionName(const QString& name);
     // Whether the uses clauses name the unit, without regard to case.
     bool HasExistingUnit(const QString& name);
+    // The last token before the 1-based position that is neither whitespace nor a comment;
+    // nullptr when there is none.
+    const TVlTokenObject* SignificantTokenBefore(int32_t position) const;
+    // Whether a statement put before the 1-based position needs a semicolon to part it from what
+    // stands before: the last significant token is neither a semicolon nor `begin`, or a
+    // conditional directive lies between them (a branch may end without one).
+    bool NeedsSeparatorBefore(int32_t position) const;
 
     QString FName;
     varlo::TVlStringList FSessionNames;
     varlo::TVlStringList FExistingUnits;
+    // The interface uses clause; when a conditional block holds more than one interface part,
+    // the last one read holds.
     bool FUsesFound = false;
     int32_t FUsesEnd = 0;
+    // The interface part of a unit, or a program or library (also one without a heading); a new
+    // clause goes after the interface keyword or the heading and the compiler switches right after
+    // it (a mode switch must stand before the uses clause). No place in a package or include file.
+    TVlUsesPlace FMainUses;
+    // The implementation part of a unit (of several, the first one holding routines).
+    TVlUsesPlace FImplementationUses;
 
 private:
     const TVlTokenObject& Cur() const { return FTokens[FIndex]; }
@@ -99,8 +125,16 @@ private:
     const TVlTokenObject* PreviousSignificant() const;
 
     void ParseTokens();
+    void CollectValueTypes();
+    void ReadModuleHeading(TVlKeywordType kind);
+    // Starts a part whose uses clause the place records; anchor is the token it starts with, or
+    // FTokens.size() for the start of the text.
+    void StartUsesPart(TVlUsesPlace& place, size_t anchor) const;
+    void ReadUsesInto(TVlUsesPlace& place);
+    int32_t ConditionalDepth(size_t index) const;
+    void EnterImplementation();
     void ParseInterfacePart();
-    void ParseUses(bool interfaceClause);
+    void ParseUses();
     void SkipClassDeclaration();
     void SkipRecord();
     bool IsTypeDeclarationKeyword() const;
@@ -116,10 +150,15 @@ private:
     std::vector<TVlTokenObject> FTokens;
     size_t FIndex = 0;
     bool FImplementationSeen = false;
+    TVlKeywordType FModuleKind = ktNone;
+    bool FMainBlockSeen = false; // a `begin` at the top level of a text without a heading
+    size_t FFunctionsBeforeImplementation = 0;
     std::vector<std::unique_ptr<TVlFunction>> FFunctions;
     // Case-insensitive indexes of the two name lists.
     inhouse::TOstrelIntegerHash FUnitIndex;
     inhouse::TOstrelIntegerHash FSessionIndex;
+    // Names of the types whose methods' Self is no TObject (see FSelfIsValue).
+    inhouse::TOstrelIntegerHash FValueTypes;
 };
 
 bool VlIsWhitespaceOrComment(const TVlTokenObject& token);

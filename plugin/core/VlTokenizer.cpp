@@ -341,7 +341,7 @@ bool TVlTokenizer::GetNextToken() {
         FToken.FTokenType = single;
         AppendChar();
     } else {
-        throw EVlUnknownToken(("Unknown token: " + QString(QChar(c))).toStdString());
+        throw EVlUnknownToken(("Unknown token: " + QString(QChar(c))).toStdString(), FLine, FColumn);
     }
     return true;
 }

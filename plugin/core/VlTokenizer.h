@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace varlo::plugin {
@@ -27,9 +28,18 @@ public:
     explicit EEndReached(const char* message = "End reached") : EVlPluginError(message) {}
 };
 
+// A character that starts no token; what() is "Unknown token: " and the character, Line() and
+// Column() (1-based) say where it stands.
 class EVlUnknownToken : public EVlPluginError {
 public:
-    using EVlPluginError::EVlPluginError;
+    EVlUnknownToken(const std::string& message, int32_t line, int32_t column)
+        : EVlPluginError(message), FLine(line), FColumn(column) {}
+    int32_t Line() const { return FLine; }
+    int32_t Column() const { return FColumn; }
+
+private:
+    int32_t FLine;
+    int32_t FColumn;
 };
 
 // ttUnknown and ttComment are never produced.

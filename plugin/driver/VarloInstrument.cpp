@@ -1,6 +1,6 @@
 // varlo_instrument: runs the plug-in's commands on a Pascal source file, standing in for the IDE's
-// editor. The file is rewritten atomically and only when the command changed it; on any error it
-// stays as it was.
+// editor. The file is rewritten atomically and only when the command changed it, keeping its mode
+// and owner; on any error it stays as it was.
 #include "VlInstrument.h"
 
 #include <QCommandLineParser>
@@ -10,8 +10,12 @@
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varlo::plugin;
 
@@ -94,6 +98,11 @@ int main(int argc, char** argv) {
     cli.process(app);
 
     const QStringList args = cli.positionalArguments();
+    if (args.size() > 2) {
+        std::fprintf(stderr, "varlo_instrument: one file at a time; also given: %s\n",
+                     qPrintable(args.mid(2).join(QStringLiteral(", "))));
+        return 2;
+    }
     if (args.size() != 2) {
         std::fprintf(stderr, "%s", qPrintable(cli.helpText()));
         return 2;
@@ -174,6 +183,12 @@ int main(int argc, char** argv) {
     try {
         changed = command->Current ? instrumenter.ProcessCurrentMethod(text, command->Mode, line, column)
                                    : instrumenter.ProcessAllMethods(text, command->Mode);
+    } catch (const EVlUnknownToken& e) {
+        return Fail(QStringLiteral("%1:%2:%3: %4")
+                        .arg(fileName)
+                        .arg(e.Line())
+                        .arg(e.Column())
+                        .arg(QString::fromUtf8(e.what())));
     } catch (const std::exception& e) {
         return Fail(QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(e.what())));
     }
@@ -188,8 +203,22 @@ int main(int argc, char** argv) {
         std::printf("%s: unchanged\n", qPrintable(fileName));
         return 0;
     }
+    struct stat original {};
+    if (::stat(QFile::encodeName(fileName).constData(), &original) != 0) {
+        return Fail(QStringLiteral("cannot read %1: %2").arg(fileName, qt_error_string(errno)));
+    }
     QSaveFile save(fileName);
-    if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit()) {
+    if (!save.open(QIODevice::WriteOnly)) {
+        return Fail(QStringLiteral("cannot write %1: %2").arg(fileName, save.errorString()));
+    }
+    // The new file replaces the old one: give it the old one's mode and, where allowed, owner.
+    if (::fchmod(save.handle(), original.st_mode & 07777) != 0) {
+        return Fail(QStringLiteral("cannot write %1: %2").arg(fileName, qt_error_string(errno)));
+    }
+    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid()) {
+        [[maybe_unused]] const int kept = ::fchown(save.handle(), original.st_uid, original.st_gid);
+    }
+    if (save.write(out) != out.size() || !save.commit()) {
         return Fail(QStringLiteral("cannot write %1: %2").arg(fileName, save.errorString()));
     }
     std::printf("%s: changed\n", qPrintable(fileName));

@@ -40,6 +40,13 @@ QString Compile(const QString& fpc, const QString& dir, const QString& file) {
                : QStringLiteral("fpc failed:\n") + output;
 }
 
+bool WriteFile(const QString& path, const QString& text) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) >= 0;
+}
+
+// Each fixture compiles as it is; instrumented in every layout it must compile still. Among them a
+// unit, a program and a library, with and without a uses clause, records, objects and helpers.
 TEST(CompileWithFpc, InstrumentedFixturesCompile) {
     const QString fpc = QStandardPaths::findExecutable(QStringLiteral("fpc"));
     if (fpc.isEmpty()) {
@@ -50,8 +57,25 @@ TEST(CompileWithFpc, InstrumentedFixturesCompile) {
         bool BlankLines, Track;
     };
     const Variant variants[] = {{0, false, false}, {3, true, false}, {0, false, true}, {6, true, true}};
+    struct Fixture {
+        const char* Name;
+        bool CompilesAsItIs; // Instrumented.pas names sessions whose unit the instrumenting adds
+    };
     // Unicode.pas is left out: fpc accepts only ASCII identifiers.
-    for (const char* fixture : {"Shapes", "Conditional", "AsmInline", "Instrumented"}) {
+    const Fixture fixtures[] = {{"Shapes", true},        {"Conditional", true}, {"AsmInline", true},
+                                {"Instrumented", false}, {"Values", true},      {"Tool", true},
+                                {"Plugin", true},        {"Stubbed", true}};
+    for (const auto& [fixture, compilesAsItIs] : fixtures) {
+        const QString name = QString::fromUtf8(fixture) + QStringLiteral(".pas");
+        const QString original = ReadFixture(name);
+        if (compilesAsItIs) {
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            ASSERT_TRUE(CopyStubs(dir.path()));
+            ASSERT_TRUE(WriteFile(dir.filePath(name), original));
+            const QString failure = Compile(fpc, dir.path(), name);
+            ASSERT_TRUE(failure.isEmpty()) << fixture << " as it is\n" << failure.toStdString();
+        }
         for (const auto& v : variants) {
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
@@ -61,13 +85,9 @@ TEST(CompileWithFpc, InstrumentedFixturesCompile) {
             o.FOptionAddBlankLines = v.BlankLines;
             o.FOptionUseTrackMethod = v.Track;
             TVlInstrumenter instrumenter(o);
-            const QString name = QString::fromUtf8(fixture) + QStringLiteral(".pas");
-            QString text = ReadFixture(name);
+            QString text = original;
             ASSERT_TRUE(instrumenter.ProcessAllMethods(text, pmInstrument)) << fixture;
-            QFile out(dir.filePath(name));
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(text.toUtf8());
-            out.close();
+            ASSERT_TRUE(WriteFile(dir.filePath(name), text));
             const QString failure = Compile(fpc, dir.path(), name);
             EXPECT_TRUE(failure.isEmpty()) << fixture << " level " << v.Level << " track " << v.Track << "\n"
                                            << failure.toStdString() << "\n"

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varlo::plugin::test;
 
@@ -118,6 +119,37 @@ TEST_F(Driver, ErrorsLeaveTheFileUntouched) {
     EXPECT_EQ(
         RunDriver({QStringLiteral("instrument-all"), FDir.filePath(QStringLiteral("missing.pas"))}).ExitCode,
         1);
+}
+
+TEST_F(Driver, KeepsTheFileMode) {
+    for (const mode_t mode : {mode_t(0640), mode_t(0444)}) {
+        const QString path = Write(kSource);
+        ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), mode), 0);
+        const Result r = RunDriver({QStringLiteral("instrument-all"), path});
+        struct stat st {};
+        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        if (mode == 0444 && ::geteuid() != 0) {
+            EXPECT_EQ(r.ExitCode, 1); // only root may replace a read-only file
+            EXPECT_EQ(ReadBytes(path), kSource);
+        } else {
+            EXPECT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+            EXPECT_TRUE(ReadBytes(path).contains("VlMain.EnterMethod"));
+        }
+        ::chmod(path.toLocal8Bit().constData(), 0644);
+    }
+}
+
+TEST_F(Driver, SaysWhereAndWhatWentWrong) {
+    const QString path = Write("unit U;\ninterface\nimplementation\nprocedure P; begin X ! Y; end;\nend.\n");
+    Result r = RunDriver({QStringLiteral("instrument-all"), path});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Output.trimmed(), QStringLiteral("varlo_instrument: %1:4:22: Unknown token: !").arg(path));
+
+    r = RunDriver({QStringLiteral("instrument-all"), path, QStringLiteral("Other.pas")});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Output.trimmed(),
+              QStringLiteral("varlo_instrument: one file at a time; also given: Other.pas"));
 }
 
 TEST_F(Driver, KeepsAByteOrderMarkAndEmptyFiles) {

@@ -206,10 +206,198 @@ TEST(Instrument, UsesClauseLeftAloneWhenNothingElseChanges) {
     EXPECT_FALSE(
         Process(Crlf("unit U;\ninterface\nuses A;\nimplementation\nprocedure P; begin end;\nend.\n"), o)
             .contains(QStringLiteral("Varlo")));
-    const QString program =
-        Process(QStringLiteral("program P;\nuses A;\nprocedure Q; begin end;\nbegin\nend.\n"), {});
-    EXPECT_TRUE(program.contains(QStringLiteral("VlMain.EnterMethod('Q');")));
-    EXPECT_TRUE(program.contains(QStringLiteral("uses A;")));
+}
+
+TEST(Instrument, UsesClauseOfProgramsAndWhereThereIsNone) {
+    struct Case {
+        const char* Head;     // up to the routine
+        const char* Expected; // the head after instrumenting
+    };
+    const Case cases[] = {
+        {"program P;\nuses A;\n", "program P;\nuses A, Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"library L;\nuses Varlo.VCL;\n", "library L;\nuses Varlo.VCL, Varlo.VCL.VlAuto;\n"},
+        {"program P(Input, Output);\n",
+         "program P(Input, Output);\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        // Compiler switches stay before the new clause; a conditional block or an include stays after it.
+        {"program P;\n{$mode objfpc}{$H+}\n{$I+}\n{$ifdef X}{$endif}\n",
+         "program P;\n{$mode objfpc}{$H+}\n{$I+}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n{$ifdef "
+         "X}{$endif}\n"},
+        {"library L; // note\n{$I defs.inc}\n",
+         "library L; // note\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n{$I defs.inc}\n"},
+        {"unit U;\ninterface\n{$modeswitch advancedrecords}\nimplementation\nuses Varlo.VCL;\n",
+         "unit U;\ninterface\n{$modeswitch advancedrecords}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto;\n"
+         "implementation\nuses Varlo.VCL;\n"},
+        // A program without a heading.
+        {"{$mode objfpc}\n", "{$mode objfpc}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"uses A;\n", "uses A, Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"", "uses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\r\n\r\n"},
+        // A package has no place for the units.
+        {"package K;\n", "package K;\n"},
+    };
+    for (const auto& c : cases) {
+        const QString tail = QStringLiteral("procedure Q; begin end;\nbegin\nend.\n");
+        const QString result = Process(QString::fromUtf8(c.Head) + tail, {});
+        EXPECT_EQ(result.left(result.indexOf(QStringLiteral("procedure Q"))), QString::fromUtf8(c.Expected))
+            << c.Head;
+        EXPECT_TRUE(result.contains(QStringLiteral("VlMain.EnterMethod('Q');"))) << c.Head;
+    }
+    // Nor has an include file (no main block).
+    const QString include = Process(QStringLiteral("{$mode objfpc}\nprocedure Q; begin end;\n"), {});
+    EXPECT_TRUE(include.contains(QStringLiteral("VlMain.EnterMethod('Q');")));
+    EXPECT_FALSE(include.contains(QStringLiteral("uses")));
+}
+
+TEST(Instrument, ConditionalUsesClausesLeaveTheUnitsToTheImplementationPart) {
+    struct Case {
+        const char* Interface;      // the interface part's uses clause
+        const char* Implementation; // what follows `implementation`
+        const char* Expected;       // the implementation part after instrumenting
+    };
+    const Case cases[] = {
+        {"{$IFDEF W}\nuses Windows;\n{$ENDIF}\n", "\n", "\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"uses\n{$IFDEF W}\n  Windows;\n{$ELSE}\n  Types;\n{$ENDIF}\n", "\nuses SysUtils;\n",
+         "\nuses SysUtils, Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"{$IFDEF W}\nuses Windows;\n{$ELSE}\nuses Types;\n{$ENDIF}\n", " {$R x.res}\n",
+         " {$R x.res}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"uses A, {$I units.inc};\n", "\n", "\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QStringLiteral("unit U;\ninterface\n") + QString::fromUtf8(c.Interface) +
+                             QStringLiteral("implementation") + QString::fromUtf8(c.Implementation) +
+                             QStringLiteral("procedure P; begin end;\nend.\n");
+        const QString result = Process(text, {});
+        EXPECT_TRUE(result.startsWith(QStringLiteral("unit U;\ninterface\n") +
+                                      QString::fromUtf8(c.Interface) + QStringLiteral("implementation") +
+                                      QString::fromUtf8(c.Expected) + QStringLiteral("procedure P;")))
+            << c.Interface << " -> " << result.toStdString();
+    }
+    // The implementation part with the routines takes them, not an empty stand-in in another branch.
+    const QString standIn =
+        Process(QStringLiteral("unit U;\ninterface\n{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\n"
+                               "procedure P; begin end;\n{$ELSE}\nimplementation\n{$ENDIF}\nend.\n"),
+                {});
+    EXPECT_TRUE(
+        standIn.contains(QStringLiteral("{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\r\n\r\n"
+                                        "uses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure P;")))
+        << standIn.toStdString();
+    // When the implementation part's clause is conditional too, the interface part's takes them.
+    const QString both =
+        Process(QStringLiteral("unit U;\ninterface\n{$IFDEF W}uses A;{$ENDIF}\nimplementation\n"
+                               "{$IFDEF W}uses B;{$ENDIF}\nprocedure P; begin end;\nend.\n"),
+                {});
+    EXPECT_TRUE(both.contains(QStringLiteral("{$IFDEF W}uses A, Varlo.VCL.VlAuto, Varlo.VCL;{$ENDIF}")))
+        << both.toStdString();
+}
+
+TEST(Instrument, RoundTripGivesBackTheBytes) {
+    // Headings the earlier edits move, statements without a semicolon, layouts of every kind.
+    const char* const sources[] = {
+        "procedure P;begin X end;procedure Q;begin Y end;",
+        "procedure P;\n  procedure N; begin A end;\nbegin N end;\n  procedure Q;begin end;",
+        "procedure TFoo.Bar;\nbegin\n  inherited Insert(Index, AComponent)\nend;\n"
+        "procedure B; begin if A then B else end; procedure C; begin repeat X until Y end;",
+        "procedure P;\nbegin\n  X; // done\nend;\nprocedure Q;\nbegin\n  try X finally Y end\n  {$ifdef Z}; "
+        "Z{$endif}\nend;",
+        "procedure P;\r\nbegin\r\n    X\r\n  end;\r\n",
+    };
+    for (bool blankLines : {false, true}) {
+        for (const char* source : sources) {
+            TVlPluginOptions o = NoUses();
+            o.FOptionAddBlankLines = blankLines;
+            const QString text = QStringLiteral("implementation\n") + QString::fromUtf8(source) + u'\n';
+            const QString once = Process(text, o);
+            EXPECT_NE(once, text) << source;
+            EXPECT_EQ(Process(once, o), once) << source << " twice";
+            EXPECT_EQ(Process(once, o, pmUninstrument), text) << source << " blank lines " << blankLines;
+        }
+    }
+}
+
+TEST(Instrument, LastStatementWithoutSemicolonGetsTheSeparator) {
+    struct Case {
+        const char* Body;  // between `begin` and `end`
+        const char* Leave; // how the leave call's line starts
+    };
+    const Case cases[] = {
+        {"\n  inherited Insert(Index, AComponent)\n", "\n; VlMain.LeaveMethod"},
+        {"\n  if A then B else\n", "\n; VlMain.LeaveMethod"}, // the leave call runs on both paths
+        {"\n  try X finally Y end\n", "\n; VlMain.LeaveMethod"},
+        {"\n  X // note\n", "\n; VlMain.LeaveMethod"},
+        {"\n  X;\n", "\n  VlMain.LeaveMethod"},
+        {"\n  X; {c}\n", "\n  VlMain.LeaveMethod"},
+        // Either branch may be the one compiled.
+        {"\n{$IFDEF A}\n  X\n{$ELSE}\n  Y;\n{$ENDIF}\n", "\n; VlMain.LeaveMethod"},
+        {"\n", "\n  VlMain.LeaveMethod"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QStringLiteral("implementation\nprocedure P;\nbegin") +
+                             QString::fromUtf8(c.Body) + QStringLiteral("end;\n");
+        const QString once = Process(text, NoUses());
+        EXPECT_TRUE(once.contains(QString::fromUtf8(c.Leave) + QStringLiteral("('P');\r\nend;")))
+            << once.toStdString();
+        EXPECT_EQ(Process(once, NoUses(), pmUninstrument), text) << c.Body;
+    }
+    // Rebuilding an existing call keeps or adds the separator; a call written by hand after a
+    // semicolon on the same line loses nothing but itself.
+    const QString handWritten =
+        QStringLiteral("implementation\nprocedure P;\nbegin\n  X; Old.LeaveMethod('P');\nend;\n");
+    EXPECT_EQ(Process(handWritten, NoUses(), pmUninstrument),
+              QStringLiteral("implementation\nprocedure P;\nbegin\n  X;\nend;\n"));
+    EXPECT_TRUE(
+        Process(handWritten, NoUses()).contains(QStringLiteral("  X;\n  VlMain.LeaveMethod('P');\r\nend;")));
+}
+
+TEST(Instrument, MethodsWhoseSelfIsNoObjectAreNamed) {
+    struct Case {
+        const char* Declaration;
+        const char* Enter;
+    };
+    const Case cases[] = {
+        {"TFoo = record procedure Bar; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"TFoo = packed record procedure Bar; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"TFoo = bitpacked record procedure Bar; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"TFoo = object procedure Bar; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"TFoo = object(TBase) procedure Bar; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"TFoo = record helper for TRect procedure Bar; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"TFoo = type helper for Integer procedure Bar; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"TFoo<T> = record procedure Bar; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"generic TFoo<K, V> = record procedure Bar; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"TOuter = class type TFoo = record procedure Bar; end; end;", "VlMain.EnterMethod('TFoo.Bar');"},
+        {"TFoo = class helper for TObject procedure Bar; end;", "VlMain.EnterMethod(Self, 'Bar');"},
+        {"TFoo = class(TObject) procedure Bar; end;", "VlMain.EnterMethod(Self, 'Bar');"},
+        {"TFoo = type Integer; TRec = record end;", "VlMain.EnterMethod(Self, 'Bar');"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QStringLiteral("unit U;\ninterface\ntype\n  ") +
+                             QString::fromUtf8(c.Declaration) +
+                             QStringLiteral("\nimplementation\nprocedure TFoo.Bar;\nbegin\nend;\nend.\n");
+        EXPECT_TRUE(Process(text, NoUses()).contains(QString::fromUtf8(c.Enter))) << c.Declaration;
+    }
+    const QString nested =
+        QStringLiteral("implementation\ntype TOuter = class type TInner = object end; end;\n"
+                       "procedure TOuter.TInner.Run;\nbegin\nend;\n");
+    EXPECT_TRUE(
+        Process(nested, NoUses()).contains(QStringLiteral("VlMain.EnterMethod('TOuter.TInner.Run');")));
+}
+
+TEST(Instrument, TheLaterInterfacePartOfAConditionalUnitHolds) {
+    const QString text = QStringLiteral(
+        "unit U;\n{$IFDEF UNSUPPORTED}\ninterface\nimplementation\nend.\n{$ELSE}\ninterface\nuses SysUtils;\n"
+        "procedure Run;\ntype TFoo = class procedure Bar; end;\nimplementation\nprocedure Run;\nbegin\nend;\n"
+        "procedure TFoo.Bar;\nbegin\nend;\nend.\n{$ENDIF}\n");
+    const QString result = Process(text, {});
+    EXPECT_TRUE(result.contains(QStringLiteral("uses SysUtils, Varlo.VCL.VlAuto, Varlo.VCL;")))
+        << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("VlMain.EnterMethod(Self, 'Bar');")));
+    EXPECT_TRUE(result.contains(QStringLiteral("VlMain.EnterMethod('Run');")));
+
+    // Without a uses clause in the later part the new one goes there.
+    QString bare = text;
+    bare.remove(QStringLiteral("uses SysUtils;\n"));
+    const QString added = Process(bare, {});
+    EXPECT_TRUE(added.contains(
+        QStringLiteral("{$ELSE}\ninterface\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure Run;")))
+        << added.toStdString();
 }
 
 TEST(Instrument, AssemblerInlineAndBodylessRoutinesAreLeftAlone) {
@@ -240,8 +428,8 @@ TEST(Instrument, FixturesRoundTrip) {
                                 {true, false, 3, "Log"},
                                 {false, true, 6, "VlMain"},
                                 {true, true, 0, "Другой"}};
-    for (const char* name :
-         {"Shapes.pas", "Conditional.pas", "AsmInline.pas", "Unicode.pas", "Instrumented.pas"}) {
+    for (const char* name : {"Shapes.pas", "Conditional.pas", "AsmInline.pas", "Unicode.pas",
+                             "Instrumented.pas", "Values.pas", "Tool.pas", "Plugin.pas", "Stubbed.pas"}) {
         const QString original = ReadFixture(QString::fromUtf8(name));
         for (const auto& v : variants) {
             TVlPluginOptions o = NoUses();

@@ -126,10 +126,12 @@ TEST(Tokenizer, PositionsColumnsAndLinesCountFromOne) {
 
 TEST(Tokenizer, UnknownCharacterStops) {
     try {
-        VlTokenize(QStringLiteral("x ! y"));
+        VlTokenize(QStringLiteral("x\r\n  a ! y"));
         FAIL() << "no error";
     } catch (const EVlUnknownToken& e) {
         EXPECT_STREQ(e.what(), "Unknown token: !");
+        EXPECT_EQ(e.Line(), 2);
+        EXPECT_EQ(e.Column(), 5);
     }
     for (const char* text : {"&Begin", "a ? b", "a \\ b", "x := 3 \xC3\x97 4"}) {
         EXPECT_THROW(VlTokenize(QString::fromUtf8(text)), EVlUnknownToken) << text;

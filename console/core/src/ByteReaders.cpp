@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "console/PacketUnit.h"
+#include "platform/ErrnoText.h"
 
 namespace console {
 
@@ -147,7 +148,7 @@ void TDeviceReader::RaiseEnd() {
 TSocketReader::TSocketReader(int socket, size_t bufferSize) : TByteReader(bufferSize), FSocket(socket) {
     FWakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (FWakeUp < 0) {
-        throw ESocketError(QStringLiteral("eventfd: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        throw ESocketError(QStringLiteral("eventfd: %1").arg(QString::fromStdString(platform::ErrnoText(errno))));
     }
 }
 
@@ -172,7 +173,7 @@ size_t TSocketReader::Fill(uint8_t* buffer, size_t capacity) {
                 continue;
             }
             FConnected.store(false);
-            throw ESocketError(QStringLiteral("poll: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            throw ESocketError(QStringLiteral("poll: %1").arg(QString::fromStdString(platform::ErrnoText(errno))));
         }
         if (fds[1].revents != 0) {
             FConnected.store(false);
@@ -190,7 +191,7 @@ size_t TSocketReader::Fill(uint8_t* buffer, size_t capacity) {
             continue;
         }
         FConnected.store(false);
-        throw ESocketError(QStringLiteral("recv: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        throw ESocketError(QStringLiteral("recv: %1").arg(QString::fromStdString(platform::ErrnoText(errno))));
     }
 }
 

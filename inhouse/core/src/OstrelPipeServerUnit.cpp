@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ErrnoText.h"
 #include "platform/LocalSocket.h"
 
 namespace inhouse {
@@ -47,7 +48,7 @@ void ClaimPath(const std::string& path) {
     if (lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)
             return;
-        throw platform::LocalSocketError("Cannot examine " + path + ": " + std::strerror(errno));
+        throw platform::LocalSocketError("Cannot examine " + path + ": " + platform::ErrnoText(errno));
     }
     if (!S_ISSOCK(info.st_mode) || info.st_uid != geteuid())
         throw platform::LocalSocketError(path + " exists and is not a socket of this user");
@@ -57,7 +58,7 @@ void ClaimPath(const std::string& path) {
         // Nobody answers: stale.
         if (unlink(path.c_str()) != 0 && errno != ENOENT)
             throw platform::LocalSocketError("Cannot remove the stale socket " + path + ": " +
-                                             std::strerror(errno));
+                                             platform::ErrnoText(errno));
         return;
     }
     throw platform::LocalSocketError("Another server already listens on " + path);

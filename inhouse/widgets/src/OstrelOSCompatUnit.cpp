@@ -74,8 +74,15 @@ QColor ToQColor(varlo::TVlColor color) {
         case 0x0B: // inactive border
         case 0x16: // 3D light
             return palette.color(QPalette::Midlight);
-        case 0x11: // gray text
-            return palette.color(QPalette::Disabled, QPalette::Text);
+        case 0x11: { // gray text
+            // Must stay readable on the window and on the shadow colour; the palettes'
+            // disabled text is too faint for that.
+            const QColor text = palette.color(QPalette::WindowText);
+            const QColor window = palette.color(QPalette::Window);
+            return QColor((text.red() * 55 + window.red() * 45) / 100,
+                          (text.green() * 55 + window.green() * 45) / 100,
+                          (text.blue() * 55 + window.blue() * 45) / 100);
+        }
         case 0x12: // button text
             return palette.color(QPalette::ButtonText);
         case 0x13: // inactive caption text

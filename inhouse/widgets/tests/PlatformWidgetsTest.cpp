@@ -43,6 +43,8 @@ TEST(OstrelPlatform, DialogColours) {
     WidgetTestApp();
     EXPECT_EQ(ToQColor(0x714A07u), QColor(0x07, 0x4A, 0x71)) << "red in the lowest byte";
     EXPECT_EQ(ToQColor(clBtnFace), QGuiApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(ToQColor(clBtnText), QGuiApplication::palette().color(QPalette::ButtonText));
+    EXPECT_EQ(ToQColor(clWindow), QGuiApplication::palette().color(QPalette::Base));
 }
 
 TEST(OstrelMonitor, NearestMonitor) {

@@ -79,10 +79,13 @@ public:
 
 using TVlFilterEvent = std::function<void(TVarloCore& sender, TVlPacket& packet, bool& cancel)>;
 using TVlErrorEvent = std::function<void(TVarloCore& sender, const std::exception& error)>;
-using TVlLogEntryEvent = std::function<void(TVarloCore& sender, TVlLogEntry& logEntry)>;
-using TVlWatchEvent = std::function<void(TVarloCore& sender, TVlWatch& watch)>;
-using TVlProcessFlowEvent = std::function<void(TVarloCore& sender, TVlProcessFlow& processFlow)>;
-using TVlControlCommandEvent = std::function<void(TVarloCore& sender, TVlControlCommand& controlCommand)>;
+// The after-dispatch events get the packet read-only: a scheduler thread may still be
+// writing it.
+using TVlLogEntryEvent = std::function<void(TVarloCore& sender, const TVlLogEntry& logEntry)>;
+using TVlWatchEvent = std::function<void(TVarloCore& sender, const TVlWatch& watch)>;
+using TVlProcessFlowEvent = std::function<void(TVarloCore& sender, const TVlProcessFlow& processFlow)>;
+using TVlControlCommandEvent =
+    std::function<void(TVarloCore& sender, const TVlControlCommand& controlCommand)>;
 // The core's clock, replaceable in tests: a local date-time for a resolution.
 using TVlCoreClock = std::function<TVlDateTime(TVlClockResolution)>;
 
@@ -218,10 +221,10 @@ public:
 protected:
     virtual bool DoFilter(TVlPacket& packet);
     virtual void DoError(const std::exception& error);
-    virtual void DoProcessFlow(TVlProcessFlow& packet);
-    virtual void DoWatch(TVlWatch& packet);
-    virtual void DoLogEntry(TVlLogEntry& packet);
-    virtual void DoControlCommand(TVlControlCommand& packet);
+    virtual void DoProcessFlow(const TVlProcessFlow& packet);
+    virtual void DoWatch(const TVlWatch& packet);
+    virtual void DoLogEntry(const TVlLogEntry& packet);
+    virtual void DoControlCommand(const TVlControlCommand& packet);
     // The session class of this core.
     virtual std::unique_ptr<TVlSessionCore> CreateSession(std::string_view name);
     // DoFilter runs only while this is true (a filter handler is assigned); a subclass

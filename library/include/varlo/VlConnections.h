@@ -118,6 +118,8 @@ public:
 
     // The size conversion alone: bytes of text, or defaultKb * 1024 when it doesn't match.
     static int64_t SizeToLong(std::string_view text, int64_t defaultKb);
+    // The integer conversion alone (the form of GetIntegerValue); false when it doesn't match.
+    static bool ParseInteger(std::string_view text, int32_t& value) noexcept;
 
 private:
     // The trimmed value, or nothing when absent or blank.

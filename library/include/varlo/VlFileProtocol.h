@@ -55,7 +55,8 @@ private:
 class TVlFileHelper {
 public:
     // name-without-extension + "-" + the UTC time + extension; "a" is inserted before
-    // the extension while a file of that name exists.
+    // the extension while a file of that name exists. Empty when the name would grow
+    // longer than a file name can be.
     static std::string EncodeRotatedFileName(std::string_view baseName, TVlDateTime utc);
     // With append, the newest existing part; else a new name.
     static std::string GetFileName(std::string_view baseName, bool append, TVlDateTime utc);
@@ -107,8 +108,11 @@ protected:
     TVlDateTime UtcNow() const;
 
 private:
-    void OpenLogFile(bool append);
+    // Opens path, or the name the options give when it is empty.
+    void OpenLogFile(bool append, std::string path = {});
     bool IsRotating() const noexcept { return FRotate != frNone || FMaxSize > 0; }
+    // Closes the part and opens a new one; keeps the current part when no new name is
+    // left in this second.
     void RotateFile();
 
     std::unique_ptr<TVlAesCipher> FCipher;
@@ -129,6 +133,8 @@ private:
     TVlSecureBytes FKey;
     bool FEncrypt = false;
     std::string FCurrentFileName;
+    // The UTC second ("yyyy-mm-dd-hh-nn-ss") in which no new part name was left.
+    std::string FUnnamedSecond;
     // Files this protocol opened already: reopening them appends.
     std::vector<std::string> FOpenedFiles;
     TVlUtcClock FClock;

@@ -104,6 +104,15 @@ template <typename T> TVlFormatArg MakeFormatArg(const T& value) {
     } else if constexpr (std::is_floating_point_v<D>) {
         a.Kind = TVlFormatArg::akFloat;
         a.Float = static_cast<double>(value);
+    } else if constexpr (std::is_array_v<T>) {
+        static_assert(std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>,
+                      "unsupported format argument type");
+        // A char array (a string literal): up to its first NUL, never past its end. Not
+        // compared with nullptr, which warns in consumers (-Wnonnull-compare).
+        const char* end = std::char_traits<char>::find(value, std::extent_v<T>, '\0');
+        a.Kind = TVlFormatArg::akString;
+        a.Str.Data = value;
+        a.Str.Size = end ? static_cast<size_t>(end - value) : std::extent_v<T>;
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
         a.Kind = TVlFormatArg::akString;
         a.Str.Data = value != nullptr ? value : "";

@@ -14,11 +14,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/Socket.h"
 #include "varlo/VlBufferedStream.h"
 #include "varlo/VlFormatter.h"
 #include "varlo/VlProtocols.h"
 #include "varlo/VlStreams.h"
+
+namespace platform {
+class Socket;
+} // namespace platform
 
 namespace varlo {
 
@@ -60,7 +63,7 @@ private:
     void Handshake();
 
     TVlBinaryFormatter FFormatter;
-    platform::Socket FHandle;
+    std::unique_ptr<platform::Socket> FHandle; // never null
     std::unique_ptr<TVlPipeStream> FStream;
     std::unique_ptr<TVlBufferedStream> FBuffer;
     std::string FPipeName = "varlo";

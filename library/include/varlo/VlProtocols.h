@@ -11,6 +11,7 @@
 //   asynchronous protocol, and call the hooks one at a time.
 // - Hooks report failure by throwing (EVarloError or any std::exception); the framework
 //   turns it into EVlProtocolError with the protocol's name and option text.
+//   EVlPacketRejectedError from InternalWritePacket drops and reports that packet only.
 // - The destructor of every concrete protocol calls Shutdown() first, so that the
 //   scheduler thread is stopped and the transport closed while the hooks still exist.
 //
@@ -51,6 +52,13 @@ public:
 private:
     std::string FProtocolName;
     std::string FProtocolOptions;
+};
+
+// Thrown by InternalWritePacket for a packet the transport can't take: the packet is
+// dropped and reported, but unlike other failures the connection stays as it is.
+class EVlPacketRejectedError : public EVarloError {
+public:
+    using EVarloError::EVarloError;
 };
 
 // Reference-counted carrier of a protocol-defined action and a state object (not owned).
@@ -191,7 +199,8 @@ public:
     void Initialize(std::string_view optionText);
     void Connect();
     void Disconnect();
-    // Packets below the protocol's level are dropped before the lock is taken.
+    // Packets below the protocol's level are dropped before the lock is taken. A packet
+    // larger than an asynchronous protocol's queue is dropped with EVlProtocolError.
     void WritePacket(TVlPacket& packet);
     // Waits until an asynchronous protocol's scheduler has run the command.
     void Dispatch(TVlProtocolCommand& command);
@@ -269,13 +278,16 @@ private:
     void DisconnectSync();
     void DispatchSync(TVlProtocolCommand& command);
     void WritePacketSync(TVlPacket& packet);
-    void ForwardPacket(TVlPacket& packet, bool disconnect);
+    // A packet the transport rejects leaves its message in rejected (the first one).
+    void ForwardPacket(TVlPacket& packet, bool disconnect, std::string& rejected);
     void ReconnectIfDue();
     void ResetConnection();
     [[noreturn]] void ThrowProtocolError(const std::string& message);
     // Reports a failure: throws EVlProtocolError when synchronous, else hands it to
     // the error event on the scheduler thread.
     void HandleProtocolException(const std::string& message);
+    // Reports an error the same way without marking the protocol failed.
+    void ReportProtocolError(const std::string& message);
     void ReleaseBacklog();
 
     bool FReconnect = false;

@@ -26,7 +26,6 @@
 #include "varlo/VlEnums.h"
 #include "varlo/VlFormat.h"
 #include "varlo/VlObjects.h"
-#include "varlo/VlPictureTypes.h"
 #include "varlo/VlStreams.h"
 #include "varlo/VlTypes.h"
 #include "varlo/VlViewerContexts.h"
@@ -1047,64 +1046,15 @@ private:
     TVarloCore* FParent;
 };
 
-// The session class applications get; the picture methods live here.
+// The session class applications get. Its picture methods, which take Qt objects, are
+// functions of the Qt add-on (varlo/VlSessionPictures.h, target varlo_qt).
 class TVlSession : public TVlSessionCore {
 public:
     using TVlSessionCore::TVlSessionCore;
 
-    // Pictures: objects of the Qt add-on (VlPictureTypes.h), saved to their file form.
-    // These are defined by varlo_qt. LogMetafile is not built: Linux has no metafile
-    // objects; LogMetafileFile and LogMetafileStream pass metafile bytes along.
-    void LogBitmap(std::string_view title, const TVlBitmap* bitmap) {
-        LogBitmap(Parent()->DefaultLevel(), title, bitmap);
-    }
-    void LogBitmap(TVlLevel level, std::string_view title, const TVlBitmap* bitmap);
-    void LogJpeg(std::string_view title, const TVlJpegImage* jpeg) {
-        LogJpeg(Parent()->DefaultLevel(), title, jpeg);
-    }
-    void LogJpeg(TVlLevel level, std::string_view title, const TVlJpegImage* jpeg);
-    void LogIcon(std::string_view title, const TVlIcon* icon) {
-        LogIcon(Parent()->DefaultLevel(), title, icon);
-    }
-    void LogIcon(TVlLevel level, std::string_view title, const TVlIcon* icon);
-    void LogGraphic(std::string_view title, const TVlGraphic* graphic) {
-        LogGraphic(Parent()->DefaultLevel(), title, graphic);
-    }
-    void LogGraphic(TVlLevel level, std::string_view title, const TVlGraphic* graphic);
-    void LogPicture(std::string_view title, const TVlPicture* picture) {
-        LogPicture(Parent()->DefaultLevel(), title, picture);
-    }
-    void LogPicture(TVlLevel level, std::string_view title, const TVlPicture* picture);
-    void LogPictureFile(std::string_view fileName) {
-        LogPictureFile(Parent()->DefaultLevel(), fileName, fileName);
-    }
-    void LogPictureFile(TVlLevel level, std::string_view fileName) {
-        LogPictureFile(level, fileName, fileName);
-    }
-    void LogPictureFile(std::string_view title, std::string_view fileName) {
-        LogPictureFile(Parent()->DefaultLevel(), title, fileName);
-    }
-    void LogPictureFile(TVlLevel level, std::string_view title, std::string_view fileName);
-    // The canvas is a QImage, a QPixmap or a QWidget; a reversed rectangle mirrors.
-    void LogCanvas(std::string_view title, const QPaintDevice* canvas, const QRect& rect) {
-        LogCanvas(Parent()->DefaultLevel(), title, canvas, rect);
-    }
-    void LogCanvas(TVlLevel level, std::string_view title, const QPaintDevice* canvas, const QRect& rect);
-    // The primary screen, or the screen area covered by a top-level window.
-    void LogScreenshot(std::string_view title, bool asJpeg) {
-        LogScreenshot(Parent()->DefaultLevel(), title, asJpeg);
-    }
-    void LogScreenshot(TVlLevel level, std::string_view title, bool asJpeg);
-    void LogScreenshot(std::string_view title, const QWidget* window, bool asJpeg) {
-        LogScreenshot(Parent()->DefaultLevel(), title, window, asJpeg);
-    }
-    void LogScreenshot(TVlLevel level, std::string_view title, const QWidget* window, bool asJpeg);
-
 private:
-    // Saves the picture into a memory stream by save and sends it as ltGraphic.
-    template <class Save>
-    void PictureOf(std::string_view methodName, TVlLevel level, std::string_view title, TVlViewerId viewerId,
-                   Save save) noexcept;
+    // The add-on's picture functions send through the session's helpers.
+    friend class TVlSessionPictures;
 };
 
 // The core whose sessions are TVlSession.

@@ -14,11 +14,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/Socket.h"
 #include "varlo/VlBufferedStream.h"
 #include "varlo/VlFormatter.h"
 #include "varlo/VlProtocols.h"
 #include "varlo/VlStreams.h"
+
+namespace platform {
+class Socket;
+} // namespace platform
 
 namespace varlo {
 
@@ -68,7 +71,7 @@ private:
     [[noreturn]] void Fail(const std::exception& error);
 
     bool FConnected = false;
-    platform::Socket FSocket;
+    std::unique_ptr<platform::Socket> FSocket; // never null
     int32_t FTimeout;
     std::string FHost;
     uint16_t FPort;

@@ -1,91 +1,108 @@
-// TVlSession's picture methods: Qt objects saved to their file form and sent as ltGraphic.
+// The session's picture functions: Qt objects saved to their file form and sent as ltGraphic.
+#include "varlo/VlSessionPictures.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
-#include "varlo/VlQtGraphics.h"
-#include "varlo/VlSession.h"
-
 namespace varlo {
 
-template <class Save>
-void TVlSession::PictureOf(std::string_view methodName, TVlLevel level, std::string_view title,
-                           TVlViewerId viewerId, Save save) noexcept {
-    try {
-        TVlMemoryStream stream;
-        save(stream);
-        SendLogEntryOf(level, title, &stream, Color(), viewerId, ltGraphic);
-    } catch (const std::exception& e) {
-        InternalErrorOf(methodName, e);
+// The session's helpers, which the picture functions are friends of.
+class TVlSessionPictures {
+public:
+    // Saves the picture into a memory stream by save and sends it as ltGraphic.
+    template <class Save>
+    static void PictureOf(TVlSession& session, std::string_view methodName, TVlLevel level,
+                          std::string_view title, TVlViewerId viewerId, Save save) noexcept {
+        try {
+            TVlMemoryStream stream;
+            save(stream);
+            session.SendLogEntryOf(level, title, &stream, session.Color(), viewerId, ltGraphic);
+        } catch (const std::exception& e) {
+            session.InternalErrorOf(methodName, e);
+        }
     }
-}
+    template <class... Args> static void LogInternalError(TVlSession& session, const Args&... args) {
+        session.LogInternalError(args...);
+    }
+    static void InternalErrorOf(TVlSession& session, std::string_view methodName, const std::exception& e) {
+        session.InternalErrorOf(methodName, e);
+    }
+};
 
-void TVlSession::LogBitmap(TVlLevel level, std::string_view title, const TVlBitmap* bitmap) {
-    if (!IsOn(level))
+namespace {
+using Helpers = TVlSessionPictures;
+} // namespace
+
+void LogBitmap(TVlSession& session, TVlLevel level, std::string_view title, const TVlBitmap* bitmap) {
+    if (!session.IsOn(level))
         return;
     if (!bitmap)
-        return LogInternalError("LogBitmap: ABitmap argument is not assigned");
-    PictureOf("LogBitmap", level, title, viBitmap, [&](TVlStream& s) { bitmap->SaveToStream(s); });
+        return Helpers::LogInternalError(session, "LogBitmap: ABitmap argument is not assigned");
+    Helpers::PictureOf(session, "LogBitmap", level, title, viBitmap,
+                       [&](TVlStream& s) { bitmap->SaveToStream(s); });
 }
 
-void TVlSession::LogJpeg(TVlLevel level, std::string_view title, const TVlJpegImage* jpeg) {
-    if (!IsOn(level))
+void LogJpeg(TVlSession& session, TVlLevel level, std::string_view title, const TVlJpegImage* jpeg) {
+    if (!session.IsOn(level))
         return;
     if (!jpeg)
-        return LogInternalError("LogJpeg: AJpeg argument is not assigned");
-    PictureOf("LogJpeg", level, title, viJpeg, [&](TVlStream& s) { jpeg->SaveToStream(s); });
+        return Helpers::LogInternalError(session, "LogJpeg: AJpeg argument is not assigned");
+    Helpers::PictureOf(session, "LogJpeg", level, title, viJpeg,
+                       [&](TVlStream& s) { jpeg->SaveToStream(s); });
 }
 
-void TVlSession::LogIcon(TVlLevel level, std::string_view title, const TVlIcon* icon) {
-    if (!IsOn(level))
+void LogIcon(TVlSession& session, TVlLevel level, std::string_view title, const TVlIcon* icon) {
+    if (!session.IsOn(level))
         return;
     if (!icon)
-        return LogInternalError("LogIcon: AIcon argument is not assigned");
-    PictureOf("LogIcon", level, title, viIcon, [&](TVlStream& s) { icon->SaveToStream(s); });
+        return Helpers::LogInternalError(session, "LogIcon: AIcon argument is not assigned");
+    Helpers::PictureOf(session, "LogIcon", level, title, viIcon,
+                       [&](TVlStream& s) { icon->SaveToStream(s); });
 }
 
-void TVlSession::LogGraphic(TVlLevel level, std::string_view title, const TVlGraphic* graphic) {
-    if (!IsOn(level))
+void LogGraphic(TVlSession& session, TVlLevel level, std::string_view title, const TVlGraphic* graphic) {
+    if (!session.IsOn(level))
         return;
     if (!graphic)
-        return LogInternalError("LogGraphic: AGraphic argument is not assigned");
+        return Helpers::LogInternalError(session, "LogGraphic: AGraphic argument is not assigned");
     if (auto* bitmap = dynamic_cast<const TVlBitmap*>(graphic))
-        LogBitmap(level, title, bitmap);
+        LogBitmap(session, level, title, bitmap);
     else if (auto* jpeg = dynamic_cast<const TVlJpegImage*>(graphic))
-        LogJpeg(level, title, jpeg);
+        LogJpeg(session, level, title, jpeg);
     else if (auto* icon = dynamic_cast<const TVlIcon*>(graphic))
-        LogIcon(level, title, icon);
+        LogIcon(session, level, title, icon);
     else
-        LogInternalError("LogGraphic: Class \"%s\" is not supported", graphic->ClassName());
+        Helpers::LogInternalError(session, "LogGraphic: Class \"%s\" is not supported", graphic->ClassName());
 }
 
-void TVlSession::LogPicture(TVlLevel level, std::string_view title, const TVlPicture* picture) {
-    if (!IsOn(level))
+void LogPicture(TVlSession& session, TVlLevel level, std::string_view title, const TVlPicture* picture) {
+    if (!session.IsOn(level))
         return;
     if (!picture)
-        return LogInternalError("LogPicture: APicture argument is not assigned");
-    LogGraphic(level, title, picture->Graphic());
+        return Helpers::LogInternalError(session, "LogPicture: APicture argument is not assigned");
+    LogGraphic(session, level, title, picture->Graphic());
 }
 
-void TVlSession::LogPictureFile(TVlLevel level, std::string_view title, std::string_view fileName) {
-    if (!IsOn(level))
+void LogPictureFile(TVlSession& session, TVlLevel level, std::string_view title, std::string_view fileName) {
+    if (!session.IsOn(level))
         return;
     try {
         TVlPicture picture;
         picture.LoadFromFile(std::string(fileName));
-        LogGraphic(level, title, picture.Graphic());
+        LogGraphic(session, level, title, picture.Graphic());
     } catch (const std::exception& e) {
-        InternalErrorOf("LogPictureFile", e);
+        Helpers::InternalErrorOf(session, "LogPictureFile", e);
     }
 }
 
-void TVlSession::LogCanvas(TVlLevel level, std::string_view title, const QPaintDevice* canvas,
-                           const QRect& rect) {
-    if (!IsOn(level))
+void LogCanvas(TVlSession& session, TVlLevel level, std::string_view title, const QPaintDevice* canvas,
+               const QRect& rect) {
+    if (!session.IsOn(level))
         return;
     if (!canvas)
-        return LogInternalError("LogCanvas: ACanvas argument is not assigned");
+        return Helpers::LogInternalError(session, "LogCanvas: ACanvas argument is not assigned");
     try {
         QImage source;
         if (auto* image = dynamic_cast<const QImage*>(canvas))
@@ -100,9 +117,9 @@ void TVlSession::LogCanvas(TVlLevel level, std::string_view title, const QPaintD
         QImage copy = source.copy(rect.normalized());
         copy = copy.mirrored(rect.width() < 0, rect.height() < 0);
         TVlBitmap bitmap(std::move(copy));
-        LogBitmap(level, title, &bitmap);
+        LogBitmap(session, level, title, &bitmap);
     } catch (const std::exception& e) {
-        InternalErrorOf("LogCanvas", e);
+        Helpers::InternalErrorOf(session, "LogCanvas", e);
     }
 }
 
@@ -111,34 +128,35 @@ namespace {
 void SendShot(TVlSession& session, TVlLevel level, std::string_view title, const QPixmap& shot, bool asJpeg) {
     if (asJpeg) {
         TVlJpegImage jpeg(shot.toImage(), 100);
-        session.LogJpeg(level, title, &jpeg);
+        LogJpeg(session, level, title, &jpeg);
     } else {
         TVlBitmap bitmap(shot.toImage());
-        session.LogBitmap(level, title, &bitmap);
+        LogBitmap(session, level, title, &bitmap);
     }
 }
 
 } // namespace
 
-void TVlSession::LogScreenshot(TVlLevel level, std::string_view title, bool asJpeg) {
-    if (!IsOn(level))
+void LogScreenshot(TVlSession& session, TVlLevel level, std::string_view title, bool asJpeg) {
+    if (!session.IsOn(level))
         return;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return LogInternalError("LogScreenshot: Could not get device context of window");
-    SendShot(*this, level, title, screen->grabWindow(0), asJpeg);
+        return Helpers::LogInternalError(session, "LogScreenshot: Could not get device context of window");
+    SendShot(session, level, title, screen->grabWindow(0), asJpeg);
 }
 
-void TVlSession::LogScreenshot(TVlLevel level, std::string_view title, const QWidget* window, bool asJpeg) {
-    if (!IsOn(level))
+void LogScreenshot(TVlSession& session, TVlLevel level, std::string_view title, const QWidget* window,
+                   bool asJpeg) {
+    if (!session.IsOn(level))
         return;
     if (!window || !window->isWindow())
-        return LogInternalError("LogScreenshot: Window handle is not a window");
+        return Helpers::LogInternalError(session, "LogScreenshot: Window handle is not a window");
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
-        return LogInternalError("LogScreenshot: Could not get device context of window");
+        return Helpers::LogInternalError(session, "LogScreenshot: Could not get device context of window");
     const QRect area = window->frameGeometry();
-    SendShot(*this, level, title, screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()),
+    SendShot(session, level, title, screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()),
              asJpeg);
 }
 

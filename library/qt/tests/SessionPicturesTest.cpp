@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "varlo/VlPackets.h"
-#include "varlo/VlQtGraphics.h"
-#include "varlo/VlSession.h"
+#include "varlo/VlSessionPictures.h"
 
 using namespace varlo;
 
@@ -38,7 +37,7 @@ class SessionPicturesTest : public ::testing::Test {
 protected:
     SessionPicturesTest() {
         App();
-        Core.SetOnLogEntry([this](TVarloCore&, TVlLogEntry& e) {
+        Core.SetOnLogEntry([this](TVarloCore&, const TVlLogEntry& e) {
             QByteArray data;
             if (e.HasData())
                 data = QByteArray(reinterpret_cast<const char*>(e.Data()->Memory()),
@@ -72,9 +71,9 @@ TEST_F(SessionPicturesTest, PicturesGoOutInTheirFileForms) {
     TVlBitmap bitmap(TwoColours());
     TVlJpegImage jpeg(TwoColours(16, 8), 75);
     TVlIcon icon(QIcon(QPixmap::fromImage(TwoColours(16, 16))));
-    Session->LogBitmap("b", &bitmap);
-    Session->LogJpeg("j", &jpeg);
-    Session->LogIcon("i", &icon);
+    LogBitmap(*Session, "b", &bitmap);
+    LogJpeg(*Session, "j", &jpeg);
+    LogIcon(*Session, "i", &icon);
     ASSERT_EQ(Entries.size(), 3u);
     for (const Sent& e : Entries)
         EXPECT_EQ(e.Type, ltGraphic);
@@ -99,31 +98,31 @@ public:
 
 TEST_F(SessionPicturesTest, GraphicsDispatchOnTheirClassAndRefuseOthers) {
     TVlJpegImage jpeg(TwoColours());
-    Session->LogGraphic("g", &jpeg);
+    LogGraphic(*Session, "g", &jpeg);
     ASSERT_EQ(Entries.size(), 1u);
     EXPECT_EQ(Entries[0].Viewer, viJpeg);
     Entries.clear();
     PngGraphic png;
-    Session->LogGraphic("g", &png);
+    LogGraphic(*Session, "g", &png);
     ExpectOneError("LogGraphic: Class \"(anonymous namespace)::PngGraphic\" is not supported");
     TVlPicture empty;
-    Session->LogPicture("p", &empty);
+    LogPicture(*Session, "p", &empty);
     ExpectOneError("LogGraphic: AGraphic argument is not assigned");
 }
 
 TEST_F(SessionPicturesTest, MissingObjectsAndFailedSavesAreInternalErrors) {
-    Session->LogBitmap("b", nullptr);
+    LogBitmap(*Session, "b", nullptr);
     ExpectOneError("LogBitmap: ABitmap argument is not assigned");
-    Session->LogJpeg("j", nullptr);
+    LogJpeg(*Session, "j", nullptr);
     ExpectOneError("LogJpeg: AJpeg argument is not assigned");
-    Session->LogIcon("i", nullptr);
+    LogIcon(*Session, "i", nullptr);
     ExpectOneError("LogIcon: AIcon argument is not assigned");
-    Session->LogPicture("p", nullptr);
+    LogPicture(*Session, "p", nullptr);
     ExpectOneError("LogPicture: APicture argument is not assigned");
-    Session->LogCanvas("c", nullptr, QRect(0, 0, 1, 1));
+    LogCanvas(*Session, "c", nullptr, QRect(0, 0, 1, 1));
     ExpectOneError("LogCanvas: ACanvas argument is not assigned");
     TVlBitmap empty;
-    Session->LogBitmap("b", &empty);
+    LogBitmap(*Session, "b", &empty);
     ExpectOneError("LogBitmap: The image cannot be saved as BMP");
 }
 
@@ -131,22 +130,22 @@ TEST_F(SessionPicturesTest, PictureFilesLoadByTheirExtension) {
     QTemporaryDir dir;
     const std::string bmp = dir.filePath("a.BMP").toStdString();
     ASSERT_TRUE(TwoColours().save(QString::fromStdString(bmp), "BMP"));
-    Session->LogPictureFile(bmp);
+    LogPictureFile(*Session, bmp);
     ASSERT_EQ(Entries.size(), 1u);
     EXPECT_EQ(Entries[0].Title, bmp);
     EXPECT_EQ(Entries[0].Viewer, viBitmap);
     Entries.clear();
-    Session->LogPictureFile("t", dir.filePath("a.png").toStdString());
+    LogPictureFile(*Session, "t", dir.filePath("a.png").toStdString());
     ExpectOneError("LogPictureFile: Unknown picture file extension \".png\"");
-    Session->LogPictureFile("t", dir.filePath("none.jpg").toStdString());
+    LogPictureFile(*Session, "t", dir.filePath("none.jpg").toStdString());
     ASSERT_EQ(Entries.size(), 1u);
     EXPECT_EQ(Entries[0].Title.rfind("LogPictureFile: File \"", 0), 0u);
 }
 
 TEST_F(SessionPicturesTest, AReversedCanvasRectangleIsMirrored) {
     QImage canvas = TwoColours(4, 2);
-    Session->LogCanvas("c", &canvas, QRect(QPoint(0, 0), QSize(4, 2)));
-    Session->LogCanvas("c", &canvas, QRect(4, 0, -4, 2));
+    LogCanvas(*Session, "c", &canvas, QRect(QPoint(0, 0), QSize(4, 2)));
+    LogCanvas(*Session, "c", &canvas, QRect(4, 0, -4, 2));
     ASSERT_EQ(Entries.size(), 2u);
     QImage plain = QImage::fromData(Entries[0].Data, "BMP");
     QImage mirrored = QImage::fromData(Entries[1].Data, "BMP");
@@ -159,20 +158,20 @@ TEST_F(SessionPicturesTest, AReversedCanvasRectangleIsMirrored) {
 TEST_F(SessionPicturesTest, ScreenshotsNeedATopLevelWindowAndAnOpenGate) {
     QWidget window;
     QWidget child(&window);
-    Session->LogScreenshot("s", &child, false);
+    LogScreenshot(*Session, "s", &child, false);
     ExpectOneError("LogScreenshot: Window handle is not a window");
-    Session->LogScreenshot("s", nullptr, true);
+    LogScreenshot(*Session, "s", nullptr, true);
     ExpectOneError("LogScreenshot: Window handle is not a window");
     Session->SetActive(false);
-    Session->LogScreenshot("s", &window, true);
-    Session->LogScreenshot("s", false);
-    Session->LogBitmap("b", nullptr);
+    LogScreenshot(*Session, "s", &window, true);
+    LogScreenshot(*Session, "s", false);
+    LogBitmap(*Session, "b", nullptr);
     EXPECT_TRUE(Entries.empty());
 }
 
 TEST_F(SessionPicturesTest, AScreenshotIsSentAsJpegOrBitmap) {
-    Session->LogScreenshot("s", true);
-    Session->LogScreenshot(lvError, "s", false);
+    LogScreenshot(*Session, "s", true);
+    LogScreenshot(*Session, lvError, "s", false);
     ASSERT_EQ(Entries.size(), 2u);
     EXPECT_EQ(Entries[0].Title, "s");
     EXPECT_EQ(Entries[0].Viewer, viJpeg);

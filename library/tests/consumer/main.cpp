@@ -10,7 +10,8 @@ int main() {
     varlo::TVarlo varlo("consumer");
     varlo.SetConnections("mem(astext=true, pattern=%title%)");
     varlo.SetEnabled(true);
-    varlo.AddSession("Main")->LogMessage("hello from the consumer");
+    // Literal arguments of a format: the public format header must not warn about them.
+    varlo.AddSession("Main")->LogMessage("%s from the %s", "hello", "consumer");
 
     varlo::TVlMemoryStream stream;
     varlo::TVlMemoryDumpTarget target(stream);

@@ -23,7 +23,11 @@ struct TOstrelDialogColors {
     varlo::TVlColor HelpPanelColor;
 };
 
+inline constexpr varlo::TVlColor clWindow = 0xFF000005u;
 inline constexpr varlo::TVlColor clBtnFace = 0xFF00000Fu;
+inline constexpr varlo::TVlColor clBtnShadow = 0xFF000010u;
+inline constexpr varlo::TVlColor clGrayText = 0xFF000011u;
+inline constexpr varlo::TVlColor clBtnText = 0xFF000012u;
 inline constexpr varlo::TVlColor clWindowText = 0xFF000008u;
 inline constexpr varlo::TVlColor clInfoBk = 0xFF000018u;
 

@@ -1,0 +1,313 @@
+// The time-series graph control: named series of numeric values over time, each drawn as
+// small squares joined by anti-aliased lines in its own colour. The vertical axis shows each
+// series scaled by a power of ten into -20 .. 100; the horizontal axis has 40 pixels per
+// resolution point (a second, minute, hour or day). A horizontal scroll bar pages through
+// time; a hint shows the series name, value and time of the point under the mouse.
+//
+// Contract:
+// - GUI thread only. Points arrive in any order and are kept in time order; equal times
+//   keep their arrival order.
+// - Non-finite values and times (NaN, infinities) are ignored, and so are times beyond
+//   kGraphTimeLimit days, far past any calendar. Point counts are 64-bit, coordinates are
+//   computed in floating point and clamped, so a bogus time can neither overflow a count
+//   nor make painting walk over empty time: painting only visits the points in view.
+// - Names and hint texts are drawn as plain text.
+// The scales, time grid, scroll range, coordinates and hit test live in TGraphModel, which
+// needs no window; TOstrelGraph shows it.
+#pragma once
+
+#include "varlo/VlTypes.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class QPainter;
+class QScrollBar;
+
+namespace inhouse {
+
+class EOstrelGraphError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum TGraphResolution : uint8_t { grSeconds, grMinutes, grHours, grDays };
+
+// The length of one resolution point in days; EOstrelGraphError "Unsupported graph
+// resolution" for any other value.
+double ResolutionDays(TGraphResolution resolution);
+
+inline constexpr double kGraphTimeLimit = 1e9;
+
+struct TValue {
+    varlo::TVlDateTime Time;
+    double Value;
+};
+
+class TGraphModel;
+
+class TSeries {
+public:
+    explicit TSeries(TGraphModel* graph, QString name, varlo::TVlColor color);
+    ~TSeries();
+    TSeries(const TSeries&) = delete;
+    TSeries& operator=(const TSeries&) = delete;
+
+    const QString& Name() const { return FName; }
+    void SetName(const QString& name);
+    varlo::TVlColor Color() const { return FColor; }
+    void SetColor(varlo::TVlColor color);
+    int Index() const;
+
+    // False (and nothing changes) for a non-finite value or time, or a time out of range.
+    bool Add(varlo::TVlDateTime time, double value);
+    void Clear(bool reInspect = true);
+
+    int64_t Count() const { return static_cast<int64_t>(FValues.size() + FPending.size()); }
+    // In time order.
+    const TValue& Values(int64_t index) const;
+    const std::vector<TValue>& SortedValues() const;
+    double Scale() const { return FScale; }
+    double ScaledValue(int64_t index) const { return Values(index).Value * FScale; }
+    bool TimesSet() const { return FFirstTimeSet; }
+    varlo::TVlDateTime FirstTime() const { return FFirstResolutionPointTime; }
+    varlo::TVlDateTime LastTime() const { return FLastResolutionPointTime; }
+
+private:
+    void CalculateScale(double value);
+    void ResetScale();
+    void Merge() const;
+
+    TGraphModel* FGraph;
+    QString FName;
+    varlo::TVlColor FColor;
+    // Points out of order wait in FPending until the next read; then they are sorted and
+    // merged in one pass, so a million late points cost one sort instead of a million
+    // insertions. While points wait, every new one waits too, which keeps arrival order.
+    mutable std::vector<TValue> FValues;
+    mutable std::vector<TValue> FPending;
+    double FScale = 1;
+    double FLargestScaleValue = 0;
+    double FSmallestMinusScaleValue = 0;
+    varlo::TVlDateTime FFirstResolutionPointTime = 0;
+    varlo::TVlDateTime FLastResolutionPointTime = 0;
+    bool FFirstTimeSet = false;
+    bool FLastTimeSet = false;
+};
+
+struct TGraphScrollBarState {
+    bool Enabled = false;
+    // In scroll-bar steps of Unit points each (1 unless the range passes the int range).
+    int Maximum = 0;
+    int PageStep = 0;
+    int Position = 0;
+    int64_t Unit = 1;
+    // Whether the scroll bar must be moved to Position (a sync, or an automatic scroll).
+    bool SetPosition = false;
+};
+
+struct TGraphHit {
+    int Series;
+    int64_t Index; // in the series' time order
+    QPoint Position;
+};
+
+struct TGraphHintTexts {
+    QString SeriesName;
+    QString Value;
+    QString Time;
+};
+
+// The series, the time grid and the geometry of the plot.
+class TGraphModel {
+public:
+    static constexpr int kPixelsPerPoint = 40;
+    static constexpr int kFooterHeight = 22;
+    static constexpr int kHintRadius = 3;
+
+    TGraphModel();
+    ~TGraphModel();
+    TGraphModel(const TGraphModel&) = delete;
+    TGraphModel& operator=(const TGraphModel&) = delete;
+
+    TSeries* Add(const QString& name, varlo::TVlColor color);
+    void Delete(int index);
+    void Clear();
+    int Count() const { return static_cast<int>(FSeries.size()); }
+    TSeries* Series(int index) const { return FSeries[static_cast<size_t>(index)].get(); }
+    int IndexOf(const TSeries* series) const;
+
+    void BeginUpdate() { ++FUpdateCounter; }
+    // True when the counter came back to 0 (the owner then repaints and syncs the scroll bar).
+    bool EndUpdate();
+    bool InUpdate() const { return FUpdateCounter > 0; }
+
+    TGraphResolution Resolution() const { return FResolution; }
+    void SetResolution(TGraphResolution resolution);
+    double ResolutionDays() const { return inhouse::ResolutionDays(FResolution); }
+    bool AutoScroll() const { return FAutoScroll; }
+    void SetAutoScroll(bool value) { FAutoScroll = value; }
+
+    double FloorToResolution(double time) const;
+    double CeilToResolution(double time) const;
+    int64_t ResolutionPointCount() const;
+    bool FirstTimeSet() const { return FFirstTimeSet; }
+    bool LastTimeSet() const { return FLastTimeSet; }
+    double FirstResolutionPointTime() const { return FFirstResolutionPointTime; }
+    double LastResolutionPointTime() const { return FLastResolutionPointTime; }
+    int64_t FirstVisibleResolutionPoint() const { return FFirstVisibleResolutionPoint; }
+    double FirstVisibleResolutionPointTime() const { return FFirstVisibleResolutionPointTime; }
+
+    void InspectTime(double time);
+    void ReInspectTime();
+
+    // The width the points are laid out in; resizing recalculates the scroll bar.
+    int ClientWidth() const { return FClientWidth; }
+    void SetClientWidth(int width);
+    int64_t VisiblePoints() const { return FClientWidth / kPixelsPerPoint; }
+    // Only while not in an update; the result goes to OnScrollBar.
+    void RecalculateScrollbar(bool sync);
+    const TGraphScrollBarState& ScrollBar() const { return FScrollBar; }
+    // A scroll to that scroll-bar position; gives the position the scroll bar should show.
+    int Scroll(int position);
+
+    // The pixel x of a time against the first visible time, clamped to -10000 .. 10000 points.
+    int64_t TimeToX(double time, double reference) const;
+    // The x at which a point is drawn: TimeToX limited to -10 .. client width + 10.
+    int DrawX(double time) const;
+    static int PlotHeight(int clientHeight, int scrollBarHeight, double scale);
+    static int ValueToY(double scaledValue, int plotHeight);
+    static int GridStep(int plotHeight);
+
+    // The series' points from the first visible time up to and including the first one
+    // drawn beyond the client width: [first, last).
+    std::pair<int64_t, int64_t> DrawnRange(const TSeries& series) const;
+    // The first drawn point (series in order, points in time order) whose square of radius
+    // 3 around its position holds the point.
+    std::optional<TGraphHit> HitTest(QPoint point, int plotHeight) const;
+
+    // How times are written: the handler when set, else the date-time text of the thread's
+    // format settings (a value out of the calendar as a plain number).
+    void SetOnFormatDateTime(std::function<void(QString& text, varlo::TVlDateTime time)> handler) {
+        FOnFormatDateTime = std::move(handler);
+    }
+    QString FormatDateTime(varlo::TVlDateTime time) const;
+    TGraphHintTexts HintTexts(const TGraphHit& hit) const;
+
+    // Something to repaint (UpdateGraph); called only while not in an update.
+    void SetOnChanged(std::function<void()> handler) { FOnChanged = std::move(handler); }
+    void SetOnScrollBar(std::function<void(const TGraphScrollBarState&)> handler) {
+        FOnScrollBar = std::move(handler);
+    }
+    void UpdateGraph() const;
+
+private:
+    friend class TSeries;
+    void SeriesAdded();
+
+    std::vector<std::unique_ptr<TSeries>> FSeries;
+    TGraphResolution FResolution = grDays;
+    bool FAutoScroll = false;
+    bool FAutoScrollNeeded = false;
+    int FUpdateCounter = 0;
+    int FClientWidth = 0;
+    double FFirstResolutionPointTime = -1;
+    double FLastResolutionPointTime = -1;
+    bool FFirstTimeSet = false;
+    bool FLastTimeSet = false;
+    int64_t FFirstVisibleResolutionPoint = 0;
+    double FFirstVisibleResolutionPointTime = 0;
+    TGraphScrollBarState FScrollBar;
+    bool FClearing = false;
+    std::function<void(QString&, varlo::TVlDateTime)> FOnFormatDateTime;
+    std::function<void()> FOnChanged;
+    std::function<void(const TGraphScrollBarState&)> FOnScrollBar;
+};
+
+// Where the hint window goes: 24 pixels below the cursor, moved into the monitor.
+QRect HintWindowRect(QPoint cursor, QSize textSize, const QRect& monitor);
+
+class TValueHintWindow;
+
+class TOstrelGraph : public QWidget {
+    Q_OBJECT
+public:
+    explicit TOstrelGraph(QWidget* parent = nullptr);
+    ~TOstrelGraph() override;
+
+    TGraphModel& Model() { return FModel; }
+    const TGraphModel& Model() const { return FModel; }
+
+    TSeries* Add(const QString& name, varlo::TVlColor color) { return FModel.Add(name, color); }
+    void Delete(int index) { FModel.Delete(index); }
+    void Clear() { FModel.Clear(); }
+    int Count() const { return FModel.Count(); }
+    TSeries* Series(int index) const { return FModel.Series(index); }
+    int IndexOf(const TSeries* series) const { return FModel.IndexOf(series); }
+    void BeginUpdate() { FModel.BeginUpdate(); }
+    void EndUpdate();
+
+    TGraphResolution Resolution() const { return FModel.Resolution(); }
+    void SetResolution(TGraphResolution resolution) { FModel.SetResolution(resolution); }
+    bool AutoScroll() const { return FModel.AutoScroll(); }
+    void SetAutoScroll(bool value) { FModel.SetAutoScroll(value); }
+    void SetOnFormatDateTime(std::function<void(QString& text, varlo::TVlDateTime time)> handler) {
+        FModel.SetOnFormatDateTime(std::move(handler));
+    }
+
+    // The colour setters only store the value; the owner repaints.
+    varlo::TVlColor FooterColor() const { return FFooterColor; }
+    void SetFooterColor(varlo::TVlColor color) { FFooterColor = color; }
+    varlo::TVlColor FooterFontColor() const { return FFooterFontColor; }
+    void SetFooterFontColor(varlo::TVlColor color) { FFooterFontColor = color; }
+    varlo::TVlColor GraphBackgroundColor() const { return FGraphBackgroundColor; }
+    void SetGraphBackgroundColor(varlo::TVlColor color) { FGraphBackgroundColor = color; }
+    varlo::TVlColor GraphFontColor() const { return FGraphFontColor; }
+    void SetGraphFontColor(varlo::TVlColor color) { FGraphFontColor = color; }
+    varlo::TVlColor GraphLineColor() const { return FGraphLineColor; }
+    void SetGraphLineColor(varlo::TVlColor color) { FGraphLineColor = color; }
+
+    QScrollBar* ScrollBar() const { return FScrollBar; }
+    int PlotHeight() const;
+    // Paints the area above the scroll bar into the image (its size is the client's).
+    void Paint(QImage& image);
+    bool HintVisible() const;
+    TGraphHintTexts HintTexts() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void PaintGraph(QPainter& painter, QImage& image);
+    void ApplyScrollBar(const TGraphScrollBarState& state);
+    void ScrollBarMoved(int position);
+    void UpdateValueHint();
+
+    TGraphModel FModel;
+    QScrollBar* FScrollBar;
+    QImage FBitmap; // painted off screen, then copied to the window
+    std::unique_ptr<TValueHintWindow> FValueHintWindow;
+    varlo::TVlColor FFooterColor;
+    varlo::TVlColor FGraphBackgroundColor = 0xFFFFFFu;
+    varlo::TVlColor FGraphLineColor;
+    varlo::TVlColor FGraphFontColor;
+    varlo::TVlColor FFooterFontColor;
+    QPoint FMousePos;
+    bool FMouseInControl = false;
+    bool FSyncingScrollBar = false;
+};
+
+} // namespace inhouse
