@@ -20,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -31,6 +30,7 @@
 #include "builderui/BuilderControls.h"
 #include "builderui/BuilderDialogs.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelPageControlUnit.h"
 
 // The icons live in the static library's resources, which need registering by name.
 static void InitBuilderResources() {
@@ -118,12 +118,22 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     CreateActions();
     CreateMenusAndToolBar();
 
-    FPageControl = new QTabWidget(this);
+    FPageControl = new inhouse::TOstrelPageControl(this);
     FPageControl->setObjectName(QStringLiteral("PageControl"));
-    FPageControl->addTab(CreateGeneralPage(), QStringLiteral("General"));
-    FPageControl->addTab(CreateConnectionsPage(), QStringLiteral("Connections"));
-    FPageControl->addTab(CreateSessionsPage(), QStringLiteral("Sessions"));
-    connect(FPageControl, &QTabWidget::currentChanged, this, &TMainForm::UpdateActions);
+    FPageControl->SetUseControls(false);
+    const std::pair<QWidget*, const char*> pages[] = {{CreateGeneralPage(), "General"},
+                                                      {CreateConnectionsPage(), "Connections"},
+                                                      {CreateSessionsPage(), "Sessions"}};
+    for (const auto& [content, caption] : pages) {
+        auto* sheet = new inhouse::TOstrelTabSheet(FPageControl);
+        auto* layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        FPageControl->AddPage(sheet);
+        // Measured in the control's font, so set once the sheet is in it.
+        sheet->SetTabCaption(QString::fromLatin1(caption));
+    }
+    FPageControl->SetOnChange([this] { UpdateActions(); });
     setCentralWidget(FPageControl);
 
     FPreview = new QPlainTextEdit(this);
@@ -425,7 +435,7 @@ void TMainForm::UpdateActions() {
         return;
     }
     const TVlActionState state =
-        ActionStateFor(static_cast<TVlBuilderPage>(FPageControl ? FPageControl->currentIndex() : 0),
+        ActionStateFor(static_cast<TVlBuilderPage>(FPageControl ? FPageControl->ActivePageIndex() : 0),
                        !FConnectionList->selectedItems().isEmpty(), !FSessionList->selectedItems().isEmpty());
     const bool enabled[] = {state.AddConnection, state.EditConnection, state.DeleteConnection,
                             state.AddSession,    state.EditSession,    state.DeleteSession};
@@ -438,7 +448,7 @@ void TMainForm::UpdateActions() {
 }
 
 void TMainForm::NextTab(int step) {
-    FPageControl->setCurrentIndex(WrapPage(FPageControl->currentIndex(), step));
+    FPageControl->SetActivePageIndex(WrapPage(FPageControl->ActivePageIndex(), step));
 }
 
 void TMainForm::ChooseDefaultColor() {

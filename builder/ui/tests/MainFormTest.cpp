@@ -1,4 +1,5 @@
 #include "builderui/MainForm.h"
+#include "inhouse/OstrelPageControlUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_F(MainFormTest, EditsTheFileOfTheCommandLineAndSavesWhatTheLibraryReads) {
     EXPECT_EQ(FWindow.ConnectionList()->topLevelItemCount(), 1);
     EXPECT_FALSE(FWindow.Document().Modified());
 
-    FWindow.PageControl()->setCurrentIndex(builder::bpConnections);
+    FWindow.PageControl()->SetActivePageIndex(builder::bpConnections);
     ScriptAddConnection(builder::ptTcp, [](TEditProtocolForm& options) {
         EXPECT_EQ(options.Pages()->currentIndex(), builder::opTcpOptions);
         auto* port = options.findChild<QLineEdit*>(QStringLiteral("Port"));
@@ -111,7 +112,7 @@ TEST_F(MainFormTest, EditsTheFileOfTheCommandLineAndSavesWhatTheLibraryReads) {
     ASSERT_EQ(FWindow.ConnectionList()->topLevelItemCount(), 2);
     EXPECT_EQ(FWindow.ConnectionList()->topLevelItem(1)->text(1), QStringLiteral(R"(port="4229", reconnect="true")"));
 
-    FWindow.PageControl()->setCurrentIndex(builder::bpSessions);
+    FWindow.PageControl()->SetActivePageIndex(builder::bpSessions);
     ScriptSession(QStringLiteral("Database"), varlo::lvWarning + 1, QStringLiteral("00ff80"));
     FWindow.Action(TMainForm::acAddSession)->trigger();
     ASSERT_EQ(FWindow.SessionList()->count(), 2);
@@ -165,7 +166,7 @@ TEST_F(MainFormTest, ActionsFollowThePageAndTheSelection) {
     EXPECT_FALSE(add->isEnabled());
     EXPECT_FALSE(addSession->isEnabled());
     FWindow.Action(TMainForm::acNextTab)->trigger();
-    EXPECT_EQ(FWindow.PageControl()->currentIndex(), builder::bpConnections);
+    EXPECT_EQ(FWindow.PageControl()->ActivePageIndex(), builder::bpConnections);
     EXPECT_TRUE(add->isEnabled());
     EXPECT_FALSE(edit->isEnabled());
     EXPECT_FALSE(addSession->isEnabled());
@@ -179,14 +180,14 @@ TEST_F(MainFormTest, ActionsFollowThePageAndTheSelection) {
 
     FWindow.Action(TMainForm::acPreviousTab)->trigger();
     FWindow.Action(TMainForm::acPreviousTab)->trigger();
-    EXPECT_EQ(FWindow.PageControl()->currentIndex(), builder::bpSessions);
+    EXPECT_EQ(FWindow.PageControl()->ActivePageIndex(), builder::bpSessions);
     EXPECT_FALSE(add->isEnabled());
     EXPECT_TRUE(addSession->isEnabled());
 }
 
 TEST_F(MainFormTest, TheKeyIsMaskedInTheListAndThePreview) {
     StartWith(QString());
-    FWindow.PageControl()->setCurrentIndex(builder::bpConnections);
+    FWindow.PageControl()->SetActivePageIndex(builder::bpConnections);
     ScriptAddConnection(builder::ptFile, [](TEditProtocolForm& options) {
         options.findChild<inhouse::TCheckGroupBox*>(QStringLiteral("Encrypt"))->CheckBox()->click();
         auto* key = options.findChild<QLineEdit*>(QStringLiteral("Key"));
@@ -210,7 +211,7 @@ TEST_F(MainFormTest, EditingAConnectionFillsTheFormAndCopyTakesThePreview) {
     auto tcp = std::make_unique<builder::TVlTcpProtocolStub>();
     tcp->SetPort(4229);
     FWindow.Document().AddConnection(std::move(tcp));
-    FWindow.PageControl()->setCurrentIndex(builder::bpConnections);
+    FWindow.PageControl()->SetActivePageIndex(builder::bpConnections);
     FWindow.ConnectionList()->setCurrentItem(FWindow.ConnectionList()->topLevelItem(0));
     FModals.Steps.push_back([](QDialog& dialog) {
         auto& options = dynamic_cast<TEditProtocolForm&>(dialog);
@@ -296,7 +297,7 @@ TEST_F(MainFormTest, SessionColorFieldTakesSixHexDigits) {
 
 TEST_F(MainFormTest, DeleteKeyInTheListAsksAndSelectsTheRowBefore) {
     StartWith(QString());
-    FWindow.PageControl()->setCurrentIndex(builder::bpSessions);
+    FWindow.PageControl()->SetActivePageIndex(builder::bpSessions);
     for (const char* name : {"A", "B", "C"}) {
         FWindow.Document().AddSession(std::make_unique<varlo::TVlSessionInfo>(name));
     }

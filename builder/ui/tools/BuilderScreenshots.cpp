@@ -7,6 +7,7 @@
 
 #include "builderui/BuilderDialogs.h"
 #include "builderui/MainForm.h"
+#include "inhouse/OstrelPageControlUnit.h"
 #include "inhouse/OstrelMessageBoxUnit.h"
 
 namespace {
@@ -33,7 +34,7 @@ int main(int argc, char* argv[]) {
     }
     const char* pages[] = {"main-general", "main-connections", "main-sessions"};
     for (int i = 0; i < 3; ++i) {
-        window.PageControl()->setCurrentIndex(i);
+        window.PageControl()->SetActivePageIndex(i);
         Grab(window, folder, QString::fromLatin1(pages[i]));
     }
 

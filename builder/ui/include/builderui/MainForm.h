@@ -19,8 +19,11 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QTabWidget;
 class QTreeWidget;
+
+namespace inhouse {
+class TOstrelPageControl;
+}
 
 namespace builderui {
 
@@ -55,7 +58,7 @@ public:
 
     builder::TVlBuilderDocument& Document() { return FDocument; }
     QAction* Action(TActionId id) const { return FActions[id]; }
-    QTabWidget* PageControl() const { return FPageControl; }
+    inhouse::TOstrelPageControl* PageControl() const { return FPageControl; }
     QPlainTextEdit* Preview() const { return FPreview; }
     QTreeWidget* ConnectionList() const { return FConnectionList; }
     QListWidget* SessionList() const { return FSessionList; }
@@ -101,7 +104,7 @@ private:
 
     builder::TVlBuilderDocument FDocument;
     std::array<QAction*, acCount> FActions{};
-    QTabWidget* FPageControl = nullptr;
+    inhouse::TOstrelPageControl* FPageControl = nullptr;
     QComboBox* FEnabled = nullptr;
     QLineEdit* FAppName = nullptr;
     QComboBox* FLevel = nullptr;
