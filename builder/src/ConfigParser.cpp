@@ -13,11 +13,23 @@ namespace builder {
 using varlo::EVarloError;
 using varlo::TVlConnectionsParser;
 
+namespace {
+
+// Red and blue change places; the platform keeps red in the lowest byte.
+uint32_t SwapRedBlue(uint32_t color) {
+    return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+}
+
+} // namespace
+
 QString ColorToRgbText(varlo::TVlColor color) {
-    const uint32_t rgb = ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
     char text[16];
-    std::snprintf(text, sizeof text, "%.6x", rgb);
+    std::snprintf(text, sizeof text, "%.6x", SwapRedBlue(color));
     return QString::fromLatin1(text);
+}
+
+varlo::TVlColor RgbTextToColor(const QString& rgb) {
+    return SwapRedBlue(rgb.toUInt(nullptr, 16) & 0xFFFFFFu);
 }
 
 // ---------------------------------------------------------------------------------

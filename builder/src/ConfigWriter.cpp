@@ -36,13 +36,14 @@ std::string BooleanLine(const char* key, bool value) {
 
 } // namespace
 
-QString BuildConfiguration(const TVlConfigurationValues& values, const TVlConfigParser& parser) {
+QString BuildConfiguration(const TVlConfigurationValues& values, const TVlConfigParser& parser,
+                           TVlSecretForm secrets) {
     varlo::TVlStringList lines;
     if (!values.AppName.trimmed().isEmpty()) {
         lines.Add("AppName = " + ToUtf8(values.AppName));
     }
     if (parser.Connections().Count() > 0) {
-        lines.Add("Connections = " + ToUtf8(parser.Connections().ToString()));
+        lines.Add("Connections = " + ToUtf8(parser.Connections().ToString(secrets)));
     }
     if (values.DefaultLevel) {
         lines.Add(LevelLine("DefaultLevel", *values.DefaultLevel));

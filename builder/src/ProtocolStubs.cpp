@@ -38,9 +38,9 @@ bool TVlProtocolStub::IsOptionKey(std::string_view key) const {
     return OneOf(key, kCommon);
 }
 
-QString TVlProtocolStub::Options() const {
+QString TVlProtocolStub::Options(TVlSecretForm secrets) const {
     TVlConnectionsBuilder builder;
-    WriteOptions(builder);
+    WriteOptions(builder, secrets);
     return FromUtf8(builder.Connections());
 }
 
@@ -116,7 +116,7 @@ void TVlProtocolStub::ReadOptions() {
     FAsyncClearOnDisconnect = FItems.GetBooleanValue("async.clearondisconnect", false);
 }
 
-void TVlProtocolStub::WriteOptions(TVlConnectionsBuilder& builder) const {
+void TVlProtocolStub::WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm /*secrets*/) const {
     if (FCaption != FromUtf8(Name())) {
         AddText(builder, "caption", FCaption);
     }
@@ -208,16 +208,16 @@ bool TVlFileProtocolStub::IsOptionKey(std::string_view key) const {
     return key == "encrypt" || key == "key" || TVlLogFileProtocolStub::IsOptionKey(key);
 }
 
-void TVlFileProtocolStub::WriteOptions(TVlConnectionsBuilder& builder) const {
+void TVlFileProtocolStub::WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const {
     WriteFileOptions(builder);
     if (FEncrypt) {
         builder.AddOption("encrypt", true);
     }
     if (!FKey.isEmpty()) {
-        AddText(builder, "key", FKey);
+        AddText(builder, "key", secrets == sfMasked ? VlSecretMask : FKey);
     }
     WriteBuffer(builder);
-    TVlProtocolStub::WriteOptions(builder);
+    TVlProtocolStub::WriteOptions(builder, secrets);
 }
 
 void TVlFileProtocolStub::ReadOptions() {
@@ -232,11 +232,11 @@ bool TVlTextProtocolStub::IsOptionKey(std::string_view key) const {
     return key == "pattern" || key == "indent" || TVlLogFileProtocolStub::IsOptionKey(key);
 }
 
-void TVlTextProtocolStub::WriteOptions(TVlConnectionsBuilder& builder) const {
+void TVlTextProtocolStub::WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const {
     WriteFileOptions(builder);
     WritePatternOptions(builder);
     WriteBuffer(builder);
-    TVlProtocolStub::WriteOptions(builder);
+    TVlProtocolStub::WriteOptions(builder, secrets);
 }
 
 void TVlTextProtocolStub::ReadOptions() {
@@ -268,7 +268,7 @@ bool TVlMemoryProtocolStub::IsOptionKey(std::string_view key) const {
     return OneOf(key, kKeys) || TVlProtocolStub::IsOptionKey(key);
 }
 
-void TVlMemoryProtocolStub::WriteOptions(TVlConnectionsBuilder& builder) const {
+void TVlMemoryProtocolStub::WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const {
     if (FMaxSize != 2048) {
         builder.AddOption("maxsize", FMaxSize);
     }
@@ -276,7 +276,7 @@ void TVlMemoryProtocolStub::WriteOptions(TVlConnectionsBuilder& builder) const {
         builder.AddOption("astext", true);
     }
     WritePatternOptions(builder);
-    TVlProtocolStub::WriteOptions(builder);
+    TVlProtocolStub::WriteOptions(builder, secrets);
 }
 
 void TVlMemoryProtocolStub::ReadOptions() {
@@ -293,7 +293,7 @@ bool TVlTcpProtocolStub::IsOptionKey(std::string_view key) const {
     return OneOf(key, kKeys) || TVlProtocolStub::IsOptionKey(key);
 }
 
-void TVlTcpProtocolStub::WriteOptions(TVlConnectionsBuilder& builder) const {
+void TVlTcpProtocolStub::WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const {
     if (FHostName != QLatin1String("127.0.0.1")) {
         AddText(builder, "host", FHostName);
     }
@@ -303,7 +303,7 @@ void TVlTcpProtocolStub::WriteOptions(TVlConnectionsBuilder& builder) const {
     if (FTimeout != 30000) {
         builder.AddOption("timeout", FTimeout);
     }
-    TVlProtocolStub::WriteOptions(builder);
+    TVlProtocolStub::WriteOptions(builder, secrets);
 }
 
 void TVlTcpProtocolStub::ReadOptions() {
@@ -319,11 +319,11 @@ bool TVlPipeProtocolStub::IsOptionKey(std::string_view key) const {
     return key == "pipename" || TVlProtocolStub::IsOptionKey(key);
 }
 
-void TVlPipeProtocolStub::WriteOptions(TVlConnectionsBuilder& builder) const {
+void TVlPipeProtocolStub::WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const {
     if (FPipeName != QLatin1String("varlo")) {
         AddText(builder, "pipename", FPipeName);
     }
-    TVlProtocolStub::WriteOptions(builder);
+    TVlProtocolStub::WriteOptions(builder, secrets);
 }
 
 void TVlPipeProtocolStub::ReadOptions() {
@@ -374,11 +374,11 @@ void TVlProtocolList::Clear() {
     }
 }
 
-QString TVlProtocolList::ToString() const {
+QString TVlProtocolList::ToString(TVlSecretForm secrets) const {
     TVlConnectionsBuilder builder;
     for (const auto& stub : FItems) {
         builder.BeginProtocol(stub->Name());
-        stub->WriteOptions(builder);
+        stub->WriteOptions(builder, secrets);
         builder.EndProtocol();
     }
     return FromUtf8(builder.Connections());

@@ -27,6 +27,8 @@ using varlo::TVlSessionInfo;
 
 // Six lower-case hexadecimal digits, red first, of a colour stored red-lowest.
 QString ColorToRgbText(varlo::TVlColor color);
+// The reverse: six hexadecimal digits, red first, as a colour stored red-lowest.
+varlo::TVlColor RgbTextToColor(const QString& rgb);
 
 // The settings of named sessions in order; owns them.
 class TVlSessionInfoList {

@@ -34,8 +34,10 @@ struct TVlConfigurationValues {
     QString SessionDefaultsColor;
 };
 
-// The configuration text from the values and the parser's connections and sessions.
-QString BuildConfiguration(const TVlConfigurationValues& values, const TVlConfigParser& parser);
+// The configuration text from the values and the parser's connections and sessions;
+// sfMasked for every place the text is shown, sfClear for the saved file.
+QString BuildConfiguration(const TVlConfigurationValues& values, const TVlConfigParser& parser,
+                           TVlSecretForm secrets = sfClear);
 
 // The general values of a loaded file: levels that can't be read show as Message, a
 // session default colour that can't be read as none.

@@ -34,6 +34,11 @@ using varlo::TVlLookupTable;
 
 enum TVlProtocolType : uint8_t { ptFile, ptMemory, ptPipe, ptTcp, ptText, ptUnknown };
 
+// How a secret (a file's encryption key) appears in an option text: as it is for the
+// saved file, masked wherever it is shown.
+enum TVlSecretForm : uint8_t { sfClear, sfMasked };
+inline const QString VlSecretMask = QStringLiteral("********");
+
 // The pattern of text output that the library uses when none is given.
 inline const QString VlDefaultPattern = QStringLiteral("[%timestamp%] %level%: %title%");
 
@@ -49,11 +54,11 @@ public:
     virtual TVlProtocolType ProtocolType() const = 0;
 
     // The non-default options as `key="value"` pairs separated by ", ".
-    QString Options() const;
+    QString Options(TVlSecretForm secrets = sfClear) const;
     void SetOptions(const QString& options);
 
     // Appends the non-default options to a protocol begun in the builder.
-    virtual void WriteOptions(TVlConnectionsBuilder& builder) const;
+    virtual void WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const;
 
     // The raw option texts by lower-case key, as last read.
     const TVlLookupTable& Items() const { return FItems; }
@@ -180,7 +185,7 @@ public:
     std::string_view Name() const override { return "file"; }
     TVlProtocolType ProtocolType() const override { return ptFile; }
     bool IsOptionKey(std::string_view key) const override;
-    void WriteOptions(TVlConnectionsBuilder& builder) const override;
+    void WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const override;
     bool HoldsSecret() const override { return !FKey.isEmpty(); }
 
     bool Encrypt() const { return FEncrypt; }
@@ -204,7 +209,7 @@ public:
     std::string_view Name() const override { return "text"; }
     TVlProtocolType ProtocolType() const override { return ptText; }
     bool IsOptionKey(std::string_view key) const override;
-    void WriteOptions(TVlConnectionsBuilder& builder) const override;
+    void WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const override;
 
 protected:
     void ReadOptions() override;
@@ -218,7 +223,7 @@ public:
     std::string_view Name() const override { return "mem"; }
     TVlProtocolType ProtocolType() const override { return ptMemory; }
     bool IsOptionKey(std::string_view key) const override;
-    void WriteOptions(TVlConnectionsBuilder& builder) const override;
+    void WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const override;
 
     int32_t MaxSize() const { return FMaxSize; }
     void SetMaxSize(int32_t kilobytes) { FMaxSize = kilobytes; }
@@ -241,7 +246,7 @@ public:
     std::string_view Name() const override { return "tcp"; }
     TVlProtocolType ProtocolType() const override { return ptTcp; }
     bool IsOptionKey(std::string_view key) const override;
-    void WriteOptions(TVlConnectionsBuilder& builder) const override;
+    void WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const override;
 
     QString HostName() const { return FHostName; }
     void SetHostName(const QString& value) { FHostName = value; }
@@ -267,7 +272,7 @@ public:
     std::string_view Name() const override { return "pipe"; }
     TVlProtocolType ProtocolType() const override { return ptPipe; }
     bool IsOptionKey(std::string_view key) const override;
-    void WriteOptions(TVlConnectionsBuilder& builder) const override;
+    void WriteOptions(TVlConnectionsBuilder& builder, TVlSecretForm secrets) const override;
 
     QString PipeName() const { return FPipeName; }
     void SetPipeName(const QString& value) { FPipeName = value; }
@@ -298,7 +303,7 @@ public:
     ~TVlProtocolList() { Clear(); }
 
     // The connections string: name(options) for each stub, joined by ", ".
-    QString ToString() const;
+    QString ToString(TVlSecretForm secrets = sfClear) const;
     bool HoldsSecret() const;
 
 private:

@@ -12,6 +12,7 @@ public:
     TModalResult ShowMessageBox(TMsgDlgType, const QString&, int) override { return mrOk; }
     void ShowMessageBoxWithSuffix(TMsgDlgType, const QString&, const QString&, int) override {}
     TModalResult AskYesNo(TMsgDlgType, const QString&, int) override { return mrNo; }
+    TModalResult AskYesNoCancel(TMsgDlgType, const QString&, int) override { return mrCancel; }
     bool AskYesNoRemembered(TMsgDlgType, const QString&, int, bool&) override { return false; }
     TModalResult ShowErrorReportBox(const QString&, const QString&, int) override { return mrCancel; }
     QString GetOpenFileName(const TFileDialogRequest&) override { return {}; }
@@ -67,6 +68,11 @@ void TScriptedDialogs::ShowMessageBoxWithSuffix(TMsgDlgType type, const QString&
 TModalResult TScriptedDialogs::AskYesNo(TMsgDlgType type, const QString& message, int) {
     Calls.push_back({QStringLiteral("askYesNo"), type, message, {}, {}});
     return Next(mrNo);
+}
+
+TModalResult TScriptedDialogs::AskYesNoCancel(TMsgDlgType type, const QString& message, int) {
+    Calls.push_back({QStringLiteral("askYesNoCancel"), type, message, {}, {}});
+    return Next(mrCancel);
 }
 
 bool TScriptedDialogs::AskYesNoRemembered(TMsgDlgType type, const QString& message, int, bool& askAgain) {

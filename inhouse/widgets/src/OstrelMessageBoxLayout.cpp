@@ -52,6 +52,21 @@ TMessageBoxSpec TMessageBoxSpec::YesNo(TMsgDlgType type, const QString& message,
     return s;
 }
 
+TMessageBoxSpec TMessageBoxSpec::YesNoCancel(TMsgDlgType type, const QString& message, int helpContext) {
+    TMessageBoxSpec s;
+    s.Type = type;
+    s.Message = message;
+    s.HelpContext = helpContext;
+    TMessageBoxButtonSpec yes = Button("Yes", mrYes);
+    yes.Default = true;
+    yes.Focused = true;
+    s.Buttons[0] = yes;
+    s.Buttons[1] = Button("No", mrNo);
+    s.Buttons[2] = Button("Cancel", mrCancel);
+    s.EscapeResult = mrCancel;
+    return s;
+}
+
 TMessageBoxSpec TMessageBoxSpec::YesNoRemembered(TMsgDlgType type, const QString& message, int helpContext) {
     TMessageBoxSpec s = YesNo(type, message, helpContext);
     s.ShowAskAgain = true;

@@ -293,6 +293,10 @@ TModalResult AskYesNo(TMsgDlgType type, const QString& message, int helpContext)
     return Run(TMessageBoxSpec::YesNo(type, message, helpContext)).Result;
 }
 
+TModalResult AskYesNoCancel(TMsgDlgType type, const QString& message, int helpContext) {
+    return Run(TMessageBoxSpec::YesNoCancel(type, message, helpContext)).Result;
+}
+
 bool AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext, bool& askAgain) {
     const TRun run = Run(TMessageBoxSpec::YesNoRemembered(type, message, helpContext));
     askAgain = !run.AskAgainTicked;

@@ -466,7 +466,11 @@ void TOstrelPageControl::paintEvent(QPaintEvent*) {
         shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
         painter.drawText(QRect(captionLeft, top, captionWidth, tabHeight),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(shown, Qt::ElideRight, captionWidth));
+                         // elidedText measures in fractions and would cut a caption that
+                         // fits its own rounded width.
+                         metrics.horizontalAdvance(shown) <= captionWidth
+                             ? shown
+                             : metrics.elidedText(shown, Qt::ElideRight, captionWidth));
     }
 
     if (FRules.UseControls()) {

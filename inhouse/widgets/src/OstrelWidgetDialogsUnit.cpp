@@ -59,6 +59,10 @@ TModalResult TOstrelWidgetDialogs::AskYesNo(TMsgDlgType type, const QString& mes
     return inhouse::AskYesNo(type, message, helpContext);
 }
 
+TModalResult TOstrelWidgetDialogs::AskYesNoCancel(TMsgDlgType type, const QString& message, int helpContext) {
+    return inhouse::AskYesNoCancel(type, message, helpContext);
+}
+
 bool TOstrelWidgetDialogs::AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext,
                                               bool& askAgain) {
     return inhouse::AskYesNoRemembered(type, message, helpContext, askAgain);

@@ -65,6 +65,12 @@ TEST(MessageBoxSpec, ButtonSetsOfEachFunction) {
          {mrNone, mrYes, mrNo},
          1,
          mrNo},
+        {"AskYesNoCancel",
+         TMessageBoxSpec::YesNoCancel(mtConfirmation, "m", 0),
+         {"Yes", "No", "Cancel"},
+         {mrYes, mrNo, mrCancel},
+         0,
+         mrCancel},
         {"ErrorReport",
          TMessageBoxSpec::ErrorReport("Varlo Console", "m", 166),
          {"Send", "Cancel", "Help"},
@@ -199,6 +205,8 @@ TEST_F(MessageBoxRun, EscapeAndEnterGiveEachFunctionsResults) {
         {"message enter", Qt::Key_Return, [] { return int(ShowErrorBox("m")); }, mrOk},
         {"yes/no escape", Qt::Key_Escape, [] { return int(AskYesNo(mtConfirmation, "m")); }, mrNo},
         {"yes/no enter", Qt::Key_Return, [] { return int(AskYesNo(mtWarning, "m")); }, mrYes},
+        {"yes/no/cancel escape", Qt::Key_Escape, [] { return int(AskYesNoCancel(mtConfirmation, "m")); }, mrCancel},
+        {"yes/no/cancel enter", Qt::Key_Return, [] { return int(AskYesNoCancel(mtConfirmation, "m")); }, mrYes},
         {"report escape", Qt::Key_Escape, [] { return int(ShowErrorReportBox("P", "m")); }, mrCancel},
         {"report enter", Qt::Key_Return, [] { return int(ShowErrorReportBox("P", "m")); }, mrOk},
     };
@@ -316,6 +324,8 @@ TEST_F(MessageBoxRun, WidgetDialogsServiceShowsTheInHouseBox) {
     };
     EXPECT_EQ(Dialogs().AskYesNo(mtConfirmation, "Delete?", 0), mrYes);
     EXPECT_EQ(seen, "Confirmation|Delete?|");
+    EXPECT_EQ(Dialogs().AskYesNoCancel(mtConfirmation, "Save?", 0), mrYes);
+    EXPECT_EQ(seen, "Confirmation|Save?|");
     Dialogs().ShowErrorBoxWithSuffix("Stored in:", "/tmp/vl1");
     EXPECT_EQ(seen, "Error|Stored in:|/tmp/vl1");
 }

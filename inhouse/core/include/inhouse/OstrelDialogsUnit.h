@@ -3,7 +3,7 @@
 //
 // Contract: Dialogs() returns the service installed with SetDialogs; until one is installed it
 // returns a service that answers every question with its default (OK, No, Cancel, empty file
-// name) without showing anything, so headless code never blocks. The widget implementation
+// name; Cancel for the three-button question) without showing anything, so headless code never blocks. The widget implementation
 // (the in-house message box and Qt's file dialogs) lives in inhouse_widgets. No widget header
 // is needed here: the parent is only forward-declared.
 #pragma once
@@ -52,6 +52,8 @@ public:
     virtual void ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
                                           int helpContext) = 0;
     virtual TModalResult AskYesNo(TMsgDlgType type, const QString& message, int helpContext) = 0;
+    // "Yes" (default), "No" and "Cancel" (also on Escape).
+    virtual TModalResult AskYesNoCancel(TMsgDlgType type, const QString& message, int helpContext) = 0;
     // True when Yes was chosen; askAgain becomes false when "Do not ask again" was ticked.
     virtual bool AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext,
                                     bool& askAgain) = 0;
@@ -83,12 +85,12 @@ void SetHelpHandler(std::function<void(int helpContext)> handler);
 void ShowHelpContext(int helpContext);
 
 // A service for tests: records every call and answers from queues (the default answer when a
-// queue is empty: OK for message boxes, No for questions, Cancel for the error report, an
-// empty name for file dialogs).
+// queue is empty: OK for message boxes, No for questions, Cancel for the three-button question
+// and the error report, an empty name for file dialogs).
 class TScriptedDialogs : public IOstrelDialogs {
 public:
     struct TCall {
-        QString Kind; // "message", "suffix", "askYesNo", "askRemembered", "errorReport", "open", "openMany", "save", "folder"
+        QString Kind; // "message", "suffix", "askYesNo", "askYesNoCancel", "askRemembered", "errorReport", "open", "openMany", "save", "folder"
         int Type = -1; // TMsgDlgType, -1 for file dialogs
         QString Message;
         QString Suffix;
@@ -109,6 +111,7 @@ public:
     void ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
                                   int helpContext) override;
     TModalResult AskYesNo(TMsgDlgType type, const QString& message, int helpContext) override;
+    TModalResult AskYesNoCancel(TMsgDlgType type, const QString& message, int helpContext) override;
     bool AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext, bool& askAgain) override;
     TModalResult ShowErrorReportBox(const QString& product, const QString& message, int helpContext) override;
     QString GetOpenFileName(const TFileDialogRequest& request) override;

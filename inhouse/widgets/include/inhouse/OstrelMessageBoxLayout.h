@@ -45,6 +45,8 @@ struct TMessageBoxSpec {
                                                 const QString& suffix, int helpContext);
     static TMessageBoxSpec YesNo(TMsgDlgType type, const QString& message, int helpContext);
     static TMessageBoxSpec YesNoRemembered(TMsgDlgType type, const QString& message, int helpContext);
+    // "Yes" (default, focused), "No", "Cancel" (also on Escape).
+    static TMessageBoxSpec YesNoCancel(TMsgDlgType type, const QString& message, int helpContext);
     static TMessageBoxSpec ErrorReport(const QString& product, const QString& message, int helpContext);
 
     // The texts of the visible labels (prefix, message, suffix) joined without separator.

@@ -82,6 +82,7 @@ void ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QS
                               int helpContext = 0);
 void ShowErrorBoxWithSuffix(const QString& message, const QString& suffix, int helpContext = 0);
 TModalResult AskYesNo(TMsgDlgType type, const QString& message, int helpContext = 0);
+TModalResult AskYesNoCancel(TMsgDlgType type, const QString& message, int helpContext = 0);
 // True when Yes was chosen; askAgain becomes false when "Do not ask again" was ticked.
 bool AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext, bool& askAgain);
 TModalResult ShowErrorReportBox(const QString& product, const QString& message, int helpContext = 0);

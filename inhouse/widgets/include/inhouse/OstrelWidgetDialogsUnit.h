@@ -22,6 +22,7 @@ public:
     void ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
                                   int helpContext) override;
     TModalResult AskYesNo(TMsgDlgType type, const QString& message, int helpContext) override;
+    TModalResult AskYesNoCancel(TMsgDlgType type, const QString& message, int helpContext) override;
     bool AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext,
                             bool& askAgain) override;
     TModalResult ShowErrorReportBox(const QString& product, const QString& message, int helpContext) override;

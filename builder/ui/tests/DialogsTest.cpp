@@ -1,0 +1,222 @@
+#include "builderui/BuilderDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QCheckBox>
+
+#include "BuilderTestApp.h"
+#include "builder/ConfigParser.h"
+#include "inhouse/OstrelCheckGroupBoxUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+
+using namespace builderui;
+using namespace builder;
+using inhouse::TScriptedDialogs;
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+    DialogsTest() { BuilderTestApp(); }
+
+    static void Type(QLineEdit* field, const QString& text) {
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+
+    TScriptedDialogs FDialogs;
+};
+
+TEST_F(DialogsTest, ConnectionOptionsRefusesABadFileNameOnPageZero) {
+    struct Case {
+        const char* name;
+        bool accepted;
+    } cases[] = {{"/var/log/app.vlg", true}, {"logs/a*.vlg", false}, {"a|b.vlg", false}, {"", true}};
+    for (const Case& c : cases) {
+        TScriptedDialogs dialogs;
+        TEditProtocolForm form(ptFile, nullptr);
+        form.Pages()->setCurrentIndex(opGeneral);
+        form.findChild<QLineEdit*>(QStringLiteral("FileName"))->setText(QString::fromLatin1(c.name));
+        EXPECT_EQ(form.Accept(), c.accepted) << c.name;
+        EXPECT_EQ(form.result() == QDialog::Accepted, c.accepted) << c.name;
+        if (!c.accepted) {
+            ASSERT_EQ(dialogs.Calls.size(), 1u);
+            EXPECT_EQ(dialogs.Calls[0].Message, InvalidLogFileNameMessage());
+            EXPECT_EQ(form.Pages()->currentIndex(), opFileOptions);
+        }
+    }
+}
+
+TEST_F(DialogsTest, ConnectionOptionsShowsThePagesOfItsProtocol) {
+    TEditProtocolForm memory(ptMemory, nullptr);
+    EXPECT_EQ(memory.PageIndex(opMemoryOptions), opMemoryOptions);
+    EXPECT_EQ(memory.PageIndex(opPatternString), -1);
+    EXPECT_EQ(memory.PageIndex(opFileOptions), -1);
+    EXPECT_EQ(memory.PageIndex(opAsynchronous), opAsynchronous);
+    EXPECT_EQ(memory.Pages()->currentIndex(), opMemoryOptions);
+    memory.findChild<QCheckBox*>(QStringLiteral("AsText"))->click();
+    EXPECT_EQ(memory.PageIndex(opPatternString), opPatternString);
+
+    TEditProtocolForm text(ptText, nullptr);
+    EXPECT_EQ(text.Pages()->tabText(opFileOptions), QStringLiteral("Text Options"));
+    EXPECT_EQ(text.findChild<QLineEdit*>(QStringLiteral("FileName"))->text(), QStringLiteral("log.txt"));
+    EXPECT_EQ(text.findChild<QLineEdit*>(QStringLiteral("Caption"))->text(), QStringLiteral("text"));
+    EXPECT_EQ(text.PageIndex(opEncryption), -1);
+}
+
+TEST_F(DialogsTest, NumberFieldsCleanWhatIsTyped) {
+    TEditProtocolForm form(ptTcp, nullptr);
+    auto* port = form.findChild<QLineEdit*>(QStringLiteral("Port"));
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"70000", "65535"}, {"1a2", "12"}, {"4229", "4229"}};
+    for (const Case& c : cases) {
+        Type(port, QString::fromLatin1(c.typed));
+        EXPECT_EQ(port->text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(port->cursorPosition(), port->text().size());
+    }
+}
+
+TEST_F(DialogsTest, EditingKeepsABlankPortAndAnEmptyKeyRemovesTheKey) {
+    TVlTcpProtocolStub tcp;
+    tcp.SetPort(4229);
+    TEditProtocolForm tcpForm(ptTcp, nullptr);
+    tcpForm.SetValues(ConnectionFormValuesOf(tcp));
+    tcpForm.findChild<QLineEdit*>(QStringLiteral("Port"))->clear();
+    ApplyConnectionFormValues(tcpForm.Values(), tcp);
+    EXPECT_EQ(tcp.Port(), 4229);
+
+    TVlFileProtocolStub file;
+    file.SetKey(QStringLiteral("k"));
+    TEditProtocolForm fileForm(ptFile, nullptr);
+    fileForm.SetValues(ConnectionFormValuesOf(file));
+    EXPECT_EQ(fileForm.findChild<QLineEdit*>(QStringLiteral("Key"))->text(), QStringLiteral("k"));
+    fileForm.findChild<QLineEdit*>(QStringLiteral("Key"))->clear();
+    ApplyConnectionFormValues(fileForm.Values(), file);
+    EXPECT_TRUE(file.Options().isEmpty());
+}
+
+TEST_F(DialogsTest, CheckGroupsEnableTheirFields) {
+    TEditProtocolForm form(ptPipe, nullptr);
+    auto* backlog = form.findChild<inhouse::TCheckGroupBox*>(QStringLiteral("Backlog"));
+    auto* queue = form.findChild<QLineEdit*>(QStringLiteral("BacklogQueue"));
+    EXPECT_FALSE(backlog->Checked());
+    EXPECT_FALSE(queue->isEnabled());
+    backlog->CheckBox()->click();
+    EXPECT_TRUE(queue->isEnabled());
+    EXPECT_TRUE(form.Values().BacklogEnabled);
+}
+
+TEST_F(DialogsTest, PatternVariablesAppend) {
+    TEditProtocolForm form(ptText, nullptr);
+    auto* pattern = form.findChild<QLineEdit*>(QStringLiteral("Pattern"));
+    pattern->setText(QStringLiteral("> "));
+    form.findChild<QToolButton*>(QStringLiteral("Variable%thread%"))->click();
+    EXPECT_EQ(pattern->text(), QStringLiteral("> %thread%"));
+    EXPECT_EQ(pattern->cursorPosition(), pattern->text().size());
+}
+
+TEST_F(DialogsTest, SizeButtonOpensEnterSizeWithTheFieldsNumber) {
+    TScriptedModals modals;
+    modals.Steps.push_back([](QDialog& dialog) {
+        auto& size = dynamic_cast<TEnterSizeForm&>(dialog);
+        EXPECT_EQ(size.ValueEdit()->text(), QStringLiteral("2048"));
+        size.UnitBox()->setCurrentIndex(1);
+        EXPECT_EQ(size.ValueEdit()->text(), QStringLiteral("2"));
+        size.ValueEdit()->setText(QStringLiteral("3"));
+        size.Accept();
+        return size.result();
+    });
+    TEditProtocolForm form(ptMemory, nullptr);
+    auto* field = form.findChild<QLineEdit*>(QStringLiteral("MemoryMaxSize"));
+    QList<QToolButton*> buttons = field->parentWidget()->findChildren<QToolButton*>();
+    QToolButton* pick = nullptr;
+    for (QToolButton* b : buttons) {
+        if (b->text() == QStringLiteral("...")) {
+            pick = b;
+        }
+    }
+    ASSERT_NE(pick, nullptr);
+    pick->click();
+    EXPECT_EQ(modals.Shown, 1);
+    EXPECT_EQ(field->text(), QStringLiteral("3072"));
+}
+
+TEST_F(DialogsTest, EnterIntervalConvertsAndReturnsSeconds) {
+    TEnterIntervalForm form(nullptr);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Enter Interval"));
+    form.SetValue(90);
+    form.UnitBox()->setCurrentIndex(1);
+    EXPECT_EQ(form.ValueEdit()->text(), QStringLiteral("2"));
+    form.UnitBox()->setCurrentIndex(2);
+    form.ValueEdit()->setText(QStringLiteral("2"));
+    form.Accept();
+    EXPECT_EQ(form.Value(), 7200);
+    // Typing over the unit's maximum leaves the maximum.
+    form.ValueEdit()->clear();
+    QTest::keyClicks(form.ValueEdit(), QStringLiteral("999"));
+    EXPECT_EQ(form.ValueEdit()->text(), QStringLiteral("336"));
+}
+
+TEST_F(DialogsTest, SelectProtocolDescribesTheChoiceAndIgnoresBackspace) {
+    TAddProtocolForm form(nullptr);
+    EXPECT_EQ(form.ProtocolBox()->count(), 5);
+    form.SetProtocolType(ptTcp);
+    EXPECT_EQ(form.Description(), ProtocolDescription(ptTcp));
+    QTest::keyClick(form.ProtocolBox(), Qt::Key_Backspace);
+    EXPECT_EQ(form.ProtocolType(), ptTcp);
+}
+
+TEST_F(DialogsTest, SessionFormChecksShowThePageOfTheField) {
+    struct Case {
+        const char* name;
+        const char* color;
+        bool accepted;
+        int page;
+    } cases[] = {
+        {"Db", "", true, spName},          {"   ", "", false, spName},   {" main ", "", false, spName},
+        {"Db", "123", false, spProperties}, {"a=b", "", false, spName},   {"Db", "00ff00", true, spName},
+    };
+    for (const Case& c : cases) {
+        TScriptedDialogs dialogs;
+        TAddSessionForm form(false, nullptr);
+        form.SetOnValidate([](const QString& name) { return name.compare(QStringLiteral("Main"), Qt::CaseInsensitive) != 0; });
+        form.Prepare();
+        TVlSessionFormValues values;
+        values.Name = QString::fromLatin1(c.name);
+        values.Color = QString::fromLatin1(c.color);
+        form.SetValues(values);
+        form.Pages()->setCurrentIndex(c.page == spName ? spProperties : spName);
+        EXPECT_EQ(form.Accept(), c.accepted) << c.name;
+        if (!c.accepted) {
+            ASSERT_EQ(dialogs.Calls.size(), 1u) << c.name;
+            EXPECT_EQ(dialogs.Calls[0].Type, inhouse::mtError);
+            EXPECT_EQ(form.Pages()->currentIndex(), c.page) << c.name;
+        }
+    }
+}
+
+TEST_F(DialogsTest, EditSessionAcceptsItsOwnNameInAnotherCase) {
+    TAddSessionForm form(true, nullptr);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Edit Session"));
+    form.SetOnValidate([](const QString&) { return false; }); // every name is taken
+    form.SetValues({QStringLiteral("Main"), 0, 0, QString()});
+    form.Prepare();
+    form.SetValues({QStringLiteral("MAIN"), 2, 1, QString()});
+    EXPECT_TRUE(form.Accept());
+}
+
+TEST_F(DialogsTest, AboutShowsTheProductAndVersion) {
+    TAboutForm about(nullptr);
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("TitleLabel"))->text(),
+              QStringLiteral("Varlo Configuration Builder v4.0.0.236"));
+}
+
+} // namespace

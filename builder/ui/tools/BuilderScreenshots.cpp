@@ -1,0 +1,89 @@
+// Grabs the builder's main window (each page) and each dialog to PNG files, for looking
+// at them as a user would: builder_screenshots <folder> [configuration file].
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "builderui/BuilderDialogs.h"
+#include "builderui/MainForm.h"
+#include "inhouse/OstrelPageControlUnit.h"
+#include "inhouse/OstrelMessageBoxUnit.h"
+
+namespace {
+
+void Grab(QWidget& widget, const QString& folder, const QString& name) {
+    widget.show();
+    widget.raise();
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+    }
+    widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    const QString folder = arguments.value(1, QStringLiteral("/tmp"));
+
+    builderui::TMainForm window;
+    if (arguments.size() > 2) {
+        window.Document().OpenFile(arguments.at(2));
+    }
+    const char* pages[] = {"main-general", "main-connections", "main-sessions"};
+    for (int i = 0; i < 3; ++i) {
+        window.PageControl()->SetActivePageIndex(i);
+        Grab(window, folder, QString::fromLatin1(pages[i]));
+    }
+
+    builderui::TAddProtocolForm select(&window);
+    select.SetProtocolType(builder::ptTcp);
+    Grab(select, folder, QStringLiteral("select-protocol"));
+    select.hide();
+
+    const struct {
+        builder::TVlProtocolType type;
+        builder::TVlOptionsPage page;
+        const char* name;
+    } options[] = {
+        {builder::ptFile, builder::opFileOptions, "options-file"},
+        {builder::ptFile, builder::opLogRotate, "options-rotate"},
+        {builder::ptFile, builder::opEncryption, "options-encryption"},
+        {builder::ptTcp, builder::opTcpOptions, "options-tcp"},
+        {builder::ptMemory, builder::opMemoryOptions, "options-memory"},
+        {builder::ptText, builder::opPatternString, "options-pattern"},
+        {builder::ptPipe, builder::opPipeOptions, "options-pipe"},
+        {builder::ptTcp, builder::opGeneral, "options-general"},
+        {builder::ptTcp, builder::opBacklog, "options-backlog"},
+        {builder::ptTcp, builder::opAsynchronous, "options-async"},
+    };
+    for (const auto& o : options) {
+        builderui::TEditProtocolForm form(o.type, &window);
+        form.Pages()->setCurrentIndex(o.page);
+        Grab(form, folder, QString::fromLatin1(o.name));
+    }
+
+    builderui::TEnterSizeForm size(&window);
+    size.SetValue(2048);
+    Grab(size, folder, QStringLiteral("enter-size"));
+    builderui::TEnterIntervalForm interval(&window);
+    interval.SetValue(90);
+    Grab(interval, folder, QStringLiteral("enter-interval"));
+
+    builderui::TAddSessionForm session(false, &window);
+    session.SetValues({QStringLiteral("Database"), 2, 4, QStringLiteral("00ff80")});
+    Grab(session, folder, QStringLiteral("session-name"));
+    session.Pages()->setCurrentIndex(1);
+    Grab(session, folder, QStringLiteral("session-properties"));
+
+    builderui::TAboutForm about(&window);
+    Grab(about, folder, QStringLiteral("about"));
+    about.hide();
+
+    inhouse::TOstrelMessageBox question(inhouse::TMessageBoxSpec::YesNoCancel(
+        inhouse::mtConfirmation, QStringLiteral("Save changes to Varlo configuration file?"), 0), &window);
+    Grab(question, folder, QStringLiteral("save-question"));
+    return 0;
+}
