@@ -95,10 +95,10 @@ void TSenderSide::Write(const QByteArray& bytes) {
 
 void TSenderSide::CloseNotify() { SSL_shutdown(FSsl); }
 
-TFakePacketSender::TFakePacketSender(const char* certificateName, TScript script)
+TFakePacketSender::TFakePacketSender(const char* certificateName, TScript script, uint16_t port)
     : FCertificate(TTestPki::Get().Pem(certificateName)), FKey(TTestPki::Get().Key(certificateName)),
       FScript(std::move(script)) {
-    FListen.ListenTcpLoopback(0);
+    FListen.ListenTcpLoopback(port);
     FThread = std::thread([this] { Run(); });
 }
 

@@ -51,7 +51,7 @@ private:
 class TFakePacketSender {
 public:
     using TScript = std::function<void(TSenderSide&, int connectionIndex)>;
-    TFakePacketSender(const char* certificateName, TScript script);
+    TFakePacketSender(const char* certificateName, TScript script, uint16_t port = 0);
     ~TFakePacketSender();
     uint16_t Port() const { return FListen.Port(); }
     int Connections() const { return FConnections.load(); }
