@@ -1,5 +1,6 @@
 #include "cloud/VirtualFileLayoutUnit.h"
 
+#include <QFile>
 #include <algorithm>
 
 #include "console/IniFileUnit.h"
@@ -152,6 +153,19 @@ TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRe
         }
     }
     return layout;
+}
+
+QByteArray ShippedLayoutBytes() {
+    QFile file(QStringLiteral(":/cloud/cbconfig.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TVirtualFileLayout LoadConfig(TConfigIniLocation location, const QString& fileLocation,
+                              TCloudIntegrationRegions* regions) {
+    console::TIniImage ini;
+    if (location == resource) ini.LoadFromBytes(ShippedLayoutBytes());
+    else ini.LoadFromFile(fileLocation);
+    return LoadLayout(ini, regions);
 }
 
 int32_t PageAfterButton(TVirtualFileViewer& root, TPagingButton button, bool& changed) {

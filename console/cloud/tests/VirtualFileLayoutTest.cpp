@@ -227,3 +227,28 @@ TEST(VirtualFileFilterChip, RecoversFieldValuesFromTheText) {
     EXPECT_EQ(empty.value("Label1.Value"), "");
     EXPECT_EQ(ChipFieldValues("app [AppId]!", "app x!").value("AppId"), "x");
 }
+
+TEST(VirtualFileLayout, TheShippedLayout) {
+    TCloudIntegrationRegions regions;
+    const auto layout = LoadConfig(resource, QString(), &regions);
+    const TVirtualFileViewer& root = *layout.Root;
+    EXPECT_EQ(layout.Mode, 1);
+    EXPECT_EQ(layout.RowHeight, 80);
+    EXPECT_EQ(root.PageSize, 8);
+    EXPECT_EQ(root.CardBackgroundColor, "clGreen");
+    EXPECT_EQ(regions.Size(), 0) << "Regions=0: its region sections are not read";
+    ASSERT_EQ(root.ColumnCount(), 3);
+    EXPECT_EQ(root.GetColumn(0)->Caption, "Application");
+    const TVirtualFileRow* tags = root.GetColumn(0)->GetRow(1);
+    ASSERT_EQ(tags->ItemCount(), 5);
+    EXPECT_EQ(tags->GetItem(2)->Formula, "[Label3.Name]: [Label3.Value]");
+    EXPECT_EQ(tags->GetItem(1)->Font.Color, "clSilver");
+    EXPECT_EQ(tags->GetItem(0)->Font.Style, fsBold);
+    EXPECT_EQ(tags->GetItem(0)->Font.Name, "Segoe UI");
+    EXPECT_EQ(root.GetColumn(1)->GetRow(1)->ItemCount(), 0);
+    EXPECT_EQ(root.GetColumn(1)->GetRow(0)->GetItem(0)->SortDirection, sdDesc);
+    ASSERT_EQ(root.GetColumn(2)->GetRow(1)->ItemCount(), 1);
+    EXPECT_EQ(root.GetColumn(2)->GetRow(1)->GetItem(0)->Formula, "[Id]");
+    const auto missing = LoadConfig(inifile, "/nonexistent/layout.ini", nullptr);
+    EXPECT_EQ(missing.Root->PageSize, 15);
+}

@@ -149,6 +149,13 @@ struct TVirtualFileLayout {
 // beyond the counts are not read.
 TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRegions* regions);
 
+// The shipped layout, resource name "cbconfig".
+QByteArray ShippedLayoutBytes();
+// Loads the layout from the resource or from a file (an unreadable file gives every default).
+enum TConfigIniLocation : uint8_t { resource, inifile };
+TVirtualFileLayout LoadConfig(TConfigIniLocation location, const QString& fileLocation,
+                              TCloudIntegrationRegions* regions);
+
 // Built-in defaults of a region section.
 inline const QString kDefaultPacketSenderHost = QStringLiteral("packets.cloud.varlo.invalid");
 inline const QString kDefaultRestApiRootUrl = QStringLiteral("https://api.cloud.varlo.invalid");
