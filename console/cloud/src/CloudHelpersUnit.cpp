@@ -1,0 +1,106 @@
+#include "cloud/CloudHelpersUnit.h"
+
+#include "console/ConsoleError.h"
+
+namespace cloud {
+
+QString FormatWithValues(const QString& pattern, const QStringList& values) {
+    QString result = pattern;
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = result.indexOf(QLatin1String("%s"), from, Qt::CaseInsensitive);
+        if (at < 0) break;
+        result.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return result;
+}
+
+QString DateTimeToUnixText(const QDateTime& value) {
+    return QString::number(value.toSecsSinceEpoch());
+}
+
+QDateTime UnixTextToDateTime(const QString& text) {
+    bool ok = false;
+    const qint64 seconds = text.trimmed().toLongLong(&ok);
+    if (!ok) throw console::EConsoleError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+namespace {
+
+QString Part(int64_t n, const char* unit) {
+    return FormatWithValues(QStringLiteral("%s %s%s"),
+                            {QString::number(n), QLatin1String(unit), n > 1 ? QStringLiteral("s") : QString()});
+}
+
+} // namespace
+
+QString DurationToWords(int precision, const QDateTime& untilUtc, const QDateTime& nowUtc) {
+    try {
+        if (!untilUtc.isValid() || !nowUtc.isValid()) return QStringLiteral("An eternity");
+        QDateTime start = nowUtc.toUTC();
+        const QDateTime until = untilUtc.toUTC();
+        int64_t years = 0, months = 0, days = 0, hours = 0, minutes = 0, seconds = 0;
+        while (until >= start.addMonths(12)) { start = start.addMonths(12); ++years; }
+        while (until >= start.addMonths(1)) { start = start.addMonths(1); ++months; }
+        int64_t left = start.msecsTo(until);
+        if (left < 0) left = 0;
+        days = left / 86400000; left %= 86400000;
+        if (precision != 3) { hours = left / 3600000; left %= 3600000; }
+        if (precision != 2 && precision != 3) { minutes = left / 60000; left %= 60000; }
+        if (precision != 1 && precision != 2 && precision != 3) seconds = left / 1000;
+        QStringList parts;
+        const std::pair<int64_t, const char*> counts[] = {{years, "year"}, {months, "month"}, {days, "day"},
+                                                          {hours, "hour"}, {minutes, "minute"}, {seconds, "second"}};
+        for (const auto& [n, unit] : counts)
+            if (n > 0) parts << Part(n, unit);
+        if (parts.isEmpty()) return {};
+        const QString last = parts.takeLast();
+        return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    } catch (...) {
+        return QStringLiteral("An eternity");
+    }
+}
+
+QString ExpiryToWords(int64_t expiryUnixSeconds, const QDateTime& nowUtc) {
+    const QDateTime until = QDateTime::fromSecsSinceEpoch(expiryUnixSeconds, Qt::UTC);
+    const double days = static_cast<double>(nowUtc.secsTo(until)) / 86400.0;
+    const int precision = days >= 1 ? 3 : (days >= 1.0 / 24 ? 2 : 1);
+    return DurationToWords(precision, until, nowUtc);
+}
+
+namespace {
+constexpr std::pair<TFontStyle, const char*> kStyleNames[] = {
+    {fsBold, "fsBold"}, {fsItalic, "fsItalic"}, {fsUnderline, "fsUnderline"}, {fsStrikeOut, "fsStrikeOut"}};
+}
+
+QString FontStyleToText(TFontStyles styles) {
+    QStringList names;
+    for (const auto& [style, name] : kStyleNames)
+        if (styles & style) names << QLatin1String(name);
+    return QLatin1Char('[') + names.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+TFontStyles TextToFontStyle(const QString& text) {
+    QString body = text;
+    if (body.startsWith(QLatin1Char('['))) body.remove(0, 1);
+    if (body.endsWith(QLatin1Char(']'))) body.chop(1);
+    TFontStyles styles = 0;
+    for (const QString& word : body.split(QLatin1Char(','))) {
+        for (const auto& [style, name] : kStyleNames)
+            if (word.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0) styles |= style;
+    }
+    return styles;
+}
+
+QString FileCountText(int32_t itemCount) {
+    return FormatWithValues(QStringLiteral("%s file%s found"),
+                            {QString::number(itemCount), itemCount == 1 ? QString() : QStringLiteral("s")});
+}
+
+QString PageOfPagesText(int32_t currentPage, int32_t pageCount) {
+    return FormatWithValues(QStringLiteral("%s of %s"), {QString::number(currentPage), QString::number(pageCount)});
+}
+
+} // namespace cloud

@@ -1,0 +1,326 @@
+#include "cloud/CloudIntegrationUnit.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "console/ChunkUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+
+namespace cloud {
+
+using console::TLogEntry;
+
+namespace {
+
+std::atomic<int32_t> gListenerSerial{0};
+std::atomic<int32_t> gLiveListeners{0};
+
+// A value that cannot change the request line's shape.
+bool IsRequestSafe(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSpace() || c.category() == QChar::Other_Control ||
+            c == QLatin1Char('&') || c == QLatin1Char('='))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString CloudEntryField(const TLogEntry& entry, const QString& name) {
+    if (entry.DataSize() <= 0) return {};
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(entry.DataPointer()), entry.DataSize());
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    for (const QString& line : text.split(lineBreak)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
+    }
+    return {};
+}
+
+int64_t TAdjacentVirtualFileReferenceHelper::GetCreateTimestamp(const TLogEntry& entry) {
+    bool ok = false;
+    const qint64 value = CloudEntryField(entry, QStringLiteral("createtimestamp")).toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+int32_t TVirtualFileSummaryHelper::GetPacketCount(const TLogEntry& entry) {
+    bool ok = false;
+    const qint64 value = CloudEntryField(entry, QStringLiteral("packet") + QChar(0x0441) + QStringLiteral("ount"))
+                             .toLongLong(&ok);
+    return ok ? static_cast<int32_t>(value) : 0;
+}
+
+void TCloudTiming::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- listener -------------------------------------------------------------------
+
+TCloudIntegrationListener::TCloudIntegrationListener(QString readKey, QString virtualFileId, int32_t packetIndex,
+                                                     int32_t delayMs, QString host, int32_t port,
+                                                     console::TPacketDispatcher& dispatcher,
+                                                     std::shared_ptr<TCloudTiming> timing)
+    : FReadKey(std::move(readKey)), FVirtualFileId(std::move(virtualFileId)), FPacketIndex(packetIndex),
+      FDelayMs(delayMs), FWorkerIndex(++gListenerSerial), FHost(std::move(host)), FPort(port),
+      FPacketDispatcher(dispatcher), FTiming(timing ? std::move(timing) : std::make_shared<TCloudTiming>()) {
+    ++gLiveListeners;
+}
+
+TCloudIntegrationListener::~TCloudIntegrationListener() {
+    Terminate();
+    DisconnectTcpClient();
+    WaitFor();
+    --gLiveListeners;
+}
+
+void TCloudIntegrationListener::Start() { FThread = std::thread([this] { Execute(); }); }
+
+void TCloudIntegrationListener::WaitFor() {
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+}
+
+void TCloudIntegrationListener::DisconnectTcpClient() {
+    std::lock_guard guard(FConnectionLock);
+    if (FConnection) FConnection->Interrupt();
+}
+
+std::string TCloudIntegrationListener::RequestLine(const QString& readKey, const QString& virtualFileId,
+                                                   int32_t index) {
+    if (!IsRequestSafe(readKey) || !IsRequestSafe(virtualFileId)) return {};
+    return "readkey=" + readKey.toStdString() + "&virtualfileid=" + virtualFileId.toStdString() +
+           "&index=" + std::to_string(index) + "\r\n";
+}
+
+void TCloudIntegrationListener::Execute() {
+    FPacketDispatcher.IncrementClientCount();
+    try {
+        for (uint32_t slept = 0; FDelayMs > 0 && slept < static_cast<uint32_t>(FDelayMs) && !Terminated();
+             slept += kDelaySliceMs)
+            FTiming->Sleep(std::min(kDelaySliceMs, static_cast<uint32_t>(FDelayMs) - slept));
+        if (!Terminated()) {
+            const std::string request = RequestLine(FReadKey, FVirtualFileId, FPacketIndex);
+            if (request.empty())
+                throw ECloudTlsError("The virtual file request was refused: the file id or the read key holds "
+                                     "characters that are not allowed");
+            TCloudTlsConnection connection(FHost.toStdString(), static_cast<uint16_t>(FPort), kConnectTimeoutMs,
+                                           FStallTimeoutMs);
+            {
+                std::lock_guard guard(FConnectionLock);
+                FConnection = &connection;
+                if (Terminated()) connection.Interrupt();
+            }
+            struct TUnregister {
+                TCloudIntegrationListener& L;
+                ~TUnregister() {
+                    std::lock_guard guard(L.FConnectionLock);
+                    L.FConnection = nullptr;
+                }
+            } unregister{*this};
+            if (FOnConnectedEvent) FOnConnectedEvent(*this);
+            connection.WriteText(kBanner);
+            connection.ReadLine();
+            connection.WriteText(request);
+            MainLoop(connection);
+            if (FOnLoadProgress) FOnLoadProgress(*this, TVirtualFileLoadingState::Complete(FVirtualFileId));
+        }
+    } catch (const std::exception& error) {
+        HandleException(error);
+    }
+    FPacketDispatcher.DecrementClientCount();
+    if (FOnFinished) FOnFinished(*this);
+}
+
+void TCloudIntegrationListener::MainLoop(TCloudTlsConnection& connection) {
+    TCloudTlsReader reader(connection);
+    console::TPacketScheduler scheduler(FPacketDispatcher);
+    if (FOnLoadProgress) FOnLoadProgress(*this, TVirtualFileLoadingState::InProgress(FVirtualFileId, 0));
+    do {
+        std::unique_ptr<console::TPacket> packet = console::TPacketFactory::GetPacketFromSocket(reader, false, 0, true);
+        ++FPacketIndex;
+        if (packet) {
+            if (auto* chunk = dynamic_cast<console::TChunk*>(packet.get())) {
+                for (auto& inner : chunk->TakePackets()) scheduler.Schedule(std::move(inner));
+            } else if (auto* entry = dynamic_cast<TLogEntry*>(packet.get())) {
+                switch (entry->LogEntryType()) {
+                case console::ltVirtualFileSummary:
+                    FTotalPacketCount = TVirtualFileSummaryHelper::GetPacketCount(*entry);
+                    break;
+                case console::ltCloudProtocolError:
+                    packet.release();
+                    if (FOnCloudProtocolError) FOnCloudProtocolError(*this, std::unique_ptr<TLogEntry>(entry));
+                    else delete entry;
+                    break;
+                case console::ltAdjacentVirtualFileReference:
+                    FVirtualFileIsOver = true;
+                    packet.release();
+                    if (FOnReferenceToTheNextFileEvent)
+                        FOnReferenceToTheNextFileEvent(*this, std::unique_ptr<TLogEntry>(entry));
+                    else delete entry;
+                    break;
+                default: scheduler.Schedule(std::move(packet));
+                }
+            } else {
+                scheduler.Schedule(std::move(packet));
+            }
+            UpdateProgress();
+        }
+        connection.WriteText("OK");
+    } while (!FVirtualFileIsOver && !Terminated());
+}
+
+void TCloudIntegrationListener::UpdateProgress() {
+    const int32_t count = FTotalPacketCount;
+    const int64_t n = static_cast<int64_t>(FPacketIndex) - 1;
+    if (count <= 0 || n > count) return;
+    if (n == count) {
+        if (FOnLoadProgress) FOnLoadProgress(*this, TVirtualFileLoadingState::LivePollingStarted(FVirtualFileId));
+        return;
+    }
+    const int32_t percent = std::min<int32_t>(100, static_cast<int32_t>(n * 100 / count));
+    if (percent != FLoadProgressPercent) {
+        FLoadProgressPercent = percent;
+        if (FOnLoadProgress) FOnLoadProgress(*this, TVirtualFileLoadingState::InProgress(FVirtualFileId, percent));
+    }
+}
+
+void TCloudIntegrationListener::HandleException(const std::exception& error) {
+    if (SwallowExceptions()) return;
+    if (dynamic_cast<const ECloudPeerClosed*>(&error)) {
+        if (!FVirtualFileIsOver && FOnExceptionEvent) FOnExceptionEvent(*this, error);
+        return;
+    }
+    if (dynamic_cast<const console::ESocketError*>(&error) && FPacketIndex > 0) {
+        if (FOnSeamlessVirtualFileRequestEvent) FOnSeamlessVirtualFileRequestEvent(*this, FVirtualFileId, FPacketIndex);
+        return;
+    }
+    if (FOnExceptionEvent) FOnExceptionEvent(*this, error);
+}
+
+// ---- reader ---------------------------------------------------------------------
+
+TCloudIntegration::TCloudIntegration(console::TPacketDispatcher& dispatcher, std::shared_ptr<TCloudTiming> timing)
+    : FDispatcher(dispatcher), FPacketScheduler(dispatcher),
+      FTiming(timing ? std::move(timing) : std::make_shared<TCloudTiming>()) {}
+
+TCloudIntegration::~TCloudIntegration() {
+    {
+        std::unique_lock lock(FLock);
+        if (FLastListener && !FIsLastListenerBeingDestroyed) {
+            FLastListener->SetSwallowExceptions(true);
+            FLastListener->Terminate();
+            FLastListener->DisconnectTcpClient();
+        }
+        FAllFreed.wait(lock, [this] { return FLiveListeners == 0; });
+    }
+    FPool.waitForDone();
+}
+
+void TCloudIntegration::RequestFile(const QString& virtualFileId) {
+    FVirtualFileManualRequestTimestamp.store(QDateTime::currentSecsSinceEpoch());
+    RequestFileInternal(virtualFileId, 0);
+}
+
+void TCloudIntegration::RequestFileInternal(const QString& virtualFileId, int32_t packetIndex) {
+    if (virtualFileId.isEmpty()) return;
+    const int32_t attempts = FReconnectFailedAttemptCount.load();
+    const int32_t delay = attempts == 0 ? 0 : std::min(1000 * attempts, 10000);
+    {
+        std::lock_guard guard(FLock);
+        if (FLastListener && !FIsLastListenerBeingDestroyed) {
+            FLastListener->SetSwallowExceptions(true);
+            FLastListener->Terminate();
+            FLastListener->DisconnectTcpClient();
+        }
+    }
+    if (!FRegions || !FRegions->GetCurrentRegion()) return;
+    const TCloudIntegrationRegion& region = *FRegions->GetCurrentRegion();
+    auto* listener = new TCloudIntegrationListener(FReadKey, virtualFileId, packetIndex, delay,
+                                                   region.PacketSenderHost(), region.PacketSenderPort(), FDispatcher,
+                                                   FTiming);
+    listener->SetStallTimeoutMs(FStallTimeoutMs);
+    FLastDelayMs.store(delay);
+    listener->SetOnConnectedEvent([this](TCloudIntegrationListener&) { FReconnectFailedAttemptCount.store(0); });
+    listener->SetOnSeamlessVirtualFileRequestEvent([this](TCloudIntegrationListener&, const QString& id, int32_t index) {
+        // Queued, not waited for: the main thread may be waiting for this listener to end.
+        QMetaObject::invokeMethod(&FContext, [this, id, index] {
+            if (index > 0) ++FReconnectFailedAttemptCount;
+            RequestFileInternal(id, index);
+        }, Qt::QueuedConnection);
+    });
+    listener->SetOnExceptionEvent([this](TCloudIntegrationListener&, const std::exception& error) {
+        ShowMessage(QString::fromUtf8(error.what()));
+    });
+    listener->SetOnCloudProtocolError([this](TCloudIntegrationListener&, std::unique_ptr<TLogEntry> entry) {
+        ShowMessage(entry->Title());
+    });
+    listener->SetOnReferenceToTheNextFileEvent([this](TCloudIntegrationListener& sender, std::unique_ptr<TLogEntry> e) {
+        DoOnReferenceToTheNextFile(sender, std::move(e));
+    });
+    listener->SetOnLoadProgress([this](TCloudIntegrationListener& sender, TVirtualFileLoadingState state) {
+        DoOnLoadProgress(sender, std::move(state));
+    });
+    listener->SetOnFinished([this](TCloudIntegrationListener& sender) { DoOnListenerFinished(sender); });
+    {
+        std::lock_guard guard(FLock);
+        FLastListener = listener;
+        FIsLastListenerBeingDestroyed = false;
+        ++FLiveListeners;
+    }
+    listener->Start();
+}
+
+void TCloudIntegration::ShowMessage(const QString& text) {
+    QMetaObject::invokeMethod(&FContext, [text] { inhouse::Dialogs().ShowMessageBox(inhouse::mtInformation, text, 0); },
+                              Qt::QueuedConnection);
+}
+
+void TCloudIntegration::DoOnReferenceToTheNextFile(TCloudIntegrationListener&, std::unique_ptr<TLogEntry> entry) {
+    const QString side = TAdjacentVirtualFileReferenceHelper::GetSide(*entry);
+    if (side != QLatin1String("NEXT")) return; // dropped
+    const QString id = TAdjacentVirtualFileReferenceHelper::GetId(*entry);
+    if (TAdjacentVirtualFileReferenceHelper::GetCreateTimestamp(*entry) < FVirtualFileManualRequestTimestamp.load()) {
+        FPacketScheduler.Schedule(std::move(entry));
+        return;
+    }
+    entry->SetLogEntryTypeValue(console::ltInactiveAdjacentVirtualFileReference);
+    FPacketScheduler.Schedule(std::move(entry));
+    QMetaObject::invokeMethod(&FContext, [this, id] { RequestFileInternal(id, 0); }, Qt::QueuedConnection);
+}
+
+void TCloudIntegration::DoOnLoadProgress(TCloudIntegrationListener& sender, TVirtualFileLoadingState state) {
+    {
+        std::lock_guard guard(FLock);
+        if (&sender != FLastListener) return;
+    }
+    TCloudIntegrationListener* senderPointer = &sender; // identity only; it may be freed by then
+    QMetaObject::invokeMethod(&FContext, [this, senderPointer, state] {
+        if (FOnLoadingStateChanged) FOnLoadingStateChanged(senderPointer, state);
+    }, Qt::QueuedConnection);
+}
+
+void TCloudIntegration::DoOnListenerFinished(TCloudIntegrationListener& sender) {
+    {
+        std::lock_guard guard(FLock);
+        if (&sender == FLastListener) FIsLastListenerBeingDestroyed = true;
+    }
+    TCloudIntegrationListener* listener = &sender;
+    FPool.start([this, listener] {
+        listener->SetSwallowExceptions(true);
+        listener->Terminate();
+        listener->DisconnectTcpClient();
+        listener->WaitFor();
+        std::lock_guard guard(FLock);
+        if (listener == FLastListener) {
+            FLastListener = nullptr;
+            FIsLastListenerBeingDestroyed = false;
+        }
+        delete listener;
+        --FLiveListeners;
+        FAllFreed.notify_all();
+    });
+}
+
+} // namespace cloud

@@ -1,0 +1,121 @@
+#include "cloud/VirtualFileDataSetUnit.h"
+
+#include <QJsonObject>
+#include <QLocale>
+#include <stdexcept>
+
+#include "cloud/CloudHelpersUnit.h"
+
+namespace cloud {
+
+namespace {
+
+constexpr int kLabelCount = 5;
+constexpr int kFirstLabelField = 5;
+constexpr int kTimestampField = 3;
+
+QString RequiredString(const QJsonObject& item, const char* name) {
+    const QJsonValue value = item.value(QLatin1String(name));
+    if (!value.isString()) throw std::runtime_error(name);
+    return value.toString();
+}
+
+int64_t RequiredUnixSeconds(const QJsonObject& item, const char* name) {
+    const QJsonValue value = item.value(QLatin1String(name));
+    if (value.isDouble()) {
+        const double seconds = value.toDouble();
+        if (seconds != static_cast<double>(static_cast<int64_t>(seconds))) throw std::runtime_error(name);
+        return static_cast<int64_t>(seconds);
+    }
+    if (value.isString()) return UnixTextToDateTime(value.toString()).toSecsSinceEpoch();
+    throw std::runtime_error(name);
+}
+
+} // namespace
+
+const QStringList& TVirtualFileDataSet::FieldNames() {
+    static const QStringList names = [] {
+        QStringList list{QStringLiteral("RowId"), QStringLiteral("Id"), QStringLiteral("AppId"),
+                         QStringLiteral("Timestamp"), QStringLiteral("ExpiresAt")};
+        for (int k = 1; k <= kLabelCount; ++k) {
+            list << FormatWithValues(QStringLiteral("Label%s.Name"), {QString::number(k)})
+                 << FormatWithValues(QStringLiteral("Label%s.Value"), {QString::number(k)});
+        }
+        return list;
+    }();
+    return names;
+}
+
+void TVirtualFileDataSet::RefreshDataSet(const QJsonArray& items, int32_t firstRowNumber, const QDateTime& nowUtc) {
+    FPopulating = true;
+    FRecords.clear();
+    FCurrent = -1;
+    int64_t rowNumber = firstRowNumber;
+    try {
+        for (const QJsonValue& element : items) {
+            if (!element.isObject()) break;
+            const QJsonObject item = element.toObject();
+            std::vector<QVariant> record(static_cast<size_t>(FieldNames().size()), QVariant(QString()));
+            record[0] = QString::number(rowNumber++);
+            record[1] = RequiredString(item, "id");
+            record[2] = RequiredString(item, "appId");
+            record[kTimestampField] =
+                QDateTime::fromSecsSinceEpoch(RequiredUnixSeconds(item, "timestamp"), Qt::UTC).toLocalTime();
+            record[4] = ExpiryToWords(RequiredUnixSeconds(item, "expirationTimestamp"), nowUtc);
+            const QJsonArray labels = item.value(QLatin1String("labels")).toArray();
+            for (int k = 0; k < kLabelCount && k < labels.size(); ++k) {
+                const QJsonObject label = labels[k].toObject();
+                record[static_cast<size_t>(kFirstLabelField + 2 * k)] = RequiredString(label, "name");
+                record[static_cast<size_t>(kFirstLabelField + 2 * k + 1)] = RequiredString(label, "value");
+            }
+            FRecords.push_back(std::move(record));
+        }
+    } catch (const std::exception&) {
+        // The records read so far stay; the answer's remainder is dropped without a message.
+    }
+    First();
+    FPopulating = false;
+}
+
+bool TVirtualFileDataSet::Next() {
+    if (FCurrent < 0 || FCurrent + 1 >= RecordCount()) return false;
+    ++FCurrent;
+    return true;
+}
+
+bool TVirtualFileDataSet::Locate(const QString& fieldName, const QString& value) {
+    const int field = FieldIndex(fieldName);
+    if (field < 0) return false;
+    for (int i = 0; i < RecordCount(); ++i) {
+        if (FRecords[static_cast<size_t>(i)][static_cast<size_t>(field)].toString() == value) {
+            FCurrent = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int TVirtualFileDataSet::FieldIndex(const QString& fieldName) {
+    const QStringList& names = FieldNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(fieldName, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QVariant TVirtualFileDataSet::FieldValue(int fieldIndex) const {
+    if (FCurrent < 0 || fieldIndex < 0 || fieldIndex >= FieldNames().size()) return {};
+    return FRecords[static_cast<size_t>(FCurrent)][static_cast<size_t>(fieldIndex)];
+}
+
+QString TVirtualFileDataSet::FieldText(int fieldIndex) const {
+    const QVariant value = FieldValue(fieldIndex);
+    if (fieldIndex == kTimestampField && value.isValid()) {
+        const QDateTime local = value.toDateTime().toLocalTime();
+        const QLocale locale;
+        return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+               locale.toString(local.time(), QLocale::LongFormat);
+    }
+    return value.toString();
+}
+
+} // namespace cloud

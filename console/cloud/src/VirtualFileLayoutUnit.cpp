@@ -1,0 +1,215 @@
+#include "cloud/VirtualFileLayoutUnit.h"
+
+#include <QFile>
+#include <algorithm>
+
+#include "console/IniFileUnit.h"
+
+namespace cloud {
+
+namespace {
+
+template <typename T>
+T* ChildAt(const std::vector<std::unique_ptr<T>>& list, int index) {
+    return index < 0 || index >= static_cast<int>(list.size()) ? nullptr : list[static_cast<size_t>(index)].get();
+}
+
+template <typename T>
+void DeleteAt(std::vector<std::unique_ptr<T>>& list, int index) {
+    if (index >= 0 && index < static_cast<int>(list.size())) list.erase(list.begin() + index);
+}
+
+} // namespace
+
+TVirtualFileDataSet* TVirtualFileItem::DataSet() const {
+    TVirtualFileDataItem* node = Owner();
+    while (node && node->Owner()) node = node->Owner();
+    auto* root = dynamic_cast<TVirtualFileViewer*>(node);
+    return root ? &root->DataSet() : nullptr;
+}
+
+QString TVirtualFileItem::Evaluate(int maxChars) const {
+    try {
+        const TVirtualFileDataSet* data = DataSet();
+        if (!data) return QStringLiteral("invalid field");
+        QString text = Formula;
+        const QStringList& names = TVirtualFileDataSet::FieldNames();
+        for (int i = 0; i < names.size(); ++i) {
+            QString value = data->FieldText(i);
+            if (maxChars >= 0 && value.size() > maxChars) value = value.left(maxChars) + QStringLiteral("...");
+            text.replace(FormatWithValues(QStringLiteral("[%s]"), {names[i]}), value, Qt::CaseInsensitive);
+        }
+        return text;
+    } catch (...) {
+        return QStringLiteral("invalid field");
+    }
+}
+
+QString TVirtualFileItem::GetText() const { return Evaluate(-1); }
+QString TVirtualFileItem::GetTruncatedText(int maxChars) const { return Evaluate(std::max(maxChars, 0)); }
+
+QString TVirtualFileItem::FieldName() const {
+    const qsizetype open = Formula.indexOf(QLatin1Char('['));
+    const qsizetype close = Formula.indexOf(QLatin1Char(']'));
+    if (open < 0 || close < 0) return {};
+    return Formula.mid(open + 1, close - open - 1);
+}
+
+TVirtualFileItem* TVirtualFileRow::CreateItem() {
+    FItems.push_back(std::make_unique<TVirtualFileItem>(this));
+    return FItems.back().get();
+}
+void TVirtualFileRow::DeleteItem(int index) { DeleteAt(FItems, index); }
+TVirtualFileItem* TVirtualFileRow::GetItem(int index) const { return ChildAt(FItems, index); }
+
+TVirtualFileRow* TVirtualFileColumn::CreateRow() {
+    FRows.push_back(std::make_unique<TVirtualFileRow>(this));
+    return FRows.back().get();
+}
+void TVirtualFileColumn::DeleteRow(int index) { DeleteAt(FRows, index); }
+TVirtualFileRow* TVirtualFileColumn::GetRow(int index) const { return ChildAt(FRows, index); }
+
+TVirtualFileColumn* TVirtualFileViewer::CreateColumn() {
+    FColumns.push_back(std::make_unique<TVirtualFileColumn>(this));
+    return FColumns.back().get();
+}
+void TVirtualFileViewer::DeleteColumn(int index) { DeleteAt(FColumns, index); }
+TVirtualFileColumn* TVirtualFileViewer::GetColumn(int index) const { return ChildAt(FColumns, index); }
+
+void TVirtualFileViewer::SetCurrentPageNumber(int32_t value) {
+    FCurrentPageNumber = std::min(std::max(value, 1), FPageCount);
+}
+
+TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRegions* regions) {
+    TVirtualFileLayout layout;
+    const QString viewer = QStringLiteral("Viewer");
+    layout.Mode = ini.ReadInteger(viewer, QStringLiteral("Mode"), 0);
+    if (regions) {
+        const int regionCount = ini.ReadInteger(viewer, QStringLiteral("Regions"), 1);
+        for (int n = 1; n <= regionCount; ++n) {
+            const QString section = QStringLiteral("Region%1").arg(n);
+            regions->AddRegion(ini.ReadString(section, QStringLiteral("Name"), QString()),
+                               std::make_unique<TCloudIntegrationRegion>(
+                                   ini.ReadString(section, QStringLiteral("PacketSenderHost"), kDefaultPacketSenderHost),
+                                   ini.ReadString(section, QStringLiteral("RestApiRootUrl"), kDefaultRestApiRootUrl),
+                                   ini.ReadInteger(section, QStringLiteral("PacketSenderPort"), kDefaultPacketSenderPort)));
+        }
+    }
+    layout.Root = std::make_unique<TVirtualFileViewer>();
+    TVirtualFileViewer& root = *layout.Root;
+    root.PageSize = ini.ReadInteger(viewer, QStringLiteral("PageSize"), 15);
+    root.SpaceBetweenCards = ini.ReadInteger(viewer, QStringLiteral("SpaceBetweenCards"), 0);
+    root.BackgroundColor = ini.ReadString(viewer, QStringLiteral("BackgroundColor"), QStringLiteral("clWindow"));
+    root.CardBackgroundColor = ini.ReadString(viewer, QStringLiteral("CardBackgroundColor"), kContentBackgroundColor);
+    root.HoverColor = ini.ReadString(viewer, QStringLiteral("HoverColor"), QStringLiteral("clScrollBar"));
+    root.SelectedColor = ini.ReadString(viewer, QStringLiteral("SelectedColor"), QStringLiteral("clActiveCaption"));
+    root.GlobalLeftMargin = ini.ReadInteger(viewer, QStringLiteral("GlobalLeftMargin"), 0);
+    root.GlobalRightMargin = ini.ReadInteger(viewer, QStringLiteral("GlobalRightMargin"), 0);
+    layout.RowHeight = ini.ReadInteger(viewer, QStringLiteral("RowHeight"), 100);
+
+    const int columnCount = ini.ReadInteger(viewer, QStringLiteral("Columns"), 1);
+    for (int c = 1; c <= columnCount; ++c) {
+        const QString cs = QStringLiteral("Column%1").arg(c);
+        TVirtualFileColumn* column = root.CreateColumn();
+        column->Caption = ini.ReadString(cs, QStringLiteral("Caption"), QString());
+        column->Width = ini.ReadInteger(cs, QStringLiteral("Width"), 10);
+        column->SpaceBetweenRows = ini.ReadInteger(cs, QStringLiteral("SpaceBetweenRows"), 1);
+        column->HorizontalSizing = ini.ReadInteger(cs, QStringLiteral("HorizontalSizing"), 0) == 1;
+        column->LeftMargin = ini.ReadInteger(cs, QStringLiteral("LeftMargin"), 0);
+        column->RightMargin = ini.ReadInteger(cs, QStringLiteral("RightMargin"), 0);
+        column->TopMargin = ini.ReadInteger(cs, QStringLiteral("TopMargin"), 0);
+        column->BottomMargin = ini.ReadInteger(cs, QStringLiteral("BottomMargin"), 0);
+        const int rowCount = ini.ReadInteger(cs, QStringLiteral("Rows"), 0);
+        for (int r = 1; r <= rowCount; ++r) {
+            const QString rs = cs + QStringLiteral(".Row%1").arg(r);
+            TVirtualFileRow* row = column->CreateRow();
+            row->Height = ini.ReadInteger(rs, QStringLiteral("Height"), 10);
+            row->SpaceBetweenItems = ini.ReadInteger(rs, QStringLiteral("SpaceBetweenItems"), 1);
+            row->VerticalSizing = ini.ReadInteger(rs, QStringLiteral("VerticalSizing"), 0) == 1;
+            const int itemCount = ini.ReadInteger(rs, QStringLiteral("Items"), 0);
+            for (int i = 1; i <= itemCount; ++i) {
+                const QString is = rs + QStringLiteral(".Item%1").arg(i);
+                TVirtualFileItem* item = row->CreateItem();
+                item->ItemType = static_cast<TVirtualFileItemType>(
+                    std::clamp(ini.ReadInteger(is, QStringLiteral("Type"), 0), 0, int(vfitEdit)));
+                item->ItemLook = static_cast<TVirtualFileItemLook>(
+                    std::clamp(ini.ReadInteger(is, QStringLiteral("Look"), 0), 0, int(vfilFrameTag)));
+                item->Width = ini.ReadInteger(is, QStringLiteral("Width"), 10);
+                item->HorizontalSizing = ini.ReadInteger(is, QStringLiteral("HorizontalSizing"), 0) == 1;
+                item->AutoSize = ini.ReadInteger(is, QStringLiteral("AutoSize"), 0) == 1;
+                item->Alignment = std::clamp(ini.ReadInteger(is, QStringLiteral("Alignment"), 0), 0, 2);
+                item->SortDirection = static_cast<TSortDirection>(
+                    std::clamp(ini.ReadInteger(is, QStringLiteral("SortDirection"), 0), 0, int(sdDesc)));
+                item->Font.Name = ini.ReadString(is, QStringLiteral("FontName"), QString());
+                item->Font.CharSet = ini.ReadInteger(is, QStringLiteral("FontCharSet"), 0);
+                item->Font.Color = ini.ReadString(is, QStringLiteral("FontColor"), kWindowTextColor);
+                item->Font.Size = ini.ReadInteger(is, QStringLiteral("FontSize"), 8);
+                item->Font.Style = TextToFontStyle(ini.ReadString(is, QStringLiteral("FontStyle"), QString()));
+                item->FrameFillColor = ini.ReadString(is, QStringLiteral("FrameFillColor"), kContentBackgroundColor);
+                item->FrameBorderColor = ini.ReadString(is, QStringLiteral("FrameBorderColor"), QStringLiteral("clBlack"));
+                item->Formula = ini.ReadString(is, QStringLiteral("Formula"), QString());
+                item->EmptyValue = ini.ReadString(is, QStringLiteral("EmptyValue"), QString());
+            }
+        }
+    }
+    return layout;
+}
+
+QByteArray ShippedLayoutBytes() {
+    QFile file(QStringLiteral(":/cloud/cbconfig.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TVirtualFileLayout LoadConfig(TConfigIniLocation location, const QString& fileLocation,
+                              TCloudIntegrationRegions* regions) {
+    console::TIniImage ini;
+    if (location == resource) ini.LoadFromBytes(ShippedLayoutBytes());
+    else ini.LoadFromFile(fileLocation);
+    return LoadLayout(ini, regions);
+}
+
+int32_t PageAfterButton(TVirtualFileViewer& root, TPagingButton button, bool& changed) {
+    const int32_t before = root.CurrentPageNumber();
+    switch (button) {
+    case pbFirst: root.SetCurrentPageNumber(1); break;
+    case pbPrevious: root.SetCurrentPageNumber(before - 1); break;
+    case pbNext: root.SetCurrentPageNumber(before + 1); break;
+    case pbLast: root.SetCurrentPageNumber(root.PageCount()); break;
+    }
+    changed = root.CurrentPageNumber() != before;
+    return root.CurrentPageNumber();
+}
+
+QHash<QString, QString> ChipFieldValues(const QString& formula, const QString& fullText) {
+    static const QString sentinel = QStringLiteral("!\"#$%&/");
+    QString f = sentinel + formula + sentinel;
+    QString t = sentinel + fullText + sentinel;
+    // The literal segments: before each "[" after the previous "]", and after the last "]".
+    QStringList literals;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = f.indexOf(QLatin1Char('['), from);
+        if (open < 0) break;
+        literals << f.mid(from, open - from);
+        const qsizetype close = f.indexOf(QLatin1Char(']'), open);
+        if (close < 0) break;
+        from = close + 1;
+    }
+    literals << f.mid(from);
+    QHash<QString, QString> values;
+    for (int i = 0; i + 1 < literals.size(); ++i) {
+        const QString& a = literals[i];
+        const QString& b = literals[i + 1];
+        const qsizetype fa = f.indexOf(a + QLatin1Char('['));
+        const qsizetype fb = fa < 0 ? -1 : f.indexOf(QLatin1Char(']') + b, fa + a.size() + 1);
+        const qsizetype ta = t.indexOf(a);
+        const qsizetype tb = ta < 0 ? -1 : t.indexOf(b, ta + a.size());
+        if (fa < 0 || fb < 0 || ta < 0 || tb < 0) break;
+        values.insert(f.mid(fa + a.size() + 1, fb - fa - a.size() - 1), t.mid(ta + a.size(), tb - ta - a.size()));
+        f = f.mid(fb + 1);
+        t = t.mid(tb);
+    }
+    return values;
+}
+
+} // namespace cloud

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include "CloudTestSupport.h"
+#include "cloud/CloudIntegrationRestUnit.h"
+
+using namespace cloud;
+using namespace cloud_test;
+
+namespace {
+
+struct THttpSeen {
+    std::mutex Lock;
+    std::vector<std::string> RequestLines;
+    std::vector<std::string> Headers; // all header lines of all requests
+    size_t Count() {
+        std::lock_guard guard(Lock);
+        return RequestLines.size();
+    }
+};
+
+// An HTTPS service that answers every request with the response the script gives.
+TFakePacketSender::TScript Http(THttpSeen& seen, std::function<QByteArray(const std::string&)> answer) {
+    return [&seen, answer](TSenderSide& side, int) {
+        const std::string line = side.ReadLine();
+        {
+            std::lock_guard guard(seen.Lock);
+            seen.RequestLines.push_back(line.substr(0, line.size() - 1));
+        }
+        for (std::string header = side.ReadLine(); header != "\r" && !header.empty(); header = side.ReadLine()) {
+            std::lock_guard guard(seen.Lock);
+            seen.Headers.push_back(header.substr(0, header.size() - 1));
+        }
+        side.Write(answer(line));
+        side.CloseNotify();
+    };
+}
+
+QByteArray Response(const char* status, const QByteArray& body, const QByteArray& extra = {}) {
+    return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: application/json\r\nConnection: close\r\n" + extra +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+struct TRestFixture : ::testing::Test {
+    void SetUp() override {
+        EnsureApplication();
+        static const bool trusted = [] {
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.addCaCertificates(QString::fromStdString(TTestPki::Get().Pem("ca")));
+            QSslConfiguration::setDefaultConfiguration(configuration);
+            return true;
+        }();
+        (void)trusted;
+    }
+    QString Root(uint16_t port, const char* host = "localhost") { return QStringLiteral("https://%1:%2").arg(host).arg(port); }
+    TCloudIntegrationRestDataModule rest;
+    std::optional<QString> error;
+};
+
+} // namespace
+
+TEST(CloudRestQuery, ParametersGoOutInTheirOrder) {
+    TVirtualFilesQuery query;
+    query.Page = 2;
+    query.Size = 8;
+    query.AppId = "app1";
+    query.MaxTimestamp = 1710021600;
+    query.ChipParameters = {{"env", "prod"}, {"id", "f1"}};
+    query.Orders = {"DESC", "ASC"};
+    const TQueryParameters expected{{"page", "2"},   {"size", "8"},  {"app-id", "app1"},  {"max-timestamp", "1710021600"},
+                                    {"env", "prod"}, {"id", "f1"},   {"order", "DESC"},   {"order", "ASC"}};
+    EXPECT_EQ(VirtualFilesParameters(query), expected);
+    EXPECT_EQ(VirtualFilesParameters(TVirtualFilesQuery{}), (TQueryParameters{{"page", "1"}, {"size", "15"}}));
+}
+
+TEST_F(TRestFixture, AVirtualFilesPageWithKeysAndEncodedParameters) {
+    THttpSeen seen;
+    TFakePacketSender service("localhost", Http(seen, [](const std::string&) {
+        return Response("200 OK", R"({"total_page_count":3,"total_item_count":17,"page":2,"items":[{"id":"a"}]})");
+    }));
+    TVirtualFilesQuery query;
+    query.Page = 2;
+    query.Size = 8;
+    query.ChipParameters = {{"a&b", "c=d e"}};
+    std::optional<TVirtualFilesPage> page;
+    rest.RequestVirtualFiles(Root(service.Port()) + "/api/", "W", "R", query,
+                             [&](TVirtualFilesPage p) { page = p; }, [&](const QString& e) { error = e; });
+    ASSERT_TRUE(PumpUntil([&] { return page || error; }));
+    ASSERT_TRUE(page) << error->toStdString();
+    EXPECT_EQ(page->TotalPageCount, 3);
+    EXPECT_EQ(page->TotalItemCount, 17);
+    EXPECT_EQ(page->Page, 2);
+    EXPECT_EQ(page->Items.size(), 1);
+    EXPECT_EQ(seen.RequestLines[0], "GET /api/virtual-files?page=2&size=8&a%26b=c%3Dd%20e HTTP/1.1");
+    const auto has = [&](const char* header) {
+        return std::find(seen.Headers.begin(), seen.Headers.end(), header) != seen.Headers.end();
+    };
+    EXPECT_TRUE(has("Varlo-Write-Key: W"));
+    EXPECT_TRUE(has("Varlo-Read-Key: R"));
+    EXPECT_TRUE(has("Accept: application/json, text/plain; q=0.9, text/html;q=0.8,"));
+}
+
+TEST_F(TRestFixture, FailedAnswersGiveTheStatusOrTheServicesMessage) {
+    struct Case {
+        const char* status;
+        QByteArray body;
+        const char* text;
+    } cases[] = {
+        {"503 Service Unavailable", "", "StatusCode: 503, Text: Service Unavailable"},
+        {"503 Service Unavailable", "<html>down</html>", "StatusCode: 503, Text: Service Unavailable"},
+        {"401 Unauthorized", R"({"message":"The read key is not valid"})", "The read key is not valid"},
+    };
+    for (const Case& c : cases) {
+        THttpSeen seen;
+        const QByteArray response = Response(c.status, c.body);
+        TFakePacketSender service("localhost", Http(seen, [response](const std::string&) { return response; }));
+        error.reset();
+        TCloudIntegrationRegions regions;
+        regions.AddRegion("old", std::make_unique<TCloudIntegrationRegion>("h", "r", 1));
+        rest.RequestRegions(QUrl(Root(service.Port()) + "/regions"), regions, [] {},
+                            [&](const QString& e) { error = e; });
+        ASSERT_TRUE(PumpUntil([&] { return error.has_value(); }));
+        EXPECT_EQ(*error, c.text);
+        EXPECT_EQ(regions.Size(), 0) << "the set is cleared when asked";
+    }
+    THttpSeen seen;
+    TFakePacketSender service("localhost", Http(seen, [](const std::string&) { return Response("500 Oops", ""); }));
+    error.reset();
+    rest.RequestApplicationIds(Root(service.Port()), "W", "R", [](QStringList) {}, [&](const QString& e) { error = e; });
+    ASSERT_TRUE(PumpUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(*error, "REST API error : status code 500");
+}
+
+TEST_F(TRestFixture, RegionsAndApplications) {
+    THttpSeen seen;
+    TFakePacketSender service("localhost", Http(seen, [](const std::string& line) {
+        if (line.find("/applications") != std::string::npos)
+            return Response("200 OK", R"([{"appId":"one"},{"appId":"two"}])");
+        return Response("200 OK", R"([{"name":"eu","packet-sender":{"host":"p.eu","port":4338},"rest-api":{"root-url":"https://r.eu"}},
+                                       {"name":"broken","packet-sender":{"host":"p"}}])");
+    }));
+    TCloudIntegrationRegions regions;
+    bool done = false;
+    rest.RequestRegions(QUrl(Root(service.Port()) + "/regions"), regions, [&] { done = true; },
+                        [&](const QString& e) { error = e; });
+    ASSERT_TRUE(PumpUntil([&] { return done || error; }));
+    ASSERT_EQ(regions.Size(), 1);
+    EXPECT_EQ(regions.GetRegion("eu")->PacketSenderPort(), 4338);
+    EXPECT_EQ(regions.GetRegion("eu")->RestApiRootUrl(), "https://r.eu");
+    EXPECT_EQ(std::count_if(seen.Headers.begin(), seen.Headers.end(),
+                            [](const std::string& h) { return h.rfind("Varlo-", 0) == 0; }),
+              0) << "no keys with the regions document";
+    QStringList ids;
+    rest.RequestApplicationIds(Root(service.Port()), "W", "R", [&](QStringList list) { ids = list; },
+                               [&](const QString& e) { error = e; });
+    ASSERT_TRUE(PumpUntil([&] { return !ids.isEmpty() || error; }));
+    EXPECT_EQ(ids, (QStringList{"one", "two"}));
+}
+
+TEST_F(TRestFixture, KeysGoOnlyOverHttpsToTheServiceAndItsOwnRedirects) {
+    THttpSeen seen;
+    std::atomic<uint16_t> port{0};
+    TFakePacketSender service("localhost", Http(seen, [&port](const std::string& line) {
+        if (line.find("/same") != std::string::npos)
+            return Response("302 Found", "", "Location: https://localhost:" + QByteArray::number(port.load()) + "/after/\r\n");
+        if (line.find("/elsewhere") != std::string::npos)
+            return Response("302 Found", "", "Location: https://127.0.0.1:" + QByteArray::number(port.load()) + "/x/\r\n");
+        if (line.find("/plain") != std::string::npos)
+            return Response("302 Found", "", "Location: http://localhost:" + QByteArray::number(port.load()) + "/x/\r\n");
+        return Response("200 OK", R"({"total_page_count":1,"total_item_count":1,"page":1,"items":[]})");
+    }));
+    port = service.Port();
+    struct Case {
+        QString root;
+        bool ok;
+        size_t requests;
+    } cases[] = {
+        {"http://localhost:" + QString::number(port) + "/api", false, 0},
+        {Root(port) + "/same", true, 2},
+        {Root(port) + "/elsewhere", false, 1},
+        {Root(port) + "/plain", false, 1},
+    };
+    size_t before = 0;
+    for (const Case& c : cases) {
+        error.reset();
+        std::optional<TVirtualFilesPage> page;
+        rest.RequestVirtualFiles(c.root, "W", "SECRET", {}, [&](TVirtualFilesPage p) { page = p; },
+                                 [&](const QString& e) { error = e; });
+        ASSERT_TRUE(PumpUntil([&] { return page || error; })) << c.root.toStdString();
+        EXPECT_EQ(page.has_value(), c.ok) << c.root.toStdString();
+        EXPECT_EQ(seen.Count() - before, c.requests) << c.root.toStdString();
+        before = seen.Count();
+    }
+    ASSERT_EQ(seen.RequestLines.size(), 4u);
+    EXPECT_EQ(seen.RequestLines[1], "GET /after/ HTTP/1.1");
+}
+
+TEST_F(TRestFixture, AnUnprovenServiceIsRefused) {
+    THttpSeen seen;
+    TFakePacketSender service("selfsigned", Http(seen, [](const std::string&) { return Response("200 OK", "[]"); }));
+    bool done = false;
+    TCloudIntegrationRegions regions;
+    rest.RequestRegions(QUrl(Root(service.Port()) + "/regions"), regions, [&] { done = true; },
+                        [&](const QString& e) { error = e; });
+    ASSERT_TRUE(PumpUntil([&] { return done || error; }));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(seen.Count(), 0u);
+}

@@ -1,0 +1,159 @@
+#include "CloudTestSupport.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <stdlib.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+#include "console/LogEntryUnit.h"
+#include "console/PacketUnit.h"
+
+namespace cloud_test {
+
+namespace {
+
+void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+} // namespace
+
+const TTestPki& TTestPki::Get() {
+    static const TTestPki pki = [] {
+        static QTemporaryDir dir;
+        TTestPki made;
+        made.Folder = dir.path().toStdString();
+        const std::string d = made.Folder;
+        const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        Run("cd " + d + " && openssl req -x509 " + key +
+            " -keyout ca.key -out ca.pem -days 2 -subj /CN=VarloTestCA"
+            " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null");
+        for (const auto& [name, host] : {std::pair{"localhost", "localhost"}, std::pair{"other", "other.example"}}) {
+            Run("cd " + d + " && printf 'subjectAltName=DNS:" + host + "\\n' > " + name + ".ext && openssl req " + key +
+                " -keyout " + name + ".key -out " + name + ".csr -subj /CN=" + host + " 2>/dev/null && openssl x509 -req"
+                " -in " + name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile " + name +
+                ".ext -out " + name + ".pem 2>/dev/null");
+        }
+        Run("cd " + d + " && openssl req -x509 " + key +
+            " -keyout selfsigned.key -out selfsigned.pem -days 2 -subj /CN=localhost"
+            " -addext subjectAltName=DNS:localhost 2>/dev/null");
+        // Trusted for this process only.
+        setenv("SSL_CERT_FILE", made.Pem("ca").c_str(), 1);
+        setenv("SSL_CERT_DIR", d.c_str(), 1);
+        return made;
+    }();
+    return pki;
+}
+
+void EnsureApplication() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "console_cloud_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int maxMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > maxMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string TSenderSide::ReadLine() {
+    std::string line;
+    char c = 0;
+    while (SSL_read(FSsl, &c, 1) == 1) {
+        if (c == '\n') break;
+        line.push_back(c);
+    }
+    return line;
+}
+
+std::string TSenderSide::Read(size_t n) {
+    std::string bytes(n, '\0');
+    size_t got = 0;
+    while (got < n) {
+        const int r = SSL_read(FSsl, bytes.data() + got, static_cast<int>(n - got));
+        if (r <= 0) return {};
+        got += static_cast<size_t>(r);
+    }
+    return bytes;
+}
+
+void TSenderSide::Write(const QByteArray& bytes) {
+    if (!bytes.isEmpty()) SSL_write(FSsl, bytes.constData(), static_cast<int>(bytes.size()));
+}
+
+void TSenderSide::CloseNotify() { SSL_shutdown(FSsl); }
+
+TFakePacketSender::TFakePacketSender(const char* certificateName, TScript script, uint16_t port)
+    : FCertificate(TTestPki::Get().Pem(certificateName)), FKey(TTestPki::Get().Key(certificateName)),
+      FScript(std::move(script)) {
+    FListen.ListenTcpLoopback(port);
+    FThread = std::thread([this] { Run(); });
+}
+
+TFakePacketSender::~TFakePacketSender() {
+    FStop.store(true);
+    FListen.Interrupt();
+    FThread.join();
+}
+
+void TFakePacketSender::Run() {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_file(context, FCertificate.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_PrivateKey_file(context, FKey.c_str(), SSL_FILETYPE_PEM);
+    while (!FStop.load()) {
+        platform::Socket client;
+        try {
+            client = FListen.Accept(0);
+        } catch (const platform::SocketError&) {
+            break;
+        }
+        if (!client.IsOpen()) continue;
+        const int index = FConnections++;
+        SSL* ssl = SSL_new(context);
+        SSL_set_fd(ssl, client.Handle());
+        if (SSL_accept(ssl) == 1) {
+            TSenderSide side(ssl);
+            FScript(side, index);
+        }
+        SSL_free(ssl);
+        ERR_clear_error();
+    }
+    SSL_CTX_free(context);
+}
+
+QByteArray EntryBytes(uint32_t wireType, const QString& title, const QByteArray& data) {
+    console::TLogEntry entry;
+    entry.SetLogEntryType(wireType);
+    entry.SetTitle(title);
+    if (!data.isEmpty()) entry.AssignData(data.constData(), static_cast<int32_t>(data.size()));
+    QByteArray bytes;
+    entry.SaveToBytes(bytes);
+    return bytes;
+}
+
+QByteArray ChunkBytes(const std::vector<QByteArray>& packets) {
+    QByteArray body;
+    console::AppendU32(body, 0);
+    console::AppendU32(body, static_cast<uint32_t>(packets.size()));
+    console::AppendU32(body, 0);
+    for (const QByteArray& p : packets) body.append(p);
+    QByteArray bytes;
+    bytes.append(char(8)).append(char(0));
+    console::AppendU32(bytes, static_cast<uint32_t>(body.size()));
+    bytes.append(body);
+    return bytes;
+}
+
+} // namespace cloud_test
