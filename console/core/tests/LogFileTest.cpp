@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <deque>
 
+#include "FileSizeLimit.h"
 #include "console/LogEntryUnit.h"
 #include "console/PacketStoreUnit.h"
 #include "console/ProjectUnit.h"
@@ -328,20 +329,17 @@ TEST_F(LogFileSaveTest, CancelInMidSaveLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST_F(LogFileSaveTest, FailingWriteRaisesAndLeavesTheOldFile) {
-    QDir(Dir.path()).mkdir("ro");
-    {
-        QFile old(Path("ro/out.vlg"));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
-    QFile::setPermissions(Path("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    std::vector<TPacket*> many(2000, Project.Packets().Packets(0));
     TRecordingProgress progress;
-    if (QFile probe(Path("ro/probe")); probe.open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "running with rights that ignore the folder's mode";
-    EXPECT_THROW(TLogFiles(Project, progress).SaveLogFile(Path("ro/out.vlg")), EConsoleError);
+    {
+        const FileSizeLimit limit(1024);
+        EXPECT_THROW(TLogFiles(Project, progress).SaveLogFile(Path("out.vlg"), &many), EConsoleError);
+    }
     EXPECT_EQ(progress.Ends, 1);
-    EXPECT_EQ(Contents("ro/out.vlg"), "old contents");
-    QFile::setPermissions(Path("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(Contents("out.vlg"), "old contents");
+    QStringList left = QDir(Dir.path()).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"out.vlg", "src.vlg"}));
 }
 
 } // namespace

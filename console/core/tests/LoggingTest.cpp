@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -82,7 +83,10 @@ TEST(Logging, DebugRunLogsIntoTheFileAndNeverTheKey) {
     DoneLogging();
     EXPECT_FALSE(DebugMode());
 
-    QFile file(selfLog);
+    // The rotating file protocol names its parts after the time.
+    const QStringList parts = QDir(dir.path()).entryList({"Debug*.vlg"}, QDir::Files);
+    ASSERT_EQ(parts.size(), 1) << parts.join(' ').toStdString();
+    QFile file(dir.filePath(parts.first()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.left(4), "VLGF");
@@ -94,7 +98,7 @@ TEST(Logging, DebugRunLogsIntoTheFileAndNeverTheKey) {
 
     // The console reads its own self-log.
     TProject reader{nullptr};
-    TLogFiles(reader, progress).LoadLogFile(selfLog, false);
+    TLogFiles(reader, progress).LoadLogFile(dir.filePath(parts.first()), false);
     EXPECT_GE(reader.Packets().Count(), 3);
 }
 

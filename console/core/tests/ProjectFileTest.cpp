@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FileSizeLimit.h"
 #include "ReceptionTestSupport.h"
 #include "console/AutoViewRuleUnit.h"
 #include "console/MarkerUnit.h"
@@ -144,22 +145,20 @@ TEST_F(ProjectFileTest, BadFilesChangeNothingAndSayWhy) {
 }
 
 TEST_F(ProjectFileTest, OldestFormatHasNoGraphBlockAndLeavesTheGraph) {
-    TProject source;
-    Fill(source);
-    QByteArray bytes = Save(source, nullptr);
-    // "VLJF" without the version field and without the graph block; the sections are
-    // read as ANSI, which the ASCII names here are alike in.
-    TProject plain;
-    TView& v = plain.ViewManager()->Add("Plain", vtNormal);
-    plain.RootCategory()->AddView(&v);
-    QByteArray current = Save(plain, nullptr);
-    QByteArray oldest = "VLJF" + current.mid(8, current.size() - 8 - 4);
+    // "VLJF" has no version field and no graph block. An empty layout's sections read
+    // alike in every version.
+    TProject empty;
+    const QByteArray current = Save(empty, nullptr);
+    const QByteArray oldest = "VLJF" + current.mid(8, current.size() - 8 - 4);
     TProject target;
+    target.ViewManager()->Add("Old", vtNormal);
     TFakeGraph graph;
     graph.Names = {"stays"};
     LoadProjectFromBytes(target, oldest, &graph);
-    EXPECT_EQ(target.ViewManager()->NormalViewCount(), 1);
+    EXPECT_EQ(target.ViewManager()->NormalViewCount(), 0);
     EXPECT_EQ(graph.Names, QStringList({"stays"}));
+    // The same sections with a graph block behind them are not an oldest-format file.
+    EXPECT_THROW(LoadProjectFromBytes(target, oldest + QByteArray(4, '\0'), &graph), EProjectFileError);
 }
 
 TEST_F(ProjectFileTest, ManagerSavesListsLoadsAndDeletesByCaseSensitiveName) {
@@ -199,13 +198,13 @@ TEST_F(ProjectFileTest, FailingSaveLeavesTheOldFile) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFile probe(Dir.filePath("probe")); probe.open(QIODevice::WriteOnly)) {
-        QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "running with rights that ignore the folder's mode";
+    {
+        // A layout far larger than the limit.
+        for (int i = 0; i < 200; ++i)
+            active.ViewManager()->Add(QString(40, QChar('a' + i % 26)), vtNormal);
+        const FileSizeLimit limit(512);
+        EXPECT_THROW(SaveProjectFile(active, file, nullptr), EConsoleError);
     }
-    EXPECT_THROW(SaveProjectFile(active, file, nullptr), EConsoleError);
-    QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile old(file);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
