@@ -68,3 +68,20 @@ TEST_F(ProgressTest, CancelAndEscapeSetTheFlagAndDisableTheButton) {
 }
 
 } // namespace
+
+namespace {
+
+// Saves a picture of the window for a look by eye when VARLO_SCREENSHOT_DIR is set.
+TEST_F(ProgressTest, GrabsAPictureOnRequest) {
+    const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
+    TProgressForm* form = TProgressForm::BeginProgress(nullptr, "Loading ...", "Loading log file. Please wait ...", 100);
+    form->UpdateSubMessage("12345 packets");
+    form->UpdateProgress(40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(dir) + "/progress.png"));
+    TProgressForm::EndProgress(form);
+}
+
+} // namespace

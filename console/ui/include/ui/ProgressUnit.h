@@ -37,7 +37,6 @@ public:
     QPushButton* CancelButton() const { return FCancelButton; }
     int64_t MaxValue() const { return FMaxValue; }
 
-protected:
     // Escape and closing the window count as Cancel, they never hide the form.
     void reject() override;
 
