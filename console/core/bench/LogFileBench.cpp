@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -42,8 +43,9 @@ public:
 };
 
 std::string MakeFile(bool encrypted) {
+    // The capacity the console's reception threads use.
     static bool pool = [] {
-        inhouse::TOstrelStringPool::Initialize(4096);
+        inhouse::TOstrelStringPool::Initialize(262144);
         return true;
     }();
     (void)pool;
@@ -93,7 +95,8 @@ void Load(benchmark::State& state, bool encrypted) {
         auto project = std::make_unique<TProject>(nullptr);
         TLogFiles files(*project, progress, &key);
         files.LoadLogFile(name, false);
-        perEntry = double(ResidentBytes() - before) / project->Packets().Count();
+        // The first load grows the heap; later ones reuse what the previous one freed.
+        perEntry = std::max(perEntry, double(ResidentBytes() - before) / project->Packets().Count());
         if (project->Packets().Count() != kEntries)
             state.SkipWithError("not every entry loaded");
         state.PauseTiming();
