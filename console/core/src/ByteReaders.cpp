@@ -11,6 +11,7 @@
 
 #include "console/PacketUnit.h"
 #include "platform/ErrnoText.h"
+#include "varlo/VlStreams.h"
 
 namespace console {
 
@@ -108,6 +109,11 @@ TMemoryReader::TMemoryReader(const void* data, size_t size, int64_t startPositio
     : TByteReader(0, startPosition) {
     SetWindow(static_cast<const uint8_t*>(data), size);
 }
+
+TStreamReader::TStreamReader(varlo::TVlStream& stream, size_t bufferSize)
+    : TByteReader(bufferSize), FStream(stream) {}
+
+size_t TStreamReader::Fill(uint8_t* buffer, size_t capacity) { return FStream.Read(buffer, capacity); }
 
 TDeviceReader::TDeviceReader(QIODevice& device, size_t bufferSize)
     : TByteReader(bufferSize, device.isSequential() ? 0 : device.pos()), FDevice(device) {

@@ -22,6 +22,9 @@
 #include "console/ConsoleError.h"
 
 class QIODevice;
+namespace varlo {
+class TVlStream;
+}
 
 namespace console {
 
@@ -120,6 +123,19 @@ private:
     std::atomic<bool> FStopped{false};
     std::atomic<bool> FFinished{false};
     QMetaObject::Connection FFinishedConnection;
+};
+
+// Reads from a library stream it does not own (log files through the decrypting and
+// buffered streams).
+class TStreamReader final : public TByteReader {
+public:
+    explicit TStreamReader(varlo::TVlStream& stream, size_t bufferSize = 65536);
+
+protected:
+    size_t Fill(uint8_t* buffer, size_t capacity) override;
+
+private:
+    varlo::TVlStream& FStream;
 };
 
 // Reads from a connected socket descriptor it does not own.

@@ -1,0 +1,250 @@
+#include "console/LogFileUnit.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "console/ByteReaders.h"
+#include "console/ConfigUnit.h"
+#include "console/ControlCommandUnit.h"
+#include "console/PacketUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/SelfLogHookUnit.h"
+#include "console/SharedQuestionsUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelStreamsUnit.h"
+#include "varlo/VlStreams.h"
+
+namespace console {
+
+namespace {
+
+const char kPlainMagic[4] = {'V', 'L', 'G', 'F'};
+const char kEncryptedMagic[4] = {'V', 'L', 'G', 'E'};
+constexpr int64_t kEncryptedHeadSize = 24; // two magics and the vector
+
+QString PacketsText(int64_t count) { return QStringLiteral("%1 packets").arg(count); }
+
+// Closes the progress and the update bracket on every way out of a load or save.
+class TProgressScope {
+public:
+    TProgressScope(IProgress& progress, const QString& title, const QString& message, int64_t maxValue)
+        : FProgress(progress) {
+        FProgress.BeginProgress(title, message, maxValue);
+    }
+    ~TProgressScope() { FProgress.EndProgress(); }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+
+private:
+    IProgress& FProgress;
+};
+
+class TUpdateScope {
+public:
+    explicit TUpdateScope(TProject& project) : FProject(project) { FProject.BeginUpdate(); }
+    ~TUpdateScope() { FProject.EndUpdate(); }
+    TUpdateScope(const TUpdateScope&) = delete;
+    TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+private:
+    TProject& FProject;
+};
+
+// Wipes the entry on every way out of a load.
+class TWipeScope {
+public:
+    explicit TWipeScope(TSecretKeyEntry& entry) : FEntry(entry) {}
+    ~TWipeScope() { FEntry.Wipe(); }
+    TWipeScope(const TWipeScope&) = delete;
+    TWipeScope& operator=(const TWipeScope&) = delete;
+
+private:
+    TSecretKeyEntry& FEntry;
+};
+
+bool ReadMagic(varlo::TVlStream& stream, char (&magic)[4]) {
+    size_t got = 0;
+    while (got < sizeof magic) {
+        size_t n = stream.Read(magic + got, sizeof magic - got);
+        if (n == 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+} // namespace
+
+void TSecretKeyEntry::Wipe() {
+    if (!Text.isEmpty()) {
+        // data() detaches first, so only this copy is overwritten, which is the one
+        // the load held.
+        QChar* chars = Text.data();
+        varlo::SecureWipe(chars, static_cast<size_t>(Text.size()) * sizeof(QChar));
+    }
+    Text.clear();
+    ShowClearText = false;
+}
+
+varlo::TVlSecureBytes SecretKeyFromText(const QString& text) {
+    varlo::TVlSecureBytes key(varlo::kEncryptionKeySize, 0);
+    QByteArray utf8 = text.toUtf8();
+    std::memcpy(key.data(), utf8.constData(), std::min<size_t>(key.size(), static_cast<size_t>(utf8.size())));
+    varlo::SecureWipe(utf8.data(), static_cast<size_t>(utf8.size()));
+    return key;
+}
+
+TLogFiles::TLogFiles(TProject& project, IProgress& progress, ISecretKeyAsker* keyAsker)
+    : FProject(project), FProgress(progress), FKeyAsker(keyAsker),
+      FAskForReset([] { return TSharedQuestions(GetConfigFile()).AskForReset(); }),
+      FIgnoreClear([] { return GetConfigFile().IgnoreClear(); }),
+      FSleep([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }),
+      FTicks([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+
+template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byteCount) {
+    inhouse::TOstrelBufferedInputStream buffered(source, inhouse::TOstrelBufferedInputStream::kDefaultCapacity,
+                                                 byteCount);
+    TStreamReader reader(buffered);
+    // The reader's bound is 32-bit; larger files are read up to it.
+    const auto streamSize = static_cast<int32_t>(std::min<int64_t>(byteCount, INT32_MAX));
+    TProgressScope progress(FProgress, QStringLiteral("Loading ..."), QStringLiteral("Loading log file. Please wait ..."),
+                            byteCount);
+    TUpdateScope update(FProject);
+    const bool ignoreClear = FIgnoreClear();
+    int64_t count = 0;
+    int64_t lastTick = FTicks();
+    while (!FProgress.CancelClicked()) {
+        std::unique_ptr<TPacket> packet;
+        try {
+            packet = TPacketFactory::GetPacketFromStream(reader, true, streamSize);
+        } catch (const EEndOfLogReached&) {
+            break;
+        }
+        // A skipped type's body has been consumed: the rest of the file still counts.
+        if (packet && !(ignoreClear && packet->PacketType() == ptControlCommand)) {
+            FProject.NewPacket(std::move(packet));
+            ++count;
+        }
+        const int64_t now = FTicks();
+        if (now - lastTick > kProgressInterval) {
+            lastTick = now;
+            FProgress.UpdateSubMessage(PacketsText(count));
+            FProgress.UpdateProgress(reader.Position());
+            FProgress.ProcessMessages();
+        }
+    }
+    FProgress.UpdateSubMessage(PacketsText(count));
+    FProgress.ProcessMessages();
+    return count;
+}
+
+void TLogFiles::LoadLogFile(const QString& fileName, bool askForReset) {
+    if (askForReset && FProject.Packets().Count() > 0 && FAskForReset())
+        FProject.ClearAll();
+
+    varlo::TVlFileStream file(QFile::encodeName(fileName).toStdString(), varlo::TVlFileStream::fmOpenRead);
+    const int64_t fileSize = file.Size();
+    char magic[4] = {};
+    int64_t count = 0;
+    if (!ReadMagic(file, magic))
+        throw ENotALogFile(QStringLiteral("The specified file is not a valid log file!"));
+
+    if (std::memcmp(magic, kPlainMagic, 4) == 0) {
+        if (fileSize > file.Position())
+            count = LoadLoop(file, fileSize - file.Position());
+    } else if (std::memcmp(magic, kEncryptedMagic, 4) == 0) {
+        TSecretKeyEntry entry;
+        TWipeScope wipe(entry);
+        for (;;) {
+            if (!FKeyAsker || !FKeyAsker->AskSecretKey(entry))
+                return;
+            varlo::TVlSecureBytes key = SecretKeyFromText(entry.Text);
+            varlo::TVlIVector iv{};
+            file.SetPosition(4);
+            char inner[4] = {};
+            bool read = false;
+            try {
+                file.ReadBuffer(iv.data(), iv.size());
+                read = true;
+            } catch (const varlo::EVarloError&) {
+            }
+            if (!read)
+                throw ENotALogFile(QStringLiteral("The specified file is not a valid log file!"));
+            varlo::TVlAesCipher cipher(key, varlo::cmCBC);
+            cipher.SetIV(iv);
+            inhouse::TDecryptStream decrypt(&file, &cipher);
+            if (ReadMagic(decrypt, inner) && std::memcmp(inner, kPlainMagic, 4) == 0) {
+                if (fileSize > kEncryptedHeadSize)
+                    count = LoadLoop(decrypt, fileSize - kEncryptedHeadSize);
+                break;
+            }
+            file.SetPosition(4);
+            FSleep(kWrongKeyPause);
+            inhouse::Dialogs().ShowErrorBox(
+                QStringLiteral("Sorry, but the specified secret key is incorrect. Please try again."));
+        }
+    } else {
+        throw ENotALogFile(QStringLiteral("The specified file is not a valid log file!"));
+    }
+    SelfLog(skMessage, QStringLiteral("Log file loaded: %1 (%2 packets)").arg(fileName).arg(count));
+    if (FOnLoadedFile)
+        FOnLoadedFile(fileName);
+}
+
+bool TLogFiles::SaveLogFile(const QString& fileName, const std::vector<TPacket*>* packets) {
+    std::vector<TPacket*> all;
+    if (!packets) {
+        TPacketManager& store = FProject.Packets();
+        all.reserve(static_cast<size_t>(store.Count()));
+        for (int32_t i = 0; i < store.Count(); ++i)
+            all.push_back(store.Packets(i));
+        packets = &all;
+    }
+    const auto total = static_cast<int64_t>(packets->size());
+    TProgressScope progress(FProgress, QStringLiteral("Saving ..."), QStringLiteral("Saving log file. Please wait ..."),
+                            total);
+    // Written beside the target and renamed at the end: an existing file stays as it
+    // was until the new one is complete.
+    QSaveFile file(fileName);
+    auto fail = [&] {
+        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    if (file.write(kPlainMagic, 4) != 4)
+        fail();
+    int64_t written = 0;
+    int64_t lastTick = FTicks();
+    bool cancelled = false;
+    for (TPacket* packet : *packets) {
+        if (FProgress.CancelClicked()) {
+            cancelled = true;
+            break;
+        }
+        packet->SaveToStream(file);
+        ++written;
+        const int64_t now = FTicks();
+        if (now - lastTick > kProgressInterval) {
+            lastTick = now;
+            FProgress.UpdateSubMessage(PacketsText(written));
+            FProgress.UpdateProgress(written);
+            FProgress.ProcessMessages();
+        }
+    }
+    FProgress.UpdateSubMessage(PacketsText(total));
+    FProgress.ProcessMessages();
+    if (cancelled) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        fail();
+    return true;
+}
+
+} // namespace console
