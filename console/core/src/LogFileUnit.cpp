@@ -110,8 +110,7 @@ template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byte
     inhouse::TOstrelBufferedInputStream buffered(source, inhouse::TOstrelBufferedInputStream::kDefaultCapacity,
                                                  byteCount);
     TStreamReader reader(buffered);
-    // The reader's bound is 32-bit; larger files are read up to it.
-    const auto streamSize = static_cast<int32_t>(std::min<int64_t>(byteCount, INT32_MAX));
+    const int64_t streamSize = byteCount;
     TProgressScope progress(FProgress, QStringLiteral("Loading ..."), QStringLiteral("Loading log file. Please wait ..."),
                             byteCount);
     TUpdateScope update(FProject);
