@@ -1,0 +1,55 @@
+// VarloConsole: the console program.
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+
+#include "console/CommandLineUnit.h"
+#include "console/ConfigUnit.h"
+#include "console/ConstUnit.h"
+#include "console/PacketSchedulerUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelWidgetDialogsUnit.h"
+#include "platform/LockFile.h"
+#include "ui/AppearanceManager.h"
+#include "ui/MainUnit.h"
+#include "ui/SharedUnit.h"
+#include "ui/UiUtilsUnit.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varlo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Varlo"));
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    const console::TCommandLine commandLine =
+        console::TCommandLine::Parse(arguments, QApplication::applicationDirPath());
+    const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize();
+    console::InitConstants(commandLine.UseConfigDir ? commandLine.ConfigDir : QString(), screen.width(),
+                           screen.height());
+
+    // The setup lock tells an installer that a console runs; the kernel drops it at exit.
+    platform::TLockFile setupLock;
+    setupLock.TryLock(platform::LockFilePath("VarloSetupMutex"));
+
+    inhouse::TOstrelWidgetDialogs dialogs; // installs itself
+    inhouse::SetHelpHandler([](int context) { ui::TUiUtils::ShowHelp(context); });
+    ui::InstallAppearanceHooks(ui::GetAppearanceManager());
+
+    console::TConfigFile& config = console::GetConfigFile();
+    ui::TSharedDataModule shared(config, ui::GetAppearanceManager());
+
+    int result = 0;
+    {
+        ui::TMainForm form(commandLine, config, console::TPacketDispatcher::GetSingleton());
+        form.LoadServers();
+        if (commandLine.StartMinimized)
+            form.showMinimized();
+        else
+            form.show();
+        result = QApplication::exec();
+        form.Shutdown();
+    }
+    console::TPacketDispatcher::FreeSingleton();
+    return result;
+}
