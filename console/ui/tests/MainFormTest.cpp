@@ -62,16 +62,29 @@ TEST_F(MainForm, StartsWithOneViewAndTheServerPanels) {
 TEST_F(MainForm, TenThousandEntriesOverTcpArriveInOrder) {
     auto form = Make();
     constexpr int kEntries = 10000;
-    {
+    // The client sends on its own thread: the main thread must stay free to take the batches.
+    const std::string connections = Connections(*form);
+    std::atomic<bool> connected{false};
+    std::atomic<bool> go{false};
+    std::thread sender([&] {
         varlo::TVarlo client("client");
-        client.SetConnections(Connections(*form));
+        client.SetConnections(connections);
         client.SetEnabled(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->TcpStatusText() == "TCP : 1"; }, 20000));
+        connected = true;
+        while (!go.load())
+            std::this_thread::yield();
         varlo::TVlSession* session = client.AddSession("Main", true);
         for (int i = 0; i < kEntries; ++i)
             session->LogMessage("entry " + std::to_string(i));
         client.SetEnabled(false);
-    }
+    });
+    const bool oneClient = QTest::qWaitFor([&] { return form->TcpStatusText() == "TCP : 1"; }, 20000);
+    go = true;
+    EXPECT_TRUE(oneClient);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connected.load(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Project().ViewManager()->ActiveView()->LogEntryCount() >= kEntries; },
+                    120000));
+    sender.join();
     TView* view = form->Project().ViewManager()->ActiveView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->LogEntryCount() >= kEntries; }, 120000));
     ASSERT_EQ(view->LogEntryCount(), kEntries);
