@@ -1,6 +1,7 @@
 #include "ui/MainUnit.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -14,6 +15,7 @@
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
+#include "ui/LogEntryViewerUnit.h"
 #include "ui/ViewWidgetUnit.h"
 
 namespace ui {
@@ -53,6 +55,13 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     statusBar()->addPermanentWidget(FPipeLabel);
     CreateActions();
 
+    auto* viewerDock = new QDockWidget(QStringLiteral("Viewer"), this);
+    viewerDock->setObjectName(QStringLiteral("ViewerDock"));
+    FViewerToolBox = new TViewerToolBox(viewerDock);
+    viewerDock->setWidget(FViewerToolBox);
+    addDockWidget(Qt::BottomDockWidgetArea, viewerDock);
+    FSelection.Add(*FViewerToolBox);
+
     console::TViewManager& views = *FProject->ViewManager();
     views.SetOnViewAdded([this](console::TView& view) { CreateViewTab(view); });
     views.SetOnLogEntryCount([this](console::TView& view) {
@@ -68,11 +77,19 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
             }
         }
     });
+    views.SetOnSelection([this](console::TView& view, bool) {
+        if (&view == FProject->ViewManager()->ActiveView()) {
+            FSelection.Select(view.ActiveLogEntry());
+            ShowLogEntryCount();
+        }
+    });
     views.SetAutoScroll(FConfig.AutoScroll());
     FViewPageControl->SetOnChange([this] {
         const int index = FViewPageControl->ActivePageIndex();
         if (index >= 0 && index < static_cast<int>(FViewWidgets.size()))
             FProject->ViewManager()->SetActiveView(FViewWidgets[static_cast<size_t>(index)].first);
+        const console::TView* active = FProject->ViewManager()->ActiveView();
+        FSelection.Select(active ? active->ActiveLogEntry() : nullptr);
         ShowLogEntryCount();
     });
     FProject->SetOnLockForAction([this](bool locked) { FIntake->LockForAction(locked); });
@@ -98,6 +115,8 @@ TMainForm::~TMainForm() {
     views.SetOnBeforeDelete(nullptr);
     views.SetOnViewAdded(nullptr);
     views.SetOnLogEntryCount(nullptr);
+    views.SetOnSelection(nullptr);
+    FSelection.Remove(*FViewerToolBox);
     FViewPageControl->SetOnChange(nullptr);
     FIntake.reset();
     FProject.reset();

@@ -12,6 +12,7 @@
 #include "console/CommandLineUnit.h"
 #include "console/ConnectionLogUnit.h"
 #include "console/IntakeUnit.h"
+#include "console/SelectionUnit.h"
 
 class QAction;
 class QLabel;
@@ -31,6 +32,7 @@ class TOstrelPageControl;
 namespace ui {
 
 class TViewWidget;
+class TViewerToolBox;
 
 // Opens log files into the console; the project-file work plugs in here.
 class IFileOpener {
@@ -65,6 +67,9 @@ public:
     QString PipeStatusText() const;
     QString CountText() const;
     TViewWidget* ActiveViewWidget() const;
+    // Toolboxes follow the selected entry through this.
+    console::TSelectionHandOver& Selection() { return FSelection; }
+    TViewerToolBox& ViewerToolBox() { return *FViewerToolBox; }
 
     void SetFileOpener(IFileOpener* opener) { FFileOpener = opener; }
     void OpenFiles(const QStringList& files);
@@ -87,6 +92,8 @@ private:
     std::unique_ptr<console::TTcpListener> FTcpListener;
     std::unique_ptr<console::TPipeServer> FPipeServer;
     console::TConnectionLogList FConnectionLog;
+    console::TSelectionHandOver FSelection;
+    TViewerToolBox* FViewerToolBox;
     bool FTcpServerEnabled = false;
     bool FPipeServerEnabled = false;
     bool FShutDown = false;
