@@ -11,6 +11,7 @@
 #include "inhouse/OstrelWidgetDialogsUnit.h"
 #include "platform/LockFile.h"
 #include "ui/AppearanceManager.h"
+#include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
@@ -41,8 +42,16 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
+        std::unique_ptr<ui::TSplashForm> splash;
+        if (!commandLine.StartMinimized) {
+            splash = std::make_unique<ui::TSplashForm>();
+            splash->show();
+            splash->SplashMessage(QStringLiteral("Loading main window ..."));
+        }
         ui::TMainForm form(commandLine, config, console::TPacketDispatcher::GetSingleton());
+        form.SetTimeFormatter([&shared](varlo::TVlDateTime time) { return shared.FormatTimeFromConfig(time); });
         form.LoadServers();
+        splash.reset();
         if (commandLine.StartMinimized)
             form.showMinimized();
         else

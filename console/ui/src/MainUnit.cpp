@@ -16,6 +16,7 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
 #include "ui/LogEntryViewerUnit.h"
+#include "ui/LogUnit.h"
 #include "ui/ViewWidgetUnit.h"
 
 namespace ui {
@@ -378,8 +379,16 @@ QString TMainForm::CountText() const {
     return FCountLabel->text();
 }
 
-void TMainForm::ShowAbout() {}
+void TMainForm::ShowAbout() {
+    TAboutForm::Show(this);
+}
 
-void TMainForm::ShowConnectionLog() {}
+void TMainForm::ShowConnectionLog() {
+    auto format = FFormatTime ? FFormatTime : [](varlo::TVlDateTime time) { return QString::number(time, 'f', 6); };
+    TLogForm form(FConnectionLog, format, this);
+    FConnectionLog.SetOnNewLogEntry([&form](const console::TConnectionLogEntry& entry) { form.AddLogEntry(entry); });
+    form.exec();
+    FConnectionLog.SetOnNewLogEntry(nullptr);
+}
 
 } // namespace ui

@@ -72,6 +72,8 @@ public:
     TViewerToolBox& ViewerToolBox() { return *FViewerToolBox; }
 
     void SetFileOpener(IFileOpener* opener) { FFileOpener = opener; }
+    // How dates are shown (the settings' time format).
+    void SetTimeFormatter(std::function<QString(varlo::TVlDateTime)> format) { FFormatTime = std::move(format); }
     void OpenFiles(const QStringList& files);
 
 private:
@@ -106,6 +108,7 @@ private:
     QAction* FPipeAction = nullptr;
     QAction* FIgnoreAction = nullptr;
     IFileOpener* FFileOpener = nullptr;
+    std::function<QString(varlo::TVlDateTime)> FFormatTime;
 };
 
 } // namespace ui
