@@ -57,3 +57,18 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments, const QString& pr
 }
 
 } // namespace console
+
+namespace console {
+
+TStartState StartState(const TCommandLine& line, const TStartSettings& settings) {
+    if (line.StartMinimized)
+        return ssMinimized;
+    const bool hidden = line.AutoStarted ? settings.AutoStartMinimized : settings.StartMinimized;
+    return hidden ? ssHidden : ssShown;
+}
+
+bool TrayIconVisibleAtStart(const TCommandLine& line, const TStartSettings& settings) {
+    return settings.AlwaysShowTrayIcon || (line.AutoStarted ? settings.AutoStartMinimized : settings.StartMinimized);
+}
+
+} // namespace console

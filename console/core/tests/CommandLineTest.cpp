@@ -49,3 +49,31 @@ TEST(CommandLineTest, Table) {
         EXPECT_EQ(line.LogFiles, c.Files);
     }
 }
+
+TEST(StartStateTest, Table) {
+    using namespace console;
+    struct {
+        bool AutoStart, Minimized, Always, StartMin, AutoStartMin;
+        TStartState State;
+        bool Tray;
+    } cases[] = {
+        {false, false, false, false, false, ssShown, false},
+        {false, true, false, false, false, ssMinimized, false},
+        {false, true, false, true, false, ssMinimized, true},
+        {false, false, false, true, false, ssHidden, true},
+        {false, false, true, false, false, ssShown, true},
+        {false, false, false, false, true, ssShown, false},
+        {true, false, false, true, false, ssShown, false}, // autostart replaces StartMinimized
+        {true, false, false, false, true, ssHidden, true},
+        {true, true, false, false, true, ssMinimized, true},
+    };
+    for (const auto& c : cases) {
+        TCommandLine line;
+        line.AutoStarted = c.AutoStart;
+        line.StartMinimized = c.Minimized;
+        const TStartSettings settings{c.Always, c.StartMin, c.AutoStartMin};
+        EXPECT_EQ(StartState(line, settings), c.State);
+        EXPECT_EQ(TrayIconVisibleAtStart(line, settings), c.Tray);
+        EXPECT_EQ(ShowSplash(StartState(line, settings)), c.State == ssShown);
+    }
+}

@@ -40,10 +40,12 @@ int main(int argc, char** argv) {
     console::TConfigFile& config = console::GetConfigFile();
     ui::TSharedDataModule shared(config, ui::GetAppearanceManager());
 
+    const console::TStartState startState = console::StartState(
+        commandLine, {config.TrayAlwaysShow(), config.TrayStartMinimized(), config.TrayAutoStartMinimized()});
     int result = 0;
     {
         std::unique_ptr<ui::TSplashForm> splash;
-        if (!commandLine.StartMinimized) {
+        if (console::ShowSplash(startState)) {
             splash = std::make_unique<ui::TSplashForm>();
             splash->show();
             splash->SplashMessage(QStringLiteral("Loading main window ..."));
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
         form.SetTimeFormatter([&shared](varlo::TVlDateTime time) { return shared.FormatTimeFromConfig(time); });
         form.LoadServers();
         splash.reset();
-        if (commandLine.StartMinimized)
+        // Until the tray icon exists, a window that starts in the tray starts minimised.
+        if (startState != console::ssShown)
             form.showMinimized();
         else
             form.show();
