@@ -1,0 +1,31 @@
+#include "console/SelectionUnit.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace console {
+
+void TSelectionHandOver::Add(ISelectionFollower& follower) {
+    if (std::find(FFollowers.begin(), FFollowers.end(), &follower) == FFollowers.end())
+        FFollowers.push_back(&follower);
+}
+
+void TSelectionHandOver::Remove(ISelectionFollower& follower) {
+    std::erase(FFollowers, &follower);
+}
+
+void TSelectionHandOver::Select(TLogEntry* entry) {
+    FLastSelected = entry;
+    const std::vector<ISelectionFollower*> followers = FFollowers; // a follower may remove itself
+    for (ISelectionFollower* follower : followers) {
+        try {
+            follower->ShowLogEntry(entry);
+        } catch (const std::exception& e) {
+            follower->ShowLogEntryError(entry, QString::fromUtf8(e.what()));
+        } catch (...) {
+            follower->ShowLogEntryError(entry, QStringLiteral("Unknown error"));
+        }
+    }
+}
+
+} // namespace console

@@ -1,0 +1,67 @@
+// VarloConsole: the console program.
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+
+#include "console/CommandLineUnit.h"
+#include "console/ConfigUnit.h"
+#include "console/ConstUnit.h"
+#include "console/PacketSchedulerUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelWidgetDialogsUnit.h"
+#include "platform/LockFile.h"
+#include "ui/AppearanceManager.h"
+#include "ui/LogUnit.h"
+#include "ui/MainUnit.h"
+#include "ui/SharedUnit.h"
+#include "ui/UiUtilsUnit.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varlo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Varlo"));
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    const console::TCommandLine commandLine =
+        console::TCommandLine::Parse(arguments, QApplication::applicationDirPath());
+    const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize();
+    console::InitConstants(commandLine.UseConfigDir ? commandLine.ConfigDir : QString(), screen.width(),
+                           screen.height());
+
+    // The setup lock tells an installer that a console runs; the kernel drops it at exit.
+    platform::TLockFile setupLock;
+    setupLock.TryLock(platform::LockFilePath("VarloSetupMutex"));
+
+    inhouse::TOstrelWidgetDialogs dialogs; // installs itself
+    inhouse::SetHelpHandler([](int context) { ui::TUiUtils::ShowHelp(context); });
+    ui::InstallAppearanceHooks(ui::GetAppearanceManager());
+
+    console::TConfigFile& config = console::GetConfigFile();
+    ui::TSharedDataModule shared(config, ui::GetAppearanceManager());
+
+    const console::TStartState startState = console::StartState(
+        commandLine, {config.TrayAlwaysShow(), config.TrayStartMinimized(), config.TrayAutoStartMinimized()});
+    int result = 0;
+    {
+        std::unique_ptr<ui::TSplashForm> splash;
+        if (console::ShowSplash(startState)) {
+            splash = std::make_unique<ui::TSplashForm>();
+            splash->show();
+            splash->SplashMessage(QStringLiteral("Loading main window ..."));
+        }
+        ui::TMainForm form(commandLine, config, console::TPacketDispatcher::GetSingleton());
+        form.SetTimeFormatter([&shared](varlo::TVlDateTime time) { return shared.FormatTimeFromConfig(time); });
+        form.LoadServers();
+        splash.reset();
+        // Until the tray icon exists, a window that starts in the tray starts minimised.
+        if (startState != console::ssShown)
+            form.showMinimized();
+        else
+            form.show();
+        result = QApplication::exec();
+        form.Shutdown();
+    }
+    console::TPacketDispatcher::FreeSingleton();
+    return result;
+}

@@ -1,0 +1,110 @@
+// The viewer framework: the abstract viewer, the ordered process-wide registry of viewer
+// factories, the manager that owns one viewer of each, and the viewer toolbox that shows
+// the selected entry with the viewer claiming its viewer id (or says none does).
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "console/SelectionUnit.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QStackedLayout;
+
+namespace console {
+class TLogEntry;
+}
+
+namespace ui {
+
+inline constexpr uint32_t kNoViewer = 0xFFFFFFFFu;
+
+class TLogEntryViewer : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    // Sets the id range, reads settings.
+    virtual void Init() = 0;
+    virtual void Done() {}
+    virtual void LoadLogEntry(console::TLogEntry& entry) = 0;
+    virtual void UnloadLogEntry() = 0;
+    virtual void CopyToClipboard() {}
+    bool Accepts(uint32_t viewerId) const { return viewerId >= FViewerIdStart && viewerId <= FViewerIdEnd; }
+
+protected:
+    uint32_t FViewerIdStart = 1;
+    uint32_t FViewerIdEnd = 0;
+};
+
+using TViewerFactory = std::function<TLogEntryViewer*(QWidget* parent)>;
+
+// Appends a factory; lookups take the first viewer, in registration order, that accepts an id.
+void RegisterViewer(TViewerFactory factory);
+const std::vector<TViewerFactory>& RegisteredViewers();
+
+class TLogEntryViewerManager {
+public:
+    explicit TLogEntryViewerManager(QWidget* basePanel) : FBasePanel(basePanel) {}
+    ~TLogEntryViewerManager() { DoneViewers(); }
+    TLogEntryViewerManager(const TLogEntryViewerManager&) = delete;
+    TLogEntryViewerManager& operator=(const TLogEntryViewerManager&) = delete;
+
+    void InitViewers();
+    void DoneViewers();
+    TLogEntryViewer* FindViewer(uint32_t viewerId) const;
+    int Count() const { return static_cast<int>(FViewers.size()); }
+    TLogEntryViewer* Viewers(int index) const { return FViewers.at(static_cast<size_t>(index)); }
+
+private:
+    QWidget* FBasePanel;
+    std::vector<TLogEntryViewer*> FViewers; // children of FBasePanel
+};
+
+// The "Viewer" toolbox: no entry, a viewer, or the "no viewer" panel (also used for a
+// viewer's error on this entry).
+class TViewerToolBox final : public QWidget, public console::ISelectionFollower {
+    Q_OBJECT
+public:
+    explicit TViewerToolBox(QWidget* parent = nullptr);
+    ~TViewerToolBox() override;
+
+    void ShowLogEntry(console::TLogEntry* entry) override;
+    void ShowLogEntryError(console::TLogEntry* entry, const QString& message) override;
+
+    TLogEntryViewerManager& Viewers() { return *FViewers; }
+    TLogEntryViewer* CurrentViewer() const { return FCurrentViewer; }
+    QString UnknownText() const;
+    bool ShowsNoEntry() const;
+    bool ShowsUnknown() const;
+
+private:
+    void Forget();
+
+    QStackedLayout* FPanels;
+    QWidget* FNoLogEntryPanel;
+    QWidget* FBasePanel;
+    QWidget* FUnknownPanel;
+    QLabel* FErrorLabel;
+    QLabel* FUnknownIdLabel;
+    std::unique_ptr<TLogEntryViewerManager> FViewers;
+    TLogEntryViewer* FCurrentViewer = nullptr;
+};
+
+// Viewer ids 0 and 1: the entry's data as plain UTF-8 text.
+class TTextViewer final : public TLogEntryViewer {
+    Q_OBJECT
+public:
+    explicit TTextViewer(QWidget* parent = nullptr);
+    void Init() override;
+    void LoadLogEntry(console::TLogEntry& entry) override;
+    void UnloadLogEntry() override;
+    QString Text() const;
+
+private:
+    QPlainTextEdit* FText;
+};
+
+} // namespace ui

@@ -1,0 +1,62 @@
+#include "ui/LogEntryViewerUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "WidgetTestApp.h"
+#include "console/LogEntryUnit.h"
+
+namespace {
+
+std::unique_ptr<console::TLogEntry> Entry(uint32_t viewerId, const char* data) {
+    auto entry = std::make_unique<console::TLogEntry>();
+    entry->SetTitle("title");
+    entry->SetViewerId(viewerId);
+    if (data) {
+        const auto size = static_cast<int32_t>(std::strlen(data));
+        auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
+        std::memcpy(block.get(), data, static_cast<size_t>(size));
+        entry->SetDataBlock(std::move(block), size);
+    }
+    return entry;
+}
+
+TEST(ViewerToolBox, NoEntryPlainTextAndUnknownViewer) {
+    WidgetTestApp();
+    ui::TViewerToolBox box;
+    EXPECT_TRUE(box.ShowsNoEntry());
+
+    auto text = Entry(1, "<b>not bold</b>");
+    box.ShowLogEntry(text.get());
+    auto* viewer = dynamic_cast<ui::TTextViewer*>(box.CurrentViewer());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->Text(), "<b>not bold</b>");
+
+    auto unknown = Entry(777, nullptr);
+    box.ShowLogEntry(unknown.get());
+    EXPECT_TRUE(box.ShowsUnknown());
+    EXPECT_EQ(box.CurrentViewer(), nullptr);
+    EXPECT_EQ(box.UnknownText(), "A viewer for the selected Log Entry could not be found.\nViewer ID: 777");
+
+    auto none = Entry(ui::kNoViewer, nullptr);
+    box.ShowLogEntry(text.get());
+    box.ShowLogEntry(none.get());
+    EXPECT_TRUE(box.ShowsNoEntry());
+    EXPECT_TRUE(viewer->Text().isEmpty()); // unloaded
+}
+
+TEST(ViewerToolBox, AnErrorOnOneEntryShowsOnlyForThatEntry) {
+    WidgetTestApp();
+    ui::TViewerToolBox box;
+    auto text = Entry(0, "fine");
+    box.ShowLogEntryError(text.get(), "<i>decoding failed</i>");
+    EXPECT_TRUE(box.ShowsUnknown());
+    EXPECT_EQ(box.UnknownText(), "<i>decoding failed</i>\nViewer ID: 0");
+    box.ShowLogEntry(text.get());
+    EXPECT_FALSE(box.ShowsUnknown());
+    ASSERT_NE(box.CurrentViewer(), nullptr);
+}
+
+} // namespace

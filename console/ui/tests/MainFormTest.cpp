@@ -1,0 +1,140 @@
+#include "ui/MainUnit.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "WidgetTestApp.h"
+#include "console/ConfigUnit.h"
+#include "console/PipeServerUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/TcpListenerUnit.h"
+#include "console/ViewUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "varlo/VlSession.h"
+
+namespace {
+
+using namespace console;
+
+class MainForm : public ::testing::Test {
+protected:
+    MainForm() {
+        WidgetTestApp();
+        FConfig = std::make_unique<TConfigFile>(FDir.filePath("Config.ini"), FDir.path());
+        FConfig->SetTcpPort(0); // an ephemeral port
+        FConfig->SetTcpListenOnStartup(true);
+        FConfig->SetPipeListenOnStartup(false);
+        FConfig->SetIgnorePackets(false);
+    }
+
+    std::unique_ptr<ui::TMainForm> Make(const QStringList& arguments = {}) {
+        auto form = std::make_unique<ui::TMainForm>(TCommandLine::Parse(arguments, {}), *FConfig, FDispatcher);
+        form->LoadServers();
+        return form;
+    }
+
+    std::string Connections(ui::TMainForm& form) {
+        return "tcp(port=" + std::to_string(form.TcpListener().BoundPort()) + ", timeout=5000)";
+    }
+
+    QTemporaryDir FDir;
+    inhouse::TScriptedDialogs FDialogs;
+    TPacketDispatcher FDispatcher;
+    std::unique_ptr<TConfigFile> FConfig;
+};
+
+TEST_F(MainForm, StartsWithOneViewAndTheServerPanels) {
+    auto form = Make();
+    EXPECT_TRUE(form->TcpServerEnabled());
+    EXPECT_FALSE(form->PipeServerEnabled());
+    EXPECT_EQ(form->TcpStatusText(), "TCP: 0");
+    EXPECT_EQ(form->PipeStatusText(), "Pipes: -");
+    EXPECT_EQ(form->CountText(), "0 of 0 log entries");
+    ASSERT_NE(form->ActiveViewWidget(), nullptr);
+    EXPECT_EQ(form->Project().ViewManager()->ActiveView()->Title(), "All Log Entries");
+}
+
+TEST_F(MainForm, TenThousandEntriesOverTcpArriveInOrder) {
+    auto form = Make();
+    constexpr int kEntries = 10000;
+    // The client sends on its own thread: the main thread must stay free to take the batches.
+    const std::string connections = Connections(*form);
+    std::atomic<bool> connected{false};
+    std::atomic<bool> go{false};
+    std::thread sender([&] {
+        varlo::TVarlo client("client");
+        client.SetConnections(connections);
+        client.SetEnabled(true);
+        connected = true;
+        while (!go.load())
+            std::this_thread::yield();
+        varlo::TVlSession* session = client.AddSession("Main", true);
+        for (int i = 0; i < kEntries; ++i)
+            session->LogMessage("entry " + std::to_string(i));
+        client.SetEnabled(false);
+    });
+    const bool oneClient = QTest::qWaitFor([&] { return form->TcpStatusText() == "TCP : 1"; }, 20000);
+    go = true;
+    EXPECT_TRUE(oneClient);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connected.load(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Project().ViewManager()->ActiveView()->LogEntryCount() >= kEntries; },
+                    120000));
+    sender.join();
+    TView* view = form->Project().ViewManager()->ActiveView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->LogEntryCount() >= kEntries; }, 120000));
+    ASSERT_EQ(view->LogEntryCount(), kEntries);
+    for (int i = 0; i < kEntries; ++i)
+        ASSERT_EQ(view->Rows().Entry(i)->Title(), QString("entry %1").arg(i));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->TcpStatusText() == "TCP : 0"; }, 20000));
+    EXPECT_EQ(form->CountText(), "0 of 10000 log entries");
+}
+
+TEST_F(MainForm, CommandLinePortAppliesToTheFirstStartOnly) {
+    // Find a free port by letting the listener pick one, then ask for it.
+    uint16_t port;
+    {
+        TTcpListener probe(FDispatcher);
+        probe.SetPort(0);
+        probe.SetActive(true);
+        port = probe.BoundPort();
+    }
+    auto form = Make({QString("/TcpPort:%1").arg(port)});
+    EXPECT_EQ(form->TcpListener().BoundPort(), port);
+    form->SetTcpServerEnabled(false);
+    EXPECT_EQ(form->TcpStatusText(), "TCP: -");
+    form->SetTcpServerEnabled(true);
+    EXPECT_NE(form->TcpListener().BoundPort(), port); // the configured one (ephemeral) now
+}
+
+TEST_F(MainForm, StopsUnderLoadWithoutDeadlock) {
+    auto form = Make();
+    const std::string connections = Connections(*form);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&, c] {
+            varlo::TVarlo client("load" + std::to_string(c));
+            client.SetOnError([](varlo::TVarloCore&, const std::exception&) {});
+            client.SetConnections(connections);
+            client.SetEnabled(true);
+            varlo::TVlSession* session = client.AddSession("Main", true);
+            while (!stop.load())
+                session->LogMessage("load");
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Project().ViewManager()->ActiveView()->LogEntryCount() > 1000; },
+                                60000));
+    form->Shutdown();
+    EXPECT_FALSE(form->TcpListener().Active());
+    stop = true;
+    for (auto& t : clients)
+        t.join();
+    form.reset();
+}
+
+} // namespace
