@@ -92,7 +92,9 @@ TEST(CloudStream, HandshakeOkPerPacketAndProgressStates) {
     packets.push_back(Reference("next-file", "NEXT"));
     TFakePacketSender sender("localhost", Serve(seen, packets));
     TListenerRun run(sender.Port(), "file-1");
+    ASSERT_TRUE(sender.WaitForScripts(1));
 
+    std::lock_guard guard(seen.Lock);
     EXPECT_EQ(seen.Banner, "Varlo Console v4.0.0.236\r");
     EXPECT_EQ(seen.Request, "readkey=KEY&virtualfileid=file-1&index=0\r");
     EXPECT_EQ(seen.Oks, static_cast<int>(packets.size()));

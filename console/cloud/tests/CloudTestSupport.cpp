@@ -108,6 +108,11 @@ TFakePacketSender::~TFakePacketSender() {
     FThread.join();
 }
 
+bool TFakePacketSender::WaitForScripts(int count) {
+    std::unique_lock lock(FLock);
+    return FScriptEnded.wait_for(lock, std::chrono::seconds(10), [&] { return FScriptsDone >= count; });
+}
+
 void TFakePacketSender::Run() {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate_file(context, FCertificate.c_str(), SSL_FILETYPE_PEM);
@@ -127,6 +132,11 @@ void TFakePacketSender::Run() {
             TSenderSide side(ssl);
             FScript(side, index);
         }
+        {
+            std::lock_guard guard(FLock);
+            ++FScriptsDone;
+        }
+        FScriptEnded.notify_all();
         SSL_free(ssl);
         ERR_clear_error();
     }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,6 +56,9 @@ public:
     ~TFakePacketSender();
     uint16_t Port() const { return FListen.Port(); }
     int Connections() const { return FConnections.load(); }
+    // Bounded wait until the script has ended on count connections (the reader may finish
+    // before the sender has counted the last answer).
+    bool WaitForScripts(int count);
 
 private:
     void Run();
@@ -63,6 +67,9 @@ private:
     TScript FScript;
     std::atomic<int> FConnections{0};
     std::atomic<bool> FStop{false};
+    std::mutex FLock;
+    std::condition_variable FScriptEnded;
+    int FScriptsDone = 0;
     std::thread FThread;
 };
 
