@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -363,30 +365,70 @@ ListeningSocket::~ListeningSocket() {
     Close();
 }
 
+std::vector<std::string> LocalAddresses() {
+    std::vector<std::string> result;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        ThrowSystem("getifaddrs", errno);
+    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr)
+            continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        const int family = entry->ifa_addr->sa_family;
+        if (family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+        else if (family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(entry->ifa_addr)->sin6_addr, text, sizeof text);
+        else
+            continue;
+        if (std::find(result.begin(), result.end(), text) == result.end())
+            result.emplace_back(text);
+    }
+    freeifaddrs(list);
+    return result;
+}
+
 void ListeningSocket::ListenTcpLoopback(uint16_t port) {
+    ListenTcp("127.0.0.1", port);
+}
+
+void ListeningSocket::ListenTcp(const std::string& address, uint16_t port) {
     Close();
-    Descriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    if (inet_pton(AF_INET, address.c_str(), &in4->sin_addr) == 1) {
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        size = sizeof(sockaddr_in);
+    } else if (inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr) == 1) {
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        size = sizeof(sockaddr_in6);
+    } else {
+        throw SocketError(SocketError::skResolve, "Not a numeric address: " + address, EINVAL);
+    }
+    Descriptor fd(socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.Get() < 0)
         ThrowSystem("socket", errno);
     int one = 1;
     setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (storage.ss_family == AF_INET6)
+        setsockopt(fd.Get(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    if (bind(fd.Get(), reinterpret_cast<sockaddr*>(&storage), size) != 0) {
         int error = errno;
-        ThrowSystem("Can't bind 127.0.0.1:" + std::to_string(port), error);
+        ThrowSystem("Can't bind " + address + ":" + std::to_string(port), error);
     }
     if (listen(fd.Get(), SOMAXCONN) != 0)
         ThrowSystem("listen", errno);
-    socklen_t length = sizeof address;
-    if (getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    socklen_t length = size;
+    if (getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
         ThrowSystem("getsockname", errno);
     FWakeHandle = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (FWakeHandle < 0)
         ThrowSystem("eventfd", errno);
-    FPort = ntohs(address.sin_port);
+    FPort = ntohs(storage.ss_family == AF_INET ? in4->sin_port : in6->sin6_port);
     FTcp = true;
     FHandle = fd.Release();
 }

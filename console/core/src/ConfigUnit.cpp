@@ -73,7 +73,7 @@ struct TConfigFile::TTables {
         {"Settings", "FollowSystemStyle", &TConfigFile::FFollowSystemStyle, true},
         {"Pipes", "ListenOnStartup", &TConfigFile::FPipeListenOnStartup, true},
         {"Tcp", "ListenOnStartup", &TConfigFile::FTcpListenOnStartup, true},
-        {"Tcp", "UseAllInterfaces", &TConfigFile::FTcpUseAllInterfaces, true},
+        {"Tcp", "UseAllInterfaces", &TConfigFile::FTcpUseAllInterfaces, false},
         {"Tcp", "EnablePacketSizeLimit", &TConfigFile::FTcpEnablePacketSizeLimit, false},
     };
     static constexpr TInt kInts[] = {

@@ -69,6 +69,21 @@ QString ReadBannerLine(TSocketReader& reader, int socketHandle, int timeoutMs) {
     return QString::fromLatin1(line);
 }
 
+QStringList TcpBindAddresses(bool useAllInterfaces, const QStringList& interfaces,
+                             const QStringList& localAddresses) {
+    if (useAllInterfaces)
+        return {QString::fromLatin1(kAllInterfaces)};
+    QStringList result;
+    for (const QString& address : interfaces) {
+        const bool usable = address == QLatin1String("127.0.0.1") || localAddresses.contains(address);
+        if (usable && !result.contains(address))
+            result << address;
+    }
+    if (result.isEmpty())
+        result << QStringLiteral("127.0.0.1");
+    return result;
+}
+
 TTcpListener::TTcpListener(TPacketDispatcher& dispatcher) : TReceptionServer(dispatcher, true) {}
 
 TTcpListener::~TTcpListener() {
@@ -80,16 +95,29 @@ void TTcpListener::SetActive(bool active) {
         return;
     if (!active) {
         FActive = false;
-        FServer.Stop();
+        for (auto& server : FServers)
+            server->Stop();
+        FServers.clear();
         return;
     }
-    FServer.Listener().ListenTcpLoopback(FPort);
-    platform::SocketServer::THandlers handlers;
-    handlers.Serve = [this](platform::ServerConnection& connection) { Serve(connection); };
-    handlers.Error = [](const std::exception& error) {
-        SelfLog(skError, QStringLiteral("TCP listener: %1").arg(ErrorText(error)));
-    };
-    FServer.Start(std::move(handlers));
+    const QStringList addresses = FAddresses.isEmpty() ? QStringList{QStringLiteral("127.0.0.1")} : FAddresses;
+    std::vector<std::unique_ptr<platform::SocketServer>> servers;
+    uint16_t port = FPort;
+    for (const QString& address : addresses) {
+        auto server = std::make_unique<platform::SocketServer>();
+        server->Listener().ListenTcp(address.toStdString(), port);
+        port = server->Listener().Port();
+        servers.push_back(std::move(server));
+    }
+    for (auto& server : servers) {
+        platform::SocketServer::THandlers handlers;
+        handlers.Serve = [this](platform::ServerConnection& connection) { Serve(connection); };
+        handlers.Error = [](const std::exception& error) {
+            SelfLog(skError, QStringLiteral("TCP listener: %1").arg(ErrorText(error)));
+        };
+        server->Start(std::move(handlers));
+    }
+    FServers = std::move(servers);
     FActive = true;
 }
 

@@ -76,7 +76,7 @@ TEST_F(ConfigTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(c->PipeName(), "varlo");
     EXPECT_TRUE(c->TcpListenOnStartup());
     EXPECT_EQ(c->TcpPort(), 4228);
-    EXPECT_TRUE(c->TcpUseAllInterfaces());
+    EXPECT_FALSE(c->TcpUseAllInterfaces()); // loopback unless the user opens the port
     EXPECT_FALSE(c->TcpEnablePacketSizeLimit());
     EXPECT_EQ(c->TcpPacketSizeLimit(), 2097152);
     EXPECT_TRUE(c->TcpInterfaces().isEmpty());
@@ -136,7 +136,7 @@ TEST_F(ConfigTest, EveryPropertyRoundTrips) {
     c->SetPipeName("other pipe");
     c->SetTcpListenOnStartup(false);
     c->SetTcpPort(5000);
-    c->SetTcpUseAllInterfaces(false);
+    c->SetTcpUseAllInterfaces(true);
     c->SetTcpEnablePacketSizeLimit(true);
     c->SetTcpPacketSizeLimit(1024);
     c->SetTcpInterfaces({"10.0.0.1", "127.0.0.1"});
@@ -192,7 +192,7 @@ TEST_F(ConfigTest, EveryPropertyRoundTrips) {
     EXPECT_EQ(d->PipeName(), "other pipe");
     EXPECT_FALSE(d->TcpListenOnStartup());
     EXPECT_EQ(d->TcpPort(), 5000);
-    EXPECT_FALSE(d->TcpUseAllInterfaces());
+    EXPECT_TRUE(d->TcpUseAllInterfaces());
     EXPECT_TRUE(d->TcpEnablePacketSizeLimit());
     EXPECT_EQ(d->TcpPacketSizeLimit(), 1024);
     EXPECT_EQ(d->TcpInterfaces(), QStringList({"10.0.0.1", "127.0.0.1"}));

@@ -268,4 +268,72 @@ TEST_F(TcpListener, StoppingUnderFullLoadWithABatchInFlightNeverDeadlocks) {
     EXPECT_EQ(FDispatcher.ClientCount(), 0);
 }
 
+struct TBindCase {
+    const char* Name;
+    bool UseAll;
+    QStringList Interfaces;
+    QStringList Expected;
+};
+
+TEST(TcpBindAddresses, FollowTheSettings) {
+    const QStringList local{"127.0.0.1", "192.168.5.7", "::1"};
+    const TBindCase cases[] = {
+        {"all interfaces ignore the list", true, {"192.168.5.7"}, {"0.0.0.0"}},
+        {"listed local addresses, in order", false, {"192.168.5.7", "127.0.0.1"}, {"192.168.5.7", "127.0.0.1"}},
+        {"an address the machine lacks is skipped", false, {"10.9.9.9", "192.168.5.7"}, {"192.168.5.7"}},
+        {"loopback counts even when not listed locally", false, {"127.0.0.1"}, {"127.0.0.1"}},
+        {"IPv6 local address", false, {"::1"}, {"::1"}},
+        {"duplicates bind once", false, {"127.0.0.1", "127.0.0.1"}, {"127.0.0.1"}},
+        {"empty list stays on loopback", false, {}, {"127.0.0.1"}},
+        {"nothing usable stays on loopback", false, {"10.9.9.9", "garbage"}, {"127.0.0.1"}},
+    };
+    for (const TBindCase& c : cases)
+        EXPECT_EQ(TcpBindAddresses(c.UseAll, c.Interfaces, local), c.Expected) << c.Name;
+}
+
+bool Answers(const std::string& address, uint16_t port) {
+    try {
+        platform::Socket socket = platform::Socket::ConnectTcp(address, port, 5000);
+        return socket.ReceiveLine() == kConsoleBanner;
+    } catch (const platform::SocketError&) {
+        return false;
+    }
+}
+
+TEST(TcpListenerBinding, ListensOnEachGivenAddressOnOnePortAndNowhereElse) {
+    std::signal(SIGPIPE, SIG_IGN);
+    TPacketDispatcher dispatcher;
+    TTcpListener listener(dispatcher);
+    listener.SetPort(0);
+    listener.SetAddresses({"127.0.0.1", "127.0.0.2"});
+    listener.SetActive(true);
+    const uint16_t port = listener.BoundPort();
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(Answers("127.0.0.1", port));
+    EXPECT_TRUE(Answers("127.0.0.2", port));
+    EXPECT_FALSE(Answers("127.0.0.3", port));
+    listener.SetActive(false);
+    EXPECT_FALSE(Answers("127.0.0.2", port));
+}
+
+TEST(TcpListenerBinding, OnlyTheSecondLoopbackAddress) {
+    TPacketDispatcher dispatcher;
+    TTcpListener listener(dispatcher);
+    listener.SetPort(0);
+    listener.SetAddresses({"127.0.0.2"});
+    listener.SetActive(true);
+    EXPECT_TRUE(Answers("127.0.0.2", listener.BoundPort()));
+    EXPECT_FALSE(Answers("127.0.0.1", listener.BoundPort()));
+}
+
+TEST(TcpListenerBinding, AFailedAddressLeavesNothingListening) {
+    TPacketDispatcher dispatcher;
+    TTcpListener listener(dispatcher);
+    listener.SetPort(0);
+    listener.SetAddresses({"127.0.0.1", "not-an-address"});
+    EXPECT_THROW(listener.SetActive(true), platform::SocketError);
+    EXPECT_FALSE(listener.Active());
+    EXPECT_EQ(listener.BoundPort(), 0);
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/SingleInstanceUnit.h"
 #include "ui/UiUtilsUnit.h"
 
 int main(int argc, char** argv) {
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
     ui::InstallAppearanceHooks(ui::GetAppearanceManager());
 
     console::TConfigFile& config = console::GetConfigFile();
+    // Every console listens, so that a later one in single-instance mode can hand over to it.
+    ui::TSingleInstance instance;
+    if (config.SingleInstanceOnly() && instance.HandOver(commandLine.LogFiles))
+        return 0;
+    instance.Listen();
     ui::TSharedDataModule shared(config, ui::GetAppearanceManager());
 
     const console::TStartState startState = console::StartState(
@@ -59,7 +65,16 @@ int main(int argc, char** argv) {
             form.showMinimized();
         else
             form.show();
+        instance.SetOnFiles([&form](const QStringList& files) {
+            if (!files.isEmpty() && form.FileOpener())
+                form.OpenFiles(files);
+            form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
+            form.show();
+            form.raise();
+            form.activateWindow();
+        });
         result = QApplication::exec();
+        instance.SetOnFiles(nullptr);
         form.Shutdown();
     }
     console::TPacketDispatcher::FreeSingleton();

@@ -268,6 +268,12 @@ void TMainForm::SetTcpServerEnabled(bool enabled) {
         FTcpListener->SetPort(static_cast<uint16_t>(port));
         FTcpListener->SetEnablePacketSizeLimit(FConfig.TcpEnablePacketSizeLimit());
         FTcpListener->SetPacketSizeLimit(static_cast<uint32_t>(FConfig.TcpPacketSizeLimit()));
+        QStringList local;
+        if (!FConfig.TcpUseAllInterfaces())
+            for (const std::string& address : platform::LocalAddresses())
+                local << QString::fromStdString(address);
+        FTcpListener->SetAddresses(
+            console::TcpBindAddresses(FConfig.TcpUseAllInterfaces(), FConfig.TcpInterfaces(), local));
         FTcpListener->SetLogEnabled(true);
         FTcpListener->SetOnLog([this](const QString& text, console::TConnectionLogType type, const QString& client) {
             FConnectionLog.SynchronizedAdd(text, type, client);

@@ -97,6 +97,9 @@ private:
     size_t FPendingPos = 0;
 };
 
+// The machine's numeric IPv4 and IPv6 addresses as the network stack lists them now.
+std::vector<std::string> LocalAddresses();
+
 // A listening socket for servers and test doubles. Accept can be interrupted.
 class ListeningSocket {
 public:
@@ -107,6 +110,9 @@ public:
 
     // Binds 127.0.0.1:port (0: an ephemeral port) with SO_REUSEADDR.
     void ListenTcpLoopback(uint16_t port);
+    // Binds a numeric IPv4 or IPv6 address ("0.0.0.0": every IPv4 interface) at
+    // port (0: an ephemeral port) with SO_REUSEADDR. Throws for a malformed address.
+    void ListenTcp(const std::string& address, uint16_t port);
     // Binds a Unix socket at path with mode 0600; the path must not exist.
     // Close() removes the file again unless another socket has taken its place.
     void ListenUnix(const std::string& path);

@@ -12,9 +12,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "console/ReceptionServerUnit.h"
 #include "platform/SocketServer.h"
@@ -32,6 +35,14 @@ inline constexpr size_t kMaxBannerLength = 4096;
 // kMaxBannerLength bytes, or when the connection ends.
 QString ReadBannerLine(TSocketReader& reader, int socketHandle, int timeoutMs);
 
+inline constexpr const char* kAllInterfaces = "0.0.0.0";
+
+// The addresses to listen on: every interface when useAllInterfaces, else those of
+// interfaces that are local addresses now or "127.0.0.1", each once. When none
+// of them applies, "127.0.0.1": an empty choice never opens every interface.
+QStringList TcpBindAddresses(bool useAllInterfaces, const QStringList& interfaces,
+                             const QStringList& localAddresses);
+
 class TTcpListener final : public TReceptionServer {
 public:
     explicit TTcpListener(TPacketDispatcher& dispatcher = TPacketDispatcher::GetSingleton());
@@ -39,13 +50,17 @@ public:
     TTcpListener(const TTcpListener&) = delete;
     TTcpListener& operator=(const TTcpListener&) = delete;
 
-    // Listens on 127.0.0.1 at Port (0: an ephemeral port, then see BoundPort).
-    // Throws platform::SocketError when the port cannot be bound.
+    // Listens on each of Addresses at Port (0: an ephemeral port, the one the
+    // first address got for all, then see BoundPort). Throws platform::SocketError
+    // when an address cannot be bound; then nothing listens.
     void SetActive(bool active);
+    // Numeric addresses; empty: 127.0.0.1. Takes effect at the next activation.
+    const QStringList& Addresses() const { return FAddresses; }
+    void SetAddresses(const QStringList& addresses) { FAddresses = addresses; }
     bool Active() const { return FActive; }
     uint16_t Port() const { return FPort; }
     void SetPort(uint16_t port) { FPort = port; }
-    uint16_t BoundPort() const { return FServer.Listener().Port(); }
+    uint16_t BoundPort() const { return FServers.empty() ? 0 : FServers.front()->Listener().Port(); }
 
     // May change while the listener runs: a connection reads them for each packet
     // (the banner time-out when it starts).
@@ -63,7 +78,8 @@ private:
     std::atomic<bool> FEnablePacketSizeLimit{false};
     std::atomic<uint32_t> FPacketSizeLimit{2097152};
     std::atomic<int> FBannerTimeoutMs{kBannerTimeoutMs};
-    platform::SocketServer FServer;
+    QStringList FAddresses;
+    std::vector<std::unique_ptr<platform::SocketServer>> FServers;
 };
 
 } // namespace console

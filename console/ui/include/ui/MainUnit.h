@@ -72,6 +72,7 @@ public:
     TViewerToolBox& ViewerToolBox() { return *FViewerToolBox; }
 
     void SetFileOpener(IFileOpener* opener) { FFileOpener = opener; }
+    IFileOpener* FileOpener() const { return FFileOpener; }
     // How dates are shown (the settings' time format).
     void SetTimeFormatter(std::function<QString(varlo::TVlDateTime)> format) { FFormatTime = std::move(format); }
     void OpenFiles(const QStringList& files);
