@@ -3,6 +3,9 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -126,6 +129,23 @@ TEST_F(LogFileOpener, EncryptedFileOpensWithTheKeyTypedInTheForm) {
     FForm->OpenFiles({Path("e.vlg")});
     EXPECT_EQ(Titles(), QStringList({"secret"}));
     EXPECT_EQ(shown, QStringList({"", "wrong"})); // the previous text comes back
+}
+
+TEST_F(LogFileOpener, DroppedFilesOpenUnlessTheProjectIsHeld) {
+    WriteLog(Path("d.vlg"), {"dropped"});
+    FForm->Project().LockForAction(true);
+    EXPECT_FALSE(FForm->DropFiles({Path("d.vlg")}));
+    EXPECT_TRUE(Titles().isEmpty());
+    FForm->Project().LockForAction(false);
+
+    auto* data = new QMimeData; // owned by the event's sender in real drops
+    data->setUrls({QUrl::fromLocalFile(Path("d.vlg"))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(FForm.get())->event(&drop); // no drag manager offscreen
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Titles(), QStringList({"dropped"}));
+    delete data;
 }
 
 // The form without a modal loop: what the asker gives back on OK and on Cancel.
