@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QTimer>
 
 #include "console/CommandLineUnit.h"
 #include "console/ConfigUnit.h"
@@ -11,8 +12,10 @@
 #include "inhouse/OstrelWidgetDialogsUnit.h"
 #include "platform/LockFile.h"
 #include "ui/AppearanceManager.h"
+#include "ui/LogFileOpenerUnit.h"
 #include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
+#include "ui/SecretKeyUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/SingleInstanceUnit.h"
 #include "ui/UiUtilsUnit.h"
@@ -59,6 +62,9 @@ int main(int argc, char** argv) {
         ui::TMainForm form(commandLine, config, console::TPacketDispatcher::GetSingleton());
         form.SetTimeFormatter([&shared](varlo::TVlDateTime time) { return shared.FormatTimeFromConfig(time); });
         form.LoadServers();
+        ui::TSecretKeyAsker keyAsker(&form);
+        ui::TLogFileOpener opener(form, &keyAsker, [&shared] { return shared.AskForReset(); });
+        form.SetFileOpener(&opener);
         splash.reset();
         // Until the tray icon exists, a window that starts in the tray starts minimised.
         if (startState != console::ssShown)
@@ -73,6 +79,7 @@ int main(int argc, char** argv) {
             form.raise();
             form.activateWindow();
         });
+        QTimer::singleShot(0, &form, [&form, &commandLine] { form.OpenFiles(commandLine.LogFiles); });
         result = QApplication::exec();
         instance.SetOnFiles(nullptr);
         form.Shutdown();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -227,6 +229,41 @@ void TMainForm::OpenFiles(const QStringList& files) {
     }
     inhouse::Dialogs().ShowMessageBox(inhouse::mtInformation,
                                       QStringLiteral("Opening log files is not available in this build."), 0);
+}
+
+bool TMainForm::DropFiles(const QStringList& files) {
+    if (!FIntake->AcceptDragFiles())
+        return false;
+    if (!files.isEmpty())
+        OpenFiles(files);
+    return true;
+}
+
+namespace {
+
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList files;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (FIntake->AcceptDragFiles() && !LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty() || !FIntake->AcceptDragFiles())
+        return;
+    event->acceptProposedAction();
+    // The load runs its own message loop: not inside the drag source's drop.
+    QMetaObject::invokeMethod(this, [this, files] { DropFiles(files); }, Qt::QueuedConnection);
 }
 
 void TMainForm::LoadServers() {

@@ -76,6 +76,13 @@ public:
     // How dates are shown (the settings' time format).
     void SetTimeFormatter(std::function<QString(varlo::TVlDateTime)> format) { FFormatTime = std::move(format); }
     void OpenFiles(const QStringList& files);
+    // Dropped files open through the opener, but not while the project is held for an
+    // action; false when refused.
+    bool DropFiles(const QStringList& files);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateActions();

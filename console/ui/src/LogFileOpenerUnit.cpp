@@ -1,0 +1,33 @@
+#include "ui/LogFileOpenerUnit.h"
+
+#include "console/LogFileUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "ui/ProgressUnit.h"
+
+namespace ui {
+
+TLogFileOpener::TLogFileOpener(TMainForm& form, console::ISecretKeyAsker* keyAsker,
+                               std::function<bool()> askForReset, std::function<bool()> ignoreClear)
+    : FForm(form), FKeyAsker(keyAsker), FAskForReset(std::move(askForReset)), FIgnoreClear(std::move(ignoreClear)) {}
+
+void TLogFileOpener::OpenFiles(const QStringList& files) {
+    if (files.isEmpty())
+        return;
+    TProgressWindow progress(&FForm);
+    console::TLogFiles loader(FForm.Project(), progress, FKeyAsker);
+    if (FAskForReset)
+        loader.SetAskForReset(FAskForReset);
+    if (FIgnoreClear)
+        loader.SetIgnoreClear(FIgnoreClear);
+    bool first = true;
+    for (const QString& file : files) {
+        try {
+            loader.LoadLogFile(file, first);
+        } catch (const std::exception& e) {
+            inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
+        }
+        first = false;
+    }
+}
+
+} // namespace ui

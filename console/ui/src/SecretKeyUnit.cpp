@@ -1,0 +1,95 @@
+#include "ui/SecretKeyUnit.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "inhouse/OstrelDialogsUnit.h"
+
+namespace ui {
+
+TSecretKeyForm::TSecretKeyForm(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("SecretKeyForm"));
+    setWindowTitle(QStringLiteral("Enter Secret Key"));
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("The log is encrypted. Please enter the key: "), this);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+
+    auto* row = new QHBoxLayout;
+    FKeyEdit = new QLineEdit(this);
+    FKeyEdit->setObjectName(QStringLiteral("KeyEdit"));
+    FKeyEdit->setMinimumWidth(260);
+    FClearButton = new QToolButton(this);
+    FClearButton->setObjectName(QStringLiteral("ClearKeyButton"));
+    FClearButton->setText(QStringLiteral("X"));
+    FClearButton->setToolTip(QStringLiteral("Clear secret key"));
+    row->addWidget(FKeyEdit, 1);
+    row->addWidget(FClearButton);
+    layout->addLayout(row);
+
+    FClearText = new QCheckBox(QStringLiteral("Show as clear text"), this);
+    FClearText->setObjectName(QStringLiteral("ShowClearTextCheck"));
+    layout->addWidget(FClearText);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OkButton"));
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("CancelButton"));
+    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
+        ->setObjectName(QStringLiteral("HelpButton"));
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { inhouse::ShowHelpContext(kHelpContext); });
+    connect(FClearText, &QCheckBox::toggled, this, &TSecretKeyForm::ShowClearText);
+    connect(FClearButton, &QToolButton::clicked, this, [this] {
+        FKeyEdit->clear();
+        FKeyEdit->setFocus();
+    });
+    ShowClearText(false);
+    FKeyEdit->setFocus();
+}
+
+TSecretKeyForm::~TSecretKeyForm() {
+    FKeyEdit->clear();
+}
+
+void TSecretKeyForm::ShowClearText(bool clear) {
+    FKeyEdit->setEchoMode(clear ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void TSecretKeyForm::SetEntry(const console::TSecretKeyEntry& entry) {
+    FKeyEdit->setText(entry.Text);
+    FClearText->setChecked(entry.ShowClearText);
+    ShowClearText(entry.ShowClearText);
+}
+
+void TSecretKeyForm::TakeEntry(console::TSecretKeyEntry& entry) {
+    entry.Wipe();
+    entry.Text = FKeyEdit->text();
+    entry.ShowClearText = FClearText->isChecked();
+    FKeyEdit->clear();
+}
+
+bool TSecretKeyAsker::AskSecretKey(console::TSecretKeyEntry& entry) {
+    TSecretKeyForm form(FOwner);
+    form.SetEntry(entry);
+    const int result = FRunner ? FRunner(form) : form.exec();
+    if (result != QDialog::Accepted) {
+        form.KeyEdit()->clear();
+        return false;
+    }
+    form.TakeEntry(entry);
+    return true;
+}
+
+} // namespace ui
