@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "ConfigFileFixture.h"
+#include "FileSizeLimit.h"
 #include "varlo/VlConnections.h"
 
 using namespace builder;
@@ -168,26 +167,6 @@ TEST_F(ConfigWriterTest, ReplacingKeepsTheModeAndWritesThroughLinks) {
     EXPECT_EQ(QDir(FFolder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{"link.vlk", "real.vlk"}));
 }
-
-// Makes writes beyond a few bytes fail for the test's duration (also for root).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 TEST_F(ConfigWriterTest, FailedWriteKeepsThePreviousFile) {
     const QString fileName = Write("AppName = old\r\n", "keep.vlk");
