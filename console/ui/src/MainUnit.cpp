@@ -16,7 +16,10 @@
 #include "console/TcpListenerUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
+#include "inhouse/OstrelStyleManagerUnit.h"
+#include "ui/AppearanceManager.h"
 #include "ui/LogEntryViewerUnit.h"
 #include "ui/LogUnit.h"
 #include "ui/ViewWidgetUnit.h"
@@ -209,6 +212,10 @@ void TMainForm::CreateViewTab(console::TView& view) {
     auto* widget = new TViewWidget(sheet);
     widget->setObjectName(QStringLiteral("ViewWidget"));
     widget->SetView(&view);
+    // Light row colours would hide the light text of the dark style.
+    widget->SetDarken([](const QColor& color) {
+        return inhouse::ToQColor(GetAppearanceManager().DarkenColorIfDarkStyle(inhouse::FromQColor(color)));
+    });
     layout->addWidget(widget);
     FViewWidgets.emplace_back(&view, widget);
     FViewPageControl->AddPage(sheet);
