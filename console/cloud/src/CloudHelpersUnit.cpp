@@ -1,5 +1,11 @@
 #include "cloud/CloudHelpersUnit.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUuid>
+
 #include "console/ConsoleError.h"
 
 namespace cloud {
@@ -101,6 +107,55 @@ QString FileCountText(int32_t itemCount) {
 
 QString PageOfPagesText(int32_t currentPage, int32_t pageCount) {
     return FormatWithValues(QStringLiteral("%s of %s"), {QString::number(currentPage), QString::number(pageCount)});
+}
+
+QString MakeGuidFileName(const QString& folder, const QString& extension) {
+    const QUuid guid = QUuid::createUuid();
+    if (guid.isNull()) return {};
+    QString name = guid.toString(QUuid::WithBraces).toUpper();
+    const QString ext = extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
+    if (!folder.isEmpty()) name = folder + QLatin1Char('/') + name;
+    if (!ext.isEmpty()) name += QLatin1Char('.') + ext;
+    static const QRegularExpression slashes(QStringLiteral("/{2,}"));
+    return name.replace(slashes, QStringLiteral("/"));
+}
+
+QString CloudBrowserDataFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = (base.isEmpty() ? QDir::homePath() : base) + QStringLiteral("/VarloCloudBrowser/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void AppendLogLine(const QString& fileName, const QString& message, const QString& tag, bool withTime) {
+    try {
+        if (!fileName.contains(QLatin1Char('/'))) return;
+        QStringList parts;
+        if (withTime) parts << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+        static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+        for (const QString* part : {&tag, &message}) {
+            if (!part->isEmpty()) parts << QString(*part).replace(lineBreaks, QStringLiteral(" "));
+        }
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+        // One write, so lines of concurrent writers don't interleave.
+        file.write((parts.join(QStringLiteral(" | ")) + QLatin1Char('\n')).toUtf8());
+    } catch (...) {
+        // The error log never fails its caller.
+    }
+}
+
+void TVirtualFileLogger::Log(const QString& message) const {
+    if (!LogToFile()) return;
+    try {
+        AppendLogLine(FFileName.isEmpty() ? CloudBrowserDataFolder() + QStringLiteral("error.log") : FFileName, message);
+    } catch (...) {
+    }
+}
+
+TVirtualFileLogger& VirtualFileLogger() {
+    static TVirtualFileLogger logger;
+    return logger;
 }
 
 } // namespace cloud

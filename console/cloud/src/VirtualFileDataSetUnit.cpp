@@ -33,7 +33,7 @@ int64_t RequiredUnixSeconds(const QJsonObject& item, const char* name) {
 
 } // namespace
 
-const QStringList& TVirtualFileDataSet::FieldNames() {
+const QStringList& TVirtualFileCursor::FieldNames() {
     static const QStringList names = [] {
         QStringList list{QStringLiteral("RowId"), QStringLiteral("Id"), QStringLiteral("AppId"),
                          QStringLiteral("Timestamp"), QStringLiteral("ExpiresAt")};
@@ -48,14 +48,15 @@ const QStringList& TVirtualFileDataSet::FieldNames() {
 
 void TVirtualFileDataSet::RefreshDataSet(const QJsonArray& items, int32_t firstRowNumber, const QDateTime& nowUtc) {
     FPopulating = true;
-    FRecords.clear();
+    auto records = std::make_shared<std::vector<TRecord>>();
+    FRecords = records;
     FCurrent = -1;
     int64_t rowNumber = firstRowNumber;
     try {
         for (const QJsonValue& element : items) {
             if (!element.isObject()) break;
             const QJsonObject item = element.toObject();
-            std::vector<QVariant> record(static_cast<size_t>(FieldNames().size()), QVariant(QString()));
+            TRecord record(static_cast<size_t>(FieldNames().size()), QVariant(QString()));
             record[0] = QString::number(rowNumber++);
             record[1] = RequiredString(item, "id");
             record[2] = RequiredString(item, "appId");
@@ -68,26 +69,27 @@ void TVirtualFileDataSet::RefreshDataSet(const QJsonArray& items, int32_t firstR
                 record[static_cast<size_t>(kFirstLabelField + 2 * k)] = RequiredString(label, "name");
                 record[static_cast<size_t>(kFirstLabelField + 2 * k + 1)] = RequiredString(label, "value");
             }
-            FRecords.push_back(std::move(record));
+            records->push_back(std::move(record));
         }
     } catch (const std::exception&) {
         // The records read so far stay; the answer's remainder is dropped without a message.
     }
     First();
+    FDataSetFromAPI = static_cast<const TVirtualFileCursor&>(*this);
     FPopulating = false;
 }
 
-bool TVirtualFileDataSet::Next() {
+bool TVirtualFileCursor::Next() {
     if (FCurrent < 0 || FCurrent + 1 >= RecordCount()) return false;
     ++FCurrent;
     return true;
 }
 
-bool TVirtualFileDataSet::Locate(const QString& fieldName, const QString& value) {
+bool TVirtualFileCursor::Locate(const QString& fieldName, const QString& value) {
     const int field = FieldIndex(fieldName);
     if (field < 0) return false;
     for (int i = 0; i < RecordCount(); ++i) {
-        if (FRecords[static_cast<size_t>(i)][static_cast<size_t>(field)].toString() == value) {
+        if ((*FRecords)[static_cast<size_t>(i)][static_cast<size_t>(field)].toString() == value) {
             FCurrent = i;
             return true;
         }
@@ -95,19 +97,19 @@ bool TVirtualFileDataSet::Locate(const QString& fieldName, const QString& value)
     return false;
 }
 
-int TVirtualFileDataSet::FieldIndex(const QString& fieldName) {
+int TVirtualFileCursor::FieldIndex(const QString& fieldName) {
     const QStringList& names = FieldNames();
     for (int i = 0; i < names.size(); ++i)
         if (names[i].compare(fieldName, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
-QVariant TVirtualFileDataSet::FieldValue(int fieldIndex) const {
+QVariant TVirtualFileCursor::FieldValue(int fieldIndex) const {
     if (FCurrent < 0 || fieldIndex < 0 || fieldIndex >= FieldNames().size()) return {};
-    return FRecords[static_cast<size_t>(FCurrent)][static_cast<size_t>(fieldIndex)];
+    return (*FRecords)[static_cast<size_t>(FCurrent)][static_cast<size_t>(fieldIndex)];
 }
 
-QString TVirtualFileDataSet::FieldText(int fieldIndex) const {
+QString TVirtualFileCursor::FieldText(int fieldIndex) const {
     const QVariant value = FieldValue(fieldIndex);
     if (fieldIndex == kTimestampField && value.isValid()) {
         const QDateTime local = value.toDateTime().toLocalTime();

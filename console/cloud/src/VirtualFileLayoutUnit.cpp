@@ -1,6 +1,7 @@
 #include "cloud/VirtualFileLayoutUnit.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <algorithm>
 
 #include "console/IniFileUnit.h"
@@ -17,6 +18,10 @@ T* ChildAt(const std::vector<std::unique_ptr<T>>& list, int index) {
 template <typename T>
 void DeleteAt(std::vector<std::unique_ptr<T>>& list, int index) {
     if (index >= 0 && index < static_cast<int>(list.size())) list.erase(list.begin() + index);
+}
+
+TVlColor ReadColor(const console::TIniImage& ini, const QString& section, const char* key, TVlColor defaultValue) {
+    return TextToColor(ini.ReadString(section, QLatin1String(key), QString())).value_or(defaultValue);
 }
 
 } // namespace
@@ -99,10 +104,10 @@ TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRe
     TVirtualFileViewer& root = *layout.Root;
     root.PageSize = ini.ReadInteger(viewer, QStringLiteral("PageSize"), 15);
     root.SpaceBetweenCards = ini.ReadInteger(viewer, QStringLiteral("SpaceBetweenCards"), 0);
-    root.BackgroundColor = ini.ReadString(viewer, QStringLiteral("BackgroundColor"), QStringLiteral("clWindow"));
-    root.CardBackgroundColor = ini.ReadString(viewer, QStringLiteral("CardBackgroundColor"), kContentBackgroundColor);
-    root.HoverColor = ini.ReadString(viewer, QStringLiteral("HoverColor"), QStringLiteral("clScrollBar"));
-    root.SelectedColor = ini.ReadString(viewer, QStringLiteral("SelectedColor"), QStringLiteral("clActiveCaption"));
+    root.BackgroundColor = ReadColor(ini, viewer, "BackgroundColor", clWindow);
+    root.CardBackgroundColor = ReadColor(ini, viewer, "CardBackgroundColor", kContentBackgroundColor);
+    root.HoverColor = ReadColor(ini, viewer, "HoverColor", clScrollBar);
+    root.SelectedColor = ReadColor(ini, viewer, "SelectedColor", clActiveCaption);
     root.GlobalLeftMargin = ini.ReadInteger(viewer, QStringLiteral("GlobalLeftMargin"), 0);
     root.GlobalRightMargin = ini.ReadInteger(viewer, QStringLiteral("GlobalRightMargin"), 0);
     layout.RowHeight = ini.ReadInteger(viewer, QStringLiteral("RowHeight"), 100);
@@ -142,11 +147,11 @@ TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRe
                     std::clamp(ini.ReadInteger(is, QStringLiteral("SortDirection"), 0), 0, int(sdDesc)));
                 item->Font.Name = ini.ReadString(is, QStringLiteral("FontName"), QString());
                 item->Font.CharSet = ini.ReadInteger(is, QStringLiteral("FontCharSet"), 0);
-                item->Font.Color = ini.ReadString(is, QStringLiteral("FontColor"), kWindowTextColor);
+                item->Font.Color = ReadColor(ini, is, "FontColor", clWindowText);
                 item->Font.Size = ini.ReadInteger(is, QStringLiteral("FontSize"), 8);
                 item->Font.Style = TextToFontStyle(ini.ReadString(is, QStringLiteral("FontStyle"), QString()));
-                item->FrameFillColor = ini.ReadString(is, QStringLiteral("FrameFillColor"), kContentBackgroundColor);
-                item->FrameBorderColor = ini.ReadString(is, QStringLiteral("FrameBorderColor"), QStringLiteral("clBlack"));
+                item->FrameFillColor = ReadColor(ini, is, "FrameFillColor", kContentBackgroundColor);
+                item->FrameBorderColor = ReadColor(ini, is, "FrameBorderColor", clBlack);
                 item->Formula = ini.ReadString(is, QStringLiteral("Formula"), QString());
                 item->EmptyValue = ini.ReadString(is, QStringLiteral("EmptyValue"), QString());
             }
@@ -160,11 +165,24 @@ QByteArray ShippedLayoutBytes() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray LayoutTextAsUtf8(const QByteArray& bytes) {
+    const auto encoding = QStringConverter::encodingForData(bytes);
+    if (!encoding || *encoding == QStringConverter::Utf8) return bytes;
+    QStringDecoder decoder(*encoding);
+    return QString(decoder(bytes)).toUtf8();
+}
+
 TVirtualFileLayout LoadConfig(TConfigIniLocation location, const QString& fileLocation,
                               TCloudIntegrationRegions* regions) {
+    QByteArray bytes;
+    if (location == resource) {
+        bytes = ShippedLayoutBytes();
+    } else {
+        QFile file(fileLocation);
+        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    }
     console::TIniImage ini;
-    if (location == resource) ini.LoadFromBytes(ShippedLayoutBytes());
-    else ini.LoadFromFile(fileLocation);
+    ini.LoadFromBytes(LayoutTextAsUtf8(bytes));
     return LoadLayout(ini, regions);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "cloud/CloudColorsUnit.h"
 #include "cloud/CloudHelpersUnit.h"
 #include "cloud/CloudIntegrationRegionsUnit.h"
 #include "cloud/VirtualFileDataSetUnit.h"
@@ -24,14 +25,12 @@ enum TSortDirection : uint8_t { sdUndefined, sdAsc, sdDesc };
 enum TViewerMode : uint8_t { vmGrid, vmCard };
 
 // The content background colour: the window colour of the region combo box.
-inline const QString kContentBackgroundColor = QStringLiteral("clWindow");
-// The window text colour as a colour text.
-inline const QString kWindowTextColor = QStringLiteral("-16777208");
+inline constexpr TVlColor kContentBackgroundColor = clWindow;
 
 struct TVirtualFileFont {
     QString Name;
     int32_t CharSet = 0;
-    QString Color = kWindowTextColor;
+    TVlColor Color = clWindowText;
     int32_t Size = 8;
     TFontStyles Style = 0;
 };
@@ -59,8 +58,8 @@ public:
     int32_t Alignment = 2;
     TSortDirection SortDirection = sdUndefined;
     TVirtualFileFont Font;
-    QString FrameFillColor;
-    QString FrameBorderColor;
+    TVlColor FrameFillColor = kContentBackgroundColor;
+    TVlColor FrameBorderColor = clBlack;
     QString Formula;
     QString EmptyValue;
 
@@ -113,10 +112,10 @@ class TVirtualFileViewer : public TVirtualFileDataItem {
 public:
     TVirtualFileViewer() : TVirtualFileDataItem(nullptr) {}
     int32_t GlobalLeftMargin = 0, GlobalRightMargin = 0, SpaceBetweenCards = 0, PageSize = 15;
-    QString BackgroundColor = QStringLiteral("clWindow");
-    QString CardBackgroundColor = kContentBackgroundColor;
-    QString HoverColor = QStringLiteral("clScrollBar");
-    QString SelectedColor = QStringLiteral("clActiveCaption");
+    TVlColor BackgroundColor = clWindow;
+    TVlColor CardBackgroundColor = kContentBackgroundColor;
+    TVlColor HoverColor = clScrollBar;
+    TVlColor SelectedColor = clActiveCaption;
 
     TVirtualFileDataSet& DataSet() { return FVirtualFileDataSet; }
     TVirtualFileColumn* CreateColumn();
@@ -146,12 +145,17 @@ struct TVirtualFileLayout {
 };
 
 // Reads the model (and adds the layout's regions to regions, when given). Sections
-// beyond the counts are not read.
+// beyond the counts are not read. A colour text that is neither a colour name nor a
+// number takes the key's default, like any other value that cannot be read.
 TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRegions* regions);
 
 // The shipped layout, resource name "cbconfig".
 QByteArray ShippedLayoutBytes();
-// Loads the layout from the resource or from a file (an unreadable file gives every default).
+// A layout text's byte-order mark decides its encoding (UTF-8, UTF-16 or UTF-32; UTF-8
+// without one); the result is UTF-8 without the mark.
+QByteArray LayoutTextAsUtf8(const QByteArray& bytes);
+// Loads the layout from the resource or from a file (an unreadable file gives every
+// default), read in memory: no copy of it is written anywhere.
 enum TConfigIniLocation : uint8_t { resource, inifile };
 TVirtualFileLayout LoadConfig(TConfigIniLocation location, const QString& fileLocation,
                               TCloudIntegrationRegions* regions);
