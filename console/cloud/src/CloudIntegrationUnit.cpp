@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "console/ChunkUnit.h"
+#include "console/SelfLogHookUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelStringPoolUnit.h"
 
 namespace cloud {
 
@@ -95,6 +97,8 @@ std::string TCloudIntegrationListener::RequestLine(const QString& readKey, const
 }
 
 void TCloudIntegrationListener::Execute() {
+    // The strings of received packets are interned without locking.
+    inhouse::TOstrelStringPool::Initialize(262144);
     FPacketDispatcher.IncrementClientCount();
     try {
         for (uint32_t slept = 0; FDelayMs > 0 && slept < static_cast<uint32_t>(FDelayMs) && !Terminated();
@@ -130,6 +134,7 @@ void TCloudIntegrationListener::Execute() {
         HandleException(error);
     }
     FPacketDispatcher.DecrementClientCount();
+    inhouse::TOstrelStringPool::Shutdown();
     if (FOnFinished) FOnFinished(*this);
 }
 
@@ -187,6 +192,10 @@ void TCloudIntegrationListener::UpdateProgress() {
 }
 
 void TCloudIntegrationListener::HandleException(const std::exception& error) {
+    // The messages name hosts and files, never the key or the request line.
+    console::SelfLog(console::skError, QStringLiteral("CloudIntegrationListener #%1 - %2")
+                                           .arg(FWorkerIndex)
+                                           .arg(QString::fromUtf8(error.what())));
     if (SwallowExceptions()) return;
     if (dynamic_cast<const ECloudPeerClosed*>(&error)) {
         if (!FVirtualFileIsOver && FOnExceptionEvent) FOnExceptionEvent(*this, error);
@@ -235,7 +244,15 @@ void TCloudIntegration::RequestFileInternal(const QString& virtualFileId, int32_
             FLastListener->DisconnectTcpClient();
         }
     }
-    if (!FRegions || !FRegions->GetCurrentRegion()) return;
+    if (!FRegions) {
+        console::SelfLog(console::skWarning, QStringLiteral("CloudIntegration - FRegions is null, field was not initialized"));
+        return;
+    }
+    if (!FRegions->GetCurrentRegion()) {
+        console::SelfLog(console::skWarning,
+                         QStringLiteral("CloudIntegration - FRegions.GetCurrentRegion is null, this should not happen normally"));
+        return;
+    }
     const TCloudIntegrationRegion& region = *FRegions->GetCurrentRegion();
     auto* listener = new TCloudIntegrationListener(FReadKey, virtualFileId, packetIndex, delay,
                                                    region.PacketSenderHost(), region.PacketSenderPort(), FDispatcher,
@@ -279,7 +296,11 @@ void TCloudIntegration::ShowMessage(const QString& text) {
 
 void TCloudIntegration::DoOnReferenceToTheNextFile(TCloudIntegrationListener&, std::unique_ptr<TLogEntry> entry) {
     const QString side = TAdjacentVirtualFileReferenceHelper::GetSide(*entry);
-    if (side != QLatin1String("NEXT")) return; // dropped
+    if (side != QLatin1String("NEXT")) {
+        console::SelfLog(console::skWarning,
+                         QStringLiteral("CloudIntegration - Unexpected adjacent virtual file reference side - ") + side);
+        return; // dropped
+    }
     const QString id = TAdjacentVirtualFileReferenceHelper::GetId(*entry);
     if (TAdjacentVirtualFileReferenceHelper::GetCreateTimestamp(*entry) < FVirtualFileManualRequestTimestamp.load()) {
         FPacketScheduler.Schedule(std::move(entry));

@@ -5,6 +5,7 @@
 #include "CloudTestSupport.h"
 #include "cloud/CloudIntegrationUnit.h"
 #include "console/ChunkUnit.h"
+#include "console/SelfLogHookUnit.h"
 
 using namespace cloud;
 using namespace cloud_test;
@@ -30,6 +31,7 @@ struct TListenerRun {
     std::vector<QString> References;
     int32_t PacketIndex = 0;
     int Queued = 0;
+    std::vector<std::unique_ptr<console::TPacket>> Packets;
 
     TListenerRun(uint16_t port, const QString& fileId, int stallMs = 5000, QString key = "KEY", const char* host = "localhost") {
         console::TPacketDispatcher dispatcher;
@@ -49,7 +51,10 @@ struct TListenerRun {
         listener.WaitFor();
         PacketIndex = listener.PacketIndex();
         dispatcher.Lock();
-        while (dispatcher.Dequeue()) ++Queued;
+        while (auto packet = dispatcher.Dequeue()) {
+            ++Queued;
+            Packets.push_back(std::move(packet));
+        }
         dispatcher.Unlock();
     }
 };
@@ -208,4 +213,46 @@ TEST(CloudEntryFields, NamesIgnoreCaseAndEveryLineBreakCounts) {
     EXPECT_EQ(TAdjacentVirtualFileReferenceHelper::GetId(entry), "a=b");
     EXPECT_EQ(TAdjacentVirtualFileReferenceHelper::GetSide(entry), "NEXT");
     EXPECT_EQ(TAdjacentVirtualFileReferenceHelper::GetCreateTimestamp(entry), 0);
+}
+
+TEST(CloudStream, EqualStringsOfReceivedPacketsShareOneCopy) {
+    TSeen seen;
+    TFakePacketSender sender("localhost", Serve(seen, {EntryBytes(0, "same title"), EntryBytes(0, "same title"),
+                                                        Reference("n", "NEXT")}));
+    TListenerRun run(sender.Port(), "f");
+    ASSERT_EQ(run.Packets.size(), 2u);
+    const auto* first = dynamic_cast<const console::TLogEntry*>(run.Packets[0].get());
+    const auto* second = dynamic_cast<const console::TLogEntry*>(run.Packets[1].get());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Title(), "same title");
+    EXPECT_EQ(first->Title().constData(), second->Title().constData()) << "interned by the listener thread's pool";
+}
+
+TEST(CloudStream, TheSelfLogGetsFailuresButNeverTheKeyOrTheRequest) {
+    std::mutex lock;
+    QStringList records;
+    console::SetSelfLogHandler([&](console::TSelfLogKind, const QString& text) {
+        std::lock_guard guard(lock);
+        records << text;
+    });
+    const QString key = QStringLiteral("SECRET-READ-KEY");
+    {
+        TSeen seen;
+        TFakePacketSender refused("selfsigned", Serve(seen, {Message(1)}));
+        TListenerRun run(refused.Port(), "f", 5000, key);
+        ASSERT_EQ(run.Errors.size(), 1u);
+    }
+    {
+        TSeen seen;
+        TFakePacketSender cut("localhost", Serve(seen, {Message(1)}, false));
+        TListenerRun run(cut.Port(), "f", 5000, key);
+        ASSERT_EQ(run.Seamless.size(), 1u);
+    }
+    console::SetSelfLogHandler(nullptr);
+    ASSERT_GE(records.size(), 2) << "each failure is recorded";
+    EXPECT_TRUE(records.filter(QStringLiteral("refused")).size() >= 1) << records.join('\n').toStdString();
+    for (const QString& record : records) {
+        EXPECT_FALSE(record.contains(key)) << record.toStdString();
+        EXPECT_FALSE(record.contains(QStringLiteral("readkey="))) << record.toStdString();
+    }
 }
