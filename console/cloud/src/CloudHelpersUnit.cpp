@@ -35,6 +35,33 @@ QDateTime UnixTextToDateTime(const QString& text) {
 
 namespace {
 
+QString UserDateTimeFormat(const QLocale& locale) {
+    // The long time format of many locales ends in a zone name, which doesn't read back.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt{1,4}\\b"));
+    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+}
+
+} // namespace
+
+QString UserDateTimeText(const QDateTime& local, const QLocale& locale) {
+    return locale.toString(local, UserDateTimeFormat(locale));
+}
+
+QDateTime ParseUserDateTime(const QString& text, const QLocale& locale) {
+    const QString format = UserDateTimeFormat(locale);
+    QDateTime parsed = locale.toDateTime(text.trimmed(), format);
+    if (!parsed.isValid()) return {};
+    if (!format.contains(QLatin1String("yyyy"))) {
+        // Two-digit years read as 19xx.
+        const int thisYear = QDate::currentDate().year();
+        while (parsed.date().year() < thisYear - 50) parsed = parsed.addYears(100);
+    }
+    return parsed;
+}
+
+namespace {
+
 QString Part(int64_t n, const char* unit) {
     return FormatWithValues(QStringLiteral("%s %s%s"),
                             {QString::number(n), QLatin1String(unit), n > 1 ? QStringLiteral("s") : QString()});

@@ -1,7 +1,6 @@
 #include "cloud/VirtualFileDataSetUnit.h"
 
 #include <QJsonObject>
-#include <QLocale>
 #include <stdexcept>
 
 #include "cloud/CloudHelpersUnit.h"
@@ -111,12 +110,7 @@ QVariant TVirtualFileCursor::FieldValue(int fieldIndex) const {
 
 QString TVirtualFileCursor::FieldText(int fieldIndex) const {
     const QVariant value = FieldValue(fieldIndex);
-    if (fieldIndex == kTimestampField && value.isValid()) {
-        const QDateTime local = value.toDateTime().toLocalTime();
-        const QLocale locale;
-        return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-               locale.toString(local.time(), QLocale::LongFormat);
-    }
+    if (fieldIndex == kTimestampField && value.isValid()) return UserDateTimeText(value.toDateTime().toLocalTime());
     return value.toString();
 }
 

@@ -60,6 +60,12 @@ QString TVirtualFileItem::FieldName() const {
     return Formula.mid(open + 1, close - open - 1);
 }
 
+std::unique_ptr<TVirtualFileItem> TVirtualFileItem::DetachedCopy() const {
+    std::unique_ptr<TVirtualFileItem> copy(new TVirtualFileItem(*this));
+    copy->Detach();
+    return copy;
+}
+
 TVirtualFileItem* TVirtualFileRow::CreateItem() {
     FItems.push_back(std::make_unique<TVirtualFileItem>(this));
     return FItems.back().get();
@@ -196,6 +202,25 @@ int32_t PageAfterButton(TVirtualFileViewer& root, TPagingButton button, bool& ch
     }
     changed = root.CurrentPageNumber() != before;
     return root.CurrentPageNumber();
+}
+
+TPagingBar PagingBar(const TVirtualFileViewer& root) {
+    TPagingBar bar;
+    bar.FileCount = FileCountText(root.ItemCount());
+    bar.CurrentPage = PageOfPagesText(root.CurrentPageNumber(), root.PageCount());
+    bar.FirstEnabled = bar.PriorEnabled = root.CurrentPageNumber() > 1;
+    bar.NextEnabled = bar.LastEnabled = root.CurrentPageNumber() < root.PageCount();
+    return bar;
+}
+
+void ApplyVirtualFilesPage(TVirtualFileViewer& root, const TVirtualFilesPage& page, const QDateTime& nowUtc) {
+    root.SetPageCount(page.TotalPageCount);
+    root.SetItemCount(page.TotalItemCount);
+    root.SetCurrentPageNumber(page.Page);
+    // 64 bits: the numbers come from the service.
+    const int64_t first = (static_cast<int64_t>(page.Page) - 1) * root.PageSize + 1;
+    root.DataSet().RefreshDataSet(page.Items, static_cast<int32_t>(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX)),
+                                  nowUtc);
 }
 
 QHash<QString, QString> ChipFieldValues(const QString& formula, const QString& fullText) {

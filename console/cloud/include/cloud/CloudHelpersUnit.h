@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -18,6 +19,12 @@ QString FormatWithValues(const QString& pattern, const QStringList& values = {})
 QString DateTimeToUnixText(const QDateTime& value);
 // Decimal Unix seconds to a UTC date-time; throws EConsoleError for text that is no number.
 QDateTime UnixTextToDateTime(const QString& text);
+
+// A date-time as the cards show it: the locale's short date and long time, without a
+// time zone; ParseUserDateTime reads it back (invalid when it doesn't parse). Two-digit
+// years are taken within 50 years of today.
+QString UserDateTimeText(const QDateTime& local, const QLocale& locale = {});
+QDateTime ParseUserDateTime(const QString& text, const QLocale& locale = {});
 
 // "1 year, 2 months and 5 days" from nowUtc up to untilUtc. Precision 3 stops at days,
 // 2 at hours, 1 at minutes, anything else counts seconds too. Empty when nothing is left.

@@ -11,6 +11,7 @@
 #include "cloud/CloudColorsUnit.h"
 #include "cloud/CloudHelpersUnit.h"
 #include "cloud/CloudIntegrationRegionsUnit.h"
+#include "cloud/CloudIntegrationRestUnit.h"
 #include "cloud/VirtualFileDataSetUnit.h"
 
 namespace console {
@@ -43,6 +44,10 @@ public:
     virtual ~TVirtualFileDataItem() = default;
     TVirtualFileDataItem* Owner() const { return FOwner; }
 
+protected:
+    TVirtualFileDataItem(const TVirtualFileDataItem&) = default;
+    void Detach() { FOwner = nullptr; }
+
 private:
     TVirtualFileDataItem* FOwner;
 };
@@ -71,6 +76,8 @@ public:
     QString GetTruncatedText(int maxChars) const;
     // The text between the formula's first "[" and first "]".
     QString FieldName() const;
+    // A copy of every property that belongs to no layout, so it outlives this one.
+    std::unique_ptr<TVirtualFileItem> DetachedCopy() const;
 
 private:
     QString Evaluate(int maxChars) const;
@@ -169,6 +176,19 @@ constexpr int32_t kDefaultPacketSenderPort = 4338;
 // whether a query is due.
 enum TPagingButton : uint8_t { pbFirst, pbPrevious, pbNext, pbLast };
 int32_t PageAfterButton(TVirtualFileViewer& root, TPagingButton button, bool& changed);
+
+// The paging bar after a page: "%s file%s found", "%s of %s", and which of "<<", "<",
+// ">" and ">>" can be pressed.
+struct TPagingBar {
+    QString FileCount, CurrentPage;
+    bool FirstEnabled = false, PriorEnabled = false, NextEnabled = false, LastEnabled = false;
+};
+TPagingBar PagingBar(const TVirtualFileViewer& root);
+
+// An answered page into the root: page count, item count, the current page (clamped)
+// and the table refilled with rows numbered from (page - 1) x page size + 1.
+void ApplyVirtualFilesPage(TVirtualFileViewer& root, const TVirtualFilesPage& page,
+                           const QDateTime& nowUtc = QDateTime::currentDateTimeUtc());
 
 // A label chip's field values, recovered from its full text by the literal parts of
 // the formula ("[Label1.Name]: [Label1.Value]" on "env: prod" gives env and prod).
