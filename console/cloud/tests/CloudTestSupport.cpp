@@ -166,4 +166,13 @@ QByteArray ChunkBytes(const std::vector<QByteArray>& packets) {
     return bytes;
 }
 
+QJsonObject FileItem(const char* id, int64_t timestamp) {
+    QJsonObject item;
+    item.insert("id", id);
+    item.insert("appId", "app");
+    item.insert("timestamp", static_cast<qint64>(timestamp));
+    item.insert("expirationTimestamp", 1);
+    return item;
+}
+
 } // namespace cloud_test

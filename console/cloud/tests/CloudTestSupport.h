@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -77,5 +78,8 @@ private:
 QByteArray EntryBytes(uint32_t wireType, const QString& title, const QByteArray& data = {});
 // A chunk holding the given packets' bytes.
 QByteArray ChunkBytes(const std::vector<QByteArray>& packets);
+
+// One item of a virtual-files answer, without labels.
+QJsonObject FileItem(const char* id, int64_t timestamp = 1710000000);
 
 } // namespace cloud_test

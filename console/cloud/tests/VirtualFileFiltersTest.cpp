@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QJsonObject>
 #include <QTimeZone>
 
+#include "CloudTestSupport.h"
 #include "cloud/VirtualFileFiltersUnit.h"
 #include "console/ConsoleError.h"
 
@@ -197,14 +197,7 @@ TEST(VirtualFilePaging, BarTextsAndButtons) {
     middle.TotalPageCount = 3;
     middle.TotalItemCount = 19;
     middle.Page = 2;
-    for (const char* id : {"a", "b", "c"}) {
-        QJsonObject item;
-        item.insert("id", id);
-        item.insert("appId", "app");
-        item.insert("timestamp", 1);
-        item.insert("expirationTimestamp", 1);
-        middle.Items.append(item);
-    }
+    for (const char* id : {"a", "b", "c"}) middle.Items.append(cloud_test::FileItem(id));
     ApplyVirtualFilesPage(root, middle);
     bar = PagingBar(root);
     EXPECT_EQ(bar.FileCount, "19 files found");
@@ -222,12 +215,7 @@ TEST(VirtualFilePaging, PageNumbersOfAHostileAnswerStayInRange) {
     TVirtualFilesPage page;
     page.TotalPageCount = 5;
     page.Page = INT32_MIN;
-    QJsonObject item;
-    item.insert("id", "a");
-    item.insert("appId", "app");
-    item.insert("timestamp", 1);
-    item.insert("expirationTimestamp", 1);
-    page.Items.append(item);
+    page.Items.append(cloud_test::FileItem("a"));
     ApplyVirtualFilesPage(root, page);
     EXPECT_EQ(root.CurrentPageNumber(), 1);
     EXPECT_EQ(root.DataSet().FieldText("RowId"), QString::number(INT32_MIN));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QJsonObject>
-
+#include "CloudTestSupport.h"
 #include "cloud/VirtualFileGridUnit.h"
 
 using namespace cloud;
@@ -10,14 +9,7 @@ namespace {
 
 QJsonArray Page(std::initializer_list<const char*> ids) {
     QJsonArray items;
-    for (const char* id : ids) {
-        QJsonObject item;
-        item.insert("id", id);
-        item.insert("appId", "app");
-        item.insert("timestamp", 1710000000);
-        item.insert("expirationTimestamp", 1);
-        items.append(item);
-    }
+    for (const char* id : ids) items.append(cloud_test::FileItem(id));
     return items;
 }
 
