@@ -166,8 +166,8 @@ TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRe
     return layout;
 }
 
-QByteArray ShippedLayoutBytes() {
-    QFile file(QStringLiteral(":/cloud/cbconfig.ini"));
+QByteArray ShippedLayoutBytes(const QString& resourceName) {
+    QFile file(QStringLiteral(":/cloud/") + resourceName.toLower() + QStringLiteral(".ini"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -179,10 +179,10 @@ QByteArray LayoutTextAsUtf8(const QByteArray& bytes) {
 }
 
 TVirtualFileLayout LoadConfig(TConfigIniLocation location, const QString& fileLocation,
-                              TCloudIntegrationRegions* regions) {
+                              TCloudIntegrationRegions* regions, const QString& resourceName) {
     QByteArray bytes;
     if (location == resource) {
-        bytes = ShippedLayoutBytes();
+        bytes = ShippedLayoutBytes(resourceName);
     } else {
         QFile file(fileLocation);
         if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();

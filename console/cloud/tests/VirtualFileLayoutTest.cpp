@@ -254,4 +254,6 @@ TEST(VirtualFileLayout, TheShippedLayout) {
     EXPECT_EQ(root.GetColumn(2)->GetRow(1)->GetItem(0)->Formula, "[Id]");
     const auto missing = LoadConfig(inifile, "/nonexistent/layout.ini", nullptr);
     EXPECT_EQ(missing.Root->PageSize, 15);
+    EXPECT_EQ(LoadConfig(resource, QString(), nullptr, "CBCONFIG").Root->PageSize, 8) << "names in any case";
+    EXPECT_EQ(LoadConfig(resource, QString(), nullptr, "nosuchlayout").Root->PageSize, 15);
 }

@@ -156,16 +156,18 @@ struct TVirtualFileLayout {
 // number takes the key's default, like any other value that cannot be read.
 TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRegions* regions);
 
-// The shipped layout, resource name "cbconfig".
-QByteArray ShippedLayoutBytes();
+// A layout shipped as a resource, by its name (any case; the console's is "cbconfig").
+// Empty for a name that ships nothing.
+QByteArray ShippedLayoutBytes(const QString& resourceName = QStringLiteral("cbconfig"));
 // A layout text's byte-order mark decides its encoding (UTF-8, UTF-16 or UTF-32; UTF-8
 // without one); the result is UTF-8 without the mark.
 QByteArray LayoutTextAsUtf8(const QByteArray& bytes);
-// Loads the layout from the resource or from a file (an unreadable file gives every
-// default), read in memory: no copy of it is written anywhere.
+// Loads the layout from the named resource or from a file (an unreadable file or an
+// unknown resource gives every default), read in memory: no copy is written anywhere.
 enum TConfigIniLocation : uint8_t { resource, inifile };
 TVirtualFileLayout LoadConfig(TConfigIniLocation location, const QString& fileLocation,
-                              TCloudIntegrationRegions* regions);
+                              TCloudIntegrationRegions* regions,
+                              const QString& resourceName = QStringLiteral("cbconfig"));
 
 // Built-in defaults of a region section.
 inline const QString kDefaultPacketSenderHost = QStringLiteral("packets.cloud.varlo.invalid");
