@@ -23,6 +23,15 @@ TVirtualFileItem& Item(TVirtualFileRow& row, const char* formula, TVirtualFileIt
     return *item;
 }
 
+TVirtualFilesPage Answer(int32_t pageCount, int32_t itemCount, int32_t page, std::initializer_list<const char*> ids) {
+    TVirtualFilesPage answer;
+    answer.TotalPageCount = pageCount;
+    answer.TotalItemCount = itemCount;
+    answer.Page = page;
+    for (const char* id : ids) answer.Items.append(cloud_test::FileItem(id));
+    return answer;
+}
+
 } // namespace
 
 TEST(VirtualFileFilters, TimeRangesAreLocalDaysInUnixSeconds) {
@@ -183,22 +192,13 @@ TEST(VirtualFileFilters, SortHeadersAndTheirOrders) {
 TEST(VirtualFilePaging, BarTextsAndButtons) {
     TVirtualFileViewer root;
     root.PageSize = 8;
-    TVirtualFilesPage one;
-    one.TotalPageCount = 1;
-    one.TotalItemCount = 1;
-    one.Page = 1;
-    ApplyVirtualFilesPage(root, one);
+    ApplyVirtualFilesPage(root, Answer(1, 1, 1, {"a"}));
     TPagingBar bar = PagingBar(root);
     EXPECT_EQ(bar.FileCount, "1 file found");
     EXPECT_EQ(bar.CurrentPage, "1 of 1");
     EXPECT_FALSE(bar.FirstEnabled || bar.PriorEnabled || bar.NextEnabled || bar.LastEnabled);
 
-    TVirtualFilesPage middle;
-    middle.TotalPageCount = 3;
-    middle.TotalItemCount = 19;
-    middle.Page = 2;
-    for (const char* id : {"a", "b", "c"}) middle.Items.append(cloud_test::FileItem(id));
-    ApplyVirtualFilesPage(root, middle);
+    ApplyVirtualFilesPage(root, Answer(3, 19, 2, {"a", "b", "c"}));
     bar = PagingBar(root);
     EXPECT_EQ(bar.FileCount, "19 files found");
     EXPECT_EQ(bar.CurrentPage, "2 of 3");
@@ -212,10 +212,7 @@ TEST(VirtualFilePaging, BarTextsAndButtons) {
 TEST(VirtualFilePaging, PageNumbersOfAHostileAnswerStayInRange) {
     TVirtualFileViewer root;
     root.PageSize = 1000;
-    TVirtualFilesPage page;
-    page.TotalPageCount = 5;
-    page.Page = INT32_MIN;
-    page.Items.append(cloud_test::FileItem("a"));
+    TVirtualFilesPage page = Answer(5, 1, INT32_MIN, {"a"});
     ApplyVirtualFilesPage(root, page);
     EXPECT_EQ(root.CurrentPageNumber(), 1);
     EXPECT_EQ(root.DataSet().FieldText("RowId"), QString::number(INT32_MIN));
