@@ -57,15 +57,18 @@ int TMultiValueList::Insert(const QString& value) {
         return index;
     auto at = FItems.end();
     if (isNumber) {
+        // Kept texts stay behind the numbers.
         at = std::find_if(FItems.begin(), FItems.end(), [number](const TItem& item) {
             qlonglong listed = 0;
-            return ReadNumber(item.Text, listed) && listed > number;
+            return !ReadNumber(item.Text, listed) || listed > number;
         });
     } else if (!FIntegerOnly) {
         at = std::find_if(FItems.begin(), FItems.end(),
                           [&text](const TItem& item) { return SortsBefore(text, item.Text); });
     }
-    return static_cast<int>(FItems.insert(at, TItem{text, false}) - FItems.begin());
+    const auto index = at - FItems.begin(); // before the insert moves the items
+    FItems.insert(at, TItem{text, false});
+    return static_cast<int>(index);
 }
 
 void TMultiValueList::SetChecked(int index, bool checked) {
