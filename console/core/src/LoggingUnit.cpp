@@ -50,7 +50,9 @@ void AppendSystemInfo(varlo::TVlInspectorViewerContext& context) {
 
 } // namespace
 
-const std::array<TConsoleSessionName, 20> kConsoleSessions = {{
+namespace {
+
+const TConsoleSessionName kConsoleSessions[] = {
     {"Watches", 0x9AD7FF},
     {"ProcessFlow", varlo::clDefaultColor},
     {"ControlCommand", varlo::clDefaultColor},
@@ -71,13 +73,17 @@ const std::array<TConsoleSessionName, 20> kConsoleSessions = {{
     {"CategoryEdit", varlo::clDefaultColor},
     {"Progress", varlo::clDefaultColor},
     {"SaveCustomLogFile", varlo::clDefaultColor},
-}};
+};
+
+} // namespace
+
+std::span<const TConsoleSessionName> ConsoleSessionNames() { return kConsoleSessions; }
 
 const std::array<const char*, 7> kLevelEnumNames = {"lvDebug",   "lvVerbose", "lvMessage", "lvWarning",
                                                     "lvError",   "lvFatal",   "lvControl"};
 
 void AddConsoleSessions() {
-    for (const TConsoleSessionName& entry : kConsoleSessions)
+    for (const TConsoleSessionName& entry : ConsoleSessionNames())
         ConsoleSession(entry.Name).SetColor(entry.Color);
 }
 

@@ -37,8 +37,8 @@ struct TConsoleSessionName {
     varlo::TVlColor Color;
 };
 // The sessions of the console's units, added by InitLogging.
-extern const std::array<TConsoleSessionName, 20> kConsoleSessions;
-// Adds every session of kConsoleSessions (and sets its colour where it exists already).
+std::span<const TConsoleSessionName> ConsoleSessionNames();
+// Adds every session of ConsoleSessionNames (and sets its colour where it exists already).
 void AddConsoleSessions();
 
 // Adds the sessions, sets the connections, the filter and the records' hook; with "/Debug"
