@@ -246,4 +246,17 @@ bool TLogFiles::SaveLogFile(const QString& fileName, const std::vector<TPacket*>
     return true;
 }
 
+bool TLogFiles::SaveCustomLogFile(const QString& fileName, const TBuildPacketListOptions& options) {
+    struct TActionLock {
+        TProject& Project;
+        explicit TActionLock(TProject& project) : Project(project) { Project.LockForAction(true); }
+        ~TActionLock() { Project.LockForAction(false); }
+        TActionLock(const TActionLock&) = delete;
+        TActionLock& operator=(const TActionLock&) = delete;
+    } lock(FProject);
+    std::vector<TPacket*> packets;
+    FProject.BuildPacketList(options, packets);
+    return SaveLogFile(fileName, &packets);
+}
+
 } // namespace console

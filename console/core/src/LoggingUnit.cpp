@@ -4,9 +4,12 @@
 #include <atomic>
 
 #include "console/SelfLogHookUnit.h"
+#include "platform/OsInfo.h"
+#include "platform/StackTrace.h"
 #include "varlo/VlAuto.h"
 #include "varlo/VlConnections.h"
 #include "varlo/VlPackets.h"
+#include "varlo/VlViewerContexts.h"
 
 namespace console {
 
@@ -14,7 +17,105 @@ namespace {
 
 std::atomic<bool> gDebugMode{false};
 
+constexpr varlo::TVlColor kLoggingColor = 0x808080;
+
+varlo::TVlSession& LoggingSession() { return ConsoleSession("Logging", kLoggingColor); }
+
+// The groups of the system information: the console, the automatic instance, and the
+// operating system as uname reports it.
+void AppendSystemInfo(varlo::TVlInspectorViewerContext& context) {
+    context.StartGroup("Console");
+    context.AppendKeyValue("Product", std::string_view("Varlo "));
+    context.AppendKeyValue("Application", std::string_view("Varlo Console"));
+    context.AppendKeyValue("Version", std::string_view("4.0.0.236"));
+
+    const varlo::TVarlo& instance = varlo::VlInstance();
+    context.StartGroup("Library");
+    context.AppendKeyValue("AppName", instance.AppName());
+    context.AppendKeyValue("Connections", instance.Connections());
+    context.AppendKeyValue("DefaultLevel", EnumName(kLevelEnumNames, instance.DefaultLevel()));
+    context.AppendKeyValue("HostName", instance.HostName());
+    context.AppendKeyValue("Level", EnumName(kLevelEnumNames, instance.Level()));
+    context.AppendKeyValue("Version", varlo::TVarloCore::Version());
+
+    platform::TOsInfo os;
+    if (platform::ReadOsInfo(os)) {
+        context.StartGroup("Operating System");
+        context.AppendKeyValue("Name", os.Name);
+        context.AppendKeyValue("Release", os.Release);
+        context.AppendKeyValue("Version", os.Version);
+        context.AppendKeyValue("Machine", os.Machine);
+    }
+}
+
 } // namespace
+
+namespace {
+
+const TConsoleSessionName kConsoleSessions[] = {
+    {"Watches", 0x9AD7FF},
+    {"ProcessFlow", varlo::clDefaultColor},
+    {"ControlCommand", varlo::clDefaultColor},
+    {"Chunk", varlo::clDefaultColor},
+    {"Packet", 0x9AC0FF},
+    {"InstanceCounter", varlo::clDefaultColor},
+    {"Project", 0x9AFFEB},
+    {"ConnectionLog", varlo::clDefaultColor},
+    {"TcpListener", 0xFFC49A},
+    {"PipeServer", 0xFFC49A},
+    {"LogEntry", varlo::clDefaultColor},
+    {"Config", varlo::clDefaultColor},
+    {"Utils", varlo::clDefaultColor},
+    {"Const", varlo::clDefaultColor},
+    {"Logging", kLoggingColor},
+    {"MultiValue", varlo::clDefaultColor},
+    {"SelectLogEntryType", varlo::clDefaultColor},
+    {"CategoryEdit", varlo::clDefaultColor},
+    {"Progress", varlo::clDefaultColor},
+    {"SaveCustomLogFile", varlo::clDefaultColor},
+};
+
+} // namespace
+
+std::span<const TConsoleSessionName> ConsoleSessionNames() { return kConsoleSessions; }
+
+const std::array<const char*, 7> kLevelEnumNames = {"lvDebug",   "lvVerbose", "lvMessage", "lvWarning",
+                                                    "lvError",   "lvFatal",   "lvControl"};
+
+void AddConsoleSessions() {
+    for (const TConsoleSessionName& entry : ConsoleSessionNames())
+        ConsoleSession(entry.Name).SetColor(entry.Color);
+}
+
+std::string EnumName(TEnumNames names, int value) {
+    if (value >= 0 && static_cast<size_t>(value) < names.size())
+        return names[static_cast<size_t>(value)];
+    return std::to_string(value);
+}
+
+void LogEnum(varlo::TVlSession& session, std::string_view name, TEnumNames names, int value) {
+    if (session.IsOn())
+        session.LogString(name, EnumName(names, value));
+}
+
+void LogSystemInfo(varlo::TVlSession& session) {
+    if (!session.IsOn())
+        return;
+    varlo::TVlInspectorViewerContext context;
+    AppendSystemInfo(context);
+    session.LogCustomContext("System information", varlo::ltSystem, &context);
+}
+
+void LogStackTrace(varlo::TVlSession& session, std::string_view title, const std::vector<std::string>& lines) {
+    if (!session.IsOn(varlo::lvError))
+        return;
+    varlo::TVlInspectorViewerContext context;
+    AppendSystemInfo(context);
+    context.StartGroup("Stack Trace");
+    for (size_t i = 0; i < lines.size(); ++i)
+        context.AppendKeyValue(std::to_string(i), lines[i]);
+    session.LogCustomContext(varlo::lvError, title, varlo::ltError, &context);
+}
 
 std::string SelfLogConnections(const QString& selfLogFile) {
     varlo::TVlConnectionsBuilder builder;
@@ -52,7 +153,8 @@ bool SelfLogFilterCancels(const varlo::TVlPacket& packet) {
 }
 
 void InitLogging(const QStringList& arguments, const QString& selfLogFile) {
-    varlo::TVlSession& logging = ConsoleSession("Logging", 0x808080);
+    AddConsoleSessions();
+    varlo::TVlSession& logging = LoggingSession();
     varlo::TVarlo& instance = varlo::VlInstance();
     instance.SetConnections(SelfLogConnections(selfLogFile));
     instance.SetOnFilter([](varlo::TVarloCore&, varlo::TVlPacket& packet, bool& cancel) {
@@ -65,11 +167,12 @@ void InitLogging(const QStringList& arguments, const QString& selfLogFile) {
             instance.SetEnabled(true);
             logging.EnterProcess();
             logging.LogMessage("Logging subsystem initialized");
+            LogSystemInfo(logging);
             break;
         }
     }
     SetSelfLogHandler([](TSelfLogKind kind, const QString& text) {
-        varlo::TVlSession& session = ConsoleSession("Logging", 0x808080);
+        varlo::TVlSession& session = LoggingSession();
         const std::string title = text.toStdString();
         switch (kind) {
         case skWarning: session.LogWarning(title); break;
@@ -77,10 +180,20 @@ void InitLogging(const QStringList& arguments, const QString& selfLogFile) {
         default: session.LogMessage(title); break;
         }
     });
+    if (platform::StartStackTracking(true))
+        logging.LogMessage("Exception tracking initialized");
+    else
+        logging.LogError("Exception tracking failed");
 }
 
 void DoneLogging() {
-    varlo::TVlSession& logging = ConsoleSession("Logging", 0x808080);
+    varlo::TVlSession& logging = LoggingSession();
+    if (!platform::StackTrackingActive())
+        logging.LogWarning("Exception tracking inactive");
+    else if (platform::StopStackTracking())
+        logging.LogMessage("Exception tracking removed");
+    else
+        logging.LogError("Exception unhooking failed");
     logging.LogMessage("Shutting down logging subsystem");
     if (gDebugMode.load())
         logging.LeaveProcess();

@@ -6,6 +6,7 @@
 
 #include "console/AutoViewRuleUnit.h"
 #include "console/BuiltinAutoViewRulesUnit.h"
+#include "console/ConfigUnit.h"
 #include "console/LogEntryUnit.h"
 #include "console/ViewUnit.h"
 
@@ -509,6 +510,53 @@ void TProject::InsertLogEntry(std::unique_ptr<TLogEntry> entry) {
             TView& view = FViewManager->Views(i);
             if (view.Rules().Check(inserted))
                 view.ReloadAll();
+        }
+    }
+}
+
+void TProject::BuildPacketList(const TBuildPacketListOptions& options, std::vector<TPacket*>& list) const {
+    // The marks say which log entries of the view count; the walk over the store then keeps
+    // store order whatever order the rows or the selection have.
+    std::vector<TLogEntry*> marked;
+    const TView* view = ActiveView();
+    if (options.LogEntries && view && options.LogEntryDetails != ldAll) {
+        const TViewRows& rows = view->Rows();
+        if (options.LogEntryDetails == ldSelected) {
+            for (TRowIndex row : rows.SelectedRows())
+                marked.push_back(rows.Entry(row));
+        } else if (options.LogEntryDetails == ldCurrentView) {
+            for (TRowIndex row = 0; row < rows.Count(); ++row)
+                marked.push_back(rows.Entry(row));
+        }
+        for (TLogEntry* entry : marked)
+            entry->SetMarkedForBuildList(true);
+    }
+    struct TClearMarks {
+        std::vector<TLogEntry*>& Entries;
+        ~TClearMarks() {
+            for (TLogEntry* entry : Entries)
+                entry->SetMarkedForBuildList(false);
+        }
+    } clearMarks{marked};
+
+    for (int32_t i = 0; i < FPackets.Count(); ++i) {
+        TPacket* packet = FPackets.Packets(i);
+        switch (packet->PacketType()) {
+        case ptLogEntry:
+            if (options.LogEntries &&
+                (options.LogEntryDetails == ldAll || static_cast<TLogEntry*>(packet)->MarkedForBuildList()))
+                list.push_back(packet);
+            break;
+        case ptWatch:
+            if (options.Watches)
+                list.push_back(packet);
+            break;
+        case ptProcessFlow:
+            if (options.ProcessFlow)
+                list.push_back(packet);
+            break;
+        default:
+            break;
         }
     }
 }

@@ -10,9 +10,12 @@
 
 #include "console/LogFileUnit.h"
 #include "console/ProjectUnit.h"
+#include "platform/OsInfo.h"
+#include "platform/StackTrace.h"
 #include "varlo/VlAuto.h"
 #include "varlo/VlFileProtocol.h"
 #include "varlo/VlPackets.h"
+#include "varlo/VlSession.h"
 
 namespace {
 
@@ -91,6 +94,10 @@ TEST(Logging, DebugRunLogsIntoTheFileAndNeverTheKey) {
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.left(4), "VLGF");
     EXPECT_TRUE(bytes.contains("Logging subsystem initialized"));
+    EXPECT_TRUE(bytes.contains("System information"));
+    EXPECT_TRUE(bytes.contains("Exception tracking initialized"));
+    EXPECT_TRUE(bytes.contains("Exception tracking removed"));
+    EXPECT_TRUE(bytes.contains("Shutting down logging subsystem"));
     EXPECT_TRUE(bytes.contains("Log file loaded"));
     EXPECT_FALSE(bytes.contains("Tr0ub4dor"));
     const QString utf16 = QStringLiteral("Tr0ub4dor");
@@ -100,6 +107,105 @@ TEST(Logging, DebugRunLogsIntoTheFileAndNeverTheKey) {
     TProject reader{nullptr};
     TLogFiles(reader, progress).LoadLogFile(dir.filePath(parts.first()), false);
     EXPECT_GE(reader.Packets().Count(), 3);
+}
+
+// A client of its own whose entries the test reads back.
+class LoggingHelpers : public ::testing::Test {
+protected:
+    struct TEntry {
+        varlo::TVlLogEntryType Type;
+        std::string Title;
+        std::string Data;
+    };
+    LoggingHelpers() {
+        FClient.SetEnabled(true);
+        FSession = FClient.AddSession("Helpers", true);
+        FClient.SetOnLogEntry([this](varlo::TVarloCore&, const varlo::TVlLogEntry& entry) {
+            std::string data;
+            if (entry.Data())
+                data.assign(entry.Data()->Bytes().begin(), entry.Data()->Bytes().end());
+            FEntries.push_back({entry.LogEntryType(), entry.Title(), data});
+        });
+    }
+    varlo::TVarlo FClient;
+    varlo::TVlSession* FSession = nullptr;
+    std::vector<TEntry> FEntries;
+};
+
+TEST_F(LoggingHelpers, SystemInfoHoldsTheConsoleTheInstanceAndTheOperatingSystem) {
+    LogSystemInfo(*FSession);
+    ASSERT_EQ(FEntries.size(), 1u);
+    EXPECT_EQ(FEntries[0].Type, varlo::ltSystem);
+    EXPECT_EQ(FEntries[0].Title, "System information");
+    const std::string& data = FEntries[0].Data;
+    // After the text's byte-order mark.
+    EXPECT_EQ(data.find("[Console]\r\nProduct=Varlo \r\nApplication=Varlo Console\r\nVersion=4.0.0.236\r\n[Library]\r\n"), 3u)
+        << data;
+    const varlo::TVarlo& instance = varlo::VlInstance();
+    EXPECT_NE(data.find("\r\nAppName=" + instance.AppName() + "\r\n"), std::string::npos);
+    EXPECT_NE(data.find("\r\nDefaultLevel=" + EnumName(kLevelEnumNames, instance.DefaultLevel()) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(data.find("\r\nLevel=lv"), std::string::npos);
+    platform::TOsInfo os;
+    ASSERT_TRUE(platform::ReadOsInfo(os));
+    EXPECT_NE(data.find("[Operating System]\r\nName=" + os.Name + "\r\nRelease=" + os.Release + "\r\n"),
+              std::string::npos)
+        << data;
+    EXPECT_NE(data.find("\r\nMachine=" + os.Machine + "\r\n"), std::string::npos);
+}
+
+TEST_F(LoggingHelpers, StackTraceIsAnErrorWithTheLinesAfterTheSystemGroups) {
+    LogStackTrace(*FSession, "Exception stack trace", {"main+0x10", "start [x=1]"});
+    ASSERT_EQ(FEntries.size(), 1u);
+    EXPECT_EQ(FEntries[0].Type, varlo::ltError);
+    EXPECT_EQ(FEntries[0].Title, "Exception stack trace");
+    const std::string& data = FEntries[0].Data;
+    EXPECT_LT(data.find("[Operating System]"), data.find("[Stack Trace]"));
+    EXPECT_NE(data.find("[Stack Trace]\r\n0=main+0x10\r\n1=start \\[x\\=1\\]\r\n"), std::string::npos) << data;
+}
+
+TEST_F(LoggingHelpers, EnumValueIsLoggedByItsName) {
+    LogEnum(*FSession, "Level", kLevelEnumNames, varlo::lvWarning);
+    LogEnum(*FSession, "Level", kLevelEnumNames, 9);
+    ASSERT_EQ(FEntries.size(), 2u);
+    EXPECT_EQ(FEntries[0].Type, varlo::ltVariableValue);
+    EXPECT_NE(FEntries[0].Title.find("Level"), std::string::npos);
+    EXPECT_NE(FEntries[0].Title.find("lvWarning"), std::string::npos) << FEntries[0].Title;
+    EXPECT_NE(FEntries[1].Title.find("9"), std::string::npos) << FEntries[1].Title;
+}
+
+TEST_F(LoggingHelpers, NothingIsLoggedWhileTheSessionIsOff) {
+    FSession->SetActive(false);
+    LogSystemInfo(*FSession);
+    LogStackTrace(*FSession, "trace", {"a"});
+    LogEnum(*FSession, "Level", kLevelEnumNames, 1);
+    EXPECT_TRUE(FEntries.empty());
+}
+
+TEST(Logging, UnitSessionsGetTheirColoursAlsoWhenTheyExistAlready) {
+    ConsoleSession("Project").SetColor(0x123456);
+    AddConsoleSessions();
+    struct Case {
+        const char* Name;
+        varlo::TVlColor Color;
+    } cases[] = {{"Project", 0x9AFFEB},   {"TcpListener", 0xFFC49A}, {"PipeServer", 0xFFC49A},
+                 {"Watches", 0x9AD7FF},   {"Packet", 0x9AC0FF},      {"Logging", 0x808080},
+                 {"MultiValue", varlo::clDefaultColor}, {"Progress", varlo::clDefaultColor}};
+    for (const Case& c : cases) {
+        const varlo::TVlSession* session = varlo::VlInstance().GetSession(c.Name);
+        ASSERT_NE(session, nullptr) << c.Name;
+        EXPECT_EQ(session->Color(), c.Color) << c.Name;
+    }
+}
+
+TEST(Logging, StackTrackingRunsFromInitToDone) {
+    QTemporaryDir dir;
+    InitLogging({"console"}, dir.filePath("Debug.vlg"));
+    EXPECT_TRUE(platform::StackTrackingActive());
+    DoneLogging();
+    EXPECT_FALSE(platform::StackTrackingActive());
+    // Without /Debug nothing is written.
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

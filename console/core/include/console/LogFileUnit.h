@@ -21,6 +21,7 @@ namespace console {
 
 class TPacket;
 class TProject;
+struct TBuildPacketListOptions;
 
 // A cancellable progress display of one long operation.
 class IProgress {
@@ -68,6 +69,9 @@ public:
     void LoadLogFile(const QString& fileName, bool askForReset);
     // Writes packets (all stored packets for none); false when cancelled.
     bool SaveLogFile(const QString& fileName, const std::vector<TPacket*>* packets = nullptr);
+    // The packets the options choose (TProject::BuildPacketList), saved while the project is
+    // held for the action (released on every way out); false when cancelled.
+    bool SaveCustomLogFile(const QString& fileName, const TBuildPacketListOptions& options);
 
     void SetOnLoadedFile(std::function<void(const QString&)> handler) { FOnLoadedFile = std::move(handler); }
     // The reset question before a load into a project that holds packets (true: clear).

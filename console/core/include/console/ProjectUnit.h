@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "console/ControlCommandUnit.h"
 #include "console/InstanceCounterUnit.h"
@@ -28,6 +29,7 @@ class TViewCategory;
 class TViewManager;
 class TViewRules;
 class TMarkerManager;
+struct TBuildPacketListOptions;
 enum TViewType : uint8_t;
 
 // The project's views as its intake and clear operations need them.
@@ -132,6 +134,9 @@ public:
     // Into the store at the entry's Index (clamped to the store).
     void InsertLogEntry(std::unique_ptr<TLogEntry> entry);
     void SetViewDialogs(IViewDialogs* dialogs) { FViewDialogs = dialogs; }
+    // Appends the chosen stored packets to the list in store order: log entries (all, the
+    // active view's, or its selected rows' by the options), watches, process-flow entries.
+    void BuildPacketList(const TBuildPacketListOptions& options, std::vector<TPacket*>& list) const;
 
     TPacketManager& Packets() { return FPackets; }
     // None when other parts were given.

@@ -1,0 +1,62 @@
+// What the export, send, save-custom and forward dialogs share: the header band (a bold
+// title over a description line, in the dialog header colours) and the selection part
+// that asks which stored packets an operation takes. The rules of the selection part are
+// console::TPacketListChoice; the widgets only show it. Captions differ by verb ("Save
+// Log Entries", "Export Watches", ...). Main thread.
+#pragma once
+
+#include <QWidget>
+
+#include "console/PacketListChoiceUnit.h"
+
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+
+namespace ui {
+
+class TDialogHeader final : public QWidget {
+    Q_OBJECT
+public:
+    TDialogHeader(const QString& title, const QString& description, QWidget* parent = nullptr);
+    QLabel* TitleLabel() const { return FTitle; }
+    QLabel* DescriptionLabel() const { return FDescription; }
+
+private:
+    QLabel* FTitle;
+    QLabel* FDescription;
+};
+
+// Colours a content panel and gives it the default user-interface font.
+void ApplyDialogPanelLook(QWidget* panel);
+
+class TPacketListSelection final : public QWidget {
+    Q_OBJECT
+public:
+    // verb: "Export", "Send", "Save" or "Forward".
+    explicit TPacketListSelection(const QString& verb, QWidget* parent = nullptr);
+
+    void SetChoice(const console::TPacketListChoice& choice);
+    // The controls' state; its Options() apply the fallback of "Selected Log Entries".
+    console::TPacketListChoice Choice() const;
+
+    QCheckBox* LogEntriesCheck() const { return FLogEntries; }
+    QRadioButton* AllRadio() const { return FAll; }
+    QRadioButton* CurrentViewRadio() const { return FCurrentView; }
+    QRadioButton* SelectedRadio() const { return FSelected; }
+    QCheckBox* WatchesCheck() const { return FWatches; }
+    QCheckBox* ProcessFlowCheck() const { return FProcessFlow; }
+
+private:
+    void UpdateState();
+
+    console::TPacketListChoice FChoice;
+    QCheckBox* FLogEntries;
+    QRadioButton* FAll;
+    QRadioButton* FCurrentView;
+    QRadioButton* FSelected;
+    QCheckBox* FWatches;
+    QCheckBox* FProcessFlow;
+};
+
+} // namespace ui

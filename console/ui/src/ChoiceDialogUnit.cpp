@@ -1,0 +1,126 @@
+#include "ui/ChoiceDialogUnit.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "inhouse/OstrelOSCompatUnit.h"
+
+namespace ui {
+
+namespace {
+
+QFont DefaultFont(const QWidget* widget) {
+    QFont font = widget->font();
+    inhouse::TOstrelPlatform::AssignDefaultFont(font);
+    return font;
+}
+
+void Colour(QWidget* widget, varlo::TVlColor background, varlo::TVlColor text) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, inhouse::ToQColor(background));
+    palette.setColor(QPalette::WindowText, inhouse::ToQColor(text));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+TDialogHeader::TDialogHeader(const QString& title, const QString& description, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("HeaderPanel"));
+    const inhouse::TOstrelDialogColors& colors = inhouse::DialogColors();
+    Colour(this, colors.DialogHeaderColor, colors.DialogHeaderFontColor);
+    setFont(DefaultFont(this));
+    FTitle = PlainLabel(title, this);
+    FTitle->setObjectName(QStringLiteral("HeaderTitleLabel"));
+    QFont bold = font();
+    bold.setBold(true);
+    FTitle->setFont(bold);
+    FDescription = PlainLabel(description, this);
+    FDescription->setObjectName(QStringLiteral("HeaderDescriptionLabel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(4);
+    layout->addWidget(FTitle);
+    layout->addWidget(FDescription);
+}
+
+void ApplyDialogPanelLook(QWidget* panel) {
+    const inhouse::TOstrelDialogColors& colors = inhouse::DialogColors();
+    Colour(panel, colors.DialogPanelColor, colors.DialogPanelFontColor);
+    panel->setFont(DefaultFont(panel));
+}
+
+TPacketListSelection::TPacketListSelection(const QString& verb, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SelectionPanel"));
+    FLogEntries = new QCheckBox(verb + QStringLiteral(" Log Entries"), this);
+    FLogEntries->setObjectName(QStringLiteral("LogEntriesCheckBox"));
+    FAll = new QRadioButton(QStringLiteral("All Log Entries"), this);
+    FAll->setObjectName(QStringLiteral("AllLogEntriesRadioButton"));
+    FCurrentView = new QRadioButton(QStringLiteral("Current view only"), this);
+    FCurrentView->setObjectName(QStringLiteral("CurrentViewRadioButton"));
+    FSelected = new QRadioButton(QStringLiteral("Selected Log Entries"), this);
+    FSelected->setObjectName(QStringLiteral("SelectedLogEntriesRadioButton"));
+    FWatches = new QCheckBox(verb + QStringLiteral(" Watches"), this);
+    FWatches->setObjectName(QStringLiteral("WatchesCheckBox"));
+    FProcessFlow = new QCheckBox(verb + QStringLiteral(" Process Flow entries"), this);
+    FProcessFlow->setObjectName(QStringLiteral("ProcessFlowCheckBox"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(6);
+    layout->addWidget(FLogEntries);
+    auto* radios = new QVBoxLayout;
+    radios->setContentsMargins(24, 0, 0, 6);
+    radios->setSpacing(4);
+    for (QRadioButton* radio : {FAll, FCurrentView, FSelected})
+        radios->addWidget(radio);
+    layout->addLayout(radios);
+    layout->addWidget(FWatches);
+    layout->addWidget(FProcessFlow);
+    layout->addStretch();
+
+    connect(FLogEntries, &QCheckBox::toggled, this, &TPacketListSelection::UpdateState);
+    SetChoice(FChoice);
+}
+
+void TPacketListSelection::SetChoice(const console::TPacketListChoice& choice) {
+    FChoice = choice;
+    FLogEntries->setChecked(choice.LogEntries());
+    FWatches->setChecked(choice.Watches());
+    FProcessFlow->setChecked(choice.ProcessFlow());
+    switch (choice.Details()) {
+    case console::ldCurrentView: FCurrentView->setChecked(true); break;
+    case console::ldSelected: FSelected->setChecked(true); break;
+    default: FAll->setChecked(true); break;
+    }
+    UpdateState();
+}
+
+console::TPacketListChoice TPacketListSelection::Choice() const {
+    console::TPacketListChoice choice = FChoice;
+    choice.SetLogEntries(FLogEntries->isChecked());
+    choice.SetWatches(FWatches->isChecked());
+    choice.SetProcessFlow(FProcessFlow->isChecked());
+    choice.SetChosenDetails(FSelected->isChecked()      ? console::ldSelected
+                            : FCurrentView->isChecked() ? console::ldCurrentView
+                                                        : console::ldAll);
+    return choice;
+}
+
+void TPacketListSelection::UpdateState() {
+    const console::TPacketListChoice choice = Choice();
+    FAll->setEnabled(choice.DetailsEnabled());
+    FCurrentView->setEnabled(choice.DetailsEnabled());
+    FSelected->setEnabled(choice.SelectedEnabled());
+}
+
+} // namespace ui

@@ -1,0 +1,64 @@
+#include "ui/SelectLogEntryTypeUnit.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "inhouse/OstrelDialogsUnit.h"
+
+namespace ui {
+
+TSelectLogEntryTypeForm::TSelectLogEntryTypeForm(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("SelectLogEntryTypeForm"));
+    setWindowTitle(QStringLiteral("Add Log Entry"));
+    auto* label = new QLabel(QStringLiteral("Log Entry:"), this);
+    label->setTextFormat(Qt::PlainText);
+    FList = new QComboBox(this);
+    FList->setObjectName(QStringLiteral("LogEntryType"));
+    FList->setMinimumWidth(240);
+    label->setBuddy(FList);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OkButton"));
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("CancelButton"));
+    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
+        ->setObjectName(QStringLiteral("HelpButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TSelectLogEntryTypeForm::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { inhouse::ShowHelpContext(FHelpContext); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(FList);
+    layout->addWidget(buttons);
+}
+
+void TSelectLogEntryTypeForm::AddItem(const QString& name, const QIcon& icon, console::TLogEntryType type) {
+    FList->addItem(icon, name, static_cast<int>(type));
+}
+
+console::TLogEntryType TSelectLogEntryTypeForm::LogEntryType() const {
+    return static_cast<console::TLogEntryType>(FList->currentData().toInt());
+}
+
+void TSelectLogEntryTypeForm::showEvent(QShowEvent* event) {
+    if (FList->count() > 0)
+        FList->setCurrentIndex(0);
+    QDialog::showEvent(event);
+}
+
+void TSelectLogEntryTypeForm::accept() {
+    if (FList->currentIndex() < 0) {
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral("You need to select a Log Entry type."));
+        FList->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+} // namespace ui
