@@ -110,7 +110,7 @@ void TConfigFile::Load() {
 
 QString TConfigFile::ReadHex(const QString& section, const QString& key) const {
     QString stored = FImage.ReadString(section, key, QString());
-    return FVersion >= 1 ? TUtils::HexUtf8ToString(stored) : stored;
+    return FHexStrings ? TUtils::HexUtf8ToString(stored) : stored;
 }
 
 QString TConfigFile::ReadProtected(const QString& key) const {
@@ -141,6 +141,9 @@ void TConfigFile::WriteProtected(const QString& key, const QString& value) {
 
 void TConfigFile::LoadProperties() {
     FVersion = FImage.ReadInteger(kSettings, QStringLiteral("Version"), 0);
+    // A file without any settings yet holds the current form from the start, so lists
+    // saved before the first SaveToFile read back as they were saved.
+    FHexStrings = FVersion >= 1 || FImage.Sections().isEmpty();
     for (const auto& b : TTables::kBools) {
         this->*b.Member = FImage.ReadBool(Key(b.Section), Key(b.Key), b.Default);
     }
@@ -207,6 +210,7 @@ void TConfigFile::LoadProperties() {
 
 void TConfigFile::SaveToFile() {
     FVersion = 1;
+    FHexStrings = true;
     FImage.WriteInteger(kSettings, QStringLiteral("Version"), 1);
     for (const auto& b : TTables::kBools) {
         FImage.WriteBool(Key(b.Section), Key(b.Key), this->*b.Member);
@@ -292,7 +296,7 @@ bool TConfigFile::LoadStrings(const QString& section, QStringList& list) const {
 
 bool TConfigFile::LoadUtf8Strings(const QString& section, QStringList& list) const {
     bool exists = LoadStrings(section, list);
-    if (FVersion >= 1) {
+    if (FHexStrings) {
         for (QString& item : list) {
             item = TUtils::HexUtf8ToString(item);
         }

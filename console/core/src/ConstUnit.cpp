@@ -41,13 +41,12 @@ TConstants ComputeConstants(const QString& programFolder, const QString& overrid
                             int screenWidth, int screenHeight) {
     TConstants c;
     c.ProgramFolder = Folder(programFolder);
-    if (!overrideConfigFolder.isEmpty()) {
-        c.ConfigFolder = Folder(overrideConfigFolder);
-    } else if (!userConfigLocation.isEmpty()) {
-        c.ConfigFolder = Folder(userConfigLocation) + QStringLiteral("Varlo/Tavrin/");
-    } else {
-        c.ConfigFolder = c.ProgramFolder;
-    }
+    const QString defaultConfigFolder = userConfigLocation.isEmpty()
+                                            ? c.ProgramFolder
+                                            : Folder(userConfigLocation) + QStringLiteral("Varlo/Tavrin/");
+    c.ConfigFolder = overrideConfigFolder.isEmpty() ? defaultConfigFolder : Folder(overrideConfigFolder);
+    // The self-log stays in the default folder, so that a diagnosis finds it in one place.
+    c.SelfLogFile = defaultConfigFolder + QStringLiteral("Debug.vlg");
     // Without a documents folder the examples live below the configuration folder.
     c.DocumentsFolder = documentsLocation.isEmpty()
                             ? c.ConfigFolder + QStringLiteral("Documents/")
@@ -61,7 +60,6 @@ TConstants ComputeConstants(const QString& programFolder, const QString& overrid
     c.DockingFile = c.ConfigFolder + QStringLiteral("Docking.dat");
     c.ColumnsFile = c.ConfigFolder + QStringLiteral("Columns.dat");
     c.MenusFile = c.ConfigFolder + QStringLiteral("Menus.dat");
-    c.SelfLogFile = c.ConfigFolder + QStringLiteral("Debug.vlg");
     c.ProjectsFolder = c.ConfigFolder + QStringLiteral("Projects/");
     c.LastSessionProjectFile = c.ProjectsFolder + QStringLiteral("_LastSavedProject.sdd");
     c.ExamplesFolder = c.DocumentsFolder + QStringLiteral("examples/");

@@ -272,6 +272,14 @@ TEST_F(ConfigTest, GenericAccessorsAndStringLists) {
     EXPECT_TRUE(c->GetBooleanOption("Dlg", "Flag", false));
 }
 
+TEST_F(ConfigTest, ListsOfAFreshFileReadBackBeforeTheFirstSave) {
+    auto c = Loaded(); // no file yet
+    c->SaveUtf8Strings("Categories", {QString::fromUtf8("K\xC3\xBC" "che"), "Disk"});
+    QStringList list;
+    EXPECT_TRUE(c->LoadUtf8Strings("Categories", list));
+    EXPECT_EQ(list, QStringList({QString::fromUtf8("K\xC3\xBC" "che"), "Disk"}));
+}
+
 TEST_F(ConfigTest, SealedKeyThatNoLongerOpensReadsEmpty) {
     auto c = Loaded();
     c->SetReadKey("secret");
@@ -294,6 +302,8 @@ TEST(Constants, FoldersAndDefaultGeometry) {
 
     EXPECT_EQ(ComputeConstants("/p", "/cfg", "/home/u/.config", "", 0, 0).ConfigFolder, "/cfg/");
     EXPECT_EQ(ComputeConstants("/p", "", "", "", 0, 0).ConfigFolder, "/p/");
+    EXPECT_EQ(ComputeConstants("/p", "/cfg", "/home/u/.config", "", 0, 0).SelfLogFile,
+              "/home/u/.config/Varlo/Tavrin/Debug.vlg");
 
     TWindowGeometry exact = DefaultWindowGeometry(1000, 700);
     EXPECT_EQ(exact.Top, 0);

@@ -7,6 +7,7 @@
 #include "console/CommandLineUnit.h"
 #include "console/ConfigUnit.h"
 #include "console/ConstUnit.h"
+#include "console/LoggingUnit.h"
 #include "console/PacketSchedulerUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelWidgetDialogsUnit.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize();
     console::InitConstants(commandLine.UseConfigDir ? commandLine.ConfigDir : QString(), screen.width(),
                            screen.height());
+    // The self-log stays in the default configuration folder, whatever /ConfigDir says.
+    console::InitLogging(QApplication::arguments(), console::Constants().SelfLogFile);
 
     // The setup lock tells an installer that a console runs; the kernel drops it at exit.
     platform::TLockFile setupLock;
@@ -85,5 +88,6 @@ int main(int argc, char** argv) {
         form.Shutdown();
     }
     console::TPacketDispatcher::FreeSingleton();
+    console::DoneLogging();
     return result;
 }

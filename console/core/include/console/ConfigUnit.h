@@ -228,6 +228,7 @@ private:
     TIniImage FImage;
 
     int FVersion = 0;
+    bool FHexStrings = true; // lists and hex keys are stored as hex of UTF-8
     bool FAutoScroll, FProcessFlowAutoScroll, FAutoViewRulesEnabled, FIgnorePackets;
     int FTimeFormat, FLastExportFormat, FLastCsvEncoding;
     QString FTimeFormatString;
