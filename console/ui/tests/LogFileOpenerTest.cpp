@@ -64,7 +64,7 @@ protected:
     }
 
     void TriggerOpen() {
-        auto* open = FForm->findChild<QAction*>(QStringLiteral("OpenAction"));
+        auto* open = FForm->findChild<QAction*>(QStringLiteral("OpenLogFileAction"));
         ASSERT_NE(open, nullptr);
         open->trigger();
     }
