@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -164,6 +165,14 @@ private:
     console::TProject& FProject;
 };
 
+// The projects folder lies beside the settings (as Constants() computes it for the
+// program), so a window on other settings never touches the user's projects.
+QString ProjectsFolderOf(const console::TConfigFile& config) {
+    if (config.FileName().isEmpty())
+        return {};
+    return QFileInfo(config.FileName()).absolutePath() + QStringLiteral("/Projects/");
+}
+
 void ShowError(const std::exception& e) {
     inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
 }
@@ -174,7 +183,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
                      console::TPacketDispatcher& dispatcher, QWidget* parent)
     : QMainWindow(parent), FConfig(config), FDispatcher(dispatcher), FCommandLine(commandLine),
       FProject(std::make_unique<console::TProject>()),
-      FProjectManager(std::make_unique<console::TProjectManager>(*FProject, console::Constants().ProjectsFolder)),
+      FProjectManager(std::make_unique<console::TProjectManager>(*FProject, ProjectsFolderOf(config))),
       FIntake(std::make_unique<console::TPacketIntake>(dispatcher, *FProject)),
       FTcpListener(std::make_unique<console::TTcpListener>(dispatcher)),
       FPipeServer(std::make_unique<console::TPipeServer>(dispatcher)),
@@ -998,7 +1007,7 @@ void TMainForm::LoadChosenProject() {
 }
 
 void TMainForm::LoadLastProject() {
-    if (console::Constants().ProjectsFolder.isEmpty())
+    if (ProjectsFolderOf(FConfig).isEmpty())
         return;
     const QString last = FConfig.LastProject();
     try {
@@ -1018,7 +1027,7 @@ void TMainForm::LoadLastProject() {
 }
 
 void TMainForm::SaveLastSession() {
-    if (!console::Constants().ProjectsFolder.isEmpty()) {
+    if (!ProjectsFolderOf(FConfig).isEmpty()) {
         try {
             FProjectManager->SaveProjectToFile(FProjectManager->LastSessionFile());
         } catch (const std::exception& e) {
