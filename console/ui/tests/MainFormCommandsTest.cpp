@@ -12,6 +12,8 @@
 
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
+#include "console/LogEntryUnit.h"
+#include "console/SelectionUnit.h"
 #include "console/ProjectFileUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
@@ -111,6 +113,7 @@ protected:
     QString PromptPreset;
     bool PromptDropDown = false;
     std::deque<QString> Answers;
+    bool FSession = false;
 };
 
 TEST_F(MainFormCommands, MenusHoldTheirActionsAndEveryActionHasACategory) {
@@ -369,6 +372,84 @@ TEST_F(MainFormCommands, ClosingHidesToTheTrayUntilExit) {
     other->Action(Form::acHideToTray)->trigger();
     EXPECT_TRUE(other->isVisible());
     EXPECT_TRUE(other->isMinimized());
+}
+
+} // namespace
+
+namespace {
+
+class TCountingFollower final : public console::ISelectionFollower {
+public:
+    void ShowLogEntry(console::TLogEntry* entry) override {
+        ++Calls;
+        Shown = entry;
+    }
+    void ShowLogEntryError(console::TLogEntry*, const QString&) override {}
+    int Calls = 0;
+    console::TLogEntry* Shown = nullptr;
+};
+
+std::unique_ptr<console::TLogEntry> Entry(const QString& title) {
+    auto entry = std::make_unique<console::TLogEntry>();
+    entry->SetLogEntryTypeValue(console::ltMessage);
+    entry->SetTitle(title);
+    return entry;
+}
+
+TEST_F(MainFormCommands, TheActiveViewsSelectionDrivesTheFollowersOncePerEntry) {
+    auto form = Make();
+    TView& other = AddView(*form, "Other");
+    TCountingFollower follower;
+    form->Selection().Add(follower);
+    form->Project().BeginUpdate();
+    for (const char* title : {"one", "two", "three"})
+        form->Project().NewPacket(Entry(title));
+    form->Project().EndUpdate();
+    TView& all = *form->Project().ViewManager()->ActiveView();
+    ASSERT_EQ(all.LogEntryCount(), 3);
+
+    follower.Calls = 0;
+    all.SelectOnly(1);
+    ASSERT_EQ(follower.Calls, 1);
+    EXPECT_EQ(follower.Shown->Title(), "two");
+    EXPECT_EQ(form->CountText(), "1 of 3 log entries");
+    // The same entry again: only the details follow.
+    all.SelectOnly(1);
+    EXPECT_EQ(follower.Calls, 1);
+    // A view in the background changes nothing.
+    other.SelectOnly(0);
+    EXPECT_EQ(follower.Calls, 1);
+
+    form->Project().ClearAll();
+    EXPECT_EQ(follower.Shown, nullptr);
+    form->Selection().Remove(follower);
+}
+
+TEST_F(MainFormCommands, ColumnChoicesApplyToEveryViewAndPersist) {
+    {
+        auto form = Make();
+        TView& second = AddView(*form, "Second");
+        ASSERT_FALSE(second.ColumnVisible(vcID));
+        form->Action(Form::acShowID)->trigger();
+        const bool session = form->Action(Form::acShowSession)->isChecked();
+        ASSERT_EQ(second.ColumnVisible(vcSession), session);
+        form->Action(Form::acShowSession)->trigger();
+        form->Action(Form::acTimeAsOffset)->trigger();
+        EXPECT_TRUE(second.ColumnVisible(vcID));
+        EXPECT_EQ(second.ColumnVisible(vcSession), !session);
+        FSession = !session;
+        EXPECT_EQ(second.TimeFormat(), tfOffset);
+        EXPECT_FALSE(form->Action(Form::acTimeAsTimestamp)->isChecked());
+        form->Shutdown();
+    }
+    FConfig = NewConfig();
+    auto form = Make();
+    TView& view = *form->Project().ViewManager()->ActiveView();
+    EXPECT_TRUE(view.ColumnVisible(vcID));
+    EXPECT_EQ(view.ColumnVisible(vcSession), FSession);
+    EXPECT_EQ(view.TimeFormat(), tfOffset);
+    EXPECT_TRUE(form->Action(Form::acTimeAsOffset)->isChecked());
+    EXPECT_EQ(form->Action(Form::acShowSession)->isChecked(), FSession);
 }
 
 } // namespace
