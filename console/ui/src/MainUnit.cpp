@@ -480,8 +480,6 @@ void TMainForm::CreateToolBar() {
     bar->addAction(FActions[acOpenLogFile]);
     if (auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(FActions[acOpenLogFile]))) {
         open->setObjectName(QStringLiteral("OpenLogFileButton"));
-        open->setMenu(FRecentMenu);
-        open->setPopupMode(QToolButton::MenuButtonPopup);
     }
     bar->addAction(FActions[acSaveLogFile]);
     bar->addSeparator();
@@ -785,8 +783,11 @@ void TMainForm::UpdateRecentMenus() {
     }
     FActions[acOpenRecent]->setEnabled(!FReopenList.isEmpty());
     for (QToolBar* bar : findChildren<QToolBar*>())
-        if (auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(FActions[acOpenLogFile])))
+        if (auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(FActions[acOpenLogFile]))) {
+            // No drop-down while there is nothing to reopen.
+            open->setMenu(FReopenList.isEmpty() ? nullptr : FRecentMenu);
             open->setPopupMode(FReopenList.isEmpty() ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
+        }
 }
 
 void TMainForm::OpenLogFile() {

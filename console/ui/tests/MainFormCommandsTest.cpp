@@ -453,3 +453,20 @@ TEST_F(MainFormCommands, ColumnChoicesApplyToEveryViewAndPersist) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormCommands, TheRightButtonOnTheTabRowOpensTheTabsPopup) {
+    auto form = MakeShown();
+    auto* pages = form->findChild<inhouse::TOstrelPageControl*>("ViewPageControl");
+    QMenu* popup = form->ViewTabsPopupMenu();
+    EXPECT_TRUE(popup->actions().contains(form->Action(Form::acCloseView)));
+    // Below the tabs, on the page, nothing opens.
+    QTest::mouseRelease(pages, Qt::RightButton, {}, QPoint(40, pages->Rules().ContentTop() + 20));
+    EXPECT_FALSE(popup->isVisible());
+    QTest::mouseRelease(pages, Qt::RightButton, {}, QPoint(20, 8));
+    EXPECT_TRUE(popup->isVisible());
+    popup->close();
+}
+
+} // namespace
