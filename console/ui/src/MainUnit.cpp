@@ -316,31 +316,27 @@ void TMainForm::CreateActions() {
     on(acReloadLastLogFile, [this] { ReloadLastLogFile(); });
     FActions[acReloadLastLogFile]->setEnabled(false);
 
-    on(acTcpServerEnabled, [this] {
-        if (FTcpServerEnabled && FTcpListener->ClientCount() > 0 &&
+    // Switching a server off that has clients asks first; No leaves everything as it is.
+    const auto confirmOff = [this](bool enabled, int clients, const QString& server, TActionId id) {
+        if (!enabled || clients == 0 ||
             inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation,
-                                        QStringLiteral("There are %1 clients connected. Really disable the TCP "
+                                        QStringLiteral("There are %1 clients connected. Really disable the %2 "
                                                        "server and disconnect all clients?")
-                                            .arg(FTcpListener->ClientCount()),
-                                        0) != inhouse::mrYes) {
-            console::SelfLog(console::skMessage, QStringLiteral("No confirmation"));
-            FActions[acTcpServerEnabled]->setChecked(FTcpServerEnabled);
-            return;
-        }
-        SetTcpServerEnabled(!FTcpServerEnabled);
+                                            .arg(clients)
+                                            .arg(server),
+                                        0) == inhouse::mrYes)
+            return true;
+        console::SelfLog(console::skMessage, QStringLiteral("No confirmation"));
+        FActions[id]->setChecked(enabled);
+        return false;
+    };
+    on(acTcpServerEnabled, [this, confirmOff] {
+        if (confirmOff(FTcpServerEnabled, FTcpListener->ClientCount(), QStringLiteral("TCP"), acTcpServerEnabled))
+            SetTcpServerEnabled(!FTcpServerEnabled);
     });
-    on(acPipeServerEnabled, [this] {
-        if (FPipeServerEnabled && FPipeServer->ClientCount() > 0 &&
-            inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation,
-                                        QStringLiteral("There are %1 clients connected. Really disable the pipe "
-                                                       "server and disconnect all clients?")
-                                            .arg(FPipeServer->ClientCount()),
-                                        0) != inhouse::mrYes) {
-            console::SelfLog(console::skMessage, QStringLiteral("No confirmation"));
-            FActions[acPipeServerEnabled]->setChecked(FPipeServerEnabled);
-            return;
-        }
-        SetPipeServerEnabled(!FPipeServerEnabled);
+    on(acPipeServerEnabled, [this, confirmOff] {
+        if (confirmOff(FPipeServerEnabled, FPipeServer->ClientCount(), QStringLiteral("pipe"), acPipeServerEnabled))
+            SetPipeServerEnabled(!FPipeServerEnabled);
     });
     connect(FActions[acIgnorePackets], &QAction::toggled, this, [this](bool checked) {
         FDispatcher.SetIgnorePackets(checked);

@@ -4,12 +4,11 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "console/MainFormRulesUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "ui/UiUtilsUnit.h"
 
 namespace ui {
 
@@ -27,18 +26,7 @@ TProjectEditForm::TProjectEditForm(QWidget* owner) : QDialog(owner) {
     row->addWidget(FProjectComboBox, 1);
     layout->addLayout(row);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("CancelButton"));
-    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
-        ->setObjectName(QStringLiteral("HelpButton"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TProjectEditForm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { inhouse::ShowHelpContext(FHelpContext); });
+    layout->addWidget(TUiUtils::OkCancelHelpButtons(this, [this] { inhouse::ShowHelpContext(FHelpContext); }));
     SetDropDownList(false);
     FProjectComboBox->setFocus();
 }
