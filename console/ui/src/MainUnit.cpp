@@ -736,6 +736,7 @@ void TMainForm::UpdateCloseViewAction() {
     FActions[acCloseView]->setEnabled(states.CloseView);
     FActions[acCloseOtherViews]->setEnabled(states.CloseOtherViews);
     FActions[acMakeViewPersistent]->setEnabled(states.MakeViewPersistent);
+    FViewPageControl->UpdateCanCloseTab();
 }
 
 void TMainForm::CloseView(console::TView* view) {

@@ -178,12 +178,16 @@ TEST_F(MainFormCommands, ClosingAViewOfTheHistoryEmptiesIt) {
 
 TEST_F(MainFormCommands, CloseViewCommandsKeepTheLastNormalView) {
     auto form = Make();
+    auto* pages = form->findChild<inhouse::TOstrelPageControl*>("ViewPageControl");
     EXPECT_FALSE(form->Action(Form::acCloseView)->isEnabled());
+    EXPECT_FALSE(pages->CanCloseTab());
     form->Action(Form::acCloseView)->trigger();
     EXPECT_EQ(form->Project().ViewManager()->Count(), 1);
 
     TView& autoView = AddView(*form, "Auto", vtAutoView);
     AddView(*form, "Other", vtNormal);
+    // The tab's close button follows without a tab change.
+    EXPECT_TRUE(pages->CanCloseTab());
     EXPECT_TRUE(form->Action(Form::acCloseOtherViews)->isEnabled());
     EXPECT_FALSE(form->Action(Form::acMakeViewPersistent)->isEnabled());
     Activate(*form, autoView);
@@ -197,8 +201,9 @@ TEST_F(MainFormCommands, CloseViewCommandsKeepTheLastNormalView) {
     form->Action(Form::acCloseOtherViews)->trigger();
     ASSERT_EQ(form->Project().ViewManager()->Count(), 1);
     EXPECT_EQ(ActiveTitle(*form), "Auto");
-    EXPECT_EQ(form->findChild<inhouse::TOstrelPageControl*>("ViewPageControl")->PageCount(), 1);
+    EXPECT_EQ(pages->PageCount(), 1);
     EXPECT_FALSE(form->Action(Form::acCloseView)->isEnabled());
+    EXPECT_FALSE(pages->CanCloseTab());
 }
 
 TEST_F(MainFormCommands, TheViewsMenuListsEveryViewAndActivatesTheChosenOne) {
@@ -467,6 +472,43 @@ TEST_F(MainFormCommands, TheRightButtonOnTheTabRowOpensTheTabsPopup) {
     QTest::mouseRelease(pages, Qt::RightButton, {}, QPoint(20, 8));
     EXPECT_TRUE(popup->isVisible());
     popup->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormCommands, GrabsAPictureOnRequest) {
+    const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
+    auto form = Make();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TRecordingOpener opener(*form);
+    form->SetFileOpener(&opener);
+    form->OpenFiles({"/home/user/logs/orders.vlg"});
+    AddView(*form, "Errors");
+    AddView(*form, "Session Main", vtAutoView);
+    Answers = {"Release"};
+    form->Action(Form::acSaveProject)->trigger();
+    form->Project().BeginUpdate();
+    for (int i = 0; i < 30; ++i)
+        form->Project().NewPacket(Entry(QString("entry %1").arg(i)));
+    form->Project().EndUpdate();
+    QCoreApplication::processEvents();
+    const QString base = QString::fromLocal8Bit(dir);
+    EXPECT_TRUE(form->grab().save(base + "/main-window.png"));
+    QMenu* views = form->ViewsMenu();
+    views->popup(form->mapToGlobal(QPoint(300, 80)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(views->grab().save(base + "/views-menu.png"));
+    views->close();
+    QMenu* file = form->findChild<QMenu*>("FileMenu");
+    file->popup(form->mapToGlobal(QPoint(0, 20)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(file->grab().save(base + "/file-menu.png"));
+    file->close();
 }
 
 } // namespace
