@@ -218,6 +218,11 @@ TEST_F(MainFormCommands, TheViewsMenuListsEveryViewAndActivatesTheChosenOne) {
     menu->actions()[2]->trigger();
     EXPECT_EQ(ActiveTitle(*form), "Third");
     EXPECT_TRUE(form->ViewsMenu()->actions()[2]->isChecked());
+    // Next after the last tab is the first; previous before the first the last.
+    form->Action(Form::acNextView)->trigger();
+    EXPECT_EQ(ActiveTitle(*form), "All Log Entries");
+    form->Action(Form::acPreviousView)->trigger();
+    EXPECT_EQ(ActiveTitle(*form), "Third");
 }
 
 TEST_F(MainFormCommands, LoadedFilesFillTheRecentMenuCaptionAndReload) {
