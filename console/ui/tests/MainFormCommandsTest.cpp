@@ -517,3 +517,35 @@ TEST_F(MainFormCommands, GrabsAPictureOnRequest) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormCommands, ViewFiltersEnabledReloadsTheActiveViewWithOrWithoutItsRules) {
+    auto form = Make();
+    TView& errors = AddView(*form, "Errors");
+    errors.Rules().SetLogEntryTypeFilterHides(false);
+    errors.Rules().LogEntryTypeFilter() = {ltError};
+    errors.SetRulesEnabled(true);
+    form->Project().BeginUpdate();
+    for (TLogEntryType type : {ltMessage, ltError, ltMessage}) {
+        auto entry = Entry("entry");
+        entry->SetLogEntryTypeValue(type);
+        form->Project().NewPacket(std::move(entry));
+    }
+    form->Project().EndUpdate();
+    Activate(*form, errors);
+    QAction* filters = form->Action(Form::acViewFiltersEnabled);
+    ASSERT_TRUE(filters->isChecked());
+    EXPECT_EQ(errors.LogEntryCount(), 1);
+    filters->trigger();
+    EXPECT_FALSE(errors.RulesEnabled());
+    EXPECT_EQ(errors.LogEntryCount(), 3);
+    EXPECT_EQ(form->CountText(), "0 of 3 log entries");
+    filters->trigger();
+    EXPECT_EQ(errors.LogEntryCount(), 1);
+    // The check mark shows the view that is active.
+    Activate(*form, form->Project().ViewManager()->Views(0));
+    EXPECT_EQ(filters->isChecked(), form->Project().ViewManager()->Views(0).RulesEnabled());
+}
+
+} // namespace
