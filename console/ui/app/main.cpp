@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "console/CommandLineUnit.h"
@@ -69,18 +70,21 @@ int main(int argc, char** argv) {
         ui::TLogFileOpener opener(form, &keyAsker, [&shared] { return shared.AskForReset(); });
         form.SetFileOpener(&opener);
         splash.reset();
-        // Until the tray icon exists, a window that starts in the tray starts minimised.
-        if (startState != console::ssShown)
-            form.showMinimized();
-        else
+        // A window that starts in the tray needs one; without it, it starts minimised.
+        if (startState == console::ssShown)
             form.show();
+        else if (startState == console::ssMinimized || !QSystemTrayIcon::isSystemTrayAvailable())
+            form.showMinimized();
         instance.SetOnFiles([&form](const QStringList& files) {
+            if (!form.isVisible()) {
+                form.RestoreApp();
+            } else {
+                form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
+                form.raise();
+                form.activateWindow();
+            }
             if (!files.isEmpty() && form.FileOpener())
                 form.OpenFiles(files);
-            form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
-            form.show();
-            form.raise();
-            form.activateWindow();
         });
         QTimer::singleShot(0, &form, [&form, &commandLine] { form.OpenFiles(commandLine.LogFiles); });
         result = QApplication::exec();

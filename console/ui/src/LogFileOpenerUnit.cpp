@@ -19,6 +19,7 @@ void TLogFileOpener::OpenFiles(const QStringList& files) {
         loader.SetAskForReset(FAskForReset);
     if (FIgnoreClear)
         loader.SetIgnoreClear(FIgnoreClear);
+    loader.SetOnLoadedFile([this](const QString& file) { FForm.ProjectLoadLogFile(file); });
     bool first = true;
     for (const QString& file : files) {
         try {

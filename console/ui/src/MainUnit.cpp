@@ -1,18 +1,35 @@
 #include "ui/MainUnit.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
-#include <QMimeData>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "console/ConfigUnit.h"
+#include "console/ConstUnit.h"
+#include "console/LogFileUnit.h"
+#include "console/MainFormRulesUnit.h"
 #include "console/PipeServerUnit.h"
+#include "console/ProjectFileUnit.h"
 #include "console/ProjectUnit.h"
+#include "console/SelfLogHookUnit.h"
 #include "console/TcpListenerUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
@@ -22,11 +39,92 @@
 #include "ui/AppearanceManager.h"
 #include "ui/LogEntryViewerUnit.h"
 #include "ui/LogUnit.h"
+#include "ui/ProgressUnit.h"
+#include "ui/ProjectEditUnit.h"
+#include "ui/SharedUnit.h"
 #include "ui/ViewWidgetUnit.h"
 
 namespace ui {
 
 namespace {
+
+struct TActionInfo {
+    const char* Name;
+    const char* Category;
+    const char* Caption;
+    const char* Hint; // short part | long part
+    const char* ShortCut;
+    bool Checkable;
+};
+
+constexpr TActionInfo kActions[TMainForm::acCount] = {
+    {"OpenLogFileAction", "File", "&Open Log File...", "Open Log File|Open a log file", "Ctrl+O", false},
+    {"OpenRecentAction", "File", "Open &Recent", "Open Recent|Open a recently loaded log file", "", false},
+    {"SaveLogFileAction", "File", "&Save Log File...", "Save Log File|Save all log entries to a log file", "Ctrl+S",
+     false},
+    {"SaveCustomLogFileAction", "File", "Save &Custom Log File...",
+     "Save Custom Log File|Save the chosen log entries to a log file", "", false},
+    {"ReloadLastLogFileAction", "File", "&Reload Last Log File",
+     "Reload Last Log File|Clear the console and load the last log file again", "F5", false},
+    {"TcpServerEnabledAction", "File", "&TCP Server Enabled", "TCP Server Enabled|Switch the TCP server on or off",
+     "Shift+Ctrl+A", true},
+    {"PipeServerEnabledAction", "File", "Pipe Server Enabled", "Pipe Server Enabled|Switch the pipe server on or off",
+     "Shift+Ctrl+I", true},
+    {"IgnorePacketsAction", "File", "&Ignore Packets", "Ignore Packets|Discard the packets that arrive", "Ctrl+I",
+     true},
+    {"ConnectionLogAction", "File", "Connection Lo&g...", "Connection Log|Show the connection log", "", false},
+    {"HideToTrayAction", "File", "&Hide To Tray", "Hide To Tray|Hide the console in the notification area",
+     "Ctrl+H", false},
+    {"ExitAction", "File", "&Exit", "Exit|Exit the console", "Alt+F4", false},
+    {"RestoreAction", "File", "Restore", "Restore|Show the console window again", "", false},
+    {"SaveProjectAction", "Edit", "Sa&ve Project", "Save Project|Save the views and rules as a project", "", false},
+    {"DeleteProjectAction", "Edit", "Delete Pro&ject", "Delete Project|Delete a saved project", "", false},
+    {"BackwardAction", "Navigate", "B&ackward", "Backward|Go back to the view shown before", "Ctrl+-", false},
+    {"ForwardAction", "Navigate", "F&orward", "Forward|Go forward to the view shown next", "Shift+Ctrl+-", false},
+    {"CloseViewAction", "View", "Clo&se View", "Close View|Close the active view", "Ctrl+W", false},
+    {"CloseOtherViewsAction", "View", "C&lose Other Views", "Close Other Views|Close every view but the active one",
+     "", false},
+    {"MakeViewPersistentAction", "View", "Ma&ke View Persistent",
+     "Make View Persistent|Keep the active automatic view as a normal view", "", false},
+    {"NextViewAction", "View", "Next View", "Next View|Activate the next view", "Ctrl+Tab", false},
+    {"PreviousViewAction", "View", "Previous View", "Previous View|Activate the previous view", "Shift+Ctrl+Tab",
+     false},
+    {"ViewFiltersEnabledAction", "View", "View Filters Enabled",
+     "View Filters Enabled|Switch the active view's filters on or off", "Shift+Ctrl+U", true},
+    {"ShowIDAction", "View", "Log Entry &ID", "Log Entry ID|Show the log entry id column", "", true},
+    {"ShowApplicationAction", "View", "&Application", "Application|Show the application column", "", true},
+    {"ShowSessionAction", "View", "&Session", "Session|Show the session column", "", true},
+    {"ShowHostnameAction", "View", "&Hostname", "Hostname|Show the host name column", "", true},
+    {"ShowProcessIdAction", "View", "&Process ID", "Process ID|Show the process id column", "", true},
+    {"ShowThreadIdAction", "View", "&Thread ID", "Thread ID|Show the thread id column", "", true},
+    {"ShowTimeAction", "View", "Ti&me", "Time|Show the time column", "", true},
+    {"TimeAsTimestampAction", "View", "Tim&e As Timestamp", "Time As Timestamp|Show the time of each entry", "",
+     true},
+    {"TimeAsDifferenceAction", "View", "Time As Di&fference",
+     "Time As Difference|Show the time since the entry before", "", true},
+    {"TimeAsOffsetAction", "View", "Time As &Offset", "Time As Offset|Show the time since the first entry", "",
+     true},
+    {"AutoScrollViewsAction", "View", "Auto Scroll &Views", "Auto Scroll Views|Keep the newest entries in sight",
+     "Ctrl+U", true},
+    {"AboutAction", "Help", "&About...", "About|About the console", "", false},
+};
+
+// The column each of the column actions toggles.
+constexpr std::pair<TMainForm::TActionId, int> kColumnActions[] = {
+    {TMainForm::acShowID, console::vcID},           {TMainForm::acShowApplication, console::vcApplication},
+    {TMainForm::acShowSession, console::vcSession}, {TMainForm::acShowHostname, console::vcHostname},
+    {TMainForm::acShowProcessId, console::vcProcessId}, {TMainForm::acShowThreadId, console::vcThreadId},
+    {TMainForm::acShowTime, console::vcTime},
+};
+
+constexpr std::pair<TMainForm::TActionId, console::TTimeFormat> kTimeFormatActions[] = {
+    {TMainForm::acTimeAsTimestamp, console::tfTimestamp},
+    {TMainForm::acTimeAsDifference, console::tfDifference},
+    {TMainForm::acTimeAsOffset, console::tfOffset},
+};
+
+const QString kNoProject = QStringLiteral("<None>");
+const QString kLogFileFilter = QStringLiteral("Varlo Logs (*.vlg);;All Files (*)");
 
 QLabel* PlainLabel(QWidget* parent, const QString& objectName) {
     auto* label = new QLabel(parent);
@@ -35,22 +133,69 @@ QLabel* PlainLabel(QWidget* parent, const QString& objectName) {
     return label;
 }
 
+void SetHint(QObject* target, const QString& hint) {
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    const QString shortHint = bar < 0 ? hint : hint.left(bar);
+    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
+    if (auto* action = qobject_cast<QAction*>(target)) {
+        action->setToolTip(shortHint);
+        action->setStatusTip(longHint);
+    } else if (auto* widget = qobject_cast<QWidget*>(target)) {
+        widget->setToolTip(shortHint);
+        widget->setStatusTip(longHint);
+    }
+}
+
+void Popup(QMenu* menu) {
+    if (TSharedDataModule* shared = SharedDataModule())
+        shared->PopupFromCursor(menu);
+    else
+        menu->popup(QCursor::pos());
+}
+
+// The project is held for an action from construction to destruction.
+class TActionHold {
+public:
+    explicit TActionHold(console::TProject& project) : FProject(project) { FProject.LockForAction(true); }
+    ~TActionHold() { FProject.LockForAction(false); }
+    TActionHold(const TActionHold&) = delete;
+    TActionHold& operator=(const TActionHold&) = delete;
+
+private:
+    console::TProject& FProject;
+};
+
+// The projects folder lies beside the settings (as Constants() computes it for the
+// program), so a window on other settings never touches the user's projects.
+QString ProjectsFolderOf(const console::TConfigFile& config) {
+    if (config.FileName().isEmpty())
+        return {};
+    return QFileInfo(config.FileName()).absolutePath() + QStringLiteral("/Projects/");
+}
+
+void ShowError(const std::exception& e) {
+    inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
+}
+
 } // namespace
 
 TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigFile& config,
                      console::TPacketDispatcher& dispatcher, QWidget* parent)
     : QMainWindow(parent), FConfig(config), FDispatcher(dispatcher), FCommandLine(commandLine),
       FProject(std::make_unique<console::TProject>()),
+      FProjectManager(std::make_unique<console::TProjectManager>(*FProject, ProjectsFolderOf(config))),
       FIntake(std::make_unique<console::TPacketIntake>(dispatcher, *FProject)),
       FTcpListener(std::make_unique<console::TTcpListener>(dispatcher)),
-      FPipeServer(std::make_unique<console::TPipeServer>(dispatcher)) {
+      FPipeServer(std::make_unique<console::TPipeServer>(dispatcher)),
+      FTrayAvailable(&QSystemTrayIcon::isSystemTrayAvailable) {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Varlo Console"));
+    setWindowTitle(console::kMainFormCaption);
     resize(1000, 700);
 
     FViewPageControl = new inhouse::TOstrelPageControl(this);
     FViewPageControl->setObjectName(QStringLiteral("ViewPageControl"));
     FViewPageControl->SetUseControls(true);
+    FViewPageControl->installEventFilter(this);
     setCentralWidget(FViewPageControl);
 
     FCountLabel = PlainLabel(this, QStringLiteral("LogEntryCountLabel"));
@@ -59,7 +204,16 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     statusBar()->addWidget(FCountLabel, 1);
     statusBar()->addPermanentWidget(FTcpLabel);
     statusBar()->addPermanentWidget(FPipeLabel);
+
+    FProjectComboBox = new QComboBox(this);
+    FProjectComboBox->setObjectName(QStringLiteral("ProjectComboBox"));
+    FProjectComboBox->setMinimumContentsLength(16);
+    SetHint(FProjectComboBox, QStringLiteral("Open Project|Select a project from the list to open it"));
+
     CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateTrayIcon();
 
     auto* viewerDock = new QDockWidget(QStringLiteral("Viewer"), this);
     viewerDock->setObjectName(QStringLiteral("ViewerDock"));
@@ -68,43 +222,35 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     addDockWidget(Qt::BottomDockWidgetArea, viewerDock);
     FSelection.Add(*FViewerToolBox);
 
+    WireViews();
     console::TViewManager& views = *FProject->ViewManager();
-    views.SetOnViewAdded([this](console::TView& view) { CreateViewTab(view); });
-    views.SetOnLogEntryCount([this](console::TView& view) {
-        if (&view == FProject->ViewManager()->ActiveView())
-            ShowLogEntryCount();
+    console::TView& all = views.Add(QStringLiteral("All Log Entries"), console::vtNormal);
+    FProject->RootCategory()->AddView(&all);
+    views.SetActiveView(&all);
+    FNavigation.SetPreviousView(&all);
+    ApplyColumnSettings();
+
+    FProjectManager->SetOnChange([this] {
+        FillProjectComboBox(FProjectComboBox->currentIndex() > 0 ? FProjectComboBox->currentText() : QString());
     });
-    views.SetOnBeforeDelete([this](console::TView& view) {
-        for (auto it = FViewWidgets.begin(); it != FViewWidgets.end(); ++it) {
-            if (it->first == &view) {
-                delete it->second->parentWidget(); // the tab sheet
-                FViewWidgets.erase(it);
-                break;
-            }
-        }
-    });
-    views.SetOnSelection([this](console::TView& view, bool) {
-        if (&view == FProject->ViewManager()->ActiveView()) {
-            FSelection.Select(view.ActiveLogEntry());
-            ShowLogEntryCount();
-        }
-    });
-    views.SetAutoScroll(FConfig.AutoScroll());
-    FViewPageControl->SetOnChange([this] {
-        const int index = FViewPageControl->ActivePageIndex();
-        if (index >= 0 && index < static_cast<int>(FViewWidgets.size()))
-            FProject->ViewManager()->SetActiveView(FViewWidgets[static_cast<size_t>(index)].first);
-        const console::TView* active = FProject->ViewManager()->ActiveView();
-        FSelection.Select(active ? active->ActiveLogEntry() : nullptr);
-        ShowLogEntryCount();
-    });
+    FProjectManager->LoadFromDirectory();
+    FillProjectComboBox(QString());
+
     FProject->SetOnLockForAction([this](bool locked) { FIntake->LockForAction(locked); });
     FIntake->SetOnAcceptDragFiles([this](bool accept) { setAcceptDrops(accept); });
-    views.SetActiveView(&views.Add(QStringLiteral("All Log Entries"), console::vtNormal));
-    ShowLogEntryCount();
+    setAcceptDrops(FIntake->AcceptDragFiles());
+
+    // The recent files; a first start offers the example logs that are there.
+    if (!FConfig.LoadUtf8Strings(QStringLiteral("OpenHistory"), FReopenList)) {
+        FReopenList.clear();
+        for (const QString& example : console::Constants().ExampleLogFiles)
+            if (QFile::exists(example))
+                FReopenList << example;
+    }
+    UpdateRecentMenus();
 
     FDispatcher.SetIgnorePackets(FConfig.IgnorePackets());
-    FIgnoreAction->setChecked(FConfig.IgnorePackets());
+    FActions[acIgnorePackets]->setChecked(FConfig.IgnorePackets());
     // The dispatcher calls this on the main thread through its own queued call.
     FDispatcher.SetOnDispatch([this](console::TPacketDispatcher&) { FIntake->DispatchPackets(); });
     if (!FDispatcher.Running())
@@ -112,6 +258,13 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
 
     UpdateTcpListenerStatus();
     UpdatePipeServerStatus();
+    ViewPageControlChange();
+    RefreshHistoryButtons();
+
+    const console::TStartSettings start{FConfig.TrayAlwaysShow(), FConfig.TrayStartMinimized(),
+                                        FConfig.TrayAutoStartMinimized()};
+    if (TrayAvailable() && console::TrayIconVisibleAtStart(FCommandLine, start))
+        FTrayIcon->setVisible(true);
 }
 
 TMainForm::~TMainForm() {
@@ -119,89 +272,333 @@ TMainForm::~TMainForm() {
     // The project goes first: its views tell their widgets, which die with the window.
     console::TViewManager& views = *FProject->ViewManager();
     views.SetOnBeforeDelete(nullptr);
+    views.SetOnAfterDelete(nullptr);
     views.SetOnViewAdded(nullptr);
+    views.SetOnViewChange(nullptr);
+    views.SetOnActiveViewChange(nullptr);
+    views.SetOnChange(nullptr);
     views.SetOnLogEntryCount(nullptr);
     views.SetOnSelection(nullptr);
+    FProject->SetOnClearAll(nullptr);
+    FProjectManager->SetOnChange(nullptr);
     FSelection.Remove(*FViewerToolBox);
     FViewPageControl->SetOnChange(nullptr);
+    FViewPageControl->SetOnCanCloseTab(nullptr);
+    FViewPageControl->SetOnCloseClick(nullptr);
+    FViewPageControl->SetOnMenuClick(nullptr);
+    FProjectManager.reset();
     FIntake.reset();
     FProject.reset();
 }
 
 void TMainForm::CreateActions() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* open = file->addAction(QStringLiteral("&Open..."));
-    open->setObjectName(QStringLiteral("OpenAction"));
-    open->setShortcut(QKeySequence::Open);
-    connect(open, &QAction::triggered, this, [this] {
-        inhouse::TFileDialogRequest request;
-        request.Caption = QStringLiteral("Open");
-        request.Filter = QStringLiteral("Log files (*.vlg);;All files (*)");
-        const QStringList files = inhouse::Dialogs().GetOpenFileNames(request);
-        if (!files.isEmpty())
-            OpenFiles(files);
-    });
-    file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    exit->setObjectName(QStringLiteral("ExitAction"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    for (int i = 0; i < acCount; ++i) {
+        const TActionInfo& info = kActions[i];
+        auto* action = new QAction(QString::fromLatin1(info.Caption), this);
+        action->setObjectName(QString::fromLatin1(info.Name));
+        action->setProperty("category", QString::fromLatin1(info.Category));
+        SetHint(action, QString::fromLatin1(info.Hint));
+        if (*info.ShortCut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(info.ShortCut)));
+        action->setCheckable(info.Checkable);
+        FActions[static_cast<size_t>(i)] = action;
+        addAction(action); // shortcuts work without the menus too
+    }
+    const auto on = [this](TActionId id, auto handler) { connect(FActions[id], &QAction::triggered, this, handler); };
 
-    QMenu* server = menuBar()->addMenu(QStringLiteral("&Server"));
-    FTcpAction = server->addAction(QStringLiteral("&TCP Server Enabled"));
-    FTcpAction->setObjectName(QStringLiteral("TcpServerEnabledAction"));
-    FTcpAction->setCheckable(true);
-    connect(FTcpAction, &QAction::triggered, this, [this] {
-        if (FTcpServerEnabled && FTcpListener->ClientCount() > 0 &&
-            inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation,
-                                        QStringLiteral("There are %1 clients connected. Really disable the TCP "
-                                                       "server and disconnect all clients?")
-                                            .arg(FTcpListener->ClientCount()),
-                                        0) != inhouse::mrYes) {
-            FTcpAction->setChecked(FTcpServerEnabled);
-            return;
-        }
-        SetTcpServerEnabled(!FTcpServerEnabled);
+    on(acOpenLogFile, [this] { OpenLogFile(); });
+    on(acSaveLogFile, [this] { SaveLogFile(); });
+    on(acSaveCustomLogFile, [this] {
+        if (FOnSaveCustomLogFile)
+            FOnSaveCustomLogFile();
     });
-    FPipeAction = server->addAction(QStringLiteral("Pipe Server Enabled"));
-    FPipeAction->setObjectName(QStringLiteral("PipeServerEnabledAction"));
-    FPipeAction->setCheckable(true);
-    connect(FPipeAction, &QAction::triggered, this, [this] {
-        if (FPipeServerEnabled && FPipeServer->ClientCount() > 0 &&
+    FActions[acSaveCustomLogFile]->setEnabled(false);
+    on(acReloadLastLogFile, [this] { ReloadLastLogFile(); });
+    FActions[acReloadLastLogFile]->setEnabled(false);
+
+    // Switching a server off that has clients asks first; No leaves everything as it is.
+    const auto confirmOff = [this](bool enabled, int clients, const QString& server, TActionId id) {
+        if (!enabled || clients == 0 ||
             inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation,
-                                        QStringLiteral("There are %1 clients connected. Really disable the pipe "
+                                        QStringLiteral("There are %1 clients connected. Really disable the %2 "
                                                        "server and disconnect all clients?")
-                                            .arg(FPipeServer->ClientCount()),
-                                        0) != inhouse::mrYes) {
-            FPipeAction->setChecked(FPipeServerEnabled);
-            return;
-        }
-        SetPipeServerEnabled(!FPipeServerEnabled);
+                                            .arg(clients)
+                                            .arg(server),
+                                        0) == inhouse::mrYes)
+            return true;
+        console::SelfLog(console::skMessage, QStringLiteral("No confirmation"));
+        FActions[id]->setChecked(enabled);
+        return false;
+    };
+    on(acTcpServerEnabled, [this, confirmOff] {
+        if (confirmOff(FTcpServerEnabled, FTcpListener->ClientCount(), QStringLiteral("TCP"), acTcpServerEnabled))
+            SetTcpServerEnabled(!FTcpServerEnabled);
     });
-    FIgnoreAction = server->addAction(QStringLiteral("&Ignore Packets"));
-    FIgnoreAction->setObjectName(QStringLiteral("IgnorePacketsAction"));
-    FIgnoreAction->setCheckable(true);
-    connect(FIgnoreAction, &QAction::toggled, this, [this](bool checked) {
+    on(acPipeServerEnabled, [this, confirmOff] {
+        if (confirmOff(FPipeServerEnabled, FPipeServer->ClientCount(), QStringLiteral("pipe"), acPipeServerEnabled))
+            SetPipeServerEnabled(!FPipeServerEnabled);
+    });
+    connect(FActions[acIgnorePackets], &QAction::toggled, this, [this](bool checked) {
         FDispatcher.SetIgnorePackets(checked);
         UpdateTcpListenerStatus();
         UpdatePipeServerStatus();
     });
-    server->addSeparator();
-    QAction* log = server->addAction(QStringLiteral("Connection Lo&g..."));
-    log->setObjectName(QStringLiteral("ConnectionLogAction"));
-    connect(log, &QAction::triggered, this, &TMainForm::ShowConnectionLog);
+    on(acConnectionLog, [this] { ShowConnectionLog(); });
+    on(acHideToTray, [this] { HideApp(); });
+    on(acExit, [this] {
+        FExiting = true;
+        close();
+    });
+    on(acRestore, [this] {
+        if (!isVisible())
+            RestoreApp();
+    });
+
+    on(acSaveProject, [this] { SaveProject(); });
+    on(acDeleteProject, [this] { DeleteProject(); });
+
+    on(acBackward, [this] {
+        FNavigation.Backward(ActiveView());
+        RefreshHistoryButtons();
+    });
+    on(acForward, [this] {
+        FNavigation.Forward();
+        RefreshHistoryButtons();
+    });
+    FNavigation.SetOnActivateView([this](console::TView* view) { ActivateView(view); });
+
+    on(acCloseView, [this] { CloseView(ActiveView()); });
+    on(acCloseOtherViews, [this] { CloseOtherViews(); });
+    on(acMakeViewPersistent, [this] {
+        console::TView* view = ActiveView();
+        if (!view || view->ViewType() == console::vtNormal)
+            return;
+        view->MakePersistent();
+        UpdateCloseViewAction();
+    });
+    const auto step = [this](int delta) {
+        const int count = FViewPageControl->PageCount();
+        if (count == 0)
+            return;
+        const int index = FViewPageControl->ActivePageIndex();
+        FViewPageControl->SetActivePageIndex(((index < 0 ? 0 : index) + delta + count) % count);
+    };
+    on(acNextView, [step] { step(1); });
+    on(acPreviousView, [step] { step(-1); });
+    on(acViewFiltersEnabled, [this] {
+        console::TView* view = ActiveView();
+        if (!view) {
+            UpdateViewFiltersAction();
+            return;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        view->SetRulesEnabled(FActions[acViewFiltersEnabled]->isChecked());
+        view->ReloadAll();
+        QApplication::restoreOverrideCursor();
+        UpdateViewFiltersAction();
+    });
+    for (const auto& [id, column] : kColumnActions) {
+        const int c = column;
+        connect(FActions[id], &QAction::toggled, this,
+                [this, c](bool checked) { FProject->ViewManager()->SetShowColumn(c, checked); });
+    }
+    auto* timeFormats = new QActionGroup(this);
+    for (const auto& [id, format] : kTimeFormatActions) {
+        const console::TTimeFormat f = format;
+        timeFormats->addAction(FActions[id]);
+        on(id, [this, f] { FProject->ViewManager()->SetTimeFormat(f); });
+    }
+    connect(FActions[acAutoScrollViews], &QAction::toggled, this,
+            [this](bool checked) { FProject->ViewManager()->SetAutoScroll(checked); });
+    on(acAbout, [this] { ShowAbout(); });
+}
+
+void TMainForm::CreateMenus() {
+    const auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
+        for (int id : ids) {
+            if (id < 0)
+                menu->addSeparator();
+            else
+                menu->addAction(FActions[static_cast<size_t>(id)]);
+        }
+    };
+    FRecentMenu = new QMenu(QStringLiteral("Open &Recent"), this);
+    FRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    FActions[acOpenRecent]->setMenu(FRecentMenu);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    add(file, {acOpenLogFile, acOpenRecent, acSaveLogFile, acSaveCustomLogFile, acReloadLastLogFile, -1,
+               acTcpServerEnabled, acPipeServerEnabled, acIgnorePackets, acConnectionLog, -1, acHideToTray, -1,
+               acExit});
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
+    add(edit, {acSaveProject, acDeleteProject});
+
+    QMenu* navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
+    navigate->setObjectName(QStringLiteral("NavigateMenu"));
+    add(navigate, {acBackward, acForward});
+
+    FColumnsMenu = new QMenu(QStringLiteral("Log Entr&y Details"), this);
+    FColumnsMenu->setObjectName(QStringLiteral("LogEntryDetailsMenu"));
+    add(FColumnsMenu, {acShowID, -1, acShowApplication, acShowSession, acShowHostname, acShowProcessId,
+                       acShowThreadId, acShowTime, -1, acTimeAsTimestamp, acTimeAsDifference, acTimeAsOffset});
+    auto* autoScroll = new QMenu(QStringLiteral("A&uto Scroll"), this);
+    autoScroll->setObjectName(QStringLiteral("AutoScrollMenu"));
+    add(autoScroll, {acAutoScrollViews});
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("ViewMenu"));
+    add(view, {acCloseView, acCloseOtherViews, -1, acViewFiltersEnabled, -1});
+    view->addMenu(FColumnsMenu);
+    view->addMenu(autoScroll);
+
+    // Its commands come with the tools; an empty menu is not shown meanwhile.
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("ToolsMenu"));
+    tools->menuAction()->setVisible(false);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = help->addAction(QStringLiteral("&About..."));
-    about->setObjectName(QStringLiteral("AboutAction"));
-    connect(about, &QAction::triggered, this, &TMainForm::ShowAbout);
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    add(help, {acAbout});
 
+    FViewsMenu = new QMenu(this);
+    FViewsMenu->setObjectName(QStringLiteral("ViewsMenu"));
+    FViewTabsPopup = new QMenu(this);
+    FViewTabsPopup->setObjectName(QStringLiteral("ViewTabsPopupMenu"));
+    add(FViewTabsPopup, {acCloseView, acCloseOtherViews, -1, acViewFiltersEnabled});
+}
+
+void TMainForm::CreateToolBar() {
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
     bar->setObjectName(QStringLiteral("MainToolBar"));
-    bar->addAction(open);
+    bar->addAction(FActions[acOpenLogFile]);
+    if (auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(FActions[acOpenLogFile]))) {
+        open->setObjectName(QStringLiteral("OpenLogFileButton"));
+    }
+    bar->addAction(FActions[acSaveLogFile]);
     bar->addSeparator();
-    bar->addAction(FTcpAction);
-    bar->addAction(FPipeAction);
-    bar->addAction(FIgnoreAction);
+    bar->addAction(FActions[acBackward]);
+    bar->addAction(FActions[acForward]);
+    bar->addSeparator();
+    bar->addAction(FActions[acCloseView]);
+    bar->addAction(FActions[acAutoScrollViews]);
+    bar->addSeparator();
+    bar->addWidget(FProjectComboBox);
+    bar->addAction(FActions[acSaveProject]);
+    bar->addAction(FActions[acDeleteProject]);
+}
+
+void TMainForm::CreateTrayIcon() {
+    FTrayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/ui/VarloConsole.svg")), this);
+    FTrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    FTrayIcon->setToolTip(QStringLiteral("Varlo"));
+    FTrayMenu = new QMenu(this);
+    FTrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    FTrayMenu->addAction(FActions[acRestore]);
+    FTrayMenu->setDefaultAction(FActions[acRestore]);
+    FTrayMenu->addSeparator();
+    FTrayMenu->addAction(FActions[acExit]);
+    FTrayIcon->setContextMenu(FTrayMenu);
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick && !isVisible())
+            RestoreApp();
+    });
+}
+
+bool TMainForm::TrayAvailable() const {
+    return FTrayAvailable && FTrayAvailable();
+}
+
+void TMainForm::HideApp() {
+    if (!TrayAvailable()) {
+        // Without a notification area nothing would bring a hidden window back.
+        showMinimized();
+        return;
+    }
+    FTrayIcon->setVisible(true);
+    hide();
+}
+
+void TMainForm::RestoreApp() {
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    if (!FConfig.TrayAlwaysShow())
+        FTrayIcon->setVisible(false);
+}
+
+void TMainForm::SetOnSaveCustomLogFile(std::function<void()> handler) {
+    FOnSaveCustomLogFile = std::move(handler);
+    FActions[acSaveCustomLogFile]->setEnabled(static_cast<bool>(FOnSaveCustomLogFile));
+}
+
+void TMainForm::WireViews() {
+    console::TViewManager& views = *FProject->ViewManager();
+    views.SetOnViewAdded([this](console::TView& view) {
+        if (TabIndexOf(&view) < 0)
+            CreateViewTab(view);
+    });
+    views.SetOnViewChange([this](console::TView& view) {
+        const int index = TabIndexOf(&view);
+        if (index >= 0)
+            FViewPageControl->GetPages(index)->SetTabCaption(view.Title());
+    });
+    views.SetOnLogEntryCount([this](console::TView& view) {
+        if (&view == ActiveView())
+            ShowLogEntryCount();
+    });
+    views.SetOnBeforeDelete([this](console::TView& view) {
+        FNavigation.BeforeDeleteView(view);
+        RefreshHistoryButtons();
+        for (auto it = FViewWidgets.begin(); it != FViewWidgets.end(); ++it) {
+            if (it->first == &view) {
+                QWidget* sheet = it->second->parentWidget();
+                // Out of the list first: the page control's change event looks the view up.
+                FViewWidgets.erase(it);
+                delete sheet;
+                break;
+            }
+        }
+    });
+    views.SetOnAfterDelete([this] {
+        ViewPageControlChange();
+        FNavigation.AfterDeleteView(ActiveView());
+        RefreshHistoryButtons();
+    });
+    views.SetOnActiveViewChange([this](console::TView* view) {
+        const int index = TabIndexOf(view);
+        if (index >= 0 && index != FViewPageControl->ActivePageIndex())
+            FViewPageControl->SetActivePageIndex(index);
+    });
+    views.SetOnChange([this](console::TViewManager&) { ViewsChange(); });
+    views.SetOnSelection([this](console::TView& view, bool forced) { ViewSelection(view, forced); });
+    views.SetAutoScroll(FConfig.AutoScroll());
+    FActions[acAutoScrollViews]->setChecked(FConfig.AutoScroll());
+
+    FProject->SetOnClearAll([this](console::TProject&) {
+        setWindowTitle(console::kMainFormCaption);
+        FLastSelectedLogEntry = nullptr;
+        FSelection.Clear();
+    });
+
+    FViewPageControl->SetOnChange([this] { ViewPageControlChange(); });
+    FViewPageControl->SetOnCanCloseTab([this](bool& canClose) {
+        const console::TView* view = ActiveView();
+        canClose = view && CanCloseView(*view);
+    });
+    FViewPageControl->SetOnCloseClick([this](int index) {
+        if (index >= 0 && index < FViewPageControl->PageCount()) {
+            for (const auto& [view, widget] : FViewWidgets)
+                if (widget->parentWidget() == FViewPageControl->GetPages(index)) {
+                    CloseView(view);
+                    return;
+                }
+        }
+    });
+    FViewPageControl->SetOnMenuClick([this] { Popup(ViewsMenu()); });
 }
 
 void TMainForm::CreateViewTab(console::TView& view) {
@@ -216,26 +613,230 @@ void TMainForm::CreateViewTab(console::TView& view) {
     widget->SetDarken([](const QColor& color) {
         return inhouse::ToQColor(GetAppearanceManager().DarkenColorIfDarkStyle(inhouse::FromQColor(color)));
     });
+    connect(widget, &TViewWidget::PopupMenuRequested, this, [this] { Popup(FViewTabsPopup); });
+    connect(widget, &TViewWidget::HeaderPopupMenuRequested, this, [this] { Popup(FColumnsMenu); });
     layout->addWidget(widget);
     FViewWidgets.emplace_back(&view, widget);
     FViewPageControl->AddPage(sheet);
 }
 
+int TMainForm::TabIndexOf(const console::TView* view) const {
+    for (const auto& [v, widget] : FViewWidgets)
+        if (v == view)
+            return static_cast<inhouse::TOstrelTabSheet*>(widget->parentWidget())->PageIndex();
+    return -1;
+}
+
+console::TView* TMainForm::ActiveView() const {
+    return FProject ? FProject->ViewManager()->ActiveView() : nullptr;
+}
+
+void TMainForm::ActivateView(console::TView* view) {
+    if (!view || FProject->ViewManager()->IndexOf(view) < 0)
+        return;
+    const int index = TabIndexOf(view);
+    if (index >= 0)
+        FViewPageControl->SetActivePageIndex(index);
+    FProject->ViewManager()->SetActiveView(view);
+}
+
 TViewWidget* TMainForm::ActiveViewWidget() const {
-    const console::TView* active = FProject->ViewManager()->ActiveView();
+    const console::TView* active = ActiveView();
     for (const auto& [view, widget] : FViewWidgets)
         if (view == active)
             return widget;
     return nullptr;
 }
 
-void TMainForm::OpenFiles(const QStringList& files) {
-    if (FFileOpener) {
-        FFileOpener->OpenFiles(files);
+QMenu* TMainForm::ViewsMenu() {
+    FViewsMenu->clear();
+    const console::TViewManager& views = *FProject->ViewManager();
+    for (int i = 0; i < views.Count(); ++i) {
+        console::TView* view = &views.Views(i);
+        // Titles come from outside: no mnemonics.
+        QAction* item = FViewsMenu->addAction(QString(view->Title()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setCheckable(true);
+        item->setChecked(view == views.ActiveView());
+        SetHint(item, QStringLiteral("Activate View|Activate the view"));
+        connect(item, &QAction::triggered, this, [this, view] { ActivateView(view); });
+    }
+    return FViewsMenu;
+}
+
+void TMainForm::ViewPageControlChange() {
+    if (FClosing) {
+        console::SelfLog(console::skWarning, QStringLiteral("Closing.."));
         return;
     }
-    inhouse::Dialogs().ShowMessageBox(inhouse::mtInformation,
-                                      QStringLiteral("Opening log files is not available in this build."), 0);
+    const inhouse::TOstrelTabSheet* page = FViewPageControl->ActivePage();
+    for (const auto& [view, widget] : FViewWidgets)
+        if (page && widget->parentWidget() == page) {
+            FProject->ViewManager()->SetActiveView(view);
+            break;
+        }
+    FNavigation.ActiveViewChanged(ActiveView());
+    ShowLogEntryCount();
+    UpdateConsole(true);
+    RefreshHistoryButtons();
+}
+
+void TMainForm::ViewsChange() {
+    if (FClosing) {
+        console::SelfLog(console::skWarning, QStringLiteral("Closing.."));
+        return;
+    }
+    UpdateViewFiltersAction();
+    UpdateCloseViewAction();
+    ShowLogEntryCount();
+}
+
+void TMainForm::ViewSelection(console::TView& view, bool forced) {
+    if (FClosing || &view != ActiveView())
+        return;
+    const console::TLogEntry* entry = view.ActiveLogEntry();
+    if (forced || entry != FLastSelectedLogEntry || FUpdatedSinceViewSelection) {
+        FLastSelectedLogEntry = entry;
+        UpdateConsole(false);
+        FUpdatedSinceViewSelection = false;
+    } else {
+        UpdateDetails();
+    }
+}
+
+void TMainForm::UpdateConsole(bool updateCloseViewAction) {
+    UpdateViewer();
+    UpdateDetails();
+    UpdateViewFiltersAction();
+    if (updateCloseViewAction)
+        UpdateCloseViewAction();
+    FUpdatedSinceViewSelection = true;
+}
+
+void TMainForm::UpdateViewer() {
+    const console::TView* view = ActiveView();
+    FSelection.Select(view ? view->ActiveLogEntry() : nullptr);
+}
+
+void TMainForm::UpdateDetails() {
+    ShowLogEntryCount();
+}
+
+void TMainForm::UpdateViewFiltersAction() {
+    const console::TView* view = ActiveView();
+    FActions[acViewFiltersEnabled]->setEnabled(view != nullptr);
+    FActions[acViewFiltersEnabled]->setChecked(view && view->RulesEnabled());
+}
+
+bool TMainForm::CanCloseView(const console::TView& view) const {
+    return console::CanCloseView(view, *FProject->ViewManager());
+}
+
+void TMainForm::UpdateCloseViewAction() {
+    const console::TCloseViewStates states = console::CloseViewStates(*FProject->ViewManager());
+    FActions[acCloseView]->setEnabled(states.CloseView);
+    FActions[acCloseOtherViews]->setEnabled(states.CloseOtherViews);
+    FActions[acMakeViewPersistent]->setEnabled(states.MakeViewPersistent);
+    FViewPageControl->UpdateCanCloseTab();
+}
+
+void TMainForm::CloseView(console::TView* view) {
+    if (view && CanCloseView(*view))
+        FProject->DeleteView(view);
+}
+
+void TMainForm::CloseOtherViews() {
+    console::TView* active = ActiveView();
+    if (!active || !FActions[acCloseOtherViews]->isEnabled())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    console::TViewManager& views = *FProject->ViewManager();
+    FProject->BeginUpdate();
+    for (int i = views.Count() - 1; i >= 0; --i)
+        if (&views.Views(i) != active)
+            views.Delete(i);
+    FProject->EndUpdate();
+    QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::RefreshHistoryButtons() {
+    FActions[acBackward]->setEnabled(FNavigation.CanGoBackward());
+    FActions[acForward]->setEnabled(FNavigation.CanGoForward());
+}
+
+void TMainForm::ProjectLoadLogFile(const QString& fileName) {
+    console::AddRecentFile(FReopenList, fileName);
+    UpdateRecentMenus();
+    FLastLogFile = fileName;
+    FActions[acReloadLastLogFile]->setEnabled(true);
+    setWindowTitle(console::LoadedFileCaption(windowTitle(), fileName));
+}
+
+void TMainForm::UpdateRecentMenus() {
+    FRecentMenu->clear();
+    for (const QString& file : FReopenList) {
+        QAction* item = FRecentMenu->addAction(QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        SetHint(item, QStringLiteral("Reopen|Reopen the selected file"));
+        connect(item, &QAction::triggered, this, [this, file] { OpenFiles({file}); });
+    }
+    FActions[acOpenRecent]->setEnabled(!FReopenList.isEmpty());
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        if (auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(FActions[acOpenLogFile]))) {
+            // No drop-down while there is nothing to reopen.
+            open->setMenu(FReopenList.isEmpty() ? nullptr : FRecentMenu);
+            open->setPopupMode(FReopenList.isEmpty() ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
+        }
+}
+
+void TMainForm::OpenLogFile() {
+    inhouse::TFileDialogRequest request;
+    request.Parent = this;
+    request.Caption = QStringLiteral("Open Log File");
+    request.Filter = kLogFileFilter;
+    request.DefaultSuffix = QStringLiteral("vlg");
+    const QStringList files = inhouse::Dialogs().GetOpenFileNames(request);
+    if (!files.isEmpty())
+        OpenFiles(files);
+}
+
+void TMainForm::OpenFiles(const QStringList& files) {
+    if (files.isEmpty())
+        return;
+    if (!FFileOpener) {
+        inhouse::Dialogs().ShowMessageBox(inhouse::mtInformation,
+                                          QStringLiteral("Opening log files is not available in this build."), 0);
+        return;
+    }
+    TActionHold hold(*FProject);
+    FFileOpener->OpenFiles(files);
+}
+
+void TMainForm::SaveLogFile() {
+    inhouse::TFileDialogRequest request;
+    request.Parent = this;
+    request.Caption = QStringLiteral("Save Log File");
+    request.Filter = kLogFileFilter;
+    request.DefaultSuffix = QStringLiteral("vlg");
+    const QString file = inhouse::Dialogs().GetSaveFileName(request);
+    if (file.isEmpty())
+        return;
+    TActionHold hold(*FProject);
+    try {
+        TProgressWindow progress(this);
+        console::TLogFiles files(*FProject, progress);
+        files.SaveLogFile(file);
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+}
+
+void TMainForm::ReloadLastLogFile() {
+    if (FLastLogFile.isEmpty())
+        return;
+    const QString file = FLastLogFile;
+    TActionHold hold(*FProject);
+    FProject->ClearAll();
+    // An empty project: no reset question.
+    OpenFiles({file});
 }
 
 bool TMainForm::DropFiles(const QStringList& files) {
@@ -273,33 +874,227 @@ void TMainForm::dropEvent(QDropEvent* event) {
     QMetaObject::invokeMethod(this, [this, files] { DropFiles(files); }, Qt::QueuedConnection);
 }
 
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (FFirstShown)
+        return;
+    FFirstShown = true;
+    LoadLastProject();
+    // Only now does choosing a project load it.
+    connect(FProjectComboBox, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FUpdatingProjectCombo)
+            LoadChosenProject();
+    });
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FFirstActivated) {
+        FFirstActivated = true;
+        // History recording starts with the first activation.
+        FNavigation.FirstActivation();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (FExiting || !FConfig.TrayMinimizeInsteadClose() || !TrayAvailable()) {
+        console::SelfLog(console::skMessage, QStringLiteral("CanClose: true"));
+        event->accept();
+        return;
+    }
+    console::SelfLog(console::skMessage, QStringLiteral("CanClose: false"));
+    if (FConfig.ResetOnMinimize())
+        FProject->ClearAll();
+    HideApp();
+    event->ignore();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FViewPageControl && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && mouse->position().y() < FViewPageControl->Rules().ContentTop()) {
+            Popup(FViewTabsPopup);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::PromptProjectName(const QString& caption, const QStringList& names, bool dropDownList,
+                                  QString& name) {
+    if (FProjectPrompt)
+        return FProjectPrompt(caption, names, dropDownList, name);
+    TProjectEditForm form(this);
+    form.setWindowTitle(caption);
+    form.SetDropDownList(dropDownList);
+    if (dropDownList)
+        form.SetHelpContext(94);
+    form.ProjectComboBox()->addItems(names);
+    form.ProjectComboBox()->setCurrentText(name);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    name = form.ProjectName();
+    return true;
+}
+
+void TMainForm::FillProjectComboBox(const QString& selectName) {
+    // Filling the box is not the user's choice: nothing loads meanwhile.
+    FUpdatingProjectCombo = true;
+    FProjectComboBox->clear();
+    FProjectComboBox->addItem(kNoProject);
+    for (const console::TProjectEntry& entry : FProjectManager->Projects())
+        FProjectComboBox->addItem(entry.Name);
+    int index = 0;
+    for (int i = 1; i < FProjectComboBox->count(); ++i)
+        if (FProjectComboBox->itemText(i) == selectName)
+            index = i;
+    FProjectComboBox->setCurrentIndex(index);
+    FUpdatingProjectCombo = false;
+    FActions[acDeleteProject]->setEnabled(!FProjectManager->Projects().empty());
+}
+
+void TMainForm::SaveProject() {
+    QStringList names;
+    FProjectManager->AddProjectList(names);
+    QString name = FProjectComboBox->currentIndex() > 0 ? FProjectComboBox->currentText() : QString();
+    if (!PromptProjectName(QStringLiteral("Save Project"), names, false, name))
+        return;
+    name = name.trimmed();
+    // Never a path: the name becomes a file name in the projects folder.
+    const QString error = console::ProjectNameError(name);
+    if (!error.isEmpty()) {
+        inhouse::Dialogs().ShowErrorBox(error);
+        return;
+    }
+    try {
+        FProjectManager->SaveProject(name);
+    } catch (const std::exception& e) {
+        ShowError(e);
+        return;
+    }
+    FillProjectComboBox(name);
+}
+
+void TMainForm::DeleteProject() {
+    QStringList names;
+    FProjectManager->AddProjectList(names);
+    if (names.isEmpty())
+        return;
+    const QString shown = FProjectComboBox->currentIndex() > 0 ? FProjectComboBox->currentText() : QString();
+    QString name = shown.isEmpty() ? names.first() : shown;
+    if (!PromptProjectName(QStringLiteral("Delete Project"), names, true, name))
+        return;
+    FProjectManager->DeleteProject(name);
+    // The shown project stays selected unless it was the one deleted.
+    FillProjectComboBox(shown == name ? QString() : shown);
+}
+
+void TMainForm::LoadChosenProject() {
+    if (FProjectComboBox->currentIndex() <= 0) {
+        console::SelfLog(console::skMessage, QStringLiteral("No project to load"));
+        return;
+    }
+    try {
+        FProjectManager->LoadProject(FProjectComboBox->currentText());
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+    FNavigation.SetPreviousView(ActiveView());
+    ShowLogEntryCount();
+    UpdateConsole(true);
+}
+
+void TMainForm::LoadLastProject() {
+    if (ProjectsFolderOf(FConfig).isEmpty())
+        return;
+    const QString last = FConfig.LastProject();
+    try {
+        if (!last.isEmpty() && last != kNoProject) {
+            FillProjectComboBox(last);
+            const QString file = FProjectManager->FileNameOf(last);
+            if (QFile::exists(file))
+                FProjectManager->LoadProjectFromFile(file);
+        } else if (QFile::exists(FProjectManager->LastSessionFile())) {
+            FillProjectComboBox(QString());
+            FProjectManager->LoadProjectFromFile(FProjectManager->LastSessionFile());
+        }
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+    FNavigation.SetPreviousView(ActiveView());
+}
+
+void TMainForm::SaveLastSession() {
+    if (!ProjectsFolderOf(FConfig).isEmpty()) {
+        try {
+            FProjectManager->SaveProjectToFile(FProjectManager->LastSessionFile());
+        } catch (const std::exception& e) {
+            console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+        }
+    }
+    const console::TViewManager& views = *FProject->ViewManager();
+    FConfig.SetColumnID(views.ShowColumn(console::vcID));
+    FConfig.SetColumnAppName(views.ShowColumn(console::vcApplication));
+    FConfig.SetColumnSession(views.ShowColumn(console::vcSession));
+    FConfig.SetColumnHostName(views.ShowColumn(console::vcHostname));
+    FConfig.SetColumnProcessId(views.ShowColumn(console::vcProcessId));
+    FConfig.SetColumnThreadId(views.ShowColumn(console::vcThreadId));
+    FConfig.SetColumnTime(views.ShowColumn(console::vcTime));
+    FConfig.SetTimeFormat(views.TimeFormat());
+    FConfig.SetAutoScroll(FActions[acAutoScrollViews]->isChecked());
+    FConfig.SetIgnorePackets(FActions[acIgnorePackets]->isChecked());
+    FConfig.SetLastProject(FProjectComboBox->currentText());
+    try {
+        FConfig.SaveUtf8Strings(QStringLiteral("OpenHistory"), FReopenList);
+        FConfig.SaveToFile();
+    } catch (const std::exception& e) {
+        console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainForm::ApplyColumnSettings() {
+    const bool shown[] = {FConfig.ColumnID(),        FConfig.ColumnAppName(),  FConfig.ColumnSession(),
+                          FConfig.ColumnHostName(),  FConfig.ColumnProcessId(), FConfig.ColumnThreadId(),
+                          FConfig.ColumnTime()};
+    console::TViewManager& views = *FProject->ViewManager();
+    for (size_t i = 0; i < std::size(kColumnActions); ++i) {
+        views.SetShowColumn(kColumnActions[i].second, shown[i]);
+        FActions[kColumnActions[i].first]->setChecked(shown[i]);
+    }
+    views.SetTimeFormat(FConfig.TimeFormat());
+    for (const auto& [id, format] : kTimeFormatActions)
+        FActions[id]->setChecked(format == FConfig.TimeFormat());
+}
+
 void TMainForm::LoadServers() {
-    if (FConfig.TcpListenOnStartup()) {
+    if (FConfig.TcpListenOnStartup() || FCommandLine.UseCustomTcpPort) {
         try {
             SetTcpServerEnabled(true);
         } catch (const std::exception& e) {
-            statusBar()->showMessage(QStringLiteral("Could not start the TCP server: %1")
-                                         .arg(QString::fromLocal8Bit(e.what())));
+            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+            statusBar()->showMessage(QStringLiteral("Could not start the TCP server"));
         }
     }
-    if (FConfig.PipeListenOnStartup()) {
+    if (FConfig.PipeListenOnStartup() || FCommandLine.UseCustomPipeName) {
         try {
             SetPipeServerEnabled(true);
         } catch (const std::exception& e) {
-            statusBar()->showMessage(QStringLiteral("Could not start the pipe server: %1")
-                                         .arg(QString::fromLocal8Bit(e.what())));
+            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+            statusBar()->showMessage(QStringLiteral("Could not start the pipe server"));
         }
     }
 }
 
 void TMainForm::SetTcpServerEnabled(bool enabled) {
-    if (enabled == FTcpServerEnabled)
+    if (enabled == FTcpServerEnabled) {
+        console::SelfLog(console::skWarning, QStringLiteral("Not changed"));
         return;
+    }
     struct TSync {
         TMainForm& Form;
         ~TSync() {
             Form.FTcpServerEnabled = Form.FTcpListener->Active();
-            Form.FTcpAction->setChecked(Form.FTcpServerEnabled);
+            Form.FActions[acTcpServerEnabled]->setChecked(Form.FTcpServerEnabled);
             Form.UpdateTcpListenerStatus();
         }
     } sync{*this};
@@ -334,13 +1129,15 @@ void TMainForm::SetTcpServerEnabled(bool enabled) {
 }
 
 void TMainForm::SetPipeServerEnabled(bool enabled) {
-    if (enabled == FPipeServerEnabled)
+    if (enabled == FPipeServerEnabled) {
+        console::SelfLog(console::skWarning, QStringLiteral("Not changed"));
         return;
+    }
     struct TSync {
         TMainForm& Form;
         ~TSync() {
             Form.FPipeServerEnabled = Form.FPipeServer->Active();
-            Form.FPipeAction->setChecked(Form.FPipeServerEnabled);
+            Form.FActions[acPipeServerEnabled]->setChecked(Form.FPipeServerEnabled);
             Form.UpdatePipeServerStatus();
         }
     } sync{*this};
@@ -370,6 +1167,7 @@ void TMainForm::Shutdown() {
     if (FShutDown)
         return;
     FShutDown = true;
+    FClosing = true;
     FIntake->SetClosing(true);
     // Events first, so no connection thread reaches the window while the servers stop.
     FTcpListener->SetOnClientChanged(nullptr);
@@ -380,11 +1178,13 @@ void TMainForm::Shutdown() {
     FDispatcher.SetOnDispatch(nullptr);
     FTcpListener->SetActive(false);
     FPipeServer->SetActive(false);
+    SaveLastSession();
+    FTrayIcon->setVisible(false);
 }
 
 void TMainForm::UpdateTcpListenerStatus() {
     const console::TServerStatus status =
-        console::ServerStatus(QStringLiteral("TCP"), FTcpServerEnabled, FIgnoreAction->isChecked(),
+        console::ServerStatus(QStringLiteral("TCP"), FTcpServerEnabled, FActions[acIgnorePackets]->isChecked(),
                               FTcpListener->ClientCount());
     FTcpLabel->setText(status.Label);
     FTcpLabel->setToolTip(status.Hint);
@@ -392,7 +1192,7 @@ void TMainForm::UpdateTcpListenerStatus() {
 
 void TMainForm::UpdatePipeServerStatus() {
     const console::TServerStatus status =
-        console::ServerStatus(QStringLiteral("Pipes"), FPipeServerEnabled, FIgnoreAction->isChecked(),
+        console::ServerStatus(QStringLiteral("Pipes"), FPipeServerEnabled, FActions[acIgnorePackets]->isChecked(),
                               FPipeServer->ClientCount());
     FPipeLabel->setText(status.Label);
     FPipeLabel->setToolTip(status.Hint);
@@ -410,7 +1210,7 @@ void TMainForm::ClientChanged(bool tcp) {
 }
 
 void TMainForm::ShowLogEntryCount() {
-    const console::TView* view = FProject->ViewManager()->ActiveView();
+    const console::TView* view = ActiveView();
     const int count = view ? view->LogEntryCount() : 0;
     const int selected = view ? view->Rows().SelectedCount() : 0;
     FCountLabel->setText(count == 1 ? QStringLiteral("%1 of 1 log entry").arg(selected)

@@ -5,11 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "inhouse/OstrelDialogsUnit.h"
+#include "ui/UiUtilsUnit.h"
 
 namespace ui {
 
@@ -37,19 +37,8 @@ TSecretKeyForm::TSecretKeyForm(QWidget* owner) : QDialog(owner) {
     FClearText->setObjectName(QStringLiteral("ShowClearTextCheck"));
     layout->addWidget(FClearText);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("CancelButton"));
-    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
-        ->setObjectName(QStringLiteral("HelpButton"));
-    layout->addWidget(buttons);
+    layout->addWidget(TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); }));
 
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { inhouse::ShowHelpContext(kHelpContext); });
     connect(FClearText, &QCheckBox::toggled, this, &TSecretKeyForm::ShowClearText);
     connect(FClearButton, &QToolButton::clicked, this, [this] {
         FKeyEdit->clear();

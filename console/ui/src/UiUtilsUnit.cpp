@@ -10,6 +10,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -182,6 +185,24 @@ void SetAreaFont(const console::TConfigFile& config, const QString& key, QFont& 
     } else {
         inhouse::TOstrelPlatform::AssignDefaultFont(font);
     }
+}
+
+QDialogButtonBox* TUiUtils::OkCancelHelpButtons(QDialog* dialog, std::function<void()> onHelp) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OkButton"));
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("CancelButton"));
+    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
+        ->setObjectName(QStringLiteral("HelpButton"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [onHelp = std::move(onHelp)] {
+        if (onHelp)
+            onHelp();
+    });
+    return buttons;
 }
 
 } // namespace ui

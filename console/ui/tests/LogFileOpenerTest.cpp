@@ -64,7 +64,7 @@ protected:
     }
 
     void TriggerOpen() {
-        auto* open = FForm->findChild<QAction*>(QStringLiteral("OpenAction"));
+        auto* open = FForm->findChild<QAction*>(QStringLiteral("OpenLogFileAction"));
         ASSERT_NE(open, nullptr);
         open->trigger();
     }
@@ -193,6 +193,32 @@ TEST(SecretKeyForm, ClearButtonEmptiesTheEditAndTakeEntryLeavesItEmpty) {
     EXPECT_EQ(entry.Text, "key");
     EXPECT_TRUE(form.KeyEdit()->text().isEmpty());
     entry.Wipe();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LogFileOpener, SavedLogOpensAgainAndReloadsWithoutTheResetQuestion) {
+    WriteLog(Path("a.vlg"), {"one", "two"});
+    FForm->OpenFiles({Path("a.vlg")});
+    EXPECT_EQ(FForm->RecentFiles().value(0), Path("a.vlg"));
+    EXPECT_TRUE(FForm->windowTitle().endsWith("a.vlg]"));
+
+    FDialogs.FileAnswers.push_back({Path("saved.vlg")});
+    FForm->Action(ui::TMainForm::acSaveLogFile)->trigger();
+    EXPECT_EQ(FDialogs.Calls.back().Kind, "save");
+    EXPECT_FALSE(FForm->Intake().BlockControlCommands()); // the hold ended
+    ASSERT_TRUE(QFile::exists(Path("saved.vlg")));
+
+    FForm->OpenFiles({Path("saved.vlg")});
+    EXPECT_EQ(FResetQuestions, 1);
+    EXPECT_EQ(Titles(), QStringList({"one", "two"}));
+    EXPECT_EQ(FForm->RecentFiles(), QStringList({Path("saved.vlg"), Path("a.vlg")}));
+
+    FForm->Action(ui::TMainForm::acReloadLastLogFile)->trigger();
+    EXPECT_EQ(FResetQuestions, 1);
+    EXPECT_EQ(Titles(), QStringList({"one", "two"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/MainUnit.h"
 
+#include <QAction>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,6 +136,32 @@ TEST_F(MainForm, StopsUnderLoadWithoutDeadlock) {
     for (auto& t : clients)
         t.join();
     form.reset();
+}
+
+TEST_F(MainForm, DecliningTheDisconnectQuestionKeepsTheServerAndItsClient) {
+    auto form = Make();
+    varlo::TVarlo client("client");
+    client.SetOnError([](varlo::TVarloCore&, const std::exception&) {});
+    client.SetConnections(Connections(*form));
+    client.SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->TcpStatusText() == "TCP : 1"; }, 20000));
+    QAction* tcp = form->Action(ui::TMainForm::acTcpServerEnabled);
+
+    FDialogs.Answers = {inhouse::mrNo};
+    tcp->trigger();
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(FDialogs.Calls[0].Message,
+              "There are 1 clients connected. Really disable the TCP server and disconnect all clients?");
+    EXPECT_TRUE(form->TcpServerEnabled());
+    EXPECT_TRUE(tcp->isChecked());
+    EXPECT_EQ(form->TcpListener().ClientCount(), 1);
+
+    FDialogs.Answers = {inhouse::mrYes};
+    tcp->trigger();
+    EXPECT_FALSE(form->TcpServerEnabled());
+    EXPECT_FALSE(tcp->isChecked());
+    EXPECT_EQ(form->TcpStatusText(), "TCP: -");
+    client.SetEnabled(false);
 }
 
 } // namespace

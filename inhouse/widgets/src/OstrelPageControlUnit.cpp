@@ -351,6 +351,10 @@ void TOstrelPageControl::ActivatePage(int index, bool fireChange) {
             page->hide();
     if (fireChange && FOnChange)
         FOnChange();
+    UpdateCanCloseTab();
+}
+
+void TOstrelPageControl::UpdateCanCloseTab() {
     bool canClose = true;
     if (FOnCanCloseTab)
         FOnCanCloseTab(canClose);

@@ -1,26 +1,39 @@
-// The console's main window: the views as tabs (one TViewWidget each), menus, tool bar,
-// status bar with the server panels, and the TCP and local-socket servers fed into the
-// active project through the dispatcher. Reception never blocks the main thread: batches
-// and client changes arrive queued, and stopping the servers never waits on it.
+// The console's main window: the views as tabs (one TViewWidget each), the action list
+// with its menus, tool bar and popups, the project combo box, the tray icon, the status
+// bar with the server panels, and the TCP and local-socket servers fed into the active
+// project through the dispatcher. Reception never blocks the main thread: batches and
+// client changes arrive queued, and stopping the servers never waits on it.
+//
+// The window owns the project manager and its active project, the view history and the
+// recent-files list; what they decide lives in console_core (HistoryUnit,
+// MainFormRulesUnit, ProjectFileUnit), the window only wires and shows it.
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "console/CommandLineUnit.h"
 #include "console/ConnectionLogUnit.h"
+#include "console/HistoryUnit.h"
 #include "console/IntakeUnit.h"
 #include "console/SelectionUnit.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
+class QMenu;
+class QSystemTrayIcon;
 
 namespace console {
 class TConfigFile;
+class TLogEntry;
 class TPipeServer;
 class TProject;
+class TProjectManager;
 class TTcpListener;
 class TView;
 } // namespace console
@@ -44,13 +57,58 @@ public:
 class TMainForm final : public QMainWindow {
     Q_OBJECT
 public:
+    // The action list; each action's object name is its caption's name ("CloseViewAction").
+    enum TActionId : uint8_t {
+        acOpenLogFile,
+        acOpenRecent,
+        acSaveLogFile,
+        acSaveCustomLogFile,
+        acReloadLastLogFile,
+        acTcpServerEnabled,
+        acPipeServerEnabled,
+        acIgnorePackets,
+        acConnectionLog,
+        acHideToTray,
+        acExit,
+        acRestore,
+        acSaveProject,
+        acDeleteProject,
+        acBackward,
+        acForward,
+        acCloseView,
+        acCloseOtherViews,
+        acMakeViewPersistent,
+        acNextView,
+        acPreviousView,
+        acViewFiltersEnabled,
+        acShowID,
+        acShowApplication,
+        acShowSession,
+        acShowHostname,
+        acShowProcessId,
+        acShowThreadId,
+        acShowTime,
+        acTimeAsTimestamp,
+        acTimeAsDifference,
+        acTimeAsOffset,
+        acAutoScrollViews,
+        acAbout,
+        acCount
+    };
+
+    // Asks for a project name: caption, the names to offer, a drop-down list (pick one)
+    // or an editable box (type one), and the preset / chosen name. False on Cancel.
+    using TProjectPrompt =
+        std::function<bool(const QString& caption, const QStringList& names, bool dropDownList, QString& name)>;
+
     TMainForm(const console::TCommandLine& commandLine, console::TConfigFile& config,
               console::TPacketDispatcher& dispatcher, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Starts the servers the settings switch on; a failure shows in the status bar.
     void LoadServers();
-    // Stops intake and both servers (also from the destructor); never blocks on the main thread.
+    // Stops intake and both servers (also from the destructor) and saves the last
+    // session; never blocks on the main thread.
     void Shutdown();
 
     void SetTcpServerEnabled(bool enabled);
@@ -60,8 +118,16 @@ public:
     console::TTcpListener& TcpListener() { return *FTcpListener; }
     console::TPipeServer& PipeServer() { return *FPipeServer; }
     console::TProject& Project() { return *FProject; }
+    console::TProjectManager& ProjectManager() { return *FProjectManager; }
     console::TPacketIntake& Intake() { return *FIntake; }
     console::TConnectionLogList& ConnectionLog() { return FConnectionLog; }
+    const console::TViewNavigation& ViewNavigation() const { return FNavigation; }
+
+    QAction* Action(TActionId id) const { return FActions[id]; }
+    QComboBox* ProjectComboBox() const { return FProjectComboBox; }
+    QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
+    const QStringList& RecentFiles() const { return FReopenList; }
+    const QString& LastLogFile() const { return FLastLogFile; }
 
     QString TcpStatusText() const;
     QString PipeStatusText() const;
@@ -75,18 +141,76 @@ public:
     IFileOpener* FileOpener() const { return FFileOpener; }
     // How dates are shown (the settings' time format).
     void SetTimeFormatter(std::function<QString(varlo::TVlDateTime)> format) { FFormatTime = std::move(format); }
+    // "Save &Custom Log File..." runs this; the action is disabled while there is none.
+    void SetOnSaveCustomLogFile(std::function<void()> handler);
+    // The project-name prompt (the project edit form when unset).
+    void SetProjectPrompt(TProjectPrompt prompt) { FProjectPrompt = std::move(prompt); }
+    // Whether the desktop has a notification area (tests stand in for the desktop).
+    void SetTrayAvailable(std::function<bool()> available) { FTrayAvailable = std::move(available); }
+
+    // Loads the files into the active project under the action hold; the reset question
+    // comes before the first file when the project holds packets.
     void OpenFiles(const QStringList& files);
     // Dropped files open through the opener, but not while the project is held for an
     // action; false when refused.
     bool DropFiles(const QStringList& files);
+    // The project's event after a log file was loaded: recent list, caption, reload.
+    void ProjectLoadLogFile(const QString& fileName);
+
+    // The menu of the page control's menu button and the tabs' popup, built anew each time.
+    QMenu* ViewsMenu();
+    QMenu* ViewTabsPopupMenu() const { return FViewTabsPopup; }
+    QMenu* RecentMenu() const { return FRecentMenu; }
+
+    void HideApp();
+    void RestoreApp();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateTrayIcon();
+    void WireViews();
     void CreateViewTab(console::TView& view);
+    int TabIndexOf(const console::TView* view) const;
+    console::TView* ActiveView() const;
+    void ActivateView(console::TView* view);
+
+    void ViewPageControlChange();
+    void ViewsChange();
+    void ViewSelection(console::TView& view, bool forced);
+    void UpdateConsole(bool updateCloseViewAction);
+    void UpdateViewer();
+    void UpdateDetails();
+    void UpdateCloseViewAction();
+    bool CanCloseView(const console::TView& view) const;
+    void CloseView(console::TView* view);
+    void CloseOtherViews();
+    void RefreshHistoryButtons();
+    void UpdateViewFiltersAction();
+    void UpdateRecentMenus();
+
+    void OpenLogFile();
+    void SaveLogFile();
+    void ReloadLastLogFile();
+    void SaveProject();
+    void DeleteProject();
+    void LoadChosenProject();
+    void FillProjectComboBox(const QString& selectName);
+    bool PromptProjectName(const QString& caption, const QStringList& names, bool dropDownList, QString& name);
+    void LoadLastProject();
+    void SaveLastSession();
+    bool TrayAvailable() const;
+    void ApplyColumnSettings();
+
     void UpdateTcpListenerStatus();
     void UpdatePipeServerStatus();
     void ClientChanged(bool tcp);
@@ -98,25 +222,44 @@ private:
     console::TPacketDispatcher& FDispatcher;
     console::TCommandLine FCommandLine;
     std::unique_ptr<console::TProject> FProject;
+    std::unique_ptr<console::TProjectManager> FProjectManager;
     std::unique_ptr<console::TPacketIntake> FIntake;
     std::unique_ptr<console::TTcpListener> FTcpListener;
     std::unique_ptr<console::TPipeServer> FPipeServer;
     console::TConnectionLogList FConnectionLog;
     console::TSelectionHandOver FSelection;
+    console::TViewNavigation FNavigation;
     TViewerToolBox* FViewerToolBox;
     bool FTcpServerEnabled = false;
     bool FPipeServerEnabled = false;
     bool FShutDown = false;
+    bool FClosing = false;
+    bool FExiting = false;
+    bool FFirstShown = false;
+    bool FFirstActivated = false;
+    bool FUpdatingProjectCombo = false;
+    bool FUpdatedSinceViewSelection = false;
+    const console::TLogEntry* FLastSelectedLogEntry = nullptr;
+    QStringList FReopenList;
+    QString FLastLogFile;
     inhouse::TOstrelPageControl* FViewPageControl;
     std::vector<std::pair<console::TView*, TViewWidget*>> FViewWidgets;
+    std::array<QAction*, acCount> FActions{};
+    QMenu* FRecentMenu = nullptr;
+    QMenu* FViewsMenu = nullptr;
+    QMenu* FViewTabsPopup = nullptr;
+    QMenu* FColumnsMenu = nullptr;
+    QMenu* FTrayMenu = nullptr;
+    QComboBox* FProjectComboBox = nullptr;
+    QSystemTrayIcon* FTrayIcon = nullptr;
     QLabel* FCountLabel;
     QLabel* FTcpLabel;
     QLabel* FPipeLabel;
-    QAction* FTcpAction = nullptr;
-    QAction* FPipeAction = nullptr;
-    QAction* FIgnoreAction = nullptr;
     IFileOpener* FFileOpener = nullptr;
     std::function<QString(varlo::TVlDateTime)> FFormatTime;
+    std::function<void()> FOnSaveCustomLogFile;
+    TProjectPrompt FProjectPrompt;
+    std::function<bool()> FTrayAvailable;
 };
 
 } // namespace ui

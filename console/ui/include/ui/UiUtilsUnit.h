@@ -18,6 +18,8 @@
 
 class QAbstractItemView;
 class QComboBox;
+class QDialog;
+class QDialogButtonBox;
 class QFont;
 class QFontMetrics;
 class QLineEdit;
@@ -55,6 +57,11 @@ public:
     static QUrl ExceptionMailUrl(const QString& report);
     static QStringList ExceptionMailArguments(const QString& report);
     static bool SendExceptionMail(const QString& message, const QString& stackTrace);
+
+    // The "OK" (default), "Cancel" and "Help" row of a dialog (object names OkButton,
+    // CancelButton, HelpButton): OK runs the dialog's accept (its own check, when it has
+    // one), Cancel its reject, Help the handler. The caller places the row.
+    static QDialogButtonBox* OkCancelHelpButtons(QDialog* dialog, std::function<void()> onHelp);
 
     // The window icon from the program's images ":/ui/<name>.svg"; false (icon unchanged)
     // when neither exists.

@@ -207,6 +207,8 @@ public:
     void SetOnCanCloseTab(std::function<void(bool& canClose)> handler) {
         FOnCanCloseTab = std::move(handler);
     }
+    // Asks OnCanCloseTab again: the owner's rule changed without a page change.
+    void UpdateCanCloseTab();
     void SetOnCloseClick(std::function<void(int index)> handler) { FOnCloseClick = std::move(handler); }
     void SetOnMenuClick(std::function<void()> handler) { FOnMenuClick = std::move(handler); }
 
