@@ -71,6 +71,7 @@ const TConsoleSessionName kConsoleSessions[] = {
     {"MultiValue", varlo::clDefaultColor},
     {"SelectLogEntryType", varlo::clDefaultColor},
     {"CategoryEdit", varlo::clDefaultColor},
+    {"ProjectEdit", varlo::clDefaultColor},
     {"Progress", varlo::clDefaultColor},
     {"SaveCustomLogFile", varlo::clDefaultColor},
 };

@@ -17,6 +17,7 @@
 #include "ui/LogFileOpenerUnit.h"
 #include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
+#include "ui/SaveCustomLogFileUnit.h"
 #include "ui/SecretKeyUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/SingleInstanceUnit.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         ui::TSecretKeyAsker keyAsker(&form);
         ui::TLogFileOpener opener(form, &keyAsker, [&shared] { return shared.AskForReset(); });
         form.SetFileOpener(&opener);
+        form.SetOnSaveCustomLogFile([&form, &config] { ui::SaveCustomLogFile(&form, form.Project(), config); });
         splash.reset();
         // A window that starts in the tray needs one; without it, it starts minimised.
         if (startState == console::ssShown)
