@@ -219,6 +219,7 @@ void TMainForm::CreateViewTab(console::TView& view) {
     layout->addWidget(widget);
     FViewWidgets.emplace_back(&view, widget);
     FViewPageControl->AddPage(sheet);
+    ShowSharedImages(*widget, *sheet);
 }
 
 TViewWidget* TMainForm::ActiveViewWidget() const {

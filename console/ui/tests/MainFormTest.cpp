@@ -15,6 +15,10 @@
 #include "console/TcpListenerUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelPageControlUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/SharedUnit.h"
+#include "ui/ViewWidgetUnit.h"
 #include "varlo/VlSession.h"
 
 namespace {
@@ -57,6 +61,17 @@ TEST_F(MainForm, StartsWithOneViewAndTheServerPanels) {
     EXPECT_EQ(form->CountText(), "0 of 0 log entries");
     ASSERT_NE(form->ActiveViewWidget(), nullptr);
     EXPECT_EQ(form->Project().ViewManager()->ActiveView()->Title(), "All Log Entries");
+}
+
+TEST_F(MainForm, ViewTabsShowTheSharedPictures) {
+    ui::TAppearanceManager appearance(*FConfig, [] { return false; });
+    ui::TSharedDataModule shared(*FConfig, appearance);
+    auto form = Make();
+    auto* sheet = qobject_cast<inhouse::TOstrelTabSheet*>(form->ActiveViewWidget()->parentWidget());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->ImageIndex(), ViewTypeImageIndex(vtNormal));
+    TView& thread = form->Project().ViewManager()->Add("Thread 7", vtThreadView);
+    EXPECT_EQ(sheet->PageControl()->GetPages(1)->ImageIndex(), ViewTypeImageIndex(thread.ViewType()));
 }
 
 TEST_F(MainForm, TenThousandEntriesOverTcpArriveInOrder) {
