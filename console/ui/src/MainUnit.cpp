@@ -219,7 +219,7 @@ void TMainForm::CreateViewTab(console::TView& view) {
     layout->addWidget(widget);
     FViewWidgets.emplace_back(&view, widget);
     FViewPageControl->AddPage(sheet);
-    ShowSharedImages(*widget, *sheet);
+    FollowAppearance(*widget, *sheet);
 }
 
 TViewWidget* TMainForm::ActiveViewWidget() const {

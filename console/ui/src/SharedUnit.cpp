@@ -175,7 +175,7 @@ QIcon LoadThemedIcon(const QString& resourcePath, bool dark) {
 
 TSharedDataModule::TSharedDataModule(console::TConfigFile& config, TAppearanceManager& appearance,
                                      QObject* parent)
-    : QObject(parent), FConfig(config), FQuestions(config) {
+    : QObject(parent), FConfig(config), FAppearance(appearance), FQuestions(config) {
     const QString logEntry = QStringLiteral("logentry"), view = QStringLiteral("view");
     FLogEntryLight = TImageCollection::FromResources(logEntry, kLogEntryImageNames.data(), kLogEntryImageNames.size(), false);
     FLogEntryDark = TImageCollection::FromResources(logEntry, kLogEntryImageNames.data(), kLogEntryImageNames.size(), true);

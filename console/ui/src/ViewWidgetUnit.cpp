@@ -13,6 +13,7 @@
 
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
+#include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 
 namespace ui {
@@ -417,7 +418,7 @@ void TViewWidget::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void ShowSharedImages(TViewWidget& widget, inhouse::TOstrelTabSheet& sheet) {
+void FollowAppearance(TViewWidget& widget, inhouse::TOstrelTabSheet& sheet) {
     TSharedDataModule* module = SharedDataModule();
     if (!module)
         return;
@@ -431,15 +432,13 @@ void ShowSharedImages(TViewWidget& widget, inhouse::TOstrelTabSheet& sheet) {
     if (widget.View())
         sheet.SetImageIndex(ViewTypeImageIndex(widget.View()->ViewType()));
     QPointer<inhouse::TOstrelPageControl> pages = sheet.PageControl();
-    auto showTabImages = [module, pages] {
+    const auto show = [module, pages, &widget] {
         if (pages)
             pages->SetImageList(module->ViewImageList().Icons(), QSize(kIconSize, kIconSize));
+        widget.SetContentBackground(ToQColor(module->Appearance().ContentBackgroundColor()));
     };
-    showTabImages();
-    QObject::connect(module, &TSharedDataModule::OnImagesChanged, &widget, [&widget, showTabImages] {
-        showTabImages();
-        widget.viewport()->update();
-    });
+    show();
+    QObject::connect(module, &TSharedDataModule::OnImagesChanged, &widget, show);
 }
 
 } // namespace ui

@@ -135,6 +135,14 @@ TEST_F(MainForm, TenThousandEntriesOverTcpArriveInOrder) {
         form->show();
         QTest::qWait(200);
         form->grab().save(QString::fromLocal8Bit(dir) + "/console-10000-entries.png");
+        FConfig->SetFollowSystemStyle(false);
+        for (const char* style : {"Dark", "Light"}) {
+            FConfig->SetStyleName(style);
+            appearance.LoadStyle();
+            appearance.PropagateChanges();
+            QTest::qWait(200);
+            form->grab().save(QString::fromLocal8Bit(dir) + "/console-10000-entries-" + style + ".png");
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "console/ConfigUnit.h"
 #include "console/PacketStoreUnit.h"
+#include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
@@ -195,7 +196,7 @@ protected:
         FWidget->SetView(&FView);
         FPages.resize(900, 400);
         FPages.AddPage(FSheet);
-        ui::ShowSharedImages(*FWidget, *FSheet);
+        ui::FollowAppearance(*FWidget, *FSheet);
     }
     ~SharedImagesFixture() override { SwitchTo("Light"); } // the style is the application's
     void SwitchTo(const char* style) {
@@ -238,11 +239,16 @@ TEST_F(SharedImagesFixture, RowsShowTheSharedIconsAndFollowTheAppearance) {
     Add(FPackets, FView, ltWarning, "Stock low");
     const QIcon light = FModule.LogEntryCollectionLightTheme().Icon(LogEntryTypeImageIndex(ltWarning));
     const QIcon dark = FModule.LogEntryCollectionDarkTheme().Icon(LogEntryTypeImageIndex(ltWarning));
-    EXPECT_EQ(IconOfFirstLine(), Drawn(light, RowBackground()));
+    const QColor lightBackground = inhouse::ToQColor(FAppearance.ContentBackgroundColor());
+    EXPECT_EQ(IconOfFirstLine(), Drawn(light, lightBackground.rgb()));
+    EXPECT_EQ(QColor(RowBackground()), lightBackground);
     SwitchTo("Dark");
-    EXPECT_EQ(IconOfFirstLine(), Drawn(dark, RowBackground()));
+    const QColor darkBackground = inhouse::ToQColor(FAppearance.ContentBackgroundColor());
+    ASSERT_NE(darkBackground, lightBackground);
+    EXPECT_EQ(IconOfFirstLine(), Drawn(dark, darkBackground.rgb())); // light text needs the dark background
+    EXPECT_EQ(QColor(RowBackground()), darkBackground);
     SwitchTo("Light");
-    EXPECT_EQ(IconOfFirstLine(), Drawn(light, RowBackground()));
+    EXPECT_EQ(IconOfFirstLine(), Drawn(light, lightBackground.rgb()));
 }
 
 TEST_F(SharedImagesFixture, ATypeWithoutAPictureDrawsNothing) {

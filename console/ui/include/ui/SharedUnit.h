@@ -108,6 +108,9 @@ public:
 
     void PopupFromCursor(QMenu* menu);
 
+    // The appearance whose style picks the collections.
+    const TAppearanceManager& Appearance() const { return FAppearance; }
+
     const TImageCollection& LogEntryCollectionLightTheme() const { return FLogEntryLight; }
     const TImageCollection& LogEntryCollectionDarkTheme() const { return FLogEntryDark; }
     const TImageCollection& ColorCollectionLightTheme() const { return FColorLight; }
@@ -120,7 +123,8 @@ public:
     const TImageList& ViewImageList() const { return FViewImageList; }
 
 Q_SIGNALS:
-    // The lists switched between the light and the dark collections: repaint what shows them.
+    // After every appearance change, once the lists show the collections of the new style:
+    // repaint what shows them.
     void OnImagesChanged();
 
 private:
@@ -129,6 +133,7 @@ private:
     void OpenPendingPopup();
 
     console::TConfigFile& FConfig;
+    const TAppearanceManager& FAppearance;
     console::TSharedQuestions FQuestions;
     TImageCollection FLogEntryLight, FLogEntryDark, FColorLight, FColorDark, FViewLight, FViewDark;
     TImageList FLogEntryImageList, FColorImageList, FViewImageList;

@@ -86,9 +86,9 @@ private:
     bool FSyncing = false;
 };
 
-// Shows the shared data module's pictures in the widget's rows and on its tab (call it once
-// the tab is on its page control), in the set the appearance asks for, following every
-// switch. Without the module the widget keeps its stand-ins.
-void ShowSharedImages(TViewWidget& widget, inhouse::TOstrelTabSheet& sheet);
+// Gives a view's widget and tab (call it once the tab is on its page control) the shared
+// data module's pictures and the appearance's content background, and follows every
+// switch of the appearance. Without the module the widget keeps its stand-ins.
+void FollowAppearance(TViewWidget& widget, inhouse::TOstrelTabSheet& sheet);
 
 } // namespace ui
