@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -34,6 +35,13 @@ namespace {
 using namespace console;
 
 constexpr int kClients = 4;
+
+// The calling thread's CPU time: a batch whose wall time far exceeds it waited for a CPU.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // Nine views beside "All Log Entries", each taking a different share.
 void AddViews(TViewManager& views) {
@@ -104,7 +112,8 @@ void BM_LiveIntakeIntoTenViews(benchmark::State& state) {
     const int rounds = static_cast<int>(state.range(0));
     std::vector<double> batchMs;
     int64_t sent = 0, stored = 0;
-    double bytesPerEntry = 0, storeBytesPerEntry = 0, seconds = 0;
+    double bytesPerEntry = 0, storeBytesPerEntry = 0, seconds = 0, maxCpuMs = 0;
+    int32_t maxEntries = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         TConfigFile config(dir.filePath(QStringLiteral("Config.ini")), dir.path());
@@ -124,13 +133,19 @@ void BM_LiveIntakeIntoTenViews(benchmark::State& state) {
         QApplication::processEvents();
         // The window's own intake, timed: every batch the dispatcher hands the main thread.
         batchMs.clear();
+        maxCpuMs = 0;
+        maxEntries = 0;
+        TView& all = form->Project().ViewManager()->Views(0);
         dispatcher.SetOnDispatch([&](TPacketDispatcher&) {
+            const int32_t entriesBefore = all.LogEntryCount();
+            const double cpuBefore = ThreadCpuMs();
             QElapsedTimer timer;
             timer.start();
             form->Intake().DispatchPackets();
             batchMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            maxCpuMs = std::max(maxCpuMs, ThreadCpuMs() - cpuBefore);
+            maxEntries = std::max(maxEntries, all.LogEntryCount() - entriesBefore);
         });
-        TView& all = form->Project().ViewManager()->Views(0);
         const std::string connections =
             "tcp(host=127.0.0.1, port=" + std::to_string(form->TcpListener().BoundPort()) + ", timeout=30000)";
 
@@ -181,6 +196,8 @@ void BM_LiveIntakeIntoTenViews(benchmark::State& state) {
     state.counters["batches"] = double(batchMs.size());
     state.counters["batch_mean_ms"] = batchMs.empty() ? 0 : total / double(batchMs.size());
     state.counters["batch_max_ms"] = worst;
+    state.counters["batch_max_cpu_ms"] = maxCpuMs; // the worst batch's own CPU time, without preemption
+    state.counters["batch_max_entries"] = maxEntries;
     state.counters["entries_sent"] = double(sent);
     state.counters["entries_lost"] = double(sent - stored);
     state.counters["bytes_per_stored_entry"] = bytesPerEntry;
