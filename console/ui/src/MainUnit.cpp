@@ -618,6 +618,7 @@ void TMainForm::CreateViewTab(console::TView& view) {
     layout->addWidget(widget);
     FViewWidgets.emplace_back(&view, widget);
     FViewPageControl->AddPage(sheet);
+    FollowAppearance(*widget, *sheet);
 }
 
 int TMainForm::TabIndexOf(const console::TView* view) const {

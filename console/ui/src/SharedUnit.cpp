@@ -77,6 +77,18 @@ const std::array<const char*, 37> kLogEntryImageNames{
     "bookmark-number-circle-9",
 };
 
+const std::array<const char*, 9> kViewImageNames{
+    "folder",
+    "folder-open",
+    "View",
+    "View Star",
+    "View from Process",
+    "View from Thread",
+    "View From Session",
+    "View from App",
+    "View From Host",
+};
+
 namespace {
 
 TSharedDataModule* gModule = nullptr;
@@ -127,6 +139,21 @@ QString FileStem(const char* name) {
 
 } // namespace
 
+TImageCollection TImageCollection::FromResources(const QString& folder, const char* const* names, size_t count,
+                                                 bool dark) {
+    TImageCollection collection;
+    for (size_t i = 0; i < count; ++i)
+        collection.Add(QString::fromLatin1(names[i]), LoadThemedIcon(folder + QLatin1Char('/') + FileStem(names[i]), dark));
+    return collection;
+}
+
+QList<QIcon> TImageList::Icons() const {
+    QList<QIcon> icons;
+    for (int i = 0; i < Count(); ++i)
+        icons.append(Icon(i));
+    return icons;
+}
+
 int TImageCollection::IndexOf(const QString& name) const {
     for (size_t i = 0; i < FItems.size(); ++i)
         if (FItems[i].Name == name)
@@ -148,12 +175,12 @@ QIcon LoadThemedIcon(const QString& resourcePath, bool dark) {
 
 TSharedDataModule::TSharedDataModule(console::TConfigFile& config, TAppearanceManager& appearance,
                                      QObject* parent)
-    : QObject(parent), FConfig(config), FQuestions(config) {
-    for (const char* name : kLogEntryImageNames) {
-        const QString path = QStringLiteral("logentry/") + FileStem(name);
-        FLogEntryLight.Add(QString::fromLatin1(name), LoadThemedIcon(path, false));
-        FLogEntryDark.Add(QString::fromLatin1(name), LoadThemedIcon(path, true));
-    }
+    : QObject(parent), FConfig(config), FAppearance(appearance), FQuestions(config) {
+    const QString logEntry = QStringLiteral("logentry"), view = QStringLiteral("view");
+    FLogEntryLight = TImageCollection::FromResources(logEntry, kLogEntryImageNames.data(), kLogEntryImageNames.size(), false);
+    FLogEntryDark = TImageCollection::FromResources(logEntry, kLogEntryImageNames.data(), kLogEntryImageNames.size(), true);
+    FViewLight = TImageCollection::FromResources(view, kViewImageNames.data(), kViewImageNames.size(), false);
+    FViewDark = TImageCollection::FromResources(view, kViewImageNames.data(), kViewImageNames.size(), true);
     for (const TColorSwatch& swatch : kColorSwatches) {
         FColorLight.Add(QString::fromLatin1(swatch.Name), Swatch(swatch.Color, false));
         FColorDark.Add(QString::fromLatin1(swatch.Name), Swatch(swatch.Color, true));
@@ -196,12 +223,14 @@ void TSharedDataModule::OpenPendingPopup() {
 
 void TSharedDataModule::AppearanceChanged(const TAppearanceChangedMessage& message) {
     ShowImages(message.StyleName);
+    Q_EMIT OnImagesChanged();
 }
 
 void TSharedDataModule::ShowImages(const QString& styleName) {
     const bool light = styleName == inhouse::kStyleLight;
     FLogEntryImageList.SetCollection(light ? &FLogEntryLight : &FLogEntryDark);
     FColorImageList.SetCollection(light ? &FColorLight : &FColorDark);
+    FViewImageList.SetCollection(light ? &FViewLight : &FViewDark);
 }
 
 TSharedDataModule* SharedDataModule() {

@@ -6,11 +6,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <algorithm>
 
 #include "console/UtilsUnit.h"
+#include "inhouse/OstrelPageControlUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/SharedUnit.h"
 
 namespace ui {
 
@@ -176,10 +180,9 @@ void TViewWidget::PaintIcon(QPainter& painter, const QRect& rect, int imageIndex
         return;
     if (FImages) {
         const QPixmap pixmap = FImages(imageIndex);
-        if (!pixmap.isNull()) {
+        if (!pixmap.isNull())
             painter.drawPixmap(rect, pixmap);
-            return;
-        }
+        return;
     }
     // Stand-in glyphs until the host gives the image list.
     painter.save();
@@ -413,6 +416,29 @@ void TViewWidget::keyPressEvent(QKeyEvent* event) {
     default:
         QAbstractScrollArea::keyPressEvent(event);
     }
+}
+
+void FollowAppearance(TViewWidget& widget, inhouse::TOstrelTabSheet& sheet) {
+    TSharedDataModule* module = SharedDataModule();
+    if (!module)
+        return;
+    // Read at every paint: the list shows whichever set the appearance chose last.
+    widget.SetImages([&widget](int index) {
+        const TSharedDataModule* shared = SharedDataModule();
+        return shared ? shared->LogEntryImageList().Icon(index).pixmap(QSize(kIconSize, kIconSize),
+                                                                        widget.devicePixelRatioF())
+                      : QPixmap();
+    });
+    if (widget.View())
+        sheet.SetImageIndex(ViewTypeImageIndex(widget.View()->ViewType()));
+    QPointer<inhouse::TOstrelPageControl> pages = sheet.PageControl();
+    const auto show = [module, pages, &widget] {
+        if (pages)
+            pages->SetImageList(module->ViewImageList().Icons(), QSize(kIconSize, kIconSize));
+        widget.SetContentBackground(ToQColor(module->Appearance().ContentBackgroundColor()));
+    };
+    show();
+    QObject::connect(module, &TSharedDataModule::OnImagesChanged, &widget, show);
 }
 
 } // namespace ui

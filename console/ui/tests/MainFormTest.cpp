@@ -16,6 +16,10 @@
 #include "console/TcpListenerUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelPageControlUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/SharedUnit.h"
+#include "ui/ViewWidgetUnit.h"
 #include "varlo/VlSession.h"
 
 namespace {
@@ -60,8 +64,29 @@ TEST_F(MainForm, StartsWithOneViewAndTheServerPanels) {
     EXPECT_EQ(form->Project().ViewManager()->ActiveView()->Title(), "All Log Entries");
 }
 
-TEST_F(MainForm, TenThousandEntriesOverTcpArriveInOrder) {
+TEST_F(MainForm, ViewTabsShowTheSharedPictures) {
+    ui::TAppearanceManager appearance(*FConfig, [] { return false; });
+    ui::TSharedDataModule shared(*FConfig, appearance);
     auto form = Make();
+    auto* sheet = qobject_cast<inhouse::TOstrelTabSheet*>(form->ActiveViewWidget()->parentWidget());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->ImageIndex(), ViewTypeImageIndex(vtNormal));
+    TView& thread = form->Project().ViewManager()->Add("Thread 7", vtThreadView);
+    EXPECT_EQ(sheet->PageControl()->GetPages(1)->ImageIndex(), ViewTypeImageIndex(thread.ViewType()));
+}
+
+// Entry i's type, so that the rows and a second view show a typical mix.
+TLogEntryType TypeOf(int i) {
+    return i % 100 == 7 ? ltError : i % 10 == 3 ? ltWarning : i % 10 == 5 ? ltDebug : ltMessage;
+}
+
+TEST_F(MainForm, TenThousandEntriesOverTcpArriveInOrder) {
+    ui::TAppearanceManager appearance(*FConfig, [] { return false; });
+    ui::TSharedDataModule shared(*FConfig, appearance); // the views' pictures
+    auto form = Make();
+    TView& problems = form->Project().ViewManager()->Add("Warnings and errors", vtNormal);
+    problems.Rules().SetLogEntryTypeFilterHides(false);
+    problems.Rules().LogEntryTypeFilter() = {ltWarning, ltError};
     constexpr int kEntries = 10000;
     // The client sends on its own thread: the main thread must stay free to take the batches.
     const std::string connections = Connections(*form);
@@ -75,8 +100,15 @@ TEST_F(MainForm, TenThousandEntriesOverTcpArriveInOrder) {
         while (!go.load())
             std::this_thread::yield();
         varlo::TVlSession* session = client.AddSession("Main", true);
-        for (int i = 0; i < kEntries; ++i)
-            session->LogMessage("entry " + std::to_string(i));
+        for (int i = 0; i < kEntries; ++i) {
+            const std::string title = "entry " + std::to_string(i);
+            switch (TypeOf(i)) {
+            case ltError: session->LogError(title); break;
+            case ltWarning: session->LogWarning(title); break;
+            case ltDebug: session->LogDebug(title); break;
+            default: session->LogMessage(title);
+            }
+        }
         client.SetEnabled(false);
     });
     const bool oneClient = QTest::qWaitFor([&] { return form->TcpStatusText() == "TCP : 1"; }, 20000);
@@ -89,10 +121,30 @@ TEST_F(MainForm, TenThousandEntriesOverTcpArriveInOrder) {
     TView* view = form->Project().ViewManager()->ActiveView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->LogEntryCount() >= kEntries; }, 120000));
     ASSERT_EQ(view->LogEntryCount(), kEntries);
-    for (int i = 0; i < kEntries; ++i)
+    int problemCount = 0;
+    for (int i = 0; i < kEntries; ++i) {
         ASSERT_EQ(view->Rows().Entry(i)->Title(), QString("entry %1").arg(i));
+        ASSERT_EQ(view->Rows().Entry(i)->LogEntryType(), TypeOf(i));
+        problemCount += TypeOf(i) == ltError || TypeOf(i) == ltWarning;
+    }
+    EXPECT_EQ(problems.LogEntryCount(), problemCount);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->TcpStatusText() == "TCP : 0"; }, 20000));
     EXPECT_EQ(form->CountText(), "0 of 10000 log entries");
+    // For review: the window as its user sees it now (run under Xvfb with the xcb platform).
+    if (const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        form->resize(1400, 800);
+        form->show();
+        QTest::qWait(200);
+        form->grab().save(QString::fromLocal8Bit(dir) + "/console-10000-entries.png");
+        FConfig->SetFollowSystemStyle(false);
+        for (const char* style : {"Dark", "Light"}) {
+            FConfig->SetStyleName(style);
+            appearance.LoadStyle();
+            appearance.PropagateChanges();
+            QTest::qWait(200);
+            form->grab().save(QString::fromLocal8Bit(dir) + "/console-10000-entries-" + style + ".png");
+        }
+    }
 }
 
 TEST_F(MainForm, CommandLinePortAppliesToTheFirstStartOnly) {

@@ -5,6 +5,7 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelStyleNamesUnit.h"
 #include "ui/AppearanceManager.h"
+#include "console/ViewUnit.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -39,12 +40,26 @@ protected:
 } // namespace
 
 TEST_F(SharedDataModuleTest, EveryImageIsDrawnInBothSets) {
-    for (const TImageCollection* c :
-         {&FModule->LogEntryCollectionLightTheme(), &FModule->LogEntryCollectionDarkTheme()}) {
-        ASSERT_EQ(c->Count(), 37);
-        for (int i = 0; i < c->Count(); ++i)
-            EXPECT_FALSE(c->Icon(i).isNull()) << c->Name(i).toStdString();
+    const struct {
+        const TImageCollection& Light;
+        const TImageCollection& Dark;
+        int Count;
+    } sets[] = {
+        {FModule->LogEntryCollectionLightTheme(), FModule->LogEntryCollectionDarkTheme(), 37},
+        {FModule->ViewCollectionLightTheme(), FModule->ViewCollectionDarkTheme(), 9},
+    };
+    for (const auto& set : sets) {
+        for (const TImageCollection* c : {&set.Light, &set.Dark}) {
+            ASSERT_EQ(c->Count(), set.Count);
+            for (int i = 0; i < c->Count(); ++i)
+                EXPECT_FALSE(c->Icon(i).isNull()) << c->Name(i).toStdString();
+        }
+        for (int i = 0; i < set.Count; ++i) // every dark drawing in other inks
+            EXPECT_NE(Image(set.Light.Icon(i)), Image(set.Dark.Icon(i))) << set.Light.Name(i).toStdString();
     }
+    const TImageCollection& views = FModule->ViewCollectionLightTheme();
+    EXPECT_EQ(views.Name(console::ViewTypeImageIndex(console::vtNormal)), "View");
+    EXPECT_EQ(views.Name(console::ViewTypeImageIndex(console::vtHostnameView)), "View From Host");
     const TImageCollection& light = FModule->LogEntryCollectionLightTheme();
     EXPECT_EQ(light.Name(0), "Message");
     EXPECT_EQ(light.Name(13), "variable value");
@@ -52,8 +67,6 @@ TEST_F(SharedDataModuleTest, EveryImageIsDrawnInBothSets) {
     EXPECT_EQ(light.IndexOf("bookmark-number-circle-9"), 36);
     EXPECT_TRUE(light.Icon(-1).isNull());
     EXPECT_TRUE(light.Icon(37).isNull());
-    // The dark set is drawn in other inks.
-    EXPECT_NE(Image(light.Icon(15)), Image(FModule->LogEntryCollectionDarkTheme().Icon(15)));
 
     ASSERT_EQ(FModule->ColorCollectionLightTheme().Count(), 12);
     EXPECT_EQ(FModule->ColorCollectionLightTheme().Name(0), "Olive (Color 1)");
@@ -63,13 +76,25 @@ TEST_F(SharedDataModuleTest, EveryImageIsDrawnInBothSets) {
 }
 
 TEST_F(SharedDataModuleTest, ImageListsFollowTheAppearance) {
+    int switches = 0;
+    QObject::connect(FModule.get(), &TSharedDataModule::OnImagesChanged, FModule.get(), [&] {
+        // Announced after the lists switched, so a repaint shows the new set.
+        EXPECT_EQ(FModule->ViewImageList().Collection(), FAppearance->IsDarkStyle()
+                                                             ? &FModule->ViewCollectionDarkTheme()
+                                                             : &FModule->ViewCollectionLightTheme());
+        ++switches;
+    });
     EXPECT_EQ(FModule->LogEntryImageList().Collection(), &FModule->LogEntryCollectionLightTheme());
+    EXPECT_EQ(FModule->ViewImageList().Collection(), &FModule->ViewCollectionLightTheme());
     SwitchTo("Dark");
     EXPECT_EQ(FModule->LogEntryImageList().Collection(), &FModule->LogEntryCollectionDarkTheme());
     EXPECT_EQ(FModule->ColorImageList().Collection(), &FModule->ColorCollectionDarkTheme());
+    EXPECT_EQ(FModule->ViewImageList().Collection(), &FModule->ViewCollectionDarkTheme());
+    EXPECT_EQ(FModule->ViewImageList().Icons().size(), 9);
     SwitchTo("Light");
     EXPECT_EQ(FModule->LogEntryImageList().Collection(), &FModule->LogEntryCollectionLightTheme());
     EXPECT_EQ(FModule->ColorImageList().Collection(), &FModule->ColorCollectionLightTheme());
+    EXPECT_EQ(switches, 2);
 }
 
 TEST_F(SharedDataModuleTest, OnlyTheLastOfTwoQuickPopupsOpens) {

@@ -8,8 +8,17 @@
 #include <QScrollBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "console/ConfigUnit.h"
 #include "console/PacketStoreUnit.h"
+#include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelPageControlUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/SharedUnit.h"
 #include "WidgetTestApp.h"
 
 namespace {
@@ -171,6 +180,115 @@ TEST_F(ViewWidgetFixture, ForgetsAViewThatIsDestroyed) {
     view.reset();
     EXPECT_EQ(FWidget.View(), nullptr);
     Grab(); // paints nothing, touches nothing
+}
+
+// A view tab as the main window makes it, with the shared data module's pictures.
+class SharedImagesFixture : public ::testing::Test, private TWithApp {
+protected:
+    SharedImagesFixture() {
+        FConfig.SetFollowSystemStyle(false);
+        FConfig.SetStyleName("Light");
+        FAppearance.LoadStyle();
+        FView.SetViewType(vtThreadView);
+        auto* layout = new QVBoxLayout(FSheet);
+        FWidget = new ui::TViewWidget(FSheet);
+        layout->addWidget(FWidget);
+        FWidget->SetView(&FView);
+        FPages.resize(900, 400);
+        FPages.AddPage(FSheet);
+        ui::FollowAppearance(*FWidget, *FSheet);
+    }
+    ~SharedImagesFixture() override { SwitchTo("Light"); } // the style is the application's
+    void SwitchTo(const char* style) {
+        FConfig.SetStyleName(style);
+        FAppearance.LoadStyle();
+        FAppearance.PropagateChanges();
+    }
+    // The 16 x 16 pixels where line 0 shows its type icon.
+    QImage IconOfFirstLine() {
+        FPages.show();
+        QApplication::processEvents();
+        const QImage image = FWidget->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int x = FWidget->Header()->sectionViewportPosition(vcTitle) + 4 + 9 + 3;
+        return image.copy(x, (FView.RowHeight() - 16) / 2, 16, 16);
+    }
+    // What the icon looks like on the row's background.
+    QImage Drawn(const QIcon& icon, QRgb background) {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(background);
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, icon.pixmap(16, 16));
+        return image;
+    }
+    QRgb RowBackground() {
+        return FWidget->viewport()->grab().toImage().pixel(FWidget->viewport()->width() - 30, 2);
+    }
+
+    QTemporaryDir FDir;
+    console::TConfigFile FConfig{FDir.filePath("Config.ini"), FDir.path()};
+    ui::TAppearanceManager FAppearance{FConfig, [] { return false; }};
+    ui::TSharedDataModule FModule{FConfig, FAppearance};
+    TPacketManager FPackets;
+    TView FView{&FPackets};
+    inhouse::TOstrelPageControl FPages;
+    inhouse::TOstrelTabSheet* FSheet = new inhouse::TOstrelTabSheet;
+    ui::TViewWidget* FWidget;
+};
+
+TEST_F(SharedImagesFixture, RowsShowTheSharedIconsAndFollowTheAppearance) {
+    Add(FPackets, FView, ltWarning, "Stock low");
+    const QIcon light = FModule.LogEntryCollectionLightTheme().Icon(LogEntryTypeImageIndex(ltWarning));
+    const QIcon dark = FModule.LogEntryCollectionDarkTheme().Icon(LogEntryTypeImageIndex(ltWarning));
+    const QColor lightBackground = inhouse::ToQColor(FAppearance.ContentBackgroundColor());
+    EXPECT_EQ(IconOfFirstLine(), Drawn(light, lightBackground.rgb()));
+    EXPECT_EQ(QColor(RowBackground()), lightBackground);
+    SwitchTo("Dark");
+    const QColor darkBackground = inhouse::ToQColor(FAppearance.ContentBackgroundColor());
+    ASSERT_NE(darkBackground, lightBackground);
+    EXPECT_EQ(IconOfFirstLine(), Drawn(dark, darkBackground.rgb())); // light text needs the dark background
+    EXPECT_EQ(QColor(RowBackground()), darkBackground);
+    SwitchTo("Light");
+    EXPECT_EQ(IconOfFirstLine(), Drawn(light, lightBackground.rgb()));
+}
+
+TEST_F(SharedImagesFixture, ATypeWithoutAPictureDrawsNothing) {
+    Add(FPackets, FView, ltAdjacentVirtualFileReference, "next file");
+    const QImage icon = IconOfFirstLine();
+    QImage empty(16, 16, QImage::Format_RGB32);
+    empty.fill(RowBackground());
+    EXPECT_EQ(icon, empty); // no stand-in square
+}
+
+// Whether the picture's opaque pixels appear somewhere in the image.
+bool Shows(const QImage& image, const QIcon& icon) {
+    const QImage picture = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int top = 0; top + 16 <= image.height(); ++top)
+        for (int left = 0; left + 16 <= image.width(); ++left) {
+            bool same = true;
+            for (int y = 0; y < 16 && same; ++y)
+                for (int x = 0; x < 16 && same; ++x) {
+                    const QRgb p = picture.pixel(x, y);
+                    same = qAlpha(p) != 255 || (image.pixel(left + x, top + y) & 0xFFFFFF) == (p & 0xFFFFFF);
+                }
+            if (same)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(SharedImagesFixture, TheTabShowsTheViewTypesPicture) {
+    EXPECT_EQ(FSheet->ImageIndex(), ViewTypeImageIndex(vtThreadView));
+    EXPECT_EQ(FPages.Rules().TabWidthOf(0), inhouse::TPageControlRules::TabWidth(0, 16)); // room for it
+    const auto tabRow = [this] {
+        FPages.show();
+        QApplication::processEvents();
+        return FPages.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(0, 0, 200, 40);
+    };
+    const int thread = ViewTypeImageIndex(vtThreadView);
+    EXPECT_TRUE(Shows(tabRow(), FModule.ViewCollectionLightTheme().Icon(thread)));
+    EXPECT_FALSE(Shows(tabRow(), FModule.ViewCollectionLightTheme().Icon(ViewTypeImageIndex(vtSessionView))));
+    SwitchTo("Dark");
+    EXPECT_TRUE(Shows(tabRow(), FModule.ViewCollectionDarkTheme().Icon(thread)));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "varlo/VlTypes.h"
 
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,10 @@ struct TAppearanceChangedMessage;
 // Images by index, each with its name.
 class TImageCollection {
 public:
+    // The drawings of the console's resources ":/ui/<folder>/<name>.svg" (blanks in a name
+    // are "-" in the file's), in the light or the dark set.
+    static TImageCollection FromResources(const QString& folder, const char* const* names, size_t count,
+                                          bool dark);
     void Add(const QString& name, const QIcon& icon) { FItems.push_back({name, icon}); }
     int Count() const { return int(FItems.size()); }
     QIcon Icon(int index) const { return Valid(index) ? FItems[size_t(index)].Icon : QIcon(); }
@@ -58,6 +63,8 @@ public:
     // An empty icon for -1 and for indexes out of range.
     QIcon Icon(int index) const { return FCollection ? FCollection->Icon(index) : QIcon(); }
     QString Name(int index) const { return FCollection ? FCollection->Name(index) : QString(); }
+    // Every icon in index order.
+    QList<QIcon> Icons() const;
 
 private:
     const TImageCollection* FCollection = nullptr;
@@ -72,6 +79,9 @@ extern const std::array<TColorSwatch, 12> kColorSwatches;
 
 // Names of the log-entry images 0 to 36 (27 to 36 the bookmarks 0 to 9).
 extern const std::array<const char*, 37> kLogEntryImageNames;
+// Names of the view images: a category closed and open, then one per view type in the
+// order of console::TViewType (console::ViewTypeImageIndex).
+extern const std::array<const char*, 9> kViewImageNames;
 
 class TSharedDataModule : public QObject {
     Q_OBJECT
@@ -98,12 +108,24 @@ public:
 
     void PopupFromCursor(QMenu* menu);
 
+    // The appearance whose style picks the collections.
+    const TAppearanceManager& Appearance() const { return FAppearance; }
+
     const TImageCollection& LogEntryCollectionLightTheme() const { return FLogEntryLight; }
     const TImageCollection& LogEntryCollectionDarkTheme() const { return FLogEntryDark; }
     const TImageCollection& ColorCollectionLightTheme() const { return FColorLight; }
     const TImageCollection& ColorCollectionDarkTheme() const { return FColorDark; }
+    const TImageCollection& ViewCollectionLightTheme() const { return FViewLight; }
+    const TImageCollection& ViewCollectionDarkTheme() const { return FViewDark; }
     const TImageList& LogEntryImageList() const { return FLogEntryImageList; }
     const TImageList& ColorImageList() const { return FColorImageList; }
+    // The view tabs' and the categories' images.
+    const TImageList& ViewImageList() const { return FViewImageList; }
+
+Q_SIGNALS:
+    // After every appearance change, once the lists show the collections of the new style:
+    // repaint what shows them.
+    void OnImagesChanged();
 
 private:
     void AppearanceChanged(const TAppearanceChangedMessage& message);
@@ -111,9 +133,10 @@ private:
     void OpenPendingPopup();
 
     console::TConfigFile& FConfig;
+    const TAppearanceManager& FAppearance;
     console::TSharedQuestions FQuestions;
-    TImageCollection FLogEntryLight, FLogEntryDark, FColorLight, FColorDark;
-    TImageList FLogEntryImageList, FColorImageList;
+    TImageCollection FLogEntryLight, FLogEntryDark, FColorLight, FColorDark, FViewLight, FViewDark;
+    TImageList FLogEntryImageList, FColorImageList, FViewImageList;
     QPointer<QMenu> FCurPopupMenu;
 };
 

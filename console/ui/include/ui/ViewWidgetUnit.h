@@ -17,6 +17,10 @@
 class QHeaderView;
 class QStandardItemModel;
 
+namespace inhouse {
+class TOstrelTabSheet;
+}
+
 namespace ui {
 
 class TViewWidget final : public QAbstractScrollArea, public console::IViewListener {
@@ -30,7 +34,8 @@ public:
     void SetView(console::TView* view);
 
     // The icons of the log-entry image list by index (type icons, then the bookmark icons
-    // from kBookmarkImageIndex); without it, drawn glyphs stand in.
+    // from kBookmarkImageIndex); an index without a picture draws nothing. Without the
+    // list, drawn glyphs stand in.
     void SetImages(std::function<QPixmap(int)> images) { FImages = std::move(images); }
     // The appearance's content background, used where a row has no colour of its own, and
     // its darkening of row colours for the dark style (none: colours as they are).
@@ -80,5 +85,10 @@ private:
     console::TRowIndex FAnchor = console::kNoRow; // of shift selections
     bool FSyncing = false;
 };
+
+// Gives a view's widget and tab (call it once the tab is on its page control) the shared
+// data module's pictures and the appearance's content background, and follows every
+// switch of the appearance. Without the module the widget keeps its stand-ins.
+void FollowAppearance(TViewWidget& widget, inhouse::TOstrelTabSheet& sheet);
 
 } // namespace ui
