@@ -659,6 +659,8 @@ QMenu* TMainForm::ViewsMenu() {
         item->setCheckable(true);
         item->setChecked(view == views.ActiveView());
         SetHint(item, QStringLiteral("Activate View|Activate the view"));
+        if (const TSharedDataModule* shared = SharedDataModule())
+            item->setIcon(shared->ViewImageList().Icon(console::ViewTypeImageIndex(view->ViewType())));
         connect(item, &QAction::triggered, this, [this, view] { ActivateView(view); });
     }
     return FViewsMenu;

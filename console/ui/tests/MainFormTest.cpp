@@ -1,3 +1,4 @@
+#include <QMenu>
 #include "ui/MainUnit.h"
 
 #include <QAction>
@@ -73,6 +74,12 @@ TEST_F(MainForm, ViewTabsShowTheSharedPictures) {
     EXPECT_EQ(sheet->ImageIndex(), ViewTypeImageIndex(vtNormal));
     TView& thread = form->Project().ViewManager()->Add("Thread 7", vtThreadView);
     EXPECT_EQ(sheet->PageControl()->GetPages(1)->ImageIndex(), ViewTypeImageIndex(thread.ViewType()));
+    // The page control's views menu shows the same pictures.
+    QMenu* menu = form->ViewsMenu();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->icon().cacheKey(),
+              shared.ViewImageList().Icon(ViewTypeImageIndex(vtThreadView)).cacheKey());
+    EXPECT_NE(menu->actions()[0]->icon().cacheKey(), menu->actions()[1]->icon().cacheKey());
 }
 
 // Entry i's type, so that the rows and a second view show a typical mix.
