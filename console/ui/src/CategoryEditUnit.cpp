@@ -1,4 +1,5 @@
 #include "ui/CategoryEditUnit.h"
+#include "ui/UiUtilsUnit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,17 +28,7 @@ TCategoryEditForm::TCategoryEditForm(console::TConfigFile& config, QWidget* owne
     FComboBox->setEditText(QString());
     label->setBuddy(FComboBox);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("CancelButton"));
-    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
-        ->setObjectName(QStringLiteral("HelpButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TCategoryEditForm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { inhouse::ShowHelpContext(kHelpContext); });
+    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);

@@ -36,14 +36,7 @@ TMultiValueForm::TMultiValueForm(QWidget* owner) : QDialog(owner) {
     FNoneButton->setObjectName(QStringLiteral("NoneButton"));
     FNoneButton->setAutoDefault(false);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("CancelButton"));
-    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
-        ->setObjectName(QStringLiteral("HelpButton"));
+    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); });
 
     auto* side = new QVBoxLayout;
     side->addWidget(FAllButton);
@@ -60,9 +53,6 @@ TMultiValueForm::TMultiValueForm(QWidget* owner) : QDialog(owner) {
     layout->addLayout(addRow);
     layout->addWidget(buttons);
 
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { inhouse::ShowHelpContext(kHelpContext); });
     connect(FValueEdit, &QLineEdit::textChanged, this, &TMultiValueForm::EditChanged);
     connect(FAddButton, &QPushButton::clicked, this, [this] { AddValue(FValueEdit->text()); });
     connect(FAllButton, &QPushButton::clicked, this, [this] { CheckAll(true); });

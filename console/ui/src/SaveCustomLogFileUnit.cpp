@@ -10,6 +10,7 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/ChoiceDialogUnit.h"
 #include "ui/ProgressUnit.h"
+#include "ui/UiUtilsUnit.h"
 
 namespace ui {
 
@@ -24,20 +25,10 @@ TSaveCustomLogFileForm::TSaveCustomLogFileForm(QWidget* owner) : QDialog(owner) 
     auto* buttonPanel = new QWidget(this);
     buttonPanel->setObjectName(QStringLiteral("ButtonPanel"));
     ApplyDialogPanelLook(buttonPanel);
-    auto* buttons = new QDialogButtonBox(buttonPanel);
-    QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("SaveButton"));
-    save->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("CancelButton"));
-    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
-        ->setObjectName(QStringLiteral("HelpButton"));
+    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); }, QStringLiteral("Save"), buttonPanel);
     auto* buttonLayout = new QVBoxLayout(buttonPanel);
     buttonLayout->setContentsMargins(12, 8, 12, 8);
     buttonLayout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TSaveCustomLogFileForm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { inhouse::ShowHelpContext(kHelpContext); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

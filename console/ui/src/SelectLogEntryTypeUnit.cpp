@@ -1,4 +1,5 @@
 #include "ui/SelectLogEntryTypeUnit.h"
+#include "ui/UiUtilsUnit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,17 +21,7 @@ TSelectLogEntryTypeForm::TSelectLogEntryTypeForm(QWidget* owner) : QDialog(owner
     FList->setMinimumWidth(240);
     label->setBuddy(FList);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("CancelButton"));
-    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
-        ->setObjectName(QStringLiteral("HelpButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TSelectLogEntryTypeForm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { inhouse::ShowHelpContext(FHelpContext); });
+    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [this] { inhouse::ShowHelpContext(FHelpContext); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);

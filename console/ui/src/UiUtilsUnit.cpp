@@ -187,10 +187,11 @@ void SetAreaFont(const console::TConfigFile& config, const QString& key, QFont& 
     }
 }
 
-QDialogButtonBox* TUiUtils::OkCancelHelpButtons(QDialog* dialog, std::function<void()> onHelp) {
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OkButton"));
+QDialogButtonBox* TUiUtils::OkCancelHelpButtons(QDialog* dialog, std::function<void()> onHelp,
+                                                const QString& okCaption, QWidget* parent) {
+    auto* buttons = new QDialogButtonBox(parent ? parent : dialog);
+    QPushButton* ok = buttons->addButton(okCaption, QDialogButtonBox::AcceptRole);
+    ok->setObjectName(okCaption == QLatin1String("OK") ? QStringLiteral("OkButton") : okCaption + QStringLiteral("Button"));
     ok->setDefault(true);
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("CancelButton"));

@@ -60,8 +60,11 @@ public:
 
     // The "OK" (default), "Cancel" and "Help" row of a dialog (object names OkButton,
     // CancelButton, HelpButton): OK runs the dialog's accept (its own check, when it has
-    // one), Cancel its reject, Help the handler. The caller places the row.
-    static QDialogButtonBox* OkCancelHelpButtons(QDialog* dialog, std::function<void()> onHelp);
+    // one), Cancel its reject, Help the handler. The caller places the row, whose parent is
+    // the dialog unless given. Another caption for OK (e.g. "Save") names it "SaveButton".
+    static QDialogButtonBox* OkCancelHelpButtons(QDialog* dialog, std::function<void()> onHelp,
+                                                 const QString& okCaption = QStringLiteral("OK"),
+                                                 QWidget* parent = nullptr);
 
     // The window icon from the program's images ":/ui/<name>.svg"; false (icon unchanged)
     // when neither exists.
