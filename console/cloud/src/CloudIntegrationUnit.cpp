@@ -32,6 +32,34 @@ bool IsRequestSafe(const QString& text) {
 
 } // namespace
 
+TCloudStatus CloudKeysStatus(bool hasWriteKey) {
+    if (hasWriteKey)
+        return {0, QStringLiteral("Cloud enabled"), QString(), QString()};
+    return {1, QStringLiteral("Cloud disabled"), QStringLiteral("Cloud disabled (no cloud keys are set)"), QString()};
+}
+
+TCloudStatus CloudRequestErrorStatus(const QString& message) {
+    const QString label = QStringLiteral("Cloud disabled");
+    return {1, label, message.isEmpty() ? label : label + QStringLiteral(" (") + message + QLatin1Char(')'), QString()};
+}
+
+TCloudStatus CloudLoadingStatus(const TVirtualFileLoadingState& state) {
+    const QString label = QStringLiteral("Cloud enabled");
+    switch (state.Kind) {
+    case vflskLoading: {
+        const QString percent = QString::number(state.LoadedPercent) + QLatin1Char('%');
+        return {0, label, QStringLiteral("Cloud enabled (loading file - ") + percent + QLatin1Char(')'),
+                QStringLiteral("Loading virtual file - ") + percent};
+    }
+    case vflskLivePolling:
+        return {0, label, QStringLiteral("Cloud enabled (waiting for packets)"),
+                QStringLiteral("Loading complete, waiting for new packets...")};
+    case vflskComplete:
+        break;
+    }
+    return {0, label, QString(), QStringLiteral("Loading complete, no more packets expected")};
+}
+
 QString CloudEntryField(const TLogEntry& entry, const QString& name) {
     if (entry.DataSize() <= 0) return {};
     QString text = QString::fromUtf8(reinterpret_cast<const char*>(entry.DataPointer()), entry.DataSize());

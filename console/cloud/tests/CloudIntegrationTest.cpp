@@ -169,3 +169,32 @@ TEST_F(TReaderFixture, ACertificateErrorIsShownOnce) {
     ASSERT_EQ(dialogs.Calls.size(), 1u);
     EXPECT_EQ(requests.Count(), 0u);
 }
+
+TEST(CloudStatus, PanelTextsFollowTheKeysErrorsAndLoadingStates) {
+    struct Case {
+        TCloudStatus Status;
+        int Image;
+        const char* Label;
+        const char* Hint;
+        const char* Caption;
+    };
+    const Case cases[] = {
+        {CloudKeysStatus(true), 0, "Cloud enabled", "", ""},
+        {CloudKeysStatus(false), 1, "Cloud disabled", "Cloud disabled (no cloud keys are set)", ""},
+        {CloudRequestErrorStatus("HTTP 503"), 1, "Cloud disabled", "Cloud disabled (HTTP 503)", ""},
+        {CloudRequestErrorStatus(""), 1, "Cloud disabled", "Cloud disabled", ""},
+        {CloudLoadingStatus(TVirtualFileLoadingState::InProgress("f", 42)), 0, "Cloud enabled",
+         "Cloud enabled (loading file - 42%)", "Loading virtual file - 42%"},
+        {CloudLoadingStatus(TVirtualFileLoadingState::LivePollingStarted("f")), 0, "Cloud enabled",
+         "Cloud enabled (waiting for packets)", "Loading complete, waiting for new packets..."},
+        {CloudLoadingStatus(TVirtualFileLoadingState::Complete("f")), 0, "Cloud enabled", "",
+         "Loading complete, no more packets expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        EXPECT_EQ(c.Status.ImageIndex, c.Image);
+        EXPECT_EQ(c.Status.Label, c.Label);
+        EXPECT_EQ(c.Status.Hint, c.Hint);
+        EXPECT_EQ(c.Status.Caption, c.Caption);
+    }
+}

@@ -36,6 +36,7 @@
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
+#include "cloud/CloudIntegrationUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/LogEntryViewerUnit.h"
 #include "ui/LogUnit.h"
@@ -187,6 +188,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
       FIntake(std::make_unique<console::TPacketIntake>(dispatcher, *FProject)),
       FTcpListener(std::make_unique<console::TTcpListener>(dispatcher)),
       FPipeServer(std::make_unique<console::TPipeServer>(dispatcher)),
+      FCloudIntegration(std::make_unique<cloud::TCloudIntegration>(dispatcher)),
       FTrayAvailable(&QSystemTrayIcon::isSystemTrayAvailable) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(console::kMainFormCaption);
@@ -201,7 +203,9 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     FCountLabel = PlainLabel(this, QStringLiteral("LogEntryCountLabel"));
     FTcpLabel = PlainLabel(this, QStringLiteral("TcpStatusLabel"));
     FPipeLabel = PlainLabel(this, QStringLiteral("PipeStatusLabel"));
+    FCloudLabel = PlainLabel(this, QStringLiteral("CloudStatusLabel"));
     statusBar()->addWidget(FCountLabel, 1);
+    statusBar()->addPermanentWidget(FCloudLabel);
     statusBar()->addPermanentWidget(FTcpLabel);
     statusBar()->addPermanentWidget(FPipeLabel);
 
@@ -213,6 +217,13 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     CreateActions();
     CreateMenus();
     CreateToolBar();
+
+    FCloudIntegration->SetWriteKey(FConfig.WriteKey());
+    FCloudIntegration->SetReadKey(FConfig.ReadKey());
+    FCloudIntegration->SetOnLoadingStateChanged(
+        [this](cloud::TCloudIntegrationListener*, cloud::TVirtualFileLoadingState state) {
+            DoOnCloudIntegrationLoadingStateChanged(state);
+        });
     CreateTrayIcon();
 
     auto* viewerDock = new QDockWidget(QStringLiteral("Viewer"), this);
@@ -696,9 +707,20 @@ void TMainForm::ViewsChange() {
 void TMainForm::ViewSelection(console::TView& view, bool forced) {
     if (FClosing || &view != ActiveView())
         return;
-    const console::TLogEntry* entry = view.ActiveLogEntry();
+    console::TLogEntry* entry = view.ActiveLogEntry();
     if (forced || entry != FLastSelectedLogEntry || FUpdatedSinceViewSelection) {
         FLastSelectedLogEntry = entry;
+        if (entry && entry->LogEntryType() == console::ltAdjacentVirtualFileReference) {
+            // Followed once: the retyped entry shows as a used reference.
+            const QString id = cloud::TAdjacentVirtualFileReferenceHelper::GetId(*entry);
+            entry->SetLogEntryTypeValue(console::ltInactiveAdjacentVirtualFileReference);
+            if (FRequestVirtualFile)
+                FRequestVirtualFile(id);
+            else
+                FCloudIntegration->RequestFile(id);
+            if (TViewWidget* widget = ActiveViewWidget())
+                widget->viewport()->update();
+        }
         UpdateConsole(false);
         FUpdatedSinceViewSelection = false;
     } else {
@@ -882,6 +904,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (FFirstShown)
         return;
     FFirstShown = true;
+    UpdateCloudStatus();
     LoadLastProject();
     // Only now does choosing a project load it.
     connect(FProjectComboBox, &QComboBox::currentIndexChanged, this, [this] {
@@ -1181,6 +1204,8 @@ void TMainForm::Shutdown() {
     FDispatcher.SetOnDispatch(nullptr);
     FTcpListener->SetActive(false);
     FPipeServer->SetActive(false);
+    FCloudIntegration->SetOnLoadingStateChanged(nullptr);
+    FCloudIntegration.reset(); // waits for its listeners
     SaveLastSession();
     FTrayIcon->setVisible(false);
 }
@@ -1226,6 +1251,27 @@ QString TMainForm::TcpStatusText() const {
 
 QString TMainForm::PipeStatusText() const {
     return FPipeLabel->text();
+}
+
+QString TMainForm::CloudStatusText() const {
+    return FCloudLabel->text();
+}
+
+QString TMainForm::CloudStatusHint() const {
+    return FCloudLabel->toolTip();
+}
+
+void TMainForm::ShowCloudStatus(const cloud::TCloudStatus& status) {
+    FCloudLabel->setText(status.Label);
+    FCloudLabel->setToolTip(status.Hint.isEmpty() ? status.Label : status.Hint);
+}
+
+void TMainForm::UpdateCloudStatus() {
+    ShowCloudStatus(cloud::CloudKeysStatus(!FConfig.WriteKey().isEmpty()));
+}
+
+void TMainForm::DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state) {
+    ShowCloudStatus(cloud::CloudLoadingStatus(state));
 }
 
 QString TMainForm::CountText() const {

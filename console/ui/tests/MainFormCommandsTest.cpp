@@ -1,6 +1,7 @@
 #include "ui/MainUnit.h"
 
 #include <QComboBox>
+#include <cstring>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestApp.h"
+#include "cloud/CloudIntegrationUnit.h"
 #include "console/ConfigUnit.h"
 #include "console/LogEntryUnit.h"
 #include "console/SelectionUnit.h"
@@ -549,3 +551,53 @@ TEST_F(MainFormCommands, ViewFiltersEnabledReloadsTheActiveViewWithOrWithoutItsR
 }
 
 } // namespace
+
+namespace {
+
+std::unique_ptr<TLogEntry> Entry(TLogEntryType type, const char* title, const QByteArray& data = {}) {
+    auto entry = std::make_unique<TLogEntry>();
+    entry->SetLogEntryTypeValue(type);
+    entry->SetTitle(title);
+    if (!data.isEmpty()) {
+        auto block = std::make_unique<uint8_t[]>(size_t(data.size()));
+        std::memcpy(block.get(), data.constData(), size_t(data.size()));
+        entry->SetDataBlock(std::move(block), int32_t(data.size()));
+    }
+    return entry;
+}
+
+} // namespace
+
+TEST_F(MainFormCommands, ANextFileReferenceIsFollowedOnceWhenSelected) {
+    auto form = MakeShown();
+    QStringList requested;
+    form->SetVirtualFileRequester([&](const QString& id) { requested << id; });
+    TProject& project = form->Project();
+    project.BeginUpdate();
+    project.NewPacket(Entry(ltMessage, "before"));
+    project.NewPacket(Entry(ltAdjacentVirtualFileReference, "next",
+                            "id=file-2\r\ncreatetimestamp=5\r\nside=NEXT\r\n"));
+    project.EndUpdate();
+    TView& view = *project.ViewManager()->ActiveView();
+    view.SelectOnly(1);
+    ASSERT_NE(view.ActiveLogEntry(), nullptr);
+    EXPECT_EQ(requested, QStringList({"file-2"}));
+    EXPECT_EQ(view.ActiveLogEntry()->LogEntryType(), ltInactiveAdjacentVirtualFileReference);
+    view.SelectOnly(0);
+    view.SelectOnly(1);
+    EXPECT_EQ(requested, QStringList({"file-2"})); // a used reference asks nothing more
+}
+
+TEST_F(MainFormCommands, TheCloudPanelFollowsTheKeysAndTheLoadingState) {
+    auto form = MakeShown();
+    EXPECT_EQ(form->CloudStatusText(), "Cloud disabled");
+    EXPECT_EQ(form->CloudStatusHint(), "Cloud disabled (no cloud keys are set)");
+    form->DoOnCloudIntegrationLoadingStateChanged(cloud::TVirtualFileLoadingState::InProgress("f", 30));
+    EXPECT_EQ(form->CloudStatusText(), "Cloud enabled");
+    EXPECT_EQ(form->CloudStatusHint(), "Cloud enabled (loading file - 30%)");
+    form->DoOnCloudIntegrationLoadingStateChanged(cloud::TVirtualFileLoadingState::Complete("f"));
+    EXPECT_EQ(form->CloudStatusHint(), "Cloud enabled"); // no hint: the text itself
+    FConfig->SetWriteKey("w");
+    form->UpdateCloudStatus();
+    EXPECT_EQ(form->CloudStatusText(), "Cloud enabled");
+}

@@ -32,6 +32,20 @@ struct TVirtualFileLoadingState {
     bool operator==(const TVirtualFileLoadingState&) const = default;
 };
 
+// What the main window's cloud panel shows (image 0: cloud on, 1: off), and the caption the
+// cloud browser takes while a file loads.
+struct TCloudStatus {
+    int ImageIndex = 1;
+    QString Label;
+    QString Hint;
+    QString Caption;
+};
+// At the first show and after the keys changed: on only with a write key.
+TCloudStatus CloudKeysStatus(bool hasWriteKey);
+// A failed cloud request.
+TCloudStatus CloudRequestErrorStatus(const QString& message);
+TCloudStatus CloudLoadingStatus(const TVirtualFileLoadingState& state);
+
 // Fields of the summary and reference entries: "name=value" lines of the data block.
 QString CloudEntryField(const console::TLogEntry& entry, const QString& name);
 struct TAdjacentVirtualFileReferenceHelper {

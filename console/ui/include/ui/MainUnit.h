@@ -38,6 +38,12 @@ class TTcpListener;
 class TView;
 } // namespace console
 
+namespace cloud {
+class TCloudIntegration;
+struct TCloudStatus;
+struct TVirtualFileLoadingState;
+} // namespace cloud
+
 namespace inhouse {
 class TOstrelPageControl;
 }
@@ -131,6 +137,8 @@ public:
 
     QString TcpStatusText() const;
     QString PipeStatusText() const;
+    QString CloudStatusText() const;
+    QString CloudStatusHint() const;
     QString CountText() const;
     TViewWidget* ActiveViewWidget() const;
     // Toolboxes follow the selected entry through this.
@@ -145,6 +153,16 @@ public:
     void SetOnSaveCustomLogFile(std::function<void()> handler);
     // The project-name prompt (the project edit form when unset).
     void SetProjectPrompt(TProjectPrompt prompt) { FProjectPrompt = std::move(prompt); }
+    // The cloud reader that streams stored logs into the console.
+    cloud::TCloudIntegration& CloudIntegration() { return *FCloudIntegration; }
+    // Who follows a next-file reference the user selects (the cloud reader when unset).
+    void SetVirtualFileRequester(std::function<void(const QString& id)> requester) {
+        FRequestVirtualFile = std::move(requester);
+    }
+    // The cloud reader's loading state, shown in the cloud panel.
+    void DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state);
+    // Whether the cloud is on follows the keys.
+    void UpdateCloudStatus();
     // Whether the desktop has a notification area (tests stand in for the desktop).
     void SetTrayAvailable(std::function<bool()> available) { FTrayAvailable = std::move(available); }
 
@@ -215,6 +233,7 @@ private:
     void UpdatePipeServerStatus();
     void ClientChanged(bool tcp);
     void ShowLogEntryCount();
+    void ShowCloudStatus(const cloud::TCloudStatus& status);
     void ShowAbout();
     void ShowConnectionLog();
 
@@ -240,6 +259,8 @@ private:
     bool FUpdatingProjectCombo = false;
     bool FUpdatedSinceViewSelection = false;
     const console::TLogEntry* FLastSelectedLogEntry = nullptr;
+    std::unique_ptr<cloud::TCloudIntegration> FCloudIntegration;
+    std::function<void(const QString&)> FRequestVirtualFile;
     QStringList FReopenList;
     QString FLastLogFile;
     inhouse::TOstrelPageControl* FViewPageControl;
@@ -253,6 +274,7 @@ private:
     QComboBox* FProjectComboBox = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
     QLabel* FCountLabel;
+    QLabel* FCloudLabel;
     QLabel* FTcpLabel;
     QLabel* FPipeLabel;
     IFileOpener* FFileOpener = nullptr;
