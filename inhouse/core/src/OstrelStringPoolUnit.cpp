@@ -91,8 +91,10 @@ struct TThreadPool {
 
     // Fibonacci hashing spreads the multiplicative hash's nearby values (titles that
     // differ in a digit) over the whole table.
-    size_t Home(uint32_t hash) const { return static_cast<size_t>((hash * 0x9E3779B1u) >> Shift); }
+    static size_t Home(uint32_t hash, uint32_t shift) { return static_cast<size_t>((hash * 0x9E3779B1u) >> shift); }
 
+    // A new table of at least slots slots (a power of two, at least 8) with the pooled
+    // strings in it; the old one stays when this fails.
     void Reset(size_t slots) {
         size_t size = 8;
         uint32_t bits = 3;
@@ -100,8 +102,20 @@ struct TThreadPool {
             size <<= 1;
             ++bits;
         }
-        Slots.Assign(size);
-        Shift = 32 - bits;
+        TSlots fresh;
+        fresh.Assign(size);
+        const uint32_t shift = 32 - bits;
+        const size_t mask = size - 1;
+        for (const TSlot& slot : Slots) {
+            if (slot.Number == 0)
+                continue;
+            size_t i = Home(slot.Hash, shift);
+            while (fresh[i].Number != 0)
+                i = (i + 1) & mask;
+            fresh[i] = slot;
+        }
+        Slots = std::move(fresh);
+        Shift = shift;
     }
 
     void Free() {
@@ -110,29 +124,15 @@ struct TThreadPool {
         Slots.Free();
     }
 
-    void Grow() {
-        TSlots old = std::move(Slots);
-        Reset(old.size() * 2);
-        const size_t mask = Slots.size() - 1;
-        for (const TSlot& slot : old) {
-            if (slot.Number == 0)
-                continue;
-            size_t i = Home(slot.Hash);
-            while (Slots[i].Number != 0)
-                i = (i + 1) & mask;
-            Slots[i] = slot;
-        }
-    }
-
     // The pooled string of this hash that equal() accepts, else the result of make(),
     // pooled.
     template <class Equal, class Make> QString Find(uint32_t hash, Equal&& equal, Make&& make) {
         // At most three quarters full, so probes stay short and an empty slot is always
         // found.
         if ((Count + 1) * 4 > Slots.size() * 3)
-            Grow();
+            Reset(Slots.size() * 2);
         const size_t mask = Slots.size() - 1;
-        size_t i = Home(hash);
+        size_t i = Home(hash, Shift);
         for (;; i = (i + 1) & mask) {
             const TSlot slot = Slots[i];
             if (slot.Number == 0)
@@ -143,12 +143,12 @@ struct TThreadPool {
                     return pooled;
             }
         }
-        if ((Count & (kChunkSize - 1)) == 0)
+        if ((Count & (kChunkSize - 1)) == 0 && Count >> kChunkBits == Chunks.size())
             Chunks.push_back(std::make_unique<QString[]>(kChunkSize));
-        ++Count;
-        const auto number = static_cast<uint32_t>(Count);
+        const auto number = static_cast<uint32_t>(Count + 1);
         QString& pooled = At(number);
         pooled = make();
+        ++Count;
         Slots[i] = TSlot{hash, number};
         return pooled;
     }

@@ -115,8 +115,10 @@ TEST_F(StringPool, Utf8BytesShareTheDecodedStringsCopy) {
         const char* Text;
         bool BytesFirst;
     };
-    const TCase cases[] = {{"Main", false}, {"Database", true}, {"Gr\xC3\xBC\xC3\x9F" "e", false},
-                           {"\xE2\x82\xAC 5", true}, {"", false}};
+    // Lengths around the hash's eight-byte steps.
+    const TCase cases[] = {{"Main", false},          {"Database", true},         {"build-host-01", true},
+                           {"OrderService1234", false}, {"Processed order 12", true}, {"Gr\xC3\xBC\xC3\x9F" "e", false},
+                           {"\xE2\x82\xAC 5", true},    {"", false}};
     for (const TCase& c : cases) {
         const auto size = static_cast<qsizetype>(std::strlen(c.Text));
         QString fromBytes, fromString;
