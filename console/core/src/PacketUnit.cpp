@@ -85,7 +85,7 @@ QString TPacketBody::String(uint32_t length) {
         std::string utf8 = varlo::Cp1252ToUtf8(std::string_view(bytes, length));
         return InternString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
     }
-    return InternString(QString::fromUtf8(bytes, static_cast<qsizetype>(length)));
+    return inhouse::TOstrelStringPool::InternUtf8(bytes, static_cast<qsizetype>(length));
 }
 
 std::unique_ptr<uint8_t[]> TPacketBody::Block(uint32_t length) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "ReceptionTestSupport.h"
 #include "console/LogEntryUnit.h"
 
@@ -138,6 +141,46 @@ TEST_F(Project, InstanceCounterListsValuesWhileTheyAreStored) {
     FProject.InstanceCounter().FillSessions(list);
     EXPECT_EQ(list, QStringList{"b"});
     EXPECT_EQ(FProject.Packets().Packets(0)->Index(), 0);
+}
+
+// Entries of more origins than the counter keeps runs for, interleaved, with reads and
+// deletions between them: every count matches a recount of the store.
+TEST_F(Project, InstanceCountsMatchARecountThroughInterleavedOrigins) {
+    TInstanceCounter& counter = FProject.InstanceCounter();
+    auto expectRecount = [&] {
+        std::map<uint32_t, int32_t> processes, threads;
+        std::set<QString> sessions;
+        for (int32_t i = 0; i < FProject.Packets().Count(); ++i) {
+            const auto& entry = static_cast<const TLogEntry&>(*FProject.Packets().Packets(i));
+            ++processes[entry.ProcessId()];
+            ++threads[entry.ThreadId()];
+            sessions.insert(entry.Session());
+        }
+        for (uint32_t id = 0; id < 14; ++id) {
+            EXPECT_EQ(counter.ProcessIdCount(QString::number(100 + id)), processes[100 + id]) << id;
+            EXPECT_EQ(counter.ThreadIdCount(QString::number(id)), threads[id]) << id;
+        }
+        QStringList listed;
+        counter.FillSessions(listed);
+        QStringList stored(sessions.begin(), sessions.end());
+        stored.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(listed, stored);
+    };
+    for (uint32_t i = 0; i < 300; ++i) {
+        FProject.NewPacket(MakeEntry(QString::number(i), QStringLiteral("S%1").arg(i % 11), 100 + i % 3, i % 13));
+        if (i % 37 == 0)
+            expectRecount();
+    }
+    expectRecount();
+    std::vector<TPacket*> doomed;
+    for (int32_t i = 0; i < FProject.Packets().Count(); i += 4)
+        doomed.push_back(FProject.Packets().Packets(i));
+    FProject.Packets().DeleteList(doomed);
+    expectRecount();
+    for (uint32_t i = 0; i < 20; ++i)
+        FProject.NewPacket(MakeEntry("late", "S0", 102, 5));
+    FProject.Packets().Delete(0);
+    expectRecount();
 }
 
 TEST(PacketStore, BothDeletionPathsGiveTheSameStoreAndIndexes) {

@@ -132,11 +132,17 @@ size_t TOstrelBufferedInputStream::Read(void* buffer, size_t count) {
             break;
         const auto want =
             static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(FCapacity), FMaxSize - FRead));
-        const size_t got = FStream.Read(FBuffer.get(), want);
+        // A request of a whole chunk or more takes the chunk straight into the caller's
+        // memory: the source sees the same reads, and the bytes are copied once less.
+        const bool direct = count - delivered >= want;
+        const size_t got = FStream.Read(direct ? out + delivered : FBuffer.get(), want);
         if (got == 0)
             break;
-        FCount = got;
         FRead += static_cast<int64_t>(got);
+        if (direct)
+            delivered += got;
+        else
+            FCount = got;
     }
     FPosition += static_cast<int64_t>(delivered);
     return delivered;

@@ -35,6 +35,7 @@ public:
         : Data(std::move(data)), Step(step) {}
     size_t Read(void* buffer, size_t count) override {
         ++Reads;
+        LargestRequest = std::max(LargestRequest, count);
         const size_t n = std::min({count, Step, Data.size() - Position});
         std::copy_n(Data.begin() + static_cast<ptrdiff_t>(Position), n, static_cast<uint8_t*>(buffer));
         Position += n;
@@ -47,6 +48,7 @@ public:
     size_t Step;
     size_t Position = 0;
     int Reads = 0;
+    size_t LargestRequest = 0;
 };
 
 std::unique_ptr<TVlAesCipher> MakeCipher() {
@@ -213,6 +215,31 @@ TEST(TOstrelBufferedInputStream, StopsAtTheMaximumAndNeverReadsPastIt) {
     EXPECT_EQ(source.Position, 100u);
     EXPECT_EQ(source.Reads, 2) << "64 + 36 bytes";
     EXPECT_EQ(stream.Seek(0, soCurrent), 100);
+}
+
+// Requests smaller, equal to and larger than the buffer, mixed, over a source that gives
+// short reads: the bytes come in order, the source is never asked for more than a chunk,
+// and nothing past the maximum is read.
+TEST(TOstrelBufferedInputStream, LargeAndSmallRequestsDeliverTheBytesInOrder) {
+    for (size_t step : {size_t{5}, size_t{64}, SIZE_MAX}) {
+        SCOPED_TRACE(step);
+        TTrickleStream source(Pattern(2000), step);
+        TOstrelBufferedInputStream stream(source, 64, 1500);
+        std::vector<uint8_t> all;
+        const size_t requests[] = {10, 200, 64, 3, 64, 1000, 7, 500};
+        for (size_t i = 0; all.size() < 1500; i = (i + 1) % std::size(requests)) {
+            std::vector<uint8_t> buffer(requests[i]);
+            const size_t n = stream.Read(buffer.data(), buffer.size());
+            ASSERT_GT(n, 0u);
+            all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(n));
+            ASSERT_EQ(stream.Seek(0, soCurrent), static_cast<int64_t>(all.size()));
+        }
+        uint8_t rest[100];
+        EXPECT_EQ(stream.Read(rest, sizeof rest), 0u);
+        EXPECT_EQ(all, Pattern(1500));
+        EXPECT_EQ(source.Position, 1500u);
+        EXPECT_LE(source.LargestRequest, 64u);
+    }
 }
 
 TEST(TOstrelBufferedInputStream, SourceEndingEarly) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace inhouse;
 
@@ -86,4 +88,56 @@ TEST_F(StringPool, CollidingStringsInOneBucketStayApart) {
     EXPECT_EQ(b, "b");
     EXPECT_EQ(TOstrelStringPool::Intern(Make("a")).constData(), a.constData());
     EXPECT_EQ(TOstrelStringPool::Intern(Make("b")).constData(), b.constData());
+}
+
+// Far more strings than the initial capacity: the table grows and still finds each one.
+TEST_F(StringPool, ManyMoreStringsThanCapacityStayDistinctAndShared) {
+    constexpr int kCount = 20000;
+    std::vector<QString> first;
+    first.reserve(kCount);
+    for (int i = 0; i < kCount; ++i)
+        first.push_back(TOstrelStringPool::Intern(QStringLiteral("Processed order %1").arg(i)));
+    for (int i = 0; i < kCount; ++i) {
+        const QString again = TOstrelStringPool::Intern(QStringLiteral("Processed order %1").arg(i));
+        ASSERT_EQ(again, QStringLiteral("Processed order %1").arg(i));
+        ASSERT_EQ(again.constData(), first[static_cast<size_t>(i)].constData()) << i;
+    }
+    EXPECT_EQ(TOstrelStringPool::Capacity(), 64);
+    TOstrelStringPool::Clear();
+    EXPECT_EQ(first[kCount - 1], QStringLiteral("Processed order %1").arg(kCount - 1));
+    EXPECT_NE(TOstrelStringPool::Intern(Make("Processed order 7")).constData(), first[7].constData());
+}
+
+// The byte form pools the same string as the decoded one, whether it was pooled first in
+// either form, for ASCII and for other UTF-8.
+TEST_F(StringPool, Utf8BytesShareTheDecodedStringsCopy) {
+    struct TCase {
+        const char* Text;
+        bool BytesFirst;
+    };
+    // Lengths around the hash's eight-byte steps.
+    const TCase cases[] = {{"Main", false},          {"Database", true},         {"build-host-01", true},
+                           {"OrderService1234", false}, {"Processed order 12", true}, {"Gr\xC3\xBC\xC3\x9F" "e", false},
+                           {"\xE2\x82\xAC 5", true},    {"", false}};
+    for (const TCase& c : cases) {
+        const auto size = static_cast<qsizetype>(std::strlen(c.Text));
+        QString fromBytes, fromString;
+        if (c.BytesFirst) {
+            fromBytes = TOstrelStringPool::InternUtf8(c.Text, size);
+            fromString = TOstrelStringPool::Intern(QString::fromUtf8(c.Text));
+        } else {
+            fromString = TOstrelStringPool::Intern(QString::fromUtf8(c.Text));
+            fromBytes = TOstrelStringPool::InternUtf8(c.Text, size);
+        }
+        EXPECT_EQ(fromBytes, QString::fromUtf8(c.Text)) << c.Text;
+        if (size > 0) {
+            EXPECT_EQ(fromBytes.constData(), fromString.constData()) << c.Text;
+        }
+    }
+    // Text differing only beyond the first bytes, and in case, stays apart.
+    EXPECT_EQ(TOstrelStringPool::InternUtf8("Mains", 5), "Mains");
+    EXPECT_EQ(TOstrelStringPool::InternUtf8("MAIN", 4), "MAIN");
+    TOstrelStringPool::Shutdown();
+    EXPECT_EQ(TOstrelStringPool::InternUtf8("Gr\xC3\xBC\xC3\x9F" "e", 7), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"))
+        << "no pool: decoded, not pooled";
 }

@@ -13,7 +13,8 @@
 // state only moves forward: seeking the source does not reset it. Pending plaintext and
 // ciphertext are wiped when the stream is destroyed. Neither source nor cipher is owned.
 //
-// TOstrelBufferedInputStream contract: reads its source in chunks of its capacity, takes
+// TOstrelBufferedInputStream contract: reads its source in chunks of its capacity (a
+// request for a whole chunk or more gets it read straight into the caller's buffer), takes
 // at most MaxSize bytes from it in total, and answers only the position query
 // Seek(0, soCurrent). Errors of the source propagate unchanged.
 #pragma once
