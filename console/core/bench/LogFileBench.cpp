@@ -40,16 +40,6 @@ constexpr int64_t kLargeBytes = int64_t{1} << 30;
 // Room left on the disk beside the two large files.
 constexpr int64_t kSpareBytes = int64_t{1} << 30;
 
-class TNoProgress final : public IProgress {
-public:
-    void BeginProgress(const QString&, const QString&, int64_t) override {}
-    void UpdateProgress(int64_t, int64_t) override {}
-    void UpdateSubMessage(const QString&) override {}
-    bool CancelClicked() const override { return false; }
-    void ProcessMessages() override {}
-    void EndProgress() override {}
-};
-
 class TKey final : public ISecretKeyAsker {
 public:
     bool AskSecretKey(TSecretKeyEntry& entry) override {

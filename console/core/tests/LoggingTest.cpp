@@ -45,16 +45,6 @@ TEST(Logging, FilterDropsOnlyMethodEnterAndLeave) {
     EXPECT_FALSE(SelfLogFilterCancels(*entry));
 }
 
-class TNoProgress final : public IProgress {
-public:
-    void BeginProgress(const QString&, const QString&, int64_t) override {}
-    void UpdateProgress(int64_t, int64_t) override {}
-    void UpdateSubMessage(const QString&) override {}
-    bool CancelClicked() const override { return false; }
-    void ProcessMessages() override {}
-    void EndProgress() override {}
-};
-
 class TOneKey final : public ISecretKeyAsker {
 public:
     bool AskSecretKey(TSecretKeyEntry& entry) override {

@@ -45,14 +45,7 @@ protected:
     QString Path(const QString& name) const { return FDir.filePath(name); }
     // What the saved file holds: titles of log entries, "w:" and the name of watches.
     QStringList Saved(const QString& file) {
-        class TNoProgress final : public IProgress {
-            void BeginProgress(const QString&, const QString&, int64_t) override {}
-            void UpdateProgress(int64_t, int64_t) override {}
-            void UpdateSubMessage(const QString&) override {}
-            bool CancelClicked() const override { return false; }
-            void ProcessMessages() override {}
-            void EndProgress() override {}
-        } progress;
+        TNoProgress progress;
         TProject copy{nullptr};
         TLogFiles(copy, progress).LoadLogFile(file, false);
         QStringList items;

@@ -37,6 +37,17 @@ public:
     virtual void EndProgress() = 0;
 };
 
+// Shows nothing and is never cancelled: for loads and saves nobody watches.
+class TNoProgress final : public IProgress {
+public:
+    void BeginProgress(const QString&, const QString&, int64_t) override {}
+    void UpdateProgress(int64_t, int64_t) override {}
+    void UpdateSubMessage(const QString&) override {}
+    bool CancelClicked() const override { return false; }
+    void ProcessMessages() override {}
+    void EndProgress() override {}
+};
+
 // What the key dialog shows and gives back; kept across the attempts of one load and
 // wiped at its end.
 struct TSecretKeyEntry {
