@@ -205,9 +205,12 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     FPipeLabel = PlainLabel(this, QStringLiteral("PipeStatusLabel"));
     FCloudLabel = PlainLabel(this, QStringLiteral("CloudStatusLabel"));
     statusBar()->addWidget(FCountLabel, 1);
-    statusBar()->addPermanentWidget(FCloudLabel);
-    statusBar()->addPermanentWidget(FTcpLabel);
-    statusBar()->addPermanentWidget(FPipeLabel);
+    // Each panel is its text's width plus 50 pixels at 96 dpi.
+    const int pad = qRound(25 * logicalDpiX() / 96.0);
+    for (QLabel* panel : {FCloudLabel, FTcpLabel, FPipeLabel}) {
+        panel->setContentsMargins(pad, 0, pad, 0);
+        statusBar()->addPermanentWidget(panel);
+    }
 
     FProjectComboBox = new QComboBox(this);
     FProjectComboBox->setObjectName(QStringLiteral("ProjectComboBox"));
