@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "console/LogEntryUnit.h"
+#include "ui/UiUtilsUnit.h"
 
 namespace ui {
 
@@ -164,6 +165,12 @@ void TTextViewer::LoadLogEntry(console::TLogEntry& entry) {
 
 void TTextViewer::UnloadLogEntry() {
     FText->clear();
+}
+
+void TTextViewer::UpdateFont(const console::TConfigFile& config) {
+    QFont font = FText->font();
+    SetAreaFont(config, QStringLiteral("Viewer_Text"), font);
+    FText->setFont(font);
 }
 
 QString TTextViewer::Text() const {

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,6 +44,7 @@
 #include "ui/ProgressUnit.h"
 #include "ui/ProjectEditUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/UiUtilsUnit.h"
 #include "ui/ViewWidgetUnit.h"
 
 namespace ui {
@@ -633,6 +635,8 @@ void TMainForm::CreateViewTab(console::TView& view) {
     FViewWidgets.emplace_back(&view, widget);
     FViewPageControl->AddPage(sheet);
     FollowAppearance(*widget, *sheet);
+    if (FFirstShown)
+        ApplyViewFont(*widget);
 }
 
 int TMainForm::TabIndexOf(const console::TView* view) const {
@@ -908,6 +912,7 @@ void TMainForm::showEvent(QShowEvent* event) {
         return;
     FFirstShown = true;
     UpdateCloudStatus();
+    QTimer::singleShot(0, this, &TMainForm::UpdateAreaFonts);
     LoadLastProject();
     // Only now does choosing a project load it.
     connect(FProjectComboBox, &QComboBox::currentIndexChanged, this, [this] {
@@ -1271,6 +1276,20 @@ void TMainForm::ShowCloudStatus(const cloud::TCloudStatus& status) {
 
 void TMainForm::UpdateCloudStatus() {
     ShowCloudStatus(cloud::CloudKeysStatus(!FConfig.WriteKey().isEmpty()));
+}
+
+void TMainForm::ApplyViewFont(TViewWidget& widget) {
+    QFont font = widget.font();
+    SetAreaFont(FConfig, QStringLiteral("General_Views"), font);
+    widget.setFont(font);
+}
+
+void TMainForm::UpdateAreaFonts() {
+    for (const auto& [view, widget] : FViewWidgets)
+        ApplyViewFont(*widget);
+    TLogEntryViewerManager& viewers = FViewerToolBox->Viewers();
+    for (int i = 0; i < viewers.Count(); ++i)
+        viewers.Viewers(i)->UpdateFont(FConfig);
 }
 
 void TMainForm::DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state) {

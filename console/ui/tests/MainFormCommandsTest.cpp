@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,8 @@
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
+#include "ui/LogEntryViewerUnit.h"
+#include "ui/ViewWidgetUnit.h"
 
 namespace {
 
@@ -600,4 +603,23 @@ TEST_F(MainFormCommands, TheCloudPanelFollowsTheKeysAndTheLoadingState) {
     FConfig->SetWriteKey("w");
     form->UpdateCloudStatus();
     EXPECT_EQ(form->CloudStatusText(), "Cloud enabled");
+}
+
+TEST_F(MainFormCommands, ViewsAndViewersTakeTheirFontAreasAtTheFirstShow) {
+    FConfig->SetFixedFontName("Courier 10 Pitch");
+    FConfig->SetFixedFontSize(13);
+    FConfig->SetFontAreaState("General_Views", true);
+    auto form = MakeShown();
+    QCoreApplication::processEvents(); // the fonts follow the first show
+    EXPECT_EQ(form->ActiveViewWidget()->font().family(), "Courier 10 Pitch");
+    EXPECT_EQ(form->ActiveViewWidget()->font().pointSize(), 13);
+    ui::TLogEntryViewerManager& viewers = form->ViewerToolBox().Viewers();
+    ASSERT_GT(viewers.Count(), 0);
+    auto* text = viewers.Viewers(0)->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->font().family(), "Courier 10 Pitch"); // the text viewer's area is fixed
+
+    FConfig->SetFontAreaState("General_Views", false);
+    form->UpdateAreaFonts();
+    EXPECT_NE(form->ActiveViewWidget()->font().family(), "Courier 10 Pitch");
 }

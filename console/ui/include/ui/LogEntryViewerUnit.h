@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QStackedLayout;
 
 namespace console {
+class TConfigFile;
 class TLogEntry;
 }
 
@@ -32,6 +33,8 @@ public:
     virtual void LoadLogEntry(console::TLogEntry& entry) = 0;
     virtual void UnloadLogEntry() = 0;
     virtual void CopyToClipboard() {}
+    // Takes the font of its font area (the settings' fixed font or the interface font).
+    virtual void UpdateFont(const console::TConfigFile& config) { (void)config; }
     bool Accepts(uint32_t viewerId) const { return viewerId >= FViewerIdStart && viewerId <= FViewerIdEnd; }
 
 protected:
@@ -101,6 +104,7 @@ public:
     void Init() override;
     void LoadLogEntry(console::TLogEntry& entry) override;
     void UnloadLogEntry() override;
+    void UpdateFont(const console::TConfigFile& config) override;
     QString Text() const;
 
 private:

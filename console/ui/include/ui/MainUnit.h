@@ -163,6 +163,9 @@ public:
     void DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state);
     // Whether the cloud is on follows the keys.
     void UpdateCloudStatus();
+    // The views and the viewers take the fonts of their font areas (at the first show and
+    // after the options changed them).
+    void UpdateAreaFonts();
     // Whether the desktop has a notification area (tests stand in for the desktop).
     void SetTrayAvailable(std::function<bool()> available) { FTrayAvailable = std::move(available); }
 
@@ -234,6 +237,7 @@ private:
     void ClientChanged(bool tcp);
     void ShowLogEntryCount();
     void ShowCloudStatus(const cloud::TCloudStatus& status);
+    void ApplyViewFont(TViewWidget& widget);
     void ShowAbout();
     void ShowConnectionLog();
 
