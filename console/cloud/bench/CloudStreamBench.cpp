@@ -5,6 +5,8 @@
 // Goal: 500,000 entries a second.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "CloudTestSupport.h"
 #include "cloud/CloudIntegrationUnit.h"
 
@@ -41,11 +43,12 @@ void BM_CloudStreamEntries(benchmark::State& state) {
         std::atomic<bool> done{false};
         int64_t drained = 0;
         std::thread drain([&] {
+            // As the console takes them: the whole queue at once, freed outside the lock.
             while (!done.load()) {
-                dispatcher.Lock();
-                while (dispatcher.Dequeue()) ++drained;
-                dispatcher.Unlock();
-                std::this_thread::yield();
+                std::vector<std::unique_ptr<console::TPacket>> batch = dispatcher.TakeAll();
+                drained += static_cast<int64_t>(batch.size());
+                if (batch.empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         TCloudIntegrationListener listener("KEY", "f", 0, 0, "localhost", sender.Port(), dispatcher, nullptr);
