@@ -54,8 +54,7 @@ TDialogHeader::TDialogHeader(const QString& title, const QString& description, Q
 }
 
 void ApplyDialogPanelLook(QWidget* panel) {
-    const inhouse::TOstrelDialogColors& colors = inhouse::DialogColors();
-    Colour(panel, colors.DialogPanelColor, colors.DialogPanelFontColor);
+    inhouse::ApplyDialogPanelPalette(panel);
     panel->setFont(DefaultFont(panel));
 }
 

@@ -20,12 +20,7 @@ TProgressForm::TProgressForm(QWidget* owner) : QDialog(owner) {
     inhouse::TOstrelPlatform::AssignDefaultFont(font);
     setFont(font);
 
-    QPalette pal = palette();
-    const inhouse::TOstrelDialogColors& colors = inhouse::DialogColors();
-    pal.setColor(QPalette::Window, inhouse::ToQColor(colors.DialogPanelColor));
-    pal.setColor(QPalette::WindowText, inhouse::ToQColor(colors.DialogPanelFontColor));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    inhouse::ApplyDialogPanelPalette(this);
 
     FMessageLabel = new QLabel(this);
     FMessageLabel->setObjectName(QStringLiteral("MessageLabel"));

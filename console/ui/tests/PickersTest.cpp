@@ -12,6 +12,7 @@
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "ui/AppearanceManager.h"
 #include "ui/CategoryEditUnit.h"
 #include "ui/MultiValueUnit.h"
 #include "ui/SelectLogEntryTypeUnit.h"
@@ -148,29 +149,37 @@ TEST_F(Pickers, GrabsPicturesOnRequest) {
     const QString dir = QString::fromLocal8Bit(qgetenv("VARLO_SCREENSHOT_DIR"));
     if (dir.isEmpty())
         GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
-    TMultiValueForm values;
-    values.SetCategory("Sessions");
-    values.SetChoices({"Main", "Database", "Network"});
-    values.SetText("Main, \"b, c\"");
-    values.show();
-    QTest::keyClicks(values.ValueEdit(), "Orders");
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(values.grab().save(dir + "/multivalue.png"));
-
-    TSelectLogEntryTypeForm types;
-    types.AddItem("Message", QIcon(), console::ltMessage);
-    types.show();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(types.grab().save(dir + "/selectlogentrytype.png"));
-
     QTemporaryDir config;
     console::TConfigFile settings(config.filePath("Config.ini"), config.path());
-    TCategoryEditForm category(settings);
-    category.setWindowTitle("New Category");
-    category.SetCategoryName("Network");
-    category.show();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(category.grab().save(dir + "/categoryedit.png"));
+    settings.SetFollowSystemStyle(false);
+    ui::TAppearanceManager appearance(settings, [] { return false; });
+    for (const char* style : {"Dark", "Light"}) {
+        settings.SetStyleName(style);
+        appearance.LoadStyle();
+        const QString suffix = QStringLiteral("-") + style + QStringLiteral(".png");
+
+        TMultiValueForm values;
+        values.SetCategory("Sessions");
+        values.SetChoices({"Main", "Database", "Network"});
+        values.SetText("Main, \"b, c\"");
+        values.show();
+        QTest::keyClicks(values.ValueEdit(), "Orders");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(values.grab().save(dir + "/multivalue" + suffix));
+
+        TSelectLogEntryTypeForm types;
+        types.AddItem("Message", QIcon(), console::ltMessage);
+        types.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(types.grab().save(dir + "/selectlogentrytype" + suffix));
+
+        TCategoryEditForm category(settings);
+        category.setWindowTitle("New Category");
+        category.SetCategoryName("Network");
+        category.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(category.grab().save(dir + "/categoryedit" + suffix));
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "console/WatchesUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/ChoiceDialogUnit.h"
+#include "ui/AppearanceManager.h"
 #include "ui/SaveCustomLogFileUnit.h"
 
 namespace {
@@ -156,12 +157,18 @@ TEST_F(SaveCustomLogFile, GrabsAPictureOnRequest) {
     const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
-    TSaveCustomLogFileForm form;
-    form.SetSelectedLogEntriesEnabled(false);
-    form.SetOptions({true, false, true, ldAll});
-    form.show();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(dir) + "/savecustom.png"));
+    FConfig.SetFollowSystemStyle(false);
+    ui::TAppearanceManager appearance(FConfig, [] { return false; });
+    for (const char* style : {"Dark", "Light"}) {
+        FConfig.SetStyleName(style);
+        appearance.LoadStyle();
+        TSaveCustomLogFileForm form;
+        form.SetSelectedLogEntriesEnabled(false);
+        form.SetOptions({true, false, true, ldAll});
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(dir) + "/savecustom-" + style + ".png"));
+    }
 }
 
 } // namespace

@@ -123,16 +123,7 @@ void TOstrelMessageBox::FormCreate() {
     TOstrelPlatform::AssignDefaultFont(font);
     setFont(font);
 
-    // The design's white box with black text; under a dark palette the palette's own
-    // content colours, so the box doesn't glare.
-    QPalette pal = palette();
-    const bool dark = pal.color(QPalette::Window).lightness() < 128;
-    const TOstrelDialogColors& colors = DialogColors();
-    pal.setColor(QPalette::Window, dark ? pal.color(QPalette::Base) : ToQColor(colors.DialogPanelColor));
-    pal.setColor(QPalette::WindowText,
-                 dark ? pal.color(QPalette::Text) : ToQColor(colors.DialogPanelFontColor));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyDialogPanelPalette(this);
     FButtonPanel->setPalette(QApplication::palette());
     FButtonPanel->setAutoFillBackground(true);
     auto* bevel = new QFrame(FButtonPanel);

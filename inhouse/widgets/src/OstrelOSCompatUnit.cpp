@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStringList>
+#include <QWidget>
 
 #include <mutex>
 
@@ -37,6 +38,21 @@ TOstrelDialogColors DialogColorsFor(bool visualStyleActive) {
 const TOstrelDialogColors& DialogColors() {
     static const TOstrelDialogColors colors = DialogColorsFor(true);
     return colors;
+}
+
+void ApplyDialogPanelPalette(QWidget* widget) {
+    QPalette pal = widget->palette();
+    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const TOstrelDialogColors& colors = DialogColors();
+    const QColor background = dark ? pal.color(QPalette::Base) : ToQColor(colors.DialogPanelColor);
+    const QColor text = dark ? pal.color(QPalette::Text) : ToQColor(colors.DialogPanelFontColor);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Window, background);
+        pal.setColor(group, QPalette::WindowText, text);
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Window, background);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
 }
 
 QColor ToQColor(varlo::TVlColor color) {

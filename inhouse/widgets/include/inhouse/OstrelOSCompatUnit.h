@@ -13,6 +13,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 namespace inhouse {
 
 struct TOstrelDialogColors {
@@ -37,6 +39,11 @@ const TOstrelDialogColors& DialogColors();
 
 // A colour value as Qt draws it; system colours come from the application palette.
 QColor ToQColor(varlo::TVlColor color);
+
+// The dialog panel's look: the design's panel colour with its font colour, or under a dark
+// palette the palette's own content colours, so the panel doesn't glare. Disabled text keeps
+// the palette's disabled colour, so it still reads as disabled.
+void ApplyDialogPanelPalette(QWidget* widget);
 
 class TOstrelPlatform {
 public:
