@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LibraryLogWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -59,29 +61,8 @@ class LogFileTest : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return Dir.filePath(name); }
 
-    // Writes the titles as log entries ("!clear" as a clear-all command) through the
-    // library's file protocol with the given options.
     void WriteLog(const QString& file, const QStringList& titles, const std::string& options = {}) {
-        std::string all = "filename=\"" + file.toStdString() + "\"";
-        if (!options.empty())
-            all += ", " + options;
-        auto protocol = varlo::TVlProtocolFactory::GetProtocol("file", all);
-        protocol->Connect();
-        for (const QString& title : titles) {
-            if (title == "!clear") {
-                auto command = varlo::MakePacket<varlo::TVlControlCommand>(varlo::ccClearAll);
-                protocol->WritePacket(*command);
-            } else if (title == "!header") {
-                auto header = varlo::MakePacket<varlo::TVlLogHeader>();
-                header->SetAppName("app");
-                protocol->WritePacket(*header);
-            } else {
-                auto entry = varlo::MakePacket<varlo::TVlLogEntry>(varlo::ltMessage, varlo::viTitle);
-                entry->SetTitle(title.toStdString());
-                protocol->WritePacket(*entry);
-            }
-        }
-        protocol->Disconnect();
+        test_support::WriteLibraryLog(file, titles, options);
     }
 
     QStringList Titles() {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LibraryLogWriter.h"
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/LogEntryUnit.h"
@@ -42,17 +43,7 @@ protected:
     QString Path(const QString& name) const { return FDir.filePath(name); }
 
     void WriteLog(const QString& file, const QStringList& titles, const std::string& options = {}) {
-        std::string all = "filename=\"" + file.toStdString() + "\"";
-        if (!options.empty())
-            all += ", " + options;
-        auto protocol = varlo::TVlProtocolFactory::GetProtocol("file", all);
-        protocol->Connect();
-        for (const QString& title : titles) {
-            auto entry = varlo::MakePacket<varlo::TVlLogEntry>(varlo::ltMessage, varlo::viTitle);
-            entry->SetTitle(title.toStdString());
-            protocol->WritePacket(*entry);
-        }
-        protocol->Disconnect();
+        test_support::WriteLibraryLog(file, titles, options);
     }
 
     QStringList Titles() {
