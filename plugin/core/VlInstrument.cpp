@@ -4,6 +4,19 @@
 
 namespace varlo::plugin {
 
+std::optional<TVlProjectType> ProjectTypeOf(const QString& text) {
+    const QString upper = text.toUpper();
+    if (upper == u"VCL")
+        return ptVCL;
+    if (upper == u"FMX")
+        return ptFMX;
+    if (upper == u"CORE")
+        return ptCore;
+    if (upper == u"LEGACY")
+        return ptLegacy;
+    return std::nullopt;
+}
+
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");

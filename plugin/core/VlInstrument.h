@@ -19,11 +19,14 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace varlo::plugin {
 
 enum TVlProjectType : uint8_t { ptVCL, ptFMX, ptCore, ptLegacy };
+// "VCL", "FMX", "Core" or "Legacy" in any case; nothing for another text.
+std::optional<TVlProjectType> ProjectTypeOf(const QString& text);
 enum TVlProcessMode : uint8_t { pmInstrument, pmUninstrument, pmUpdate };
 
 inline constexpr const char16_t* kVlDefaultSessionName = u"VlMain";

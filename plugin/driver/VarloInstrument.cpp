@@ -40,19 +40,6 @@ int Fail(const QString& message) {
     return 1;
 }
 
-std::optional<TVlProjectType> ProjectTypeOf(const QString& text) {
-    const QString upper = text.toUpper();
-    if (upper == u"VCL")
-        return ptVCL;
-    if (upper == u"FMX")
-        return ptFMX;
-    if (upper == u"CORE")
-        return ptCore;
-    if (upper == u"LEGACY")
-        return ptLegacy;
-    return std::nullopt;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

@@ -23,17 +23,6 @@ bool ReadBool(const QSettings& ini, const char* name, bool defaultValue) {
     return ok ? number != 0 : defaultValue;
 }
 
-TVlProjectType ProjectTypeFromText(const QString& text) {
-    const QString upper = text.toUpper();
-    if (upper == u"FMX")
-        return ptFMX;
-    if (upper == u"CORE")
-        return ptCore;
-    if (upper == u"LEGACY")
-        return ptLegacy;
-    return ptVCL;
-}
-
 QString ProjectTypeText(TVlProjectType type) {
     switch (type) {
     case ptFMX: return QStringLiteral("FMX");
@@ -75,7 +64,8 @@ void LoadSettings(const QString& fileName, TVlPluginOptions& options) {
     options.FOptionLogLevel = ok && level >= 0 && level <= 6 ? level : 0;
     options.FOptionAskForSessionName = ReadBool(ini, "AskForSessionName", false);
     options.FOptionInstrumentUses = ReadBool(ini, "InstrumentUses", true);
-    options.FOptionProjectType = ProjectTypeFromText(ini.value(Key("ProjectType")).toString());
+    // Anything else is the default kind.
+    options.FOptionProjectType = ProjectTypeOf(ini.value(Key("ProjectType")).toString()).value_or(ptVCL);
     options.FOptionIgnoreInline = ReadBool(ini, "InstrumentInline", false);
     options.FOptionUseTrackMethod = ReadBool(ini, "UseTrackMethod", false);
     const QVariant session = ini.value(Key("SessionName"));
