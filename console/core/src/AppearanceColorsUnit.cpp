@@ -181,4 +181,31 @@ TVlColor AppearanceColorByName(const TAppearanceColors& colors, const QString& n
     return 0;
 }
 
+namespace {
+
+double Luminance(varlo::TVlColor color) {
+    const auto channel = [](unsigned value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color & 0xFF) + 0.7152 * channel((color >> 8) & 0xFF) +
+           0.0722 * channel((color >> 16) & 0xFF);
+}
+
+} // namespace
+
+double ContrastRatio(varlo::TVlColor a, varlo::TVlColor b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+varlo::TVlColor ReadableTextColor(varlo::TVlColor background, varlo::TVlColor light, varlo::TVlColor dark) {
+    constexpr double kMinimum = 4.5;
+    const varlo::TVlColor better = ContrastRatio(background, light) >= ContrastRatio(background, dark) ? light : dark;
+    if (ContrastRatio(background, better) >= kMinimum)
+        return better;
+    // Black or white always reaches it: one of them gives at least 4.58:1 on any colour.
+    return ContrastRatio(background, 0xFFFFFFu) >= ContrastRatio(background, 0x000000u) ? 0xFFFFFFu : 0x000000u;
+}
+
 } // namespace console

@@ -65,4 +65,12 @@ TServerStatus ClientChangedStatus(const QString& name, int clients) {
     return {-1, QStringLiteral("%1 : %2").arg(name).arg(clients), hint};
 }
 
+TServerStatus AutoViewRulesStatus(bool enabled, int count) {
+    if (!enabled)
+        return {95, QStringLiteral("AutoView rules: -"), QStringLiteral("AutoView rules disabled")};
+    if (count == 1)
+        return {5, QStringLiteral("AutoView rule: 1"), QStringLiteral("1 AutoView rule active")};
+    return {5, QStringLiteral("AutoView rules: %1").arg(count), QStringLiteral("%1 AutoView rules active").arg(count)};
+}
+
 } // namespace console

@@ -91,3 +91,35 @@ TEST(AppearanceColors, HookColoursByName) {
     for (const auto& [name, colour] : names)
         EXPECT_EQ(AppearanceColorByName(c, name), colour) << name;
 }
+
+TEST(AppearanceColors, ContrastRatioRunsFromOneToTwentyOne) {
+    EXPECT_DOUBLE_EQ(ContrastRatio(0x000000, 0xFFFFFF), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(0xFFFFFF, 0x000000), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(0x3366CC, 0x3366CC), 1.0);
+    // Green weighs most: pure green is far lighter than pure blue.
+    EXPECT_GT(ContrastRatio(0x00FF00, 0x000000), ContrastRatio(0xFF0000, 0x000000));
+}
+
+// Row colours (0x00BBGGRR) as they reach the dark style, with its light text and a dark one.
+TEST(AppearanceColors, TextOnAColouredRowIsReadable) {
+    constexpr varlo::TVlColor kLight = 0xE6E6E6, kDark = 0x1E1E1E;
+    struct TCase {
+        varlo::TVlColor Background;
+        varlo::TVlColor Expected;
+    };
+    const TCase cases[] = {
+        {0x0000D700, kDark},             // bright green: dark text, not the style's light one
+        {0x0000FFFF, kDark},             // yellow
+        {0x00FFFF00, kDark},             // aqua
+        {DarkenColor(0x0000D700, true), kLight}, // the same green darkened for the dark style
+        {0x00800000, kLight},            // navy
+        {0x00252525, kLight},            // the dark style's own background
+        {0x00777777, 0x000000},          // mid grey: neither reaches 4.5, black does
+        {0x00FF0000 | 0x00007070, 0x000000}, // a light blue where both fall short
+    };
+    for (const TCase& c : cases) {
+        const varlo::TVlColor text = ReadableTextColor(c.Background, kLight, kDark);
+        EXPECT_EQ(text, c.Expected) << std::hex << c.Background;
+        EXPECT_GE(ContrastRatio(c.Background, text), 4.5) << std::hex << c.Background;
+    }
+}

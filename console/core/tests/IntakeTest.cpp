@@ -96,4 +96,23 @@ TEST(ServerStatus, Texts) {
     EXPECT_EQ(ClientChangedStatus("Pipes", 2).Hint, "Pipes enabled (2 clients)");
 }
 
+TEST(AutoViewRulesStatus, Texts) {
+    struct {
+        bool Enabled;
+        int Count, Image;
+        const char *Label, *Hint;
+    } cases[] = {
+        {false, 4, 95, "AutoView rules: -", "AutoView rules disabled"},
+        {true, 0, 5, "AutoView rules: 0", "0 AutoView rules active"},
+        {true, 1, 5, "AutoView rule: 1", "1 AutoView rule active"},
+        {true, 12, 5, "AutoView rules: 12", "12 AutoView rules active"},
+    };
+    for (const auto& c : cases) {
+        const TServerStatus status = AutoViewRulesStatus(c.Enabled, c.Count);
+        EXPECT_EQ(status.ImageIndex, c.Image);
+        EXPECT_EQ(status.Label, c.Label);
+        EXPECT_EQ(status.Hint, c.Hint);
+    }
+}
+
 } // namespace

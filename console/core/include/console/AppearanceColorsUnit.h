@@ -40,6 +40,13 @@ varlo::TVlColor ColorHLSToRGB(const THls& hls);
 // Lightness x 0.45 in the dark style, x 0.85 in the light one.
 varlo::TVlColor DarkenColor(varlo::TVlColor color, bool darkStyle);
 
+// The contrast ratio of two colours by their relative luminance: 1 (equal) to 21 (black
+// and white).
+double ContrastRatio(varlo::TVlColor a, varlo::TVlColor b);
+// The text colour for a row of the given background: of light and dark the one with the
+// higher contrast; when even that one stays below 4.5:1, white or black, whichever is higher.
+varlo::TVlColor ReadableTextColor(varlo::TVlColor background, varlo::TVlColor light, varlo::TVlColor dark);
+
 // The answer of the console's colour hooks: "FormBackgroundColor", "ContentBackgroundColor",
 // "FontColor", "ButtonHotColor" and "ButtonNormalColor"; 0 for any other name.
 varlo::TVlColor AppearanceColorByName(const TAppearanceColors& colors, const QString& name);

@@ -55,5 +55,7 @@ struct TServerStatus {
 TServerStatus ServerStatus(const QString& name, bool enabled, bool ignoring, int clients);
 // The texts after a client came or went (a blank before the colon); image unchanged.
 TServerStatus ClientChangedStatus(const QString& name, int clients);
+// The auto-view rules panel: image 5 with the rules on, 95 with them off.
+TServerStatus AutoViewRulesStatus(bool enabled, int count);
 
 } // namespace console
