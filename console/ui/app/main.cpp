@@ -1,5 +1,4 @@
 // VarloConsole: the console program.
-#include <QApplication>
 #include <QDir>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -14,6 +13,7 @@
 #include "inhouse/OstrelWidgetDialogsUnit.h"
 #include "platform/LockFile.h"
 #include "ui/AppearanceManager.h"
+#include "ui/ConsoleApplicationUnit.h"
 #include "ui/LogFileOpenerUnit.h"
 #include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
@@ -24,7 +24,8 @@
 #include "ui/UiUtilsUnit.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // Exceptions that leave a slot or an event handler stop there, reported; the console goes on.
+    ui::TConsoleApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varlo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varlo"));
 

@@ -1,11 +1,15 @@
 #include "ui/LogEntryViewerUnit.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "console/LogEntryUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
 
 namespace ui {
@@ -61,13 +65,24 @@ TViewerToolBox::TViewerToolBox(QWidget* parent) : QWidget(parent) {
     FPanels = new QStackedLayout(this);
     FNoLogEntryPanel = new QWidget(this);
     FNoLogEntryPanel->setObjectName(QStringLiteral("NoLogEntryPanel"));
+    // Both panels in the window colour, as the viewers' content.
+    FNoLogEntryPanel->setBackgroundRole(QPalette::Base);
+    FNoLogEntryPanel->setAutoFillBackground(true);
     FBasePanel = new QWidget(this);
     FBasePanel->setObjectName(QStringLiteral("BasePanel"));
     auto* baseLayout = new QVBoxLayout(FBasePanel);
     baseLayout->setContentsMargins(0, 0, 0, 0);
     FUnknownPanel = new QWidget(this);
     FUnknownPanel->setObjectName(QStringLiteral("UnknownLogEntryDetailPanel"));
-    auto* unknownLayout = new QVBoxLayout(FUnknownPanel);
+    FUnknownPanel->setBackgroundRole(QPalette::Base);
+    FUnknownPanel->setAutoFillBackground(true);
+    auto* unknownRow = new QHBoxLayout(FUnknownPanel);
+    FErrorImage = new QLabel(FUnknownPanel);
+    FErrorImage->setObjectName(QStringLiteral("ErrorImage"));
+    FErrorImage->setFixedSize(32, 32);
+    unknownRow->addWidget(FErrorImage, 0, Qt::AlignTop);
+    auto* unknownLayout = new QVBoxLayout;
+    unknownRow->addLayout(unknownLayout, 1);
     FErrorLabel = new QLabel(FUnknownPanel);
     FErrorLabel->setObjectName(QStringLiteral("InspectorErrorLabel"));
     FErrorLabel->setTextFormat(Qt::PlainText);
@@ -75,9 +90,19 @@ TViewerToolBox::TViewerToolBox(QWidget* parent) : QWidget(parent) {
     FUnknownIdLabel = new QLabel(FUnknownPanel);
     FUnknownIdLabel->setObjectName(QStringLiteral("UnknownIdLabel"));
     FUnknownIdLabel->setTextFormat(Qt::PlainText);
+    auto* helpLabel = new QLabel(FUnknownPanel);
+    helpLabel->setObjectName(QStringLiteral("InspectorHelpLabel"));
+    helpLabel->setTextFormat(Qt::RichText); // our own link text, nothing from outside
+    helpLabel->setText(QStringLiteral("<a href=\"help\">Learn more about Log Entry viewers.</a>"));
+    helpLabel->setCursor(Qt::PointingHandCursor);
+    connect(helpLabel, &QLabel::linkActivated, this, [] { inhouse::ShowHelpContext(137); });
     unknownLayout->addWidget(FErrorLabel);
     unknownLayout->addWidget(FUnknownIdLabel);
+    unknownLayout->addWidget(helpLabel);
     unknownLayout->addStretch();
+    UpdateErrorImage();
+    if (const TSharedDataModule* shared = SharedDataModule())
+        connect(shared, &TSharedDataModule::OnImagesChanged, this, &TViewerToolBox::UpdateErrorImage);
     FPanels->addWidget(FNoLogEntryPanel);
     FPanels->addWidget(FBasePanel);
     FPanels->addWidget(FUnknownPanel);
@@ -87,6 +112,22 @@ TViewerToolBox::TViewerToolBox(QWidget* parent) : QWidget(parent) {
 }
 
 TViewerToolBox::~TViewerToolBox() = default;
+
+void TViewerToolBox::UpdateErrorImage() {
+    const TSharedDataModule* shared = SharedDataModule();
+    const bool dark = shared && shared->Appearance().IsDarkStyle();
+    FErrorImage->setPixmap(
+        LoadThemedIcon(QStringLiteral("logentry/error"), dark).pixmap(FErrorImage->size(), devicePixelRatioF()));
+}
+
+QSize TViewerToolBox::sizeHint() const {
+    // Fixed, so the dock keeps its height whichever panel or viewer shows.
+    return {400, 200};
+}
+
+QSize TViewerToolBox::minimumSizeHint() const {
+    return {100, 60};
+}
 
 void TViewerToolBox::Forget() {
     if (FCurrentViewer) {

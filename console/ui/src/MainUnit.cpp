@@ -23,8 +23,11 @@
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "console/AutoViewRuleUnit.h"
 #include "console/ConfigUnit.h"
 #include "console/ConstUnit.h"
+#include "console/DateTimeFormatUnit.h"
+#include "console/LogEntryUnit.h"
 #include "console/LogFileUnit.h"
 #include "console/MainFormRulesUnit.h"
 #include "console/PipeServerUnit.h"
@@ -36,11 +39,13 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
+#include "inhouse/OstrelStringPoolUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
 #include "cloud/CloudIntegrationUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/LogEntryViewerUnit.h"
 #include "ui/LogUnit.h"
+#include "ui/MainStatusBarUnit.h"
 #include "ui/ProgressUnit.h"
 #include "ui/ProjectEditUnit.h"
 #include "ui/SharedUnit.h"
@@ -76,12 +81,18 @@ constexpr TActionInfo kActions[TMainForm::acCount] = {
     {"IgnorePacketsAction", "File", "&Ignore Packets", "Ignore Packets|Discard the packets that arrive", "Ctrl+I",
      true},
     {"ConnectionLogAction", "File", "Connection Lo&g...", "Connection Log|Show the connection log", "", false},
+    {"TcpOptionsAction", "File", "TCP &Options...", "TCP Options|Change the settings of the TCP server", "", false},
+    {"PipeOptionsAction", "File", "Pipe &Options...", "Pipe Options|Change the settings of the pipe server", "",
+     false},
     {"HideToTrayAction", "File", "&Hide To Tray", "Hide To Tray|Hide the console in the notification area",
      "Ctrl+H", false},
     {"ExitAction", "File", "&Exit", "Exit|Exit the console", "Alt+F4", false},
     {"RestoreAction", "File", "Restore", "Restore|Show the console window again", "", false},
     {"SaveProjectAction", "Edit", "Sa&ve Project", "Save Project|Save the views and rules as a project", "", false},
     {"DeleteProjectAction", "Edit", "Delete Pro&ject", "Delete Project|Delete a saved project", "", false},
+    {"AutoViewRulesAction", "Edit", "AutoView &Rules...", "AutoView Rules|Edit the AutoView rules", "Ctrl+R", false},
+    {"AutoViewRulesEnabledAction", "Edit", "AutoView Rule&s Enabled",
+     "AutoView Rules Enabled|Switch the AutoView rules on or off", "Shift+Ctrl+D", true},
     {"BackwardAction", "Navigate", "B&ackward", "Backward|Go back to the view shown before", "Ctrl+-", false},
     {"ForwardAction", "Navigate", "F&orward", "Forward|Go forward to the view shown next", "Shift+Ctrl+-", false},
     {"CloseViewAction", "View", "Clo&se View", "Close View|Close the active view", "Ctrl+W", false},
@@ -128,13 +139,6 @@ constexpr std::pair<TMainForm::TActionId, console::TTimeFormat> kTimeFormatActio
 
 const QString kNoProject = QStringLiteral("<None>");
 const QString kLogFileFilter = QStringLiteral("Varlo Logs (*.vlg);;All Files (*)");
-
-QLabel* PlainLabel(QWidget* parent, const QString& objectName) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText); // titles and client names come from outside
-    label->setObjectName(objectName);
-    return label;
-}
 
 void SetHint(QObject* target, const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
@@ -202,17 +206,8 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     FViewPageControl->installEventFilter(this);
     setCentralWidget(FViewPageControl);
 
-    FCountLabel = PlainLabel(this, QStringLiteral("LogEntryCountLabel"));
-    FTcpLabel = PlainLabel(this, QStringLiteral("TcpStatusLabel"));
-    FPipeLabel = PlainLabel(this, QStringLiteral("PipeStatusLabel"));
-    FCloudLabel = PlainLabel(this, QStringLiteral("CloudStatusLabel"));
-    statusBar()->addWidget(FCountLabel, 1);
-    // Each panel is its text's width plus 50 pixels at 96 dpi.
-    const int pad = qRound(25 * logicalDpiX() / 96.0);
-    for (QLabel* panel : {FCloudLabel, FTcpLabel, FPipeLabel}) {
-        panel->setContentsMargins(pad, 0, pad, 0);
-        statusBar()->addPermanentWidget(panel);
-    }
+    FStatusBar = new TMainStatusBar(this);
+    setStatusBar(FStatusBar);
 
     FProjectComboBox = new QComboBox(this);
     FProjectComboBox->setObjectName(QStringLiteral("ProjectComboBox"));
@@ -222,6 +217,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     CreateActions();
     CreateMenus();
     CreateToolBar();
+    CreateStatusBar();
 
     FCloudIntegration->SetWriteKey(FConfig.WriteKey());
     FCloudIntegration->SetReadKey(FConfig.ReadKey());
@@ -235,11 +231,19 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     viewerDock->setObjectName(QStringLiteral("ViewerDock"));
     FViewerToolBox = new TViewerToolBox(viewerDock);
     viewerDock->setWidget(FViewerToolBox);
-    addDockWidget(Qt::BottomDockWidgetArea, viewerDock);
+    AddDockPanel(viewerDock, Qt::BottomDockWidgetArea);
     FSelection.Add(*FViewerToolBox);
 
     WireViews();
     console::TViewManager& views = *FProject->ViewManager();
+    // The shared formatters of the settings (the connection log's formatter when one is set).
+    views.SetTimeFormatters(
+        [this](varlo::TVlDateTime time) {
+            return FFormatTime ? FFormatTime(time)
+                               : console::FormatTimeFromConfig(FConfig.TimeUseSystemDefaults(),
+                                                               FConfig.TimeFormatString(), time);
+        },
+        [](double span) { return console::FormatTimeDiff(span); });
     console::TView& all = views.Add(QStringLiteral("All Log Entries"), console::vtNormal);
     FProject->RootCategory()->AddView(&all);
     views.SetActiveView(&all);
@@ -272,6 +276,9 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     if (!FDispatcher.Running())
         FDispatcher.Start();
 
+    if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
+        rules->SetOnCountChange([this](console::TAutoViewRuleManager&) { AutoViewRulesCountChange(); });
+    SetAutoViewRulesEnabled(FConfig.AutoViewRulesEnabled());
     UpdateTcpListenerStatus();
     UpdatePipeServerStatus();
     ViewPageControlChange();
@@ -296,6 +303,8 @@ TMainForm::~TMainForm() {
     views.SetOnLogEntryCount(nullptr);
     views.SetOnSelection(nullptr);
     FProject->SetOnClearAll(nullptr);
+    if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
+        rules->SetOnCountChange(nullptr);
     FProjectManager->SetOnChange(nullptr);
     FSelection.Remove(*FViewerToolBox);
     FViewPageControl->SetOnChange(nullptr);
@@ -348,12 +357,24 @@ void TMainForm::CreateActions() {
     };
     on(acTcpServerEnabled, [this, confirmOff] {
         if (confirmOff(FTcpServerEnabled, FTcpListener->ClientCount(), QStringLiteral("TCP"), acTcpServerEnabled))
-            SetTcpServerEnabled(!FTcpServerEnabled);
+            ApplyTcpServerEnabled(!FTcpServerEnabled);
+        FActions[acTcpServerEnabled]->setChecked(FTcpServerEnabled);
     });
     on(acPipeServerEnabled, [this, confirmOff] {
         if (confirmOff(FPipeServerEnabled, FPipeServer->ClientCount(), QStringLiteral("pipe"), acPipeServerEnabled))
-            SetPipeServerEnabled(!FPipeServerEnabled);
+            ApplyPipeServerEnabled(!FPipeServerEnabled);
+        FActions[acPipeServerEnabled]->setChecked(FPipeServerEnabled);
     });
+    on(acTcpOptions, [this] {
+        if (FOnShowOptions)
+            FOnShowOptions(4);
+    });
+    on(acPipeOptions, [this] {
+        if (FOnShowOptions)
+            FOnShowOptions(5);
+    });
+    FActions[acTcpOptions]->setEnabled(false);
+    FActions[acPipeOptions]->setEnabled(false);
     connect(FActions[acIgnorePackets], &QAction::toggled, this, [this](bool checked) {
         FDispatcher.SetIgnorePackets(checked);
         UpdateTcpListenerStatus();
@@ -372,6 +393,9 @@ void TMainForm::CreateActions() {
 
     on(acSaveProject, [this] { SaveProject(); });
     on(acDeleteProject, [this] { DeleteProject(); });
+    // Without the rules dialog the project's command does nothing.
+    on(acAutoViewRules, [this] { FProject->EditAutoViews(); });
+    on(acAutoViewRulesEnabled, [this] { SetAutoViewRulesEnabled(!FAutoViewRulesEnabled); });
 
     on(acBackward, [this] {
         FNavigation.Backward(ActiveView());
@@ -445,12 +469,12 @@ void TMainForm::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
     add(file, {acOpenLogFile, acOpenRecent, acSaveLogFile, acSaveCustomLogFile, acReloadLastLogFile, -1,
-               acTcpServerEnabled, acPipeServerEnabled, acIgnorePackets, acConnectionLog, -1, acHideToTray, -1,
-               acExit});
+               acTcpServerEnabled, acPipeServerEnabled, acIgnorePackets, acConnectionLog, acTcpOptions, acPipeOptions,
+               -1, acHideToTray, -1, acExit});
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
-    add(edit, {acSaveProject, acDeleteProject});
+    add(edit, {acSaveProject, acDeleteProject, -1, acAutoViewRules, acAutoViewRulesEnabled});
 
     QMenu* navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
     navigate->setObjectName(QStringLiteral("NavigateMenu"));
@@ -469,6 +493,10 @@ void TMainForm::CreateMenus() {
     add(view, {acCloseView, acCloseOtherViews, -1, acViewFiltersEnabled, -1});
     view->addMenu(FColumnsMenu);
     view->addMenu(autoScroll);
+    FViewMenu = view;
+    // The docks' toggles follow (AddDockPanel); the separator shows with the first.
+    FDockPanelsSeparator = view->addSeparator();
+    FDockPanelsSeparator->setVisible(false);
 
     // Its commands come with the tools; an empty menu is not shown meanwhile.
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
@@ -595,6 +623,9 @@ void TMainForm::WireViews() {
     FActions[acAutoScrollViews]->setChecked(FConfig.AutoScroll());
 
     FProject->SetOnClearAll([this](console::TProject&) {
+        // Everything is gone: the numbers start at 1 again and the pooled names go.
+        inhouse::TOstrelStringPool::Clear();
+        console::TLogEntryIDManager::Reset();
         setWindowTitle(console::kMainFormCaption);
         FLastSelectedLogEntry = nullptr;
         FSelection.Clear();
@@ -1077,6 +1108,7 @@ void TMainForm::SaveLastSession() {
     FConfig.SetTimeFormat(views.TimeFormat());
     FConfig.SetAutoScroll(FActions[acAutoScrollViews]->isChecked());
     FConfig.SetIgnorePackets(FActions[acIgnorePackets]->isChecked());
+    FConfig.SetAutoViewRulesEnabled(FAutoViewRulesEnabled);
     FConfig.SetLastProject(FProjectComboBox->currentText());
     try {
         FConfig.SaveUtf8Strings(QStringLiteral("OpenHistory"), FReopenList);
@@ -1106,7 +1138,7 @@ void TMainForm::LoadServers() {
             SetTcpServerEnabled(true);
         } catch (const std::exception& e) {
             console::SelfLog(console::skError, QString::fromUtf8(e.what()));
-            statusBar()->showMessage(QStringLiteral("Could not start the TCP server"));
+            FStatusBar->ShowMessagePanel(QStringLiteral("Could not start the TCP server"));
         }
     }
     if (FConfig.PipeListenOnStartup() || FCommandLine.UseCustomPipeName) {
@@ -1114,7 +1146,7 @@ void TMainForm::LoadServers() {
             SetPipeServerEnabled(true);
         } catch (const std::exception& e) {
             console::SelfLog(console::skError, QString::fromUtf8(e.what()));
-            statusBar()->showMessage(QStringLiteral("Could not start the pipe server"));
+            FStatusBar->ShowMessagePanel(QStringLiteral("Could not start the pipe server"));
         }
     }
 }
@@ -1197,6 +1229,103 @@ void TMainForm::SetPipeServerEnabled(bool enabled) {
     }
 }
 
+void TMainForm::ApplyTcpServerEnabled(bool enabled) {
+    try {
+        SetTcpServerEnabled(enabled);
+    } catch (const std::exception& e) {
+        if (!enabled)
+            throw;
+        console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not start the TCP server. Please make sure no other "
+                                                       "process is listening on the same port (%1).")
+                                            .arg(FTcpListener->Port()));
+    }
+}
+
+void TMainForm::ApplyPipeServerEnabled(bool enabled) {
+    try {
+        SetPipeServerEnabled(enabled);
+    } catch (const std::exception& e) {
+        if (!enabled)
+            throw;
+        console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not start the pipe server. Please make sure no other "
+                                                       "process listens on the same named pipe (\"%1\").")
+                                            .arg(FPipeServer->PipeName()));
+    }
+}
+
+void TMainForm::RestartTcpServer() {
+    ApplyTcpServerEnabled(false);
+    ApplyTcpServerEnabled(true);
+}
+
+void TMainForm::RestartPipeServer() {
+    ApplyPipeServerEnabled(false);
+    ApplyPipeServerEnabled(true);
+}
+
+void TMainForm::SetOnShowOptions(std::function<void(int page)> handler) {
+    FOnShowOptions = std::move(handler);
+    FActions[acTcpOptions]->setEnabled(static_cast<bool>(FOnShowOptions));
+    FActions[acPipeOptions]->setEnabled(static_cast<bool>(FOnShowOptions));
+}
+
+void TMainForm::SetAutoViewRulesEnabled(bool enabled) {
+    FAutoViewRulesEnabled = enabled;
+    if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
+        rules->SetEnabled(enabled);
+    FActions[acAutoViewRulesEnabled]->setChecked(enabled);
+    FStatusBar->AutoViewRules().SetTextGreyed(!enabled);
+    AutoViewRulesCountChange();
+}
+
+void TMainForm::AutoViewRulesCountChange() {
+    if (FClosing) {
+        console::SelfLog(console::skWarning, QStringLiteral("Closing.."));
+        return;
+    }
+    const console::TAutoViewRuleManager* rules = FProject->AutoViewRules();
+    const console::TServerStatus status =
+        console::AutoViewRulesStatus(FAutoViewRulesEnabled, rules ? rules->Count() : 0);
+    FStatusBar->AutoViewRules().Show(status.ImageIndex, status.Label, status.Hint);
+}
+
+void TMainForm::CreateStatusBar() {
+    const auto popup = [this](const QString& name, std::initializer_list<int> ids) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(name);
+        for (int id : ids) {
+            if (id < 0)
+                menu->addSeparator();
+            else
+                menu->addAction(FActions[static_cast<size_t>(id)]);
+        }
+        return menu;
+    };
+    FTcpPopup = popup(QStringLiteral("TcpStatusPopupMenu"),
+                      {acTcpOptions, -1, acTcpServerEnabled, acIgnorePackets, -1, acConnectionLog});
+    FPipePopup = popup(QStringLiteral("PipeStatusPopupMenu"),
+                       {acPipeOptions, -1, acPipeServerEnabled, acIgnorePackets, -1, acConnectionLog});
+    FAutoViewRulesPopup =
+        popup(QStringLiteral("AutoViewRulesStatusPopupMenu"), {acAutoViewRules, acAutoViewRulesEnabled});
+    FStatusBar->Tcp().SetOnPopup([this] { Popup(FTcpPopup); });
+    FStatusBar->Tcp().SetOnDoubleClick([this] { FActions[acTcpOptions]->trigger(); });
+    FStatusBar->Pipes().SetOnPopup([this] { Popup(FPipePopup); });
+    FStatusBar->Pipes().SetOnDoubleClick([this] { FActions[acPipeOptions]->trigger(); });
+    FStatusBar->AutoViewRules().SetOnPopup([this] { Popup(FAutoViewRulesPopup); });
+    FStatusBar->AutoViewRules().SetOnDoubleClick([this] { FActions[acAutoViewRules]->trigger(); });
+}
+
+void TMainForm::AddDockPanel(QDockWidget* dock, Qt::DockWidgetArea area) {
+    dock->setParent(this);
+    addDockWidget(area, dock);
+    QAction* toggle = dock->toggleViewAction();
+    toggle->setObjectName(dock->objectName() + QStringLiteral("ToggleAction"));
+    FDockPanelsSeparator->setVisible(true);
+    FViewMenu->addAction(toggle);
+}
+
 void TMainForm::Shutdown() {
     if (FShutDown)
         return;
@@ -1222,16 +1351,14 @@ void TMainForm::UpdateTcpListenerStatus() {
     const console::TServerStatus status =
         console::ServerStatus(QStringLiteral("TCP"), FTcpServerEnabled, FActions[acIgnorePackets]->isChecked(),
                               FTcpListener->ClientCount());
-    FTcpLabel->setText(status.Label);
-    FTcpLabel->setToolTip(status.Hint);
+    FStatusBar->Tcp().Show(status.ImageIndex, status.Label, status.Hint);
 }
 
 void TMainForm::UpdatePipeServerStatus() {
     const console::TServerStatus status =
         console::ServerStatus(QStringLiteral("Pipes"), FPipeServerEnabled, FActions[acIgnorePackets]->isChecked(),
                               FPipeServer->ClientCount());
-    FPipeLabel->setText(status.Label);
-    FPipeLabel->setToolTip(status.Hint);
+    FStatusBar->Pipes().Show(status.ImageIndex, status.Label, status.Hint);
 }
 
 void TMainForm::ClientChanged(bool tcp) {
@@ -1240,38 +1367,38 @@ void TMainForm::ClientChanged(bool tcp) {
     const console::TServerStatus status =
         console::ClientChangedStatus(tcp ? QStringLiteral("TCP") : QStringLiteral("Pipes"),
                                      tcp ? FTcpListener->ClientCount() : FPipeServer->ClientCount());
-    QLabel* label = tcp ? FTcpLabel : FPipeLabel;
-    label->setText(status.Label);
-    label->setToolTip(status.Hint);
+    (tcp ? FStatusBar->Tcp() : FStatusBar->Pipes()).Show(-1, status.Label, status.Hint);
 }
 
 void TMainForm::ShowLogEntryCount() {
     const console::TView* view = ActiveView();
     const int count = view ? view->LogEntryCount() : 0;
     const int selected = view ? view->Rows().SelectedCount() : 0;
-    FCountLabel->setText(count == 1 ? QStringLiteral("%1 of 1 log entry").arg(selected)
-                                    : QStringLiteral("%1 of %2 log entries").arg(selected).arg(count));
+    FStatusBar->ShowLogEntryCount(selected, count);
 }
 
 QString TMainForm::TcpStatusText() const {
-    return FTcpLabel->text();
+    return FStatusBar->Tcp().Text();
 }
 
 QString TMainForm::PipeStatusText() const {
-    return FPipeLabel->text();
+    return FStatusBar->Pipes().Text();
 }
 
 QString TMainForm::CloudStatusText() const {
-    return FCloudLabel->text();
+    return FStatusBar->Cloud().Text();
 }
 
 QString TMainForm::CloudStatusHint() const {
-    return FCloudLabel->toolTip();
+    return FStatusBar->Cloud().Hint();
+}
+
+QString TMainForm::MessageText() const {
+    return FStatusBar->MessageText();
 }
 
 void TMainForm::ShowCloudStatus(const cloud::TCloudStatus& status) {
-    FCloudLabel->setText(status.Label);
-    FCloudLabel->setToolTip(status.Hint.isEmpty() ? status.Label : status.Hint);
+    FStatusBar->Cloud().Show(status.ImageIndex, status.Label, status.Hint);
 }
 
 void TMainForm::UpdateCloudStatus() {
@@ -1297,7 +1424,7 @@ void TMainForm::DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFil
 }
 
 QString TMainForm::CountText() const {
-    return FCountLabel->text();
+    return FStatusBar->CountText();
 }
 
 void TMainForm::ShowAbout() {

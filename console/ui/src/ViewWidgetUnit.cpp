@@ -7,10 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <algorithm>
 
+#include "console/AppearanceColorsUnit.h"
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
 #include "ui/AppearanceManager.h"
@@ -127,7 +129,10 @@ void TViewWidget::UpdateScrollBars() {
     const int rowHeight = FView ? FView->RowHeight() : 20;
     const int page = std::max(1, viewport()->height() / rowHeight);
     QScrollBar* vertical = verticalScrollBar();
-    const QSignalBlocker block(vertical);
+    // The scroll area shows or hides the bars on their range signals, so those must go
+    // out; only the echo of our own value into the view is held back.
+    FUpdatingScrollBars = true;
+    const auto done = qScopeGuard([this] { FUpdatingScrollBars = false; });
     if (!FView) {
         vertical->setRange(0, 0);
         horizontalScrollBar()->setRange(0, 0);
@@ -151,7 +156,7 @@ void TViewWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void TViewWidget::scrollContentsBy(int dx, int dy) {
-    if (dy != 0 && FView)
+    if (dy != 0 && FView && !FUpdatingScrollBars)
         FView->SetTopLine(verticalScrollBar()->value());
     if (dx != 0)
         FHeader->setOffset(horizontalScrollBar()->value());
@@ -221,7 +226,13 @@ void TViewWidget::PaintLine(QPainter& painter, TLineIndex line, int y) {
     const bool selected = rows.Selected(row);
     const QPalette& pal = palette();
     const QColor background = selected ? pal.color(QPalette::Highlight) : fill;
-    const QColor text = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
+    QColor text = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
+    if (!selected && rowColor != FContentBackground) {
+        // Light text on a light row colour (or dark on dark) would be unreadable.
+        const bool lightFont = text.lightnessF() > 0.5;
+        text = ToQColor(console::ReadableTextColor(FromQColor(fill), lightFont ? FromQColor(text) : 0xFFFFFFu,
+                                                   lightFont ? 0x000000u : FromQColor(text)));
+    }
     painter.fillRect(lineRect, background);
 
     for (int column = 0; column < kViewColumnCount; ++column) {

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <QLabel>
+
 #include "WidgetTestApp.h"
 #include "console/LogEntryUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
 
 namespace {
 
@@ -45,6 +48,30 @@ TEST(ViewerToolBox, NoEntryPlainTextAndUnknownViewer) {
     box.ShowLogEntry(none.get());
     EXPECT_TRUE(box.ShowsNoEntry());
     EXPECT_TRUE(viewer->Text().isEmpty()); // unloaded
+}
+
+TEST(ViewerToolBox, TheNoViewerPanelShowsItsPictureAndTheHelpLink) {
+    WidgetTestApp();
+    ui::TViewerToolBox box;
+    auto unknown = Entry(6, nullptr);
+    box.ShowLogEntry(unknown.get());
+    ASSERT_TRUE(box.ShowsUnknown());
+    auto* panel = box.findChild<QWidget*>("UnknownLogEntryDetailPanel");
+    ASSERT_NE(panel, nullptr);
+    // The window colour, as the viewers' content, not the dialog colour.
+    EXPECT_TRUE(panel->autoFillBackground());
+    EXPECT_EQ(panel->backgroundRole(), QPalette::Base);
+    auto* picture = panel->findChild<QLabel*>("ErrorImage");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->pixmap().isNull());
+    auto* link = panel->findChild<QLabel*>("InspectorHelpLabel");
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->text().contains("Learn more about Log Entry viewers."));
+    std::vector<int> contexts;
+    inhouse::SetHelpHandler([&contexts](int context) { contexts.push_back(context); });
+    Q_EMIT link->linkActivated("help");
+    inhouse::SetHelpHandler(nullptr);
+    EXPECT_EQ(contexts, std::vector<int>{137});
 }
 
 TEST(ViewerToolBox, AnErrorOnOneEntryShowsOnlyForThatEntry) {

@@ -223,4 +223,53 @@ TEST_F(MainForm, DecliningTheDisconnectQuestionKeepsTheServerAndItsClient) {
     client.SetEnabled(false);
 }
 
+// The servers switched on from the window (their shortcuts) while another process holds
+// the port or the pipe name: an error box, and the console goes on with the server off.
+TEST_F(MainForm, ABusyPortShowsTheErrorBoxAndTheConsoleGoesOn) {
+    TTcpListener other(FDispatcher);
+    other.SetPort(0);
+    other.SetActive(true);
+    const uint16_t busy = other.BoundPort();
+    FConfig->SetTcpListenOnStartup(false);
+    FConfig->SetTcpPort(busy);
+    auto form = Make();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(FDialogs.Calls[0].Type, inhouse::mtError);
+    EXPECT_EQ(FDialogs.Calls[0].Message, QString("Could not start the TCP server. Please make sure no other process "
+                                                 "is listening on the same port (%1).")
+                                             .arg(busy));
+    EXPECT_FALSE(form->TcpServerEnabled());
+    EXPECT_FALSE(form->Action(ui::TMainForm::acTcpServerEnabled)->isChecked());
+    EXPECT_EQ(form->TcpStatusText(), "TCP: -");
+    // Once the port is free the same command starts it.
+    other.SetActive(false);
+    QTest::keyClick(form.get(), Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_TRUE(form->TcpServerEnabled());
+    EXPECT_EQ(form->TcpListener().BoundPort(), busy);
+}
+
+TEST_F(MainForm, ABusyPipeNameShowsTheErrorBoxAndTheConsoleGoesOn) {
+    const QString name = QStringLiteral("varlo-test-busy-%1").arg(QCoreApplication::applicationPid());
+    TPipeServer other(FDispatcher);
+    other.SetPipeName(name);
+    other.SetActive(true);
+    FConfig->SetTcpListenOnStartup(false);
+    FConfig->SetPipeName(name);
+    auto form = Make();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_I, Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(FDialogs.Calls[0].Message, "Could not start the pipe server. Please make sure no other process "
+                                         "listens on the same named pipe (\"" + name + "\").");
+    EXPECT_FALSE(form->PipeServerEnabled());
+    EXPECT_FALSE(form->Action(ui::TMainForm::acPipeServerEnabled)->isChecked());
+    EXPECT_EQ(form->PipeStatusText(), "Pipes: -");
+    EXPECT_TRUE(form->isVisible());
+}
+
 } // namespace

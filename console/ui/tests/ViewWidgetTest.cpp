@@ -118,6 +118,23 @@ TEST_F(ViewWidgetFixture, PaintsMarkerAndOwnColours) {
     }
 }
 
+TEST_F(ViewWidgetFixture, TheScrollBarShowsWhenABatchOverflowsTheRows) {
+    Grab();
+    QScrollBar* bar = FWidget.verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible());
+    FView.BeginUpdate();
+    for (int i = 0; i < 200; ++i)
+        Add(FPackets, FView, ltMessage, QString("entry %1").arg(i));
+    FView.EndUpdate();
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 200 - bar->pageStep());
+    // And it goes again when the rows fit.
+    FView.ClearLogEntries();
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+}
+
 TEST_F(ViewWidgetFixture, ClickOnTheExpanderCollapses) {
     Fill();
     Grab();

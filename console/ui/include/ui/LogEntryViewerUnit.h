@@ -82,14 +82,19 @@ public:
     QString UnknownText() const;
     bool ShowsNoEntry() const;
     bool ShowsUnknown() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 private:
     void Forget();
+    void UpdateErrorImage();
 
     QStackedLayout* FPanels;
     QWidget* FNoLogEntryPanel;
     QWidget* FBasePanel;
     QWidget* FUnknownPanel;
+    QLabel* FErrorImage;
     QLabel* FErrorLabel;
     QLabel* FUnknownIdLabel;
     std::unique_ptr<TLogEntryViewerManager> FViewers;

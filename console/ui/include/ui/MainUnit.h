@@ -24,7 +24,7 @@
 
 class QAction;
 class QComboBox;
-class QLabel;
+class QDockWidget;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -50,6 +50,7 @@ class TOstrelPageControl;
 
 namespace ui {
 
+class TMainStatusBar;
 class TViewWidget;
 class TViewerToolBox;
 
@@ -74,11 +75,15 @@ public:
         acPipeServerEnabled,
         acIgnorePackets,
         acConnectionLog,
+        acTcpOptions,
+        acPipeOptions,
         acHideToTray,
         acExit,
         acRestore,
         acSaveProject,
         acDeleteProject,
+        acAutoViewRules,
+        acAutoViewRulesEnabled,
         acBackward,
         acForward,
         acCloseView,
@@ -117,8 +122,16 @@ public:
     // session; never blocks on the main thread.
     void Shutdown();
 
+    // Switch a server; a failure to start goes to the caller.
     void SetTcpServerEnabled(bool enabled);
     void SetPipeServerEnabled(bool enabled);
+    // The same from a command: a failure to start shows the error box, the console goes on.
+    void ApplyTcpServerEnabled(bool enabled);
+    void ApplyPipeServerEnabled(bool enabled);
+    void RestartTcpServer();
+    void RestartPipeServer();
+    bool AutoViewRulesEnabled() const { return FAutoViewRulesEnabled; }
+    void SetAutoViewRulesEnabled(bool enabled);
     bool TcpServerEnabled() const { return FTcpServerEnabled; }
     bool PipeServerEnabled() const { return FPipeServerEnabled; }
     console::TTcpListener& TcpListener() { return *FTcpListener; }
@@ -140,6 +153,12 @@ public:
     QString CloudStatusText() const;
     QString CloudStatusHint() const;
     QString CountText() const;
+    // The message panel: a server that could not start at start-up, or the current hint.
+    QString MessageText() const;
+    TMainStatusBar& StatusBarPanels() const { return *FStatusBar; }
+    // Docks a panel (it keeps its object name) and gives it its toggle in the View menu;
+    // every toolbox of the window comes in through here.
+    void AddDockPanel(QDockWidget* dock, Qt::DockWidgetArea area);
     TViewWidget* ActiveViewWidget() const;
     // Toolboxes follow the selected entry through this.
     console::TSelectionHandOver& Selection() { return FSelection; }
@@ -149,6 +168,9 @@ public:
     IFileOpener* FileOpener() const { return FFileOpener; }
     // How dates are shown (the settings' time format).
     void SetTimeFormatter(std::function<QString(varlo::TVlDateTime)> format) { FFormatTime = std::move(format); }
+    // The options dialog on a page (4 TCP, 5 pipes); "TCP &Options..." and "Pipe &Options..."
+    // stay disabled while there is none.
+    void SetOnShowOptions(std::function<void(int page)> handler);
     // "Save &Custom Log File..." runs this; the action is disabled while there is none.
     void SetOnSaveCustomLogFile(std::function<void()> handler);
     // The project-name prompt (the project edit form when unset).
@@ -182,6 +204,11 @@ public:
     QMenu* ViewsMenu();
     QMenu* ViewTabsPopupMenu() const { return FViewTabsPopup; }
     QMenu* RecentMenu() const { return FRecentMenu; }
+    QMenu* ViewMenu() const { return FViewMenu; }
+    // The status bar panels' popups.
+    QMenu* TcpPopupMenu() const { return FTcpPopup; }
+    QMenu* PipePopupMenu() const { return FPipePopup; }
+    QMenu* AutoViewRulesPopupMenu() const { return FAutoViewRulesPopup; }
 
     void HideApp();
     void RestoreApp();
@@ -199,6 +226,7 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreateTrayIcon();
+    void CreateStatusBar();
     void WireViews();
     void CreateViewTab(console::TView& view);
     int TabIndexOf(const console::TView* view) const;
@@ -236,6 +264,7 @@ private:
     void UpdatePipeServerStatus();
     void ClientChanged(bool tcp);
     void ShowLogEntryCount();
+    void AutoViewRulesCountChange();
     void ShowCloudStatus(const cloud::TCloudStatus& status);
     void ApplyViewFont(TViewWidget& widget);
     void ShowAbout();
@@ -271,16 +300,20 @@ private:
     std::vector<std::pair<console::TView*, TViewWidget*>> FViewWidgets;
     std::array<QAction*, acCount> FActions{};
     QMenu* FRecentMenu = nullptr;
+    QMenu* FViewMenu = nullptr;
+    QAction* FDockPanelsSeparator = nullptr;
+    QMenu* FTcpPopup = nullptr;
+    QMenu* FPipePopup = nullptr;
+    QMenu* FAutoViewRulesPopup = nullptr;
     QMenu* FViewsMenu = nullptr;
     QMenu* FViewTabsPopup = nullptr;
     QMenu* FColumnsMenu = nullptr;
     QMenu* FTrayMenu = nullptr;
     QComboBox* FProjectComboBox = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
-    QLabel* FCountLabel;
-    QLabel* FCloudLabel;
-    QLabel* FTcpLabel;
-    QLabel* FPipeLabel;
+    TMainStatusBar* FStatusBar;
+    bool FAutoViewRulesEnabled = false;
+    std::function<void(int)> FOnShowOptions;
     IFileOpener* FFileOpener = nullptr;
     std::function<QString(varlo::TVlDateTime)> FFormatTime;
     std::function<void()> FOnSaveCustomLogFile;

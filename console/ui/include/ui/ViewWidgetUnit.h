@@ -84,6 +84,7 @@ private:
     std::function<QColor(const QColor&)> FDarken;
     console::TRowIndex FAnchor = console::kNoRow; // of shift selections
     bool FSyncing = false;
+    bool FUpdatingScrollBars = false;
 };
 
 // Gives a view's widget and tab (call it once the tab is on its page control) the shared

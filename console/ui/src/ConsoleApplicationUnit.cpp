@@ -1,0 +1,51 @@
+#include "ui/ConsoleApplicationUnit.h"
+
+#include <exception>
+
+#include "console/LoggingUnit.h"
+#include "console/SelfLogHookUnit.h"
+#include "console/UtilsUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "ui/UiUtilsUnit.h"
+
+namespace ui {
+
+TConsoleApplication::TConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TConsoleApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ApplicationEventsException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ApplicationEventsException(QStringLiteral("Unknown exception"));
+    }
+    return false;
+}
+
+void ApplicationEventsException(const QString& text) {
+    const QString message = text.trimmed();
+    console::SelfLog(console::skError, QStringLiteral("Unhandled exception: ") + message);
+    if (!console::DebugMode()) {
+        inhouse::Dialogs().ShowErrorBox(message);
+        return;
+    }
+    if (inhouse::Dialogs().ShowErrorReportBox(QStringLiteral("Varlo Console"), message, 166) != inhouse::mrOk)
+        return;
+    console::SelfLog(console::skMessage, QStringLiteral("Sending error report email"));
+    if (TUiUtils::SendExceptionMail(message, QString()))
+        return;
+    QString fileName;
+    if (console::TUtils::SaveExceptionFile(message, QString(), fileName)) {
+        console::SelfLog(console::skMessage, QStringLiteral("Storing error report"));
+        inhouse::Dialogs().ShowErrorBoxWithSuffix(
+            QStringLiteral("Opening the default email application or sending the email failed. The error report has "
+                           "been stored in the following temporary file:"),
+            fileName);
+    } else {
+        inhouse::Dialogs().ShowErrorBox(
+            QStringLiteral("Opening the default email application or sending the email failed."));
+    }
+}
+
+} // namespace ui

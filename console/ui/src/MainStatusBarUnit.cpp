@@ -1,0 +1,145 @@
+#include "ui/MainStatusBarUnit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "ui/AppearanceManager.h"
+#include "ui/SharedUnit.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kImageSize = 16;
+
+QLabel* PlainLabel(QWidget* parent, const QString& objectName) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // client names and messages come from outside
+    label->setObjectName(objectName);
+    return label;
+}
+
+const TStatusPanel::TImages kServerImages = {
+    {0, QStringLiteral("status/server-on")},
+    {1, QStringLiteral("status/server-off")},
+    {2, QStringLiteral("status/server-ignoring")},
+};
+
+} // namespace
+
+TStatusPanel::TStatusPanel(const QString& objectName, TImages images, QWidget* parent)
+    : QWidget(parent), FImages(std::move(images)) {
+    setObjectName(objectName);
+    auto* layout = new QHBoxLayout(this);
+    // The text's width plus 50 pixels at 96 dpi, as the panels were designed.
+    const int pad = qRound(25 * logicalDpiX() / 96.0);
+    layout->setContentsMargins(pad, 0, pad, 0);
+    layout->setSpacing(4);
+    FImage = new QLabel(this);
+    FImage->setObjectName(objectName + QStringLiteral("Image"));
+    FImage->setFixedSize(kImageSize, kImageSize);
+    FLabel = PlainLabel(this, objectName + QStringLiteral("Label"));
+    // The panel takes the clicks of its label and picture.
+    FImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(FImage);
+    layout->addWidget(FLabel);
+    if (const TSharedDataModule* shared = SharedDataModule())
+        connect(shared, &TSharedDataModule::OnImagesChanged, this, &TStatusPanel::UpdateImage);
+}
+
+void TStatusPanel::Show(int imageIndex, const QString& text, const QString& hint) {
+    FLabel->setText(text);
+    const QString tip = hint.isEmpty() ? text : hint;
+    // The picture's hint is the label's.
+    setToolTip(tip);
+    FLabel->setToolTip(tip);
+    FImage->setToolTip(tip);
+    if (imageIndex >= 0 && imageIndex != FImageIndex) {
+        FImageIndex = imageIndex;
+        UpdateImage();
+    }
+}
+
+void TStatusPanel::SetTextGreyed(bool greyed) {
+    FGreyed = greyed;
+    FLabel->setEnabled(!greyed); // the disabled text colour is the grey one
+}
+
+QString TStatusPanel::Text() const {
+    return FLabel->text();
+}
+
+QString TStatusPanel::Hint() const {
+    return FLabel->toolTip();
+}
+
+void TStatusPanel::UpdateImage() {
+    for (const auto& [index, path] : FImages)
+        if (index == FImageIndex) {
+            const TSharedDataModule* shared = SharedDataModule();
+            const bool dark = shared && shared->Appearance().IsDarkStyle();
+            FImage->setPixmap(LoadThemedIcon(path, dark).pixmap(QSize(kImageSize, kImageSize), devicePixelRatioF()));
+            return;
+        }
+    FImage->clear();
+}
+
+void TStatusPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && FOnPopup) {
+        FOnPopup();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TStatusPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && FOnDoubleClick) {
+        FOnDoubleClick();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+TMainStatusBar::TMainStatusBar(QWidget* parent) : QStatusBar(parent) {
+    setObjectName(QStringLiteral("StatusBar"));
+    FMessage = PlainLabel(this, QStringLiteral("MessageLabel"));
+    FCount = PlainLabel(this, QStringLiteral("LogEntryCountLabel"));
+    FCount->setMinimumWidth(qRound(250 * logicalDpiX() / 96.0));
+    FAutoViewRules = new TStatusPanel(QStringLiteral("AutoViewRulesStatus"),
+                                      {{5, QStringLiteral("status/autoview-on")},
+                                       {95, QStringLiteral("status/autoview-off")}},
+                                      this);
+    FCloud = new TStatusPanel(QStringLiteral("CloudStatus"),
+                              {{0, QStringLiteral("status/cloud-on")}, {1, QStringLiteral("status/cloud-off")}}, this);
+    FTcp = new TStatusPanel(QStringLiteral("TcpStatus"), kServerImages, this);
+    FPipes = new TStatusPanel(QStringLiteral("PipeStatus"), kServerImages, this);
+    addWidget(FMessage, 1);
+    addPermanentWidget(FCount);
+    for (TStatusPanel* panel : {FAutoViewRules, FCloud, FTcp, FPipes})
+        addPermanentWidget(panel);
+    // A hint (QStatusBar's own message) hides the message panel while it shows and is
+    // drawn in its place, never over the count or the picture panels.
+}
+
+void TMainStatusBar::ShowMessagePanel(const QString& text) {
+    FMessage->setText(text);
+}
+
+QString TMainStatusBar::MessageText() const {
+    return FMessage->text();
+}
+
+void TMainStatusBar::ShowLogEntryCount(int selected, int count) {
+    FCount->setText(count == 1 ? QStringLiteral("%1 of 1 log entry").arg(selected)
+                               : QStringLiteral("%1 of %2 log entries").arg(selected).arg(count));
+}
+
+QString TMainStatusBar::CountText() const {
+    return FCount->text();
+}
+
+} // namespace ui
