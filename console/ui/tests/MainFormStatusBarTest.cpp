@@ -284,6 +284,8 @@ TEST_F(MainFormStatusBar, GrabsThePanelsAndColouredRowsOnRequest) {
         appearance.PropagateChanges();
         QTest::qWait(200);
         form->grab().save(QString::fromLocal8Bit(dir) + "/status-and-rows-" + style + ".png");
+        const QPixmap bar = form->StatusBarPanels().grab();
+        bar.scaled(bar.size() * 2).save(QString::fromLocal8Bit(dir) + "/status-bar-" + style + ".png");
     }
 }
 
