@@ -46,8 +46,9 @@ void ApplicationEventsException(const QString& text) {
     if (console::TUtils::SaveExceptionFile(message, trace.join(u'\n'), fileName)) {
         console::SelfLog(console::skMessage, QStringLiteral("Storing error report"));
         inhouse::Dialogs().ShowErrorBoxWithSuffix(
-            QStringLiteral("Opening the default email application or sending the email failed. The error report has "
-                           "been stored in the following temporary file:"),
+            QStringLiteral(
+                "Opening the default email application or sending the email failed. The error report has "
+                "been stored in the following temporary file:"),
             fileName);
     } else {
         inhouse::Dialogs().ShowErrorBox(

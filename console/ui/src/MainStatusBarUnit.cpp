@@ -80,7 +80,8 @@ void TStatusPanel::UpdateImage() {
         if (index == FImageIndex) {
             const TSharedDataModule* shared = SharedDataModule();
             const bool dark = shared && shared->Appearance().IsDarkStyle();
-            FImage->setPixmap(LoadThemedIcon(path, dark).pixmap(QSize(kImageSize, kImageSize), devicePixelRatioF()));
+            FImage->setPixmap(
+                LoadThemedIcon(path, dark).pixmap(QSize(kImageSize, kImageSize), devicePixelRatioF()));
             return;
         }
     FImage->clear();
@@ -109,12 +110,12 @@ TMainStatusBar::TMainStatusBar(QWidget* parent) : QStatusBar(parent) {
     FMessage = PlainLabel(this, QStringLiteral("MessageLabel"));
     FCount = PlainLabel(this, QStringLiteral("LogEntryCountLabel"));
     FCount->setMinimumWidth(qRound(250 * logicalDpiX() / 96.0));
-    FAutoViewRules = new TStatusPanel(QStringLiteral("AutoViewRulesStatus"),
-                                      {{5, QStringLiteral("status/autoview-on")},
-                                       {95, QStringLiteral("status/autoview-off")}},
-                                      this);
-    FCloud = new TStatusPanel(QStringLiteral("CloudStatus"),
-                              {{0, QStringLiteral("status/cloud-on")}, {1, QStringLiteral("status/cloud-off")}}, this);
+    FAutoViewRules = new TStatusPanel(
+        QStringLiteral("AutoViewRulesStatus"),
+        {{5, QStringLiteral("status/autoview-on")}, {95, QStringLiteral("status/autoview-off")}}, this);
+    FCloud = new TStatusPanel(
+        QStringLiteral("CloudStatus"),
+        {{0, QStringLiteral("status/cloud-on")}, {1, QStringLiteral("status/cloud-off")}}, this);
     FTcp = new TStatusPanel(QStringLiteral("TcpStatus"), kServerImages, this);
     FPipes = new TStatusPanel(QStringLiteral("PipeStatus"), kServerImages, this);
     addWidget(FMessage, 1);

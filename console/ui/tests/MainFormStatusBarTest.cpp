@@ -50,7 +50,8 @@ protected:
     static void RightClick(QWidget* widget) {
         QTest::mouseRelease(widget, Qt::RightButton, {}, QPoint(4, widget->height() / 2));
     }
-    static std::unique_ptr<TLogEntry> Entry(const QString& title, double time = 46000.5, uint32_t viewer = 1) {
+    static std::unique_ptr<TLogEntry> Entry(const QString& title, double time = 46000.5,
+                                            uint32_t viewer = 1) {
         auto entry = std::make_unique<TLogEntry>();
         entry->SetLogEntryTypeValue(ltMessage);
         entry->SetTitle(title);
@@ -132,11 +133,15 @@ TEST_F(MainFormStatusBar, PanelsOpenTheirPopupsAndRunTheirCommandsOnADoubleClick
         QMenu* Popup;
         std::vector<Form::TActionId> Items;
     } cases[] = {
-        {&bar.Tcp(), form->TcpPopupMenu(),
+        {&bar.Tcp(),
+         form->TcpPopupMenu(),
          {Form::acTcpOptions, Form::acTcpServerEnabled, Form::acIgnorePackets, Form::acConnectionLog}},
-        {&bar.Pipes(), form->PipePopupMenu(),
+        {&bar.Pipes(),
+         form->PipePopupMenu(),
          {Form::acPipeOptions, Form::acPipeServerEnabled, Form::acIgnorePackets, Form::acConnectionLog}},
-        {&bar.AutoViewRules(), form->AutoViewRulesPopupMenu(), {Form::acAutoViewRules, Form::acAutoViewRulesEnabled}},
+        {&bar.AutoViewRules(),
+         form->AutoViewRulesPopupMenu(),
+         {Form::acAutoViewRules, Form::acAutoViewRulesEnabled}},
     };
     for (const auto& c : cases) {
         std::vector<QAction*> items;
@@ -147,7 +152,8 @@ TEST_F(MainFormStatusBar, PanelsOpenTheirPopupsAndRunTheirCommandsOnADoubleClick
         for (size_t i = 0; i < items.size(); ++i)
             EXPECT_EQ(items[i], form->Action(c.Items[i]));
         RightClick(c.Panel);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return c.Popup->isVisible(); }, 5000)) << c.Popup->objectName().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.Popup->isVisible(); }, 5000))
+            << c.Popup->objectName().toStdString();
         c.Popup->close();
     }
     // The options pages, once there is an options dialog; none yet: inert.
@@ -210,7 +216,8 @@ TEST_F(MainFormStatusBar, TheViewerDockKeepsItsHeightAcrossSelections) {
         QCoreApplication::processEvents();
         EXPECT_EQ(dock->height(), height) << "row " << row;
     }
-    form->ViewerToolBox().ShowLogEntryError(nullptr, QString("The payload could not be decoded. ").repeated(20));
+    form->ViewerToolBox().ShowLogEntryError(nullptr,
+                                            QString("The payload could not be decoded. ").repeated(20));
     QCoreApplication::processEvents();
     EXPECT_EQ(dock->height(), height);
 }
@@ -233,7 +240,8 @@ TEST_F(MainFormStatusBar, TimeModesUseTheSharedFormatters) {
     form->Action(Form::acTimeAsOffset)->trigger();
     EXPECT_EQ(view.CellText(2, vcTime), FormatTimeDiff(t3 - t1));
     EXPECT_EQ(view.CellText(2, vcTime), "1.508 secs");
-    const QString first = FormatTimeFromConfig(FConfig->TimeUseSystemDefaults(), FConfig->TimeFormatString(), 46000.5);
+    const QString first =
+        FormatTimeFromConfig(FConfig->TimeUseSystemDefaults(), FConfig->TimeFormatString(), 46000.5);
     EXPECT_EQ(view.CellText(0, vcTime), first);
     form->Action(Form::acTimeAsTimestamp)->trigger();
     EXPECT_EQ(view.CellText(0, vcTime), first);
@@ -265,7 +273,8 @@ TEST_F(MainFormStatusBar, GrabsThePanelsAndColouredRowsOnRequest) {
     ui::TSharedDataModule shared(*FConfig, appearance);
     auto form = Make();
     form->Action(Form::acIgnorePackets)->trigger();
-    const uint32_t colours[] = {0x0000D700, 0x0000FFFF, 0x00FFFF00, 0x00800000, 0x00FF7070, 0x00E0FFE0, 0x00777777};
+    const uint32_t colours[] = {0x0000D700, 0x0000FFFF, 0x00FFFF00, 0x00800000,
+                                0x00FF7070, 0x00E0FFE0, 0x00777777};
     TProject& project = form->Project();
     project.BeginUpdate();
     for (int i = 0; i < 60; ++i) {
