@@ -213,6 +213,15 @@ QString TVirtualFileCardViewer::ShownText(int index, const TVirtualFileItem* ite
     return {};
 }
 
+QRect TVirtualFileCardViewer::ItemRectInView(int index, const TVirtualFileItem* item) {
+    if (index < 0 || index >= CardCount()) return {};
+    PrepareCard(index);
+    for (size_t s = 0; s < FSlots.size(); ++s)
+        if (FSlots[s].Item == item)
+            return FCards[static_cast<size_t>(index)].Rects[s].translated(CardRectInView(index).topLeft());
+    return {};
+}
+
 void TVirtualFileCardViewer::ScrollToCard(int card) {
     if (card >= 0 && card < CardCount()) verticalScrollBar()->setValue(Strip().Top(card) - Strip().Space);
 }

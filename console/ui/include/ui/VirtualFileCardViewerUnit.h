@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "cloud/VirtualFileCardGeometryUnit.h"
 #include "cloud/VirtualFileSelectionUnit.h"
 #include "inhouse/OstrelAppearanceHooksUnit.h"
 
@@ -55,6 +56,8 @@ public:
     QRect CardRectInView(int card) const;
     // The card and layout item under a viewport point (item nullptr outside the items).
     std::pair<int, cloud::TVirtualFileItem*> HitTest(QPoint viewportPoint);
+    // The item's rectangle on the card in the viewport (empty when the card has no such item).
+    QRect ItemRectInView(int card, const cloud::TVirtualFileItem* item);
     // The text card shows for the item (full for plain items, shortened for framed ones).
     QString ShownText(int card, const cloud::TVirtualFileItem* item);
     // Scrolls so that the card's top is in sight.
