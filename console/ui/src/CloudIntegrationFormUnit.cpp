@@ -277,6 +277,9 @@ TVirtualFileSelectionViewer::TVirtualFileSelectionViewer(QWidget* parent)
     connect(FButtonLast, &QToolButton::clicked, this, [&c] { c.PagingButton(pbLast); });
     c.SetOnChange([this](uint32_t what) { Changed(what); });
     FCardViewer->SetOnMarksChanged([this] { PlaceMarks(); });
+    for (QWidget* panel : {static_cast<QWidget*>(FPanelTop), static_cast<QWidget*>(FPanelBottom),
+                           static_cast<QWidget*>(FCardViewer)})
+        panel->installEventFilter(this);
     UpdateView();
 }
 
@@ -289,6 +292,12 @@ bool TVirtualFileSelectionViewer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FLabelResetFilters && event->type() == QEvent::MouseButtonRelease) {
         FController->ResetFilters();
         return true;
+    }
+    // The panels get their widths from the layout after this widget's own resize.
+    if (event->type() == QEvent::Resize) {
+        if (watched == FPanelTop || watched == FCardViewer) PlaceTopPanel();
+        if (watched == FPanelBottom) PlaceBottomPanel();
+        if (watched == FCardViewer) PlaceMarks();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -213,8 +213,8 @@ TEST_F(CloudBrowser, ChangedKeysAreStoredProtectedReadBackAndNeverSelfLogged) {
 }
 
 TEST_F(CloudBrowser, ADoubleClickedCardStreamsItsFileIntoTheConsole) {
-    TFakePacketSender sender("localhost", Stream({EntryBytes(0, "first entry"), EntryBytes(0, "second entry"),
-                                                  EntryBytes(0, "third entry")}));
+    TFakePacketSender sender("localhost", Stream({EntryBytes(100, "Order 4711 received"), EntryBytes(101, "Stock low for item 17"),
+                                                  EntryBytes(100, "Order 4711 shipped")}));
     TFakeCloudService service(sender.Port());
     FConfig->SetStringOption("CloudIntegration", ui::kRegionsUrlKey, service.RegionsUrl().toString());
     console::TPacketDispatcher dispatcher;
