@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "cloud/VirtualFileCardGeometryUnit.h"
@@ -263,6 +265,25 @@ void TVirtualFileCardViewer::mouseMoveEvent(QMouseEvent* event) {
 void TVirtualFileCardViewer::leaveEvent(QEvent* event) {
     HoverCard(-1);
     QAbstractScrollArea::leaveEvent(event);
+}
+
+bool TVirtualFileCardViewer::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const auto [card, item] = HitTest(help->pos());
+    QString full;
+    if (item) {
+        const TCard& prepared = FCards[static_cast<size_t>(card)];
+        for (size_t s = 0; s < FSlots.size(); ++s)
+            if (FSlots[s].Item == item && prepared.Shown[s] != prepared.Full[s]) full = prepared.Full[s];
+    }
+    if (full.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        // Texts come from the service: escaped, so they show as they are.
+        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(full), viewport());
+    }
+    return true;
 }
 
 void TVirtualFileCardViewer::mouseDoubleClickEvent(QMouseEvent* event) {

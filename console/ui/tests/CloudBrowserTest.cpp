@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include "console/SelfLogHookUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "ui/AppearanceManager.h"
 #include "ui/CloudIntegrationFormUnit.h"
 #include "ui/ConfiguratorUnit.h"
 #include "ui/MainUnit.h"
@@ -118,7 +120,9 @@ TEST_F(CloudBrowser, CardsShowTheFilesOfThePageAndPaintOnlyThoseInSight) {
     Screenshot(*browser, "cloud_cards");
 
     // Hovering marks the card in the strip on the left.
-    QTest::mouseMove(cards.viewport(), cards.CardRectInView(1).center());
+    const QPointF at = cards.CardRectInView(1).center();
+    QMouseEvent move(QEvent::MouseMove, at, cards.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(cards.viewport(), &move);
     EXPECT_EQ(cards.HoveredCard(), 1);
     auto* hover = viewer.findChild<QFrame*>("CardHoveringCell");
     EXPECT_TRUE(hover->isVisible());
@@ -153,6 +157,22 @@ TEST_F(CloudBrowser, ADoubleClickedTagBecomesAChipAndPagingMoves) {
     viewer.FilterViewer().findChild<QToolButton*>("FilterChipCross0")->click();
     ASSERT_TRUE(PumpUntil([&] { return Controller(*browser).Chips().Count() == 0 && FService.FileQueries().size() == 4; }));
     EXPECT_FALSE(FService.FileQueries().back().hasQueryItem("env"));
+}
+
+// A picture of the window in the dark style for a look by eye when VARLO_SCREENSHOT_DIR is set.
+TEST_F(CloudBrowser, GrabsTheDarkStyleOnRequest) {
+    if (qEnvironmentVariableIsEmpty("VARLO_SCREENSHOT_DIR")) GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
+    FConfig->SetFollowSystemStyle(false);
+    FConfig->SetStyleName("Dark");
+    ui::TAppearanceManager appearance(*FConfig, [] { return false; });
+    ui::InstallCloudBrowserColors(appearance);
+    {
+        auto browser = MakeBrowser();
+        Screenshot(*browser, "cloud_cards_dark");
+    }
+    ui::CloudBrowserAppearance().Release();
+    FConfig->SetStyleName("Light");
+    appearance.LoadStyle();
 }
 
 TEST_F(CloudBrowser, TheKeysDialogMasksTheKeysAndHoldsWhatWasTyped) {

@@ -76,6 +76,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // A shortened text shows its whole text as a hint.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct TSlot {
