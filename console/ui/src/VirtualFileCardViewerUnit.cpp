@@ -1,6 +1,7 @@
 #include "ui/VirtualFileCardViewerUnit.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -382,7 +383,10 @@ void TVirtualFileCardColumnHeader::ArrangeHeaders(int clientWidth) {
     for (size_t c = 0; c < FCaptions.size() && c < columns.size(); ++c) FCaptions[c]->setGeometry(columns[c]);
     for (const THeaderPlace& place : ItemHeaderPlaces(*root, clientWidth, height()))
         if (QToolButton* button = ItemHeader(place.Item)) {
-            button->setGeometry(place.Rect);
+            // As wide as its text and glyph, so the glyph stays beside the field name.
+            QRect rect = place.Rect;
+            rect.setWidth(std::min(rect.width(), button->sizeHint().width()));
+            button->setGeometry(rect);
             button->raise();
         }
 }
