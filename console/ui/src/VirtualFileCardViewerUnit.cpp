@@ -150,6 +150,9 @@ void TVirtualFileCardViewer::PrepareCard(int index) {
         card.Visible[s] = ItemShown(item.ItemType, card.Shown[s], item.EmptyValue);
     }
     data->MoveTo(before);
+    card.Ready = true;
+    // Without a card height nothing has a place (and nothing is painted).
+    if (FRowRects.empty()) return;
     // Rows in slot order: the slots of one row follow each other.
     const TVirtualFileViewer& root = *FController.Root();
     for (size_t s = 0; s < n;) {
@@ -164,7 +167,6 @@ void TVirtualFileCardViewer::PrepareCard(int index) {
         });
         for (const QRect& rect : rects) card.Rects[s++] = rect.translated(rowRect.topLeft());
     }
-    card.Ready = true;
 }
 
 QRect TVirtualFileCardViewer::CardRectInView(int card) const {

@@ -159,6 +159,33 @@ TEST_F(CloudBrowser, ADoubleClickedTagBecomesAChipAndPagingMoves) {
     EXPECT_FALSE(FService.FileQueries().back().hasQueryItem("env"));
 }
 
+TEST_F(CloudBrowser, ALayoutWithoutCardHeightShowsTheTextsButPlacesNothing) {
+    const QString fileName = FDir.filePath("flat.ini");
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Viewer]\nRowHeight=0\nRegions=0\n[Column1]\nRows=1\n[Column1.Row1]\nItems=1\n"
+                   "[Column1.Row1.Item1]\nFormula=[Id]\n");
+    }
+    TVirtualFileSelectionController controller;
+    controller.SetConfigIniLocation(inifile);
+    controller.SetConfigIniFileLocation(fileName);
+    controller.LoadConfig();
+    TVirtualFilesPage page;
+    page.TotalPageCount = page.TotalItemCount = page.Page = 1;
+    page.Items.append(FileItem("only-file"));
+    ApplyVirtualFilesPage(*controller.Root(), page);
+    ui::TVirtualFileCardViewer cards(controller);
+    cards.resize(600, 400);
+    cards.BuildCards();
+    const TVirtualFileItem* id = controller.Root()->GetColumn(0)->GetRow(0)->GetItem(0);
+    EXPECT_EQ(cards.ShownText(0, id), "only-file");
+    EXPECT_TRUE(cards.ItemRectInView(0, id).isEmpty());
+    EXPECT_EQ(cards.HitTest(QPoint(10, 10)).first, -1);
+    cards.viewport()->repaint();
+    EXPECT_EQ(cards.CardsPaintedLastTime(), 0);
+}
+
 // A picture of the window in the dark style for a look by eye when VARLO_SCREENSHOT_DIR is set.
 TEST_F(CloudBrowser, GrabsTheDarkStyleOnRequest) {
     if (qEnvironmentVariableIsEmpty("VARLO_SCREENSHOT_DIR")) GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
