@@ -159,6 +159,32 @@ TEST_F(CloudBrowser, ADoubleClickedTagBecomesAChipAndPagingMoves) {
     EXPECT_FALSE(FService.FileQueries().back().hasQueryItem("env"));
 }
 
+TEST_F(CloudBrowser, TheLayoutButtonShowsOnlyForALayoutFileAndRefreshesAfterTheDesigner) {
+    auto browser = MakeBrowser();
+    ui::TVirtualFileSelectionViewer& viewer = browser->VirtualFileSelectionViewer();
+    auto* button = viewer.findChild<QToolButton*>("ButtonConfig");
+    EXPECT_FALSE(button->isVisible()) << "the console reads the shipped layout";
+    viewer.SetConfigIniLocation(inifile);
+    Controller(*browser).SetConfigIniFileLocation(FDir.filePath("layout.ini"));
+    EXPECT_TRUE(button->isVisible());
+    QStringList opened;
+    bool confirm = false;
+    viewer.SetDesignerPrompt([&](const QString& fileName) {
+        opened << fileName;
+        return confirm;
+    });
+    const size_t sent = FService.FileQueries().size();
+    button->click(); // cancelled: nothing more
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FService.FileQueries().size(), sent);
+    confirm = true;
+    button->click();
+    EXPECT_EQ(opened, QStringList({FDir.filePath("layout.ini"), FDir.filePath("layout.ini")}));
+    EXPECT_TRUE(PumpUntil([&] { return FService.FileQueries().size() == sent + 1; }));
+    viewer.SetConfigIniLocation(resource);
+    EXPECT_FALSE(button->isVisible());
+}
+
 TEST_F(CloudBrowser, ALayoutWithoutCardHeightShowsTheTextsButPlacesNothing) {
     const QString fileName = FDir.filePath("flat.ini");
     {
