@@ -513,6 +513,106 @@ void TCloudIntegrationForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWidget* parent)
+    : QWidget(parent, Qt::Window), FConfig(config), FDefaultRegionName(config.RegionName()) {
+    setObjectName(QStringLiteral("CloudIntegrationForm2"));
+    setWindowTitle(QStringLiteral("Cloud Browser"));
+    resize(946, 422);
+    auto* layout = new QVBoxLayout(this);
+    auto* toolbar = new QHBoxLayout;
+    auto* refresh = new QToolButton(this);
+    refresh->setObjectName(QStringLiteral("actRefresh"));
+    refresh->setText(QStringLiteral("Refresh"));
+    auto* keys = new QToolButton(this);
+    keys->setObjectName(QStringLiteral("actKeys"));
+    keys->setText(QStringLiteral("Access Keys"));
+    auto* reset = new QToolButton(this);
+    reset->setObjectName(QStringLiteral("actResetFilters"));
+    reset->setText(QStringLiteral("Reset Filters"));
+    for (QToolButton* button : {refresh, keys, reset}) toolbar->addWidget(button);
+    toolbar->addStretch(1);
+    layout->addLayout(toolbar);
+    auto* filters = new QHBoxLayout;
+    FRegionCombo = new QComboBox(this);
+    FRegionCombo->setObjectName(QStringLiteral("RegionCombo"));
+    auto* appIds = new QComboBox(this);
+    appIds->setObjectName(QStringLiteral("AppIDCombo"));
+    auto* times = new QComboBox(this);
+    times->setObjectName(QStringLiteral("TimeCombo"));
+    times->addItems(TimeSelectorEntries());
+    const std::pair<const char*, QComboBox*> boxes[] = {{"Region", FRegionCombo}, {"AppID", appIds}, {"Time", times}};
+    for (const auto& [caption, box] : boxes) {
+        auto* group = new QVBoxLayout;
+        group->addWidget(PlainLabel(this, QStringLiteral("Label") + QLatin1String(caption), QLatin1String(caption)));
+        group->addWidget(box);
+        filters->addLayout(group);
+    }
+    filters->addStretch(1);
+    layout->addLayout(filters);
+    auto* grid = new QFrame(this);
+    grid->setObjectName(QStringLiteral("FileGrid"));
+    grid->setFrameStyle(QFrame::StyledPanel);
+    grid->setMinimumHeight(101);
+    layout->addWidget(grid, 1);
+    FStatus = PlainLabel(this, QStringLiteral("StatusBar"));
+    layout->addWidget(FStatus);
+    // Only the regions request works here; the other commands leave a note.
+    for (QToolButton* button : {refresh, keys, reset})
+        connect(button, &QToolButton::clicked, this, [button] {
+            console::SelfLog(console::skMessage, button->objectName() + QStringLiteral(" has no effect here"));
+        });
+    connect(FRegionCombo, &QComboBox::currentIndexChanged, this, [this] { RegionComboChange(); });
+    FRegions.SetOnCurrentRegionChanged([this] {
+        FConfig.SetRegionName(FRegions.CurrentRegionName());
+        FDefaultRegionName = FConfig.RegionName();
+        try {
+            FConfig.SaveToFile();
+        } catch (const std::exception& e) {
+            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+        }
+    });
+}
+
+QString TCloudIntegrationForm2::StatusText() const { return FStatus->text(); }
+
+void TCloudIntegrationForm2::RequestRegions() {
+    const QUrl url(FConfig.GetStringOption(QStringLiteral("CloudIntegration"), kRegionsUrlKey, kDefaultRegionsUrl));
+    const std::weak_ptr<int> alive = FAlive;
+    FRest.RequestRegions(
+        url, FRegions,
+        [this, alive] {
+            if (alive.expired()) return;
+            FStatus->clear();
+            RefillRegionCombo();
+        },
+        [this, alive](const QString& error) {
+            if (alive.expired()) return;
+            FStatus->setText(error);
+            console::SelfLog(console::skError, error);
+            RefillRegionCombo();
+        });
+}
+
+void TCloudIntegrationForm2::RefillRegionCombo() {
+    const QStringList names = FRegions.RegionNames();
+    {
+        const QSignalBlocker block(FRegionCombo);
+        FRegionCombo->clear();
+        FRegionCombo->addItems(names);
+        const int index = static_cast<int>(names.indexOf(FDefaultRegionName));
+        FRegionCombo->setCurrentIndex(index >= 0 ? index : (names.isEmpty() ? -1 : 0));
+    }
+    RegionComboChange();
+}
+
+void TCloudIntegrationForm2::RegionComboChange() {
+    const QString text = FRegionCombo->currentText();
+    if (text == FActiveRegion) return;
+    FActiveRegion = text;
+    FRegions.SelectRegion(text);
+    FPageNumberToGetFromRestApi = 1; // no query follows in this window
+}
+
 void InstallCloudBrowserColors(const TAppearanceManager& manager) {
     QPointer<const TAppearanceManager> m(&manager);
     CloudBrowserAppearance().SetColorHook([m](const QString& name) -> varlo::TVlColor {

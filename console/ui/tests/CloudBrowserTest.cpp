@@ -212,6 +212,27 @@ TEST_F(CloudBrowser, ALayoutWithoutCardHeightShowsTheTextsButPlacesNothing) {
     EXPECT_EQ(cards.CardsPaintedLastTime(), 0);
 }
 
+TEST_F(CloudBrowser, TheSecondWindowOnlyListsTheRegionsAndSavesTheChosenOne) {
+    ui::TCloudIntegrationForm2 second(*FConfig);
+    second.RequestRegions();
+    auto* combo = second.findChild<QComboBox*>("RegionCombo");
+    ASSERT_TRUE(PumpUntil([&] { return combo->count() == 1; }));
+    EXPECT_EQ(combo->currentText(), "eu");
+    EXPECT_EQ(second.Regions().CurrentRegionName(), "eu");
+    console::TConfigFile saved(FDir.filePath("Config.ini"), FDir.path());
+    saved.Load();
+    EXPECT_EQ(saved.RegionName(), "eu");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FService.FileQueries().empty());
+    EXPECT_EQ(FService.ApplicationRequests(), 0u);
+
+    FService.SetRegionsResponse(Response("503 Service Unavailable", "busy"));
+    second.RequestRegions();
+    ASSERT_TRUE(PumpUntil([&] { return !second.StatusText().isEmpty(); }));
+    EXPECT_EQ(second.StatusText(), "StatusCode: 503, Text: Service Unavailable");
+    EXPECT_EQ(combo->count(), 0);
+}
+
 // A picture of the window in the dark style for a look by eye when VARLO_SCREENSHOT_DIR is set.
 TEST_F(CloudBrowser, GrabsTheDarkStyleOnRequest) {
     if (qEnvironmentVariableIsEmpty("VARLO_SCREENSHOT_DIR")) GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";

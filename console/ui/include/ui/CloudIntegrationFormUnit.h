@@ -151,6 +151,30 @@ private:
     bool FIsMinimized = false;
 };
 
+// The second, simpler cloud window: its own region list and a grid of files; only its
+// regions request works (a region change saves the region and sends no query).
+class TCloudIntegrationForm2 final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCloudIntegrationForm2(console::TConfigFile& config, QWidget* parent = nullptr);
+    void RequestRegions();
+    cloud::TCloudIntegrationRegions& Regions() { return FRegions; }
+    QString StatusText() const;
+
+private:
+    void RefillRegionCombo();
+    void RegionComboChange();
+
+    console::TConfigFile& FConfig;
+    cloud::TCloudIntegrationRegions FRegions;
+    cloud::TCloudIntegrationRestDataModule FRest;
+    QString FDefaultRegionName, FActiveRegion;
+    int32_t FPageNumberToGetFromRestApi = 1;
+    QComboBox* FRegionCombo;
+    QLabel* FStatus;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+};
+
 // The settings' key of the regions document's address, and its default.
 inline const QString kRegionsUrlKey = QStringLiteral("RegionsURL");
 inline const QString kDefaultRegionsUrl = QStringLiteral("https://regions.cloud.varlo.invalid/regions.json");
