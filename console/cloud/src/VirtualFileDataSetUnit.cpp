@@ -84,6 +84,12 @@ bool TVirtualFileCursor::Next() {
     return true;
 }
 
+bool TVirtualFileCursor::MoveTo(int recNo) {
+    if (recNo < 0 || recNo >= RecordCount()) return false;
+    FCurrent = recNo;
+    return true;
+}
+
 bool TVirtualFileCursor::Locate(const QString& fieldName, const QString& value) {
     const int field = FieldIndex(fieldName);
     if (field < 0) return false;

@@ -11,48 +11,10 @@ using namespace cloud_test;
 
 namespace {
 
-struct THttpSeen {
-    std::mutex Lock;
-    std::vector<std::string> RequestLines;
-    std::vector<std::string> Headers; // all header lines of all requests
-    size_t Count() {
-        std::lock_guard guard(Lock);
-        return RequestLines.size();
-    }
-};
-
-// An HTTPS service that answers every request with the response the script gives.
-TFakePacketSender::TScript Http(THttpSeen& seen, std::function<QByteArray(const std::string&)> answer) {
-    return [&seen, answer](TSenderSide& side, int) {
-        const std::string line = side.ReadLine();
-        {
-            std::lock_guard guard(seen.Lock);
-            seen.RequestLines.push_back(line.substr(0, line.size() - 1));
-        }
-        for (std::string header = side.ReadLine(); header != "\r" && !header.empty(); header = side.ReadLine()) {
-            std::lock_guard guard(seen.Lock);
-            seen.Headers.push_back(header.substr(0, header.size() - 1));
-        }
-        side.Write(answer(line));
-        side.CloseNotify();
-    };
-}
-
-QByteArray Response(const char* status, const QByteArray& body, const QByteArray& extra = {}) {
-    return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: application/json\r\nConnection: close\r\n" + extra +
-           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
 struct TRestFixture : ::testing::Test {
     void SetUp() override {
         EnsureApplication();
-        static const bool trusted = [] {
-            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-            configuration.addCaCertificates(QString::fromStdString(TTestPki::Get().Pem("ca")));
-            QSslConfiguration::setDefaultConfiguration(configuration);
-            return true;
-        }();
-        (void)trusted;
+        TrustTestAuthorityInQt();
     }
     QString Root(uint16_t port, const char* host = "localhost") { return QStringLiteral("https://%1:%2").arg(host).arg(port); }
     TCloudIntegrationRestDataModule rest;

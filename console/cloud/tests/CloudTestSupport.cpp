@@ -5,7 +5,11 @@
 #include <stdlib.h>
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <stdexcept>
 
 #include "console/LogEntryUnit.h"
@@ -141,6 +145,123 @@ void TFakePacketSender::Run() {
         ERR_clear_error();
     }
     SSL_CTX_free(context);
+}
+
+TFakePacketSender::TScript Http(THttpSeen& seen, std::function<QByteArray(const std::string&)> answer) {
+    return [&seen, answer](TSenderSide& side, int) {
+        const std::string line = side.ReadLine();
+        {
+            std::lock_guard guard(seen.Lock);
+            seen.RequestLines.push_back(line.substr(0, line.size() - 1));
+        }
+        for (std::string header = side.ReadLine(); header != "\r" && !header.empty(); header = side.ReadLine()) {
+            std::lock_guard guard(seen.Lock);
+            seen.Headers.push_back(header.substr(0, header.size() - 1));
+        }
+        side.Write(answer(line));
+        side.CloseNotify();
+    };
+}
+
+QByteArray Response(const char* status, const QByteArray& body, const QByteArray& extra) {
+    return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: application/json\r\nConnection: close\r\n" + extra +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+void TrustTestAuthorityInQt() {
+    static const bool trusted = [] {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(QString::fromStdString(TTestPki::Get().Pem("ca")));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+        return true;
+    }();
+    (void)trusted;
+}
+
+TFakeCloudService::TFakeCloudService(uint16_t packetSenderPort)
+    : FPacketSenderPort(packetSenderPort), FFiles(SampleFiles()),
+      FServer("localhost", Http(FSeen, [this](const std::string& line) { return Answer(line); })) {
+    TrustTestAuthorityInQt();
+}
+
+QUrl TFakeCloudService::RegionsUrl() const { return QUrl(RestRoot() + QStringLiteral("/regions")); }
+QString TFakeCloudService::RestRoot() const { return QStringLiteral("https://localhost:%1").arg(FServer.Port()); }
+
+void TFakeCloudService::SetRegionsResponse(const QByteArray& response) {
+    std::lock_guard guard(FLock);
+    FRegionsResponse = response;
+}
+void TFakeCloudService::SetApplicationsResponse(const QByteArray& response) {
+    std::lock_guard guard(FLock);
+    FApplicationsResponse = response;
+}
+void TFakeCloudService::SetFiles(const QJsonArray& files) {
+    std::lock_guard guard(FLock);
+    FFiles = files;
+}
+void TFakeCloudService::SetFilesResponse(std::function<QByteArray(const QUrlQuery&)> answer) {
+    std::lock_guard guard(FLock);
+    FFilesResponse = std::move(answer);
+}
+std::vector<QUrlQuery> TFakeCloudService::FileQueries() {
+    std::lock_guard guard(FLock);
+    return FFileQueries;
+}
+size_t TFakeCloudService::ApplicationRequests() {
+    std::lock_guard guard(FLock);
+    return FApplicationRequests;
+}
+
+QJsonArray TFakeCloudService::SampleFiles(int count) {
+    QJsonArray files;
+    for (int i = 1; i <= count; ++i) {
+        QJsonObject item = FileItem(QStringLiteral("file-%1").arg(i).toUtf8().constData(), 1710000000 + 3600 * i);
+        item.insert("appId", i % 2 ? "orders" : "billing");
+        item.insert("expirationTimestamp", static_cast<qint64>(QDateTime::currentSecsSinceEpoch() + 86400 * (i + 1)));
+        QJsonArray labels;
+        labels.append(QJsonObject{{"name", "env"}, {"value", i % 3 ? "prod" : "test"}});
+        labels.append(QJsonObject{{"name", "team"}, {"value", "core"}});
+        item.insert("labels", labels);
+        files.append(item);
+    }
+    return files;
+}
+
+QByteArray TFakeCloudService::FilesPage(const QJsonArray& files, const QUrlQuery& query) {
+    const int size = std::max(1, query.queryItemValue("size").toInt());
+    const int total = static_cast<int>(files.size());
+    const int pages = (total + size - 1) / size;
+    const int page = std::clamp(query.queryItemValue("page").toInt(), 1, std::max(pages, 1));
+    QJsonArray items;
+    for (int i = (page - 1) * size; i < std::min(total, page * size); ++i) items.append(files[i]);
+    const QJsonObject body{{"total_page_count", pages}, {"total_item_count", total}, {"page", page}, {"items", items}};
+    return Response("200 OK", QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QByteArray TFakeCloudService::Answer(const std::string& requestLine) {
+    // "GET /path?query HTTP/1.1"
+    const QString target = QString::fromStdString(requestLine).section(QLatin1Char(' '), 1, 1);
+    const QUrl url(target);
+    std::lock_guard guard(FLock);
+    if (url.path() == QLatin1String("/regions")) {
+        if (!FRegionsResponse.isEmpty()) return FRegionsResponse;
+        const QJsonArray regions{QJsonObject{
+            {"name", "eu"},
+            {"packet-sender", QJsonObject{{"host", "localhost"}, {"port", FPacketSenderPort}}},
+            {"rest-api", QJsonObject{{"root-url", QStringLiteral("https://localhost:%1").arg(FServer.Port())}}}}};
+        return Response("200 OK", QJsonDocument(regions).toJson(QJsonDocument::Compact));
+    }
+    if (url.path() == QLatin1String("/applications")) {
+        ++FApplicationRequests;
+        if (!FApplicationsResponse.isEmpty()) return FApplicationsResponse;
+        return Response("200 OK", R"([{"appId":"orders"},{"appId":"billing"}])");
+    }
+    if (url.path() == QLatin1String("/virtual-files")) {
+        const QUrlQuery query(url);
+        FFileQueries.push_back(query);
+        return FFilesResponse ? FFilesResponse(query) : FilesPage(FFiles, query);
+    }
+    return Response("404 Not Found", R"({"message":"no such resource"})");
 }
 
 QByteArray EntryBytes(uint32_t wireType, const QString& title, const QByteArray& data) {

@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -72,6 +75,64 @@ private:
     std::condition_variable FScriptEnded;
     int FScriptsDone = 0;
     std::thread FThread;
+};
+
+// What an HTTPS fake of the REST service was asked.
+struct THttpSeen {
+    std::mutex Lock;
+    std::vector<std::string> RequestLines; // "GET /path?query HTTP/1.1"
+    std::vector<std::string> Headers;      // all header lines of all requests
+    size_t Count() {
+        std::lock_guard guard(Lock);
+        return RequestLines.size();
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard guard(Lock);
+        return RequestLines;
+    }
+};
+// An HTTPS service (one request per connection) that answers with the response the
+// answer function gives for the request line.
+TFakePacketSender::TScript Http(THttpSeen& seen, std::function<QByteArray(const std::string&)> answer);
+QByteArray Response(const char* status, const QByteArray& body, const QByteArray& extra = {});
+// Qt's TLS trusts the test authority from now on (for the REST client).
+void TrustTestAuthorityInQt();
+
+// A fake of the whole REST side of the cloud service on one HTTPS port: "/regions" (one
+// region "eu" whose REST root is this service and whose packet sender is the given
+// port), "/applications" and "/virtual-files". Answers can be changed between requests.
+class TFakeCloudService {
+public:
+    explicit TFakeCloudService(uint16_t packetSenderPort = 4338);
+    QUrl RegionsUrl() const;
+    QString RestRoot() const;
+    // The whole HTTP response of the regions document (default: the one region).
+    void SetRegionsResponse(const QByteArray& response);
+    void SetApplicationsResponse(const QByteArray& response);
+    // The files the service holds (default 20): pages are cut from them by "page" and "size".
+    void SetFiles(const QJsonArray& files);
+    // Replaces the answer to virtual-files requests.
+    void SetFilesResponse(std::function<QByteArray(const QUrlQuery&)> answer);
+    // The queries of the virtual-files requests so far, in order.
+    std::vector<QUrlQuery> FileQueries();
+    size_t ApplicationRequests();
+    THttpSeen& Seen() { return FSeen; }
+    // A virtual-files answer cut from the files.
+    static QByteArray FilesPage(const QJsonArray& files, const QUrlQuery& query);
+    // Twenty files "file-1" .. "file-20" of two apps with labels env and team.
+    static QJsonArray SampleFiles(int count = 20);
+
+private:
+    QByteArray Answer(const std::string& requestLine);
+    std::mutex FLock;
+    uint16_t FPacketSenderPort;
+    QByteArray FRegionsResponse, FApplicationsResponse;
+    QJsonArray FFiles;
+    std::function<QByteArray(const QUrlQuery&)> FFilesResponse;
+    std::vector<QUrlQuery> FFileQueries;
+    size_t FApplicationRequests = 0;
+    THttpSeen FSeen;
+    TFakePacketSender FServer;
 };
 
 // Wire bytes of a log entry of the given wire type, title and data text.

@@ -13,6 +13,7 @@
 #include "inhouse/OstrelWidgetDialogsUnit.h"
 #include "platform/LockFile.h"
 #include "ui/AppearanceManager.h"
+#include "ui/CloudIntegrationFormUnit.h"
 #include "ui/ConsoleApplicationUnit.h"
 #include "ui/LogFileOpenerUnit.h"
 #include "ui/LogUnit.h"
@@ -72,6 +73,12 @@ int main(int argc, char** argv) {
         ui::TLogFileOpener opener(form, &keyAsker, [&shared] { return shared.AskForReset(); });
         form.SetFileOpener(&opener);
         form.SetOnSaveCustomLogFile([&form, &config] { ui::SaveCustomLogFile(&form, form.Project(), config); });
+        // The cloud browser comes next and asks for the regions at once; without a network
+        // the request fails quietly into the cloud panel.
+        ui::InstallCloudBrowserColors(ui::GetAppearanceManager());
+        ui::TCloudIntegrationForm cloudBrowser(config);
+        form.SetCloudBrowser(&cloudBrowser);
+        cloudBrowser.RequestRegions();
         splash.reset();
         // A window that starts in the tray needs one; without it, it starts minimised.
         if (startState == console::ssShown)
@@ -92,6 +99,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &form, [&form, &commandLine] { form.OpenFiles(commandLine.LogFiles); });
         result = QApplication::exec();
         instance.SetOnFiles(nullptr);
+        form.SetCloudBrowser(nullptr);
         form.Shutdown();
     }
     console::TPacketDispatcher::FreeSingleton();

@@ -42,6 +42,7 @@
 #include "inhouse/OstrelStringPoolUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
 #include "cloud/CloudIntegrationUnit.h"
+#include "ui/CloudIntegrationFormUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/LogEntryViewerUnit.h"
 #include "ui/LogUnit.h"
@@ -1417,6 +1418,53 @@ void TMainForm::UpdateAreaFonts() {
     TLogEntryViewerManager& viewers = FViewerToolBox->Viewers();
     for (int i = 0; i < viewers.Count(); ++i)
         viewers.Viewers(i)->UpdateFont(FConfig);
+}
+
+void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {
+    FCloudBrowser = browser;
+    if (!browser) {
+        FCloudIntegration->SetRegions(nullptr); // they belong to the browser
+        return;
+    }
+    cloud::TVirtualFileSelectionController& viewer = browser->VirtualFileSelectionViewer().Controller();
+    FCloudIntegration->SetRegions(&viewer.Regions());
+    FCloudIntegration->SetWriteKey(viewer.AccessWriteKey());
+    FCloudIntegration->SetReadKey(viewer.AccessReadKey());
+    viewer.SetOnViewerCardDoubleClick([this, &viewer](cloud::TVirtualFileItem*) {
+        FCloudIntegration->RequestFile(viewer.CurrentFileId());
+    });
+    viewer.SetOnViewerAccessKeysChanged([this](const QString& writeKey, const QString& readKey) {
+        FCloudIntegration->SetWriteKey(writeKey);
+        FCloudIntegration->SetReadKey(readKey);
+        FConfig.SetWriteKey(writeKey);
+        FConfig.SetReadKey(readKey);
+        try {
+            FConfig.SaveToFile();
+        } catch (const std::exception& e) {
+            ShowError(e);
+        }
+        UpdateCloudStatus();
+    });
+    viewer.SetOnCloudRequestError(
+        [this](const QString& message) { ShowCloudStatus(cloud::CloudRequestErrorStatus(message)); });
+    FCloudIntegration->SetOnLoadingStateChanged(
+        [this](cloud::TCloudIntegrationListener*, cloud::TVirtualFileLoadingState state) {
+            DoOnCloudIntegrationLoadingStateChanged(state);
+            if (FCloudBrowser)
+                FCloudBrowser->SetLoadingCaption(cloud::CloudLoadingStatus(state).Caption);
+        });
+    if (findChild<QAction*>(QStringLiteral("OpenCloudBrowserAction")))
+        return;
+    auto* open = new QAction(QStringLiteral("Open Cloud &Browser..."), this);
+    open->setObjectName(QStringLiteral("OpenCloudBrowserAction"));
+    open->setProperty("category", QStringLiteral("File"));
+    SetHint(open, QStringLiteral("Open Cloud Browser|Browse the logs stored in the cloud"));
+    connect(open, &QAction::triggered, this, [this] {
+        if (FCloudBrowser)
+            FCloudBrowser->Restore();
+    });
+    if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu")))
+        file->insertAction(FActions[acConnectionLog], open);
 }
 
 void TMainForm::DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state) {

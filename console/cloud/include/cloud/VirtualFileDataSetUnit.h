@@ -27,6 +27,8 @@ public:
     int RecNo() const { return FCurrent; }
     void First() { FCurrent = RecordCount() == 0 ? -1 : 0; }
     bool Next();
+    // Moves to the record of that index (0-based); false (position unchanged) outside.
+    bool MoveTo(int recNo);
     // Case-insensitive field name; false (position unchanged) when no record matches.
     bool Locate(const QString& fieldName, const QString& value);
     // The current record's value (null without a current record).

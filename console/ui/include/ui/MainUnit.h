@@ -50,6 +50,7 @@ class TOstrelPageControl;
 
 namespace ui {
 
+class TCloudIntegrationForm;
 class TMainStatusBar;
 class TViewWidget;
 class TViewerToolBox;
@@ -181,6 +182,11 @@ public:
     void SetVirtualFileRequester(std::function<void(const QString& id)> requester) {
         FRequestVirtualFile = std::move(requester);
     }
+    // The cloud browser window (created at start, not owned): its regions and keys go to
+    // the cloud reader, a card double click streams that file, changed keys are saved,
+    // failed requests show in the cloud panel; "Open Cloud Browser..." shows it.
+    void SetCloudBrowser(TCloudIntegrationForm* browser);
+    TCloudIntegrationForm* CloudBrowser() const { return FCloudBrowser; }
     // The cloud reader's loading state, shown in the cloud panel.
     void DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state);
     // Whether the cloud is on follows the keys.
@@ -294,6 +300,7 @@ private:
     const console::TLogEntry* FLastSelectedLogEntry = nullptr;
     std::unique_ptr<cloud::TCloudIntegration> FCloudIntegration;
     std::function<void(const QString&)> FRequestVirtualFile;
+    TCloudIntegrationForm* FCloudBrowser = nullptr;
     QStringList FReopenList;
     QString FLastLogFile;
     inhouse::TOstrelPageControl* FViewPageControl;

@@ -1,0 +1,258 @@
+#include "cloud/VirtualFileSelectionUnit.h"
+
+#include <exception>
+
+#include "cloud/CloudHelpersUnit.h"
+
+namespace cloud {
+
+TVirtualFileSelectionController::TVirtualFileSelectionController()
+    : FClock([] { return QDateTime::currentDateTime(); }) {
+    FActiveTime = TimeSelectorEntries().value(0);
+}
+
+TVirtualFileSelectionController::~TVirtualFileSelectionController() = default;
+
+bool TVirtualFileSelectionController::LogToFile() const { return VirtualFileLogger().LogToFile(); }
+void TVirtualFileSelectionController::SetLogToFile(bool value) { VirtualFileLogger().SetLogToFile(value); }
+
+std::function<bool()> TVirtualFileSelectionController::AliveCheck() const {
+    return [alive = std::weak_ptr<int>(FAlive)] { return !alive.expired(); };
+}
+
+QString TVirtualFileSelectionController::KeyStatusText() const {
+    if (FWriteKey.isEmpty() || FReadKey.isEmpty())
+        return QStringLiteral("Set your access keys to see the logs stored in the cloud");
+    return {};
+}
+
+TPagingBar TVirtualFileSelectionController::PagingBar() const {
+    if (!FRoot) return cloud::PagingBar(TVirtualFileViewer());
+    return cloud::PagingBar(*FRoot);
+}
+
+void TVirtualFileSelectionController::RequestRegions() {
+    const auto alive = AliveCheck();
+    FRest.RequestRegions(
+        FRegionsURL, FRegions,
+        [this, alive] {
+            if (!alive()) return;
+            FStatusText.clear();
+            Changed(scStatus);
+            LoadConfig();
+        },
+        [this, alive](const QString& error) {
+            if (!alive()) return;
+            ReportRestError(error);
+            LoadConfig();
+        });
+}
+
+void TVirtualFileSelectionController::LoadConfig() {
+    try {
+        TVirtualFileLayout layout = cloud::LoadConfig(FConfigIniLocation, FConfigIniFileLocation, &FRegions,
+                                                      FConfigIniResourceName);
+        FRoot = std::move(layout.Root);
+        FCardHeight = layout.RowHeight;
+    } catch (const std::exception& e) {
+        VirtualFileLogger().Log(QString::fromUtf8(e.what()));
+        FRoot = std::make_unique<TVirtualFileViewer>();
+    }
+    FHeadersBuilt = false;
+    Changed(scLayout);
+    SelectRegionAfterLayout();
+}
+
+void TVirtualFileSelectionController::SelectRegionAfterLayout() {
+    FRegionEntries = FRegions.RegionNames();
+    FRegionIndex = FRegionEntries.isEmpty() ? -1 : 0;
+    if (!FDefaultRegionName.isEmpty()) {
+        FRegions.SelectRegion(FDefaultRegionName);
+        const int index = static_cast<int>(FRegionEntries.indexOf(FDefaultRegionName));
+        if (index >= 0) FRegionIndex = index;
+    } else if (!FRegionEntries.isEmpty()) {
+        FRegions.SelectRegion(FRegionEntries.first());
+    }
+    Changed(scRegions);
+    RegionComboChange(FRegionEntries.value(FRegionIndex));
+}
+
+void TVirtualFileSelectionController::RequestApplicationIds() {
+    const TCloudIntegrationRegion* region = FRegions.GetCurrentRegion();
+    if (!region) {
+        VirtualFileLogger().Log(QStringLiteral("Region undefined"));
+        return;
+    }
+    const auto alive = AliveCheck();
+    FRest.RequestApplicationIds(
+        region->RestApiRootUrl(), FWriteKey, FReadKey,
+        [this, alive](const QStringList& ids) {
+            if (!alive()) return;
+            FAppIdEntries = QStringList{kAllAppIds} + ids;
+            FAppIdIndex = 0;
+            FActiveAppId = kAllAppIds;
+            Changed(scAppIds);
+        },
+        [alive](const QString& error) {
+            if (alive()) VirtualFileLogger().Log(error);
+        });
+}
+
+void TVirtualFileSelectionController::Refresh() {
+    if (!FUpdating) RequestVirtualFiles();
+}
+
+void TVirtualFileSelectionController::RequestVirtualFiles() {
+    Changed(scUnmark);
+    const TCloudIntegrationRegion* region = FRegions.GetCurrentRegion();
+    if (!region) {
+        VirtualFileLogger().Log(QStringLiteral("Region undefined"));
+        return;
+    }
+    if (!FRoot) return; // no layout yet: no page size to ask with
+    TVirtualFilesQuery query;
+    try {
+        query.Page = FPageNumberToGetFromRestApi;
+        query.Size = FRoot->PageSize;
+        if (FAppIdIndex > 0) query.AppId = FAppIdEntries.value(FAppIdIndex);
+        query.MinTimestamp = FMinTimestamp;
+        query.MaxTimestamp = FMaxTimestamp;
+        query.ChipParameters = FChips.Parameters();
+        query.Orders = OrderParameters(*FRoot, FHeadersBuilt);
+    } catch (const std::exception& e) {
+        VirtualFileLogger().Log(QString::fromUtf8(e.what()));
+        return;
+    }
+    const auto alive = AliveCheck();
+    FRest.RequestVirtualFiles(
+        region->RestApiRootUrl(), FWriteKey, FReadKey, query,
+        [this, alive](const TVirtualFilesPage& page) {
+            if (!alive() || !FRoot) return;
+            FStatusText.clear();
+            FUpdating = true;
+            ApplyVirtualFilesPage(*FRoot, page);
+            FHeadersBuilt = true;
+            FUpdating = false;
+            Changed(scPage | scStatus);
+        },
+        [this, alive](const QString& error) {
+            if (!alive()) return;
+            Changed(scUnmark);
+            ReportRestError(error);
+        });
+}
+
+void TVirtualFileSelectionController::ReportRestError(const QString& text) {
+    FStatusText = text;
+    VirtualFileLogger().Log(text);
+    Changed(scStatus);
+    if (FOnCloudRequestError) FOnCloudRequestError(text);
+}
+
+void TVirtualFileSelectionController::RegionComboChange(const QString& text) {
+    if (text == FActiveRegion) return;
+    FActiveRegion = text;
+    FRegionIndex = static_cast<int>(FRegionEntries.indexOf(text));
+    FRegions.SelectRegion(text);
+    RequestApplicationIds();
+    FPageNumberToGetFromRestApi = 1;
+    Refresh();
+}
+
+void TVirtualFileSelectionController::AppIdComboChange(int index) {
+    const QString text = FAppIdEntries.value(index);
+    FAppIdIndex = index;
+    if (text == FActiveAppId) return;
+    FActiveAppId = text;
+    FPageNumberToGetFromRestApi = 1;
+    Refresh();
+}
+
+void TVirtualFileSelectionController::TimeComboChange(int index) {
+    const QString text = TimeSelectorEntries().value(index);
+    FTimeIndex = index;
+    if (text == FActiveTime) return;
+    FActiveTime = text;
+    const TTimeRange range = TimeRangeForIndex(index, FClock());
+    FMinTimestamp = range.Min;
+    FMaxTimestamp = range.Max;
+    FPageNumberToGetFromRestApi = 1;
+    Refresh();
+}
+
+void TVirtualFileSelectionController::PagingButton(TPagingButton button) {
+    if (!FRoot) return;
+    bool changed = false;
+    const int32_t page = PageAfterButton(*FRoot, button, changed);
+    if (!changed) return;
+    FPageNumberToGetFromRestApi = page;
+    Refresh();
+}
+
+bool TVirtualFileSelectionController::AddChip(TVirtualFileItem& item, const QString& text,
+                                              const QString& truncatedText, int32_t height) {
+    if (!FChips.Add(item, text, truncatedText, height)) return false;
+    Changed(scChips);
+    FPageNumberToGetFromRestApi = 1;
+    Refresh();
+    return true;
+}
+
+void TVirtualFileSelectionController::RemoveChip(int index) {
+    if (index < 0 || index >= FChips.Count()) return;
+    FChips.Remove(index);
+    Changed(scChips);
+    FPageNumberToGetFromRestApi = 1;
+    Refresh();
+}
+
+bool TVirtualFileSelectionController::ResetFilters() {
+    if (!ResetChangesFilters(FAppIdIndex, FTimeIndex, FChips.Count())) return false;
+    FChips.Clear();
+    FAppIdIndex = FAppIdEntries.isEmpty() ? -1 : 0;
+    FTimeIndex = 0;
+    FActiveAppId.clear();
+    FActiveTime.clear();
+    FMinTimestamp.reset();
+    FMaxTimestamp.reset();
+    Changed(scChips | scSelectors);
+    FPageNumberToGetFromRestApi = 1;
+    Refresh();
+    return true;
+}
+
+void TVirtualFileSelectionController::SortHeaderClick(TVirtualFileItem& item) {
+    item.SortDirection = NextSortDirection(item.SortDirection);
+    Changed(scSort);
+    FPageNumberToGetFromRestApi = 1;
+    Refresh();
+}
+
+bool TVirtualFileSelectionController::AccessKeysConfirmed(const QString& writeKey, const QString& readKey) {
+    if (writeKey == FWriteKey && readKey == FReadKey) return false;
+    FWriteKey = writeKey;
+    FReadKey = readKey;
+    Changed(scKeys);
+    ResetFilters();
+    RequestApplicationIds();
+    Refresh();
+    if (FOnViewerAccessKeysChanged) FOnViewerAccessKeysChanged(FWriteKey, FReadKey);
+    return true;
+}
+
+void TVirtualFileSelectionController::CardDoubleClick(int record, TVirtualFileItem* item, int32_t height) {
+    TVirtualFileDataSet* data = DataSet();
+    if (!data || !data->MoveTo(record)) return;
+    if (item && item->ItemLook != vfilDefault) {
+        AddChip(*item, item->GetText(), item->GetTruncatedText(FMaxChars), height);
+        return;
+    }
+    if (FOnViewerCardDoubleClick) FOnViewerCardDoubleClick(item);
+}
+
+QString TVirtualFileSelectionController::CurrentFileId() const {
+    const TVirtualFileDataSet* data = DataSet();
+    return data ? data->FieldText(QStringLiteral("Id")) : QString();
+}
+
+} // namespace cloud

@@ -1,0 +1,623 @@
+#include "ui/CloudIntegrationFormUnit.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindowStateChangeEvent>
+
+#include "cloud/VirtualFileCardGeometryUnit.h"
+#include "console/AppearanceColorsUnit.h"
+#include "console/ConfigUnit.h"
+#include "console/ConsoleError.h"
+#include "console/SelfLogHookUnit.h"
+#include "inhouse/OstrelOSCompatUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/ConfiguratorUnit.h"
+#include "ui/VirtualFileCardViewerUnit.h"
+
+namespace ui {
+
+using namespace cloud;
+
+namespace {
+
+constexpr int kTopPanelHeight = 135;
+constexpr int kBottomPanelHeight = 28;
+constexpr int kMarkStripWidth = 10;
+
+QLabel* PlainLabel(QWidget* parent, const QString& name, const QString& text = {}) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QToolButton* PageButton(QWidget* parent, const QString& name, const QString& text) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setFixedSize(25, 21);
+    return button;
+}
+
+// The refresh glyph, drawn for the browser: an open circle with an arrow head.
+QIcon RefreshGlyph(const QColor& color) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2.2));
+    painter.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(QPolygonF({QPointF(13, 1), QPointF(19, 4.5), QPointF(13, 8.5)}));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// The access keys dialog.
+
+TAccessKeysDialog::TAccessKeysDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AccessKeysDialog"));
+    setWindowTitle(QStringLiteral("Cloud Access Keys"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+    setFixedSize(448, 117);
+    auto* label1 = PlainLabel(this, QStringLiteral("Label1"), QStringLiteral("Write Key"));
+    auto* label2 = PlainLabel(this, QStringLiteral("Label2"), QStringLiteral("Read Key"));
+    FEdit1 = new QLineEdit(this);
+    FEdit1->setObjectName(QStringLiteral("Edit1"));
+    FEdit2 = new QLineEdit(this);
+    FEdit2->setObjectName(QStringLiteral("Edit2"));
+    for (QLineEdit* edit : {FEdit1, FEdit2}) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    label1->setGeometry(12, 14, 70, 21);
+    FEdit1->setGeometry(76, 12, 360, 23);
+    label2->setGeometry(12, 45, 70, 21);
+    FEdit2->setGeometry(76, 43, 360, 23);
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("BottomPanel"));
+    bottom->setGeometry(0, 117 - 41, 448, 41);
+    auto* ok = new QPushButton(QStringLiteral("OK"), bottom);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    ok->setGeometry(448 - 12 - 75 - 6 - 75, 8, 75, 25);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), bottom);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    cancel->setGeometry(448 - 12 - 75, 8, 75, 25);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FEdit1, &QLineEdit::textEdited, this, [this](const QString& text) { FWriteKey = text; });
+    connect(FEdit2, &QLineEdit::textEdited, this, [this](const QString& text) { FReadKey = text; });
+}
+
+void TAccessKeysDialog::SetWriteKey(const QString& value) {
+    FWriteKey = value;
+    FEdit1->setText(value);
+}
+
+void TAccessKeysDialog::SetReadKey(const QString& value) {
+    FReadKey = value;
+    FEdit2->setText(value);
+}
+
+// The filter strip.
+
+TVirtualFileSelectionViewerFilter::TVirtualFileSelectionViewerFilter(TVirtualFileSelectionController& controller,
+                                                                     QWidget* parent)
+    : QWidget(parent), FController(controller) {
+    setObjectName(QStringLiteral("FilterViewer"));
+}
+
+void TVirtualFileSelectionViewerFilter::LayoutChips() {
+    for (QToolButton* button : FCrossButtons) delete button;
+    FCrossButtons.clear();
+    const TVirtualFileFilterChips& chips = FController.Chips();
+    std::vector<QSize> sizes;
+    for (int i = 0; i < chips.Count(); ++i) {
+        const TVirtualFileFilterChip& chip = chips.Chip(i);
+        sizes.emplace_back(AutoSizedWidth(*chip.Item, chip.TruncatedText, true), chip.Height);
+    }
+    FRects = cloud::ChipRects(sizes, height());
+    QFont crossFont(QStringLiteral("Terminal"));
+    crossFont.setPointSize(12);
+    for (int i = 0; i < chips.Count(); ++i) {
+        auto* cross = new QToolButton(this);
+        cross->setObjectName(QStringLiteral("FilterChipCross%1").arg(i));
+        cross->setAutoRaise(true);
+        cross->setText(QStringLiteral("x"));
+        cross->setFont(crossFont);
+        cross->setToolTip(QStringLiteral("Remove this filter"));
+        cross->setGeometry(ChipCrossRect(FRects[static_cast<size_t>(i)]).translated(-FOffset, 0));
+        connect(cross, &QToolButton::clicked, this, [this, i] {
+            // The strip is rebuilt by the change; leave this button's handler first.
+            QMetaObject::invokeMethod(this, [this, i] { FController.RemoveChip(i); }, Qt::QueuedConnection);
+        });
+        cross->show();
+        FCrossButtons.push_back(cross);
+    }
+    update();
+}
+
+void TVirtualFileSelectionViewerFilter::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const TVirtualFileFilterChips& chips = FController.Chips();
+    for (int i = 0; i < chips.Count() && i < static_cast<int>(FRects.size()); ++i) {
+        const TVirtualFileFilterChip& chip = chips.Chip(i);
+        PaintCardItem(painter, *chip.Item, FRects[static_cast<size_t>(i)].translated(-FOffset, 0), chip.TruncatedText,
+                      true);
+    }
+}
+
+void TVirtualFileSelectionViewerFilter::wheelEvent(QWheelEvent* event) {
+    const int contentWidth = FRects.empty() ? 0 : FRects.back().right() + 1;
+    const int notches = event->angleDelta().y() / 120;
+    FOffset = std::clamp(FOffset - 50 * notches, 0, std::max(0, contentWidth - width()));
+    LayoutChips();
+    event->accept();
+}
+
+void TVirtualFileSelectionViewerFilter::resizeEvent(QResizeEvent*) { LayoutChips(); }
+
+// The selection viewer.
+
+TVirtualFileSelectionViewer::TVirtualFileSelectionViewer(QWidget* parent)
+    : QWidget(parent), FController(std::make_unique<TVirtualFileSelectionController>()) {
+    setObjectName(QStringLiteral("VirtualFileSelectionViewer"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    FPanelLeft = new QWidget(this);
+    FPanelLeft->setObjectName(QStringLiteral("PanelLeft"));
+    FPanelLeft->setFixedWidth(kMarkStripWidth);
+    FCardHoveringCell = new QFrame(FPanelLeft);
+    FCardSelectedCell = new QFrame(FPanelLeft);
+    FCardHoveringCell->setObjectName(QStringLiteral("CardHoveringCell"));
+    FCardSelectedCell->setObjectName(QStringLiteral("CardSelectedCell"));
+    for (QFrame* cell : {FCardHoveringCell, FCardSelectedCell}) {
+        cell->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        cell->setAutoFillBackground(true);
+        cell->hide();
+    }
+    auto* center = new QWidget(this);
+    center->setObjectName(QStringLiteral("PanelCenter"));
+    auto* panelRight = new QWidget(this);
+    panelRight->setObjectName(QStringLiteral("PanelRight"));
+    panelRight->setFixedWidth(kMarkStripWidth);
+    outer->addWidget(FPanelLeft);
+    outer->addWidget(center, 1);
+    outer->addWidget(panelRight);
+
+    auto* column = new QVBoxLayout(center);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    FPanelTop = new QWidget(center);
+    FPanelTop->setObjectName(QStringLiteral("PanelTop"));
+    FPanelTop->setFixedHeight(kTopPanelHeight);
+    FCardViewer = new TVirtualFileCardViewer(*FController, center);
+    FPanelBottom = new QWidget(center);
+    FPanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    FPanelBottom->setFixedHeight(kBottomPanelHeight);
+    column->addWidget(FPanelTop);
+    column->addWidget(FCardViewer, 1);
+    column->addWidget(FPanelBottom);
+
+    FColumnHeaders = new TVirtualFileCardColumnHeader(*FController, FPanelTop);
+    FKeyStatusLabel = PlainLabel(FPanelTop, QStringLiteral("KeyStatusLabel"));
+    FKeysButton = new QPushButton(QStringLiteral("Access Keys..."), FPanelTop);
+    FKeysButton->setObjectName(QStringLiteral("KeysButton"));
+    FKeysButton->setToolTip(QStringLiteral("Set the write key and the read key of your cloud account"));
+    FBevelSeparator = new QFrame(FPanelTop);
+    FBevelSeparator->setObjectName(QStringLiteral("BevelSeparator"));
+    FBevelSeparator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    FLabelRegion = PlainLabel(FPanelTop, QStringLiteral("LabelRegion"), QStringLiteral("Region"));
+    FLabelAppId = PlainLabel(FPanelTop, QStringLiteral("LabelAppId"), QStringLiteral("App ID"));
+    FLabelTime = PlainLabel(FPanelTop, QStringLiteral("LabelTime"), QStringLiteral("Time"));
+    FComboBoxRegion = new QComboBox(FPanelTop);
+    FComboBoxRegion->setObjectName(QStringLiteral("ComboBoxRegion"));
+    FComboBoxAppId = new QComboBox(FPanelTop);
+    FComboBoxAppId->setObjectName(QStringLiteral("ComboBoxAppId"));
+    FComboBoxTime = new QComboBox(FPanelTop);
+    FComboBoxTime->setObjectName(QStringLiteral("ComboBoxTime"));
+    FComboBoxTime->addItems(TimeSelectorEntries());
+    FLabelResetFilters = PlainLabel(FPanelTop, QStringLiteral("LabelResetFilters"), QStringLiteral("Reset"));
+    FLabelResetFilters->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FLabelResetFilters->setCursor(Qt::PointingHandCursor);
+    QFont link = FLabelResetFilters->font();
+    link.setUnderline(true);
+    FLabelResetFilters->setFont(link);
+    FLabelResetFilters->setStyleSheet(QStringLiteral("color: #2f6fd6;"));
+    FLabelResetFilters->installEventFilter(this);
+    FButtonRefresh = new QToolButton(FPanelTop);
+    FButtonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
+    FButtonRefresh->setToolTip(QStringLiteral("Refresh the list of files"));
+    FButtonRefresh->setIconSize(QSize(24, 24));
+    FButtonRefresh->setIcon(RefreshGlyph(palette().color(QPalette::ButtonText)));
+    FButtonConfig = new QToolButton(FPanelTop);
+    FButtonConfig->setObjectName(QStringLiteral("ButtonConfig"));
+    FButtonConfig->setText(QStringLiteral("Layout"));
+    FButtonConfig->setToolTip(QStringLiteral("Edit the card layout"));
+    FButtonConfig->hide();
+    FFilterViewer = new TVirtualFileSelectionViewerFilter(*FController, FPanelTop);
+
+    FLabelFileCount = PlainLabel(FPanelBottom, QStringLiteral("LabelFileCount"));
+    FLabelCurrentPage = PlainLabel(FPanelBottom, QStringLiteral("LabelCurrentPage"));
+    FLabelCurrentPage->setAlignment(Qt::AlignCenter);
+    FLabelStatus = PlainLabel(FPanelBottom, QStringLiteral("LabelStatus"));
+    FLabelStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FButtonFirst = PageButton(FPanelBottom, QStringLiteral("ButtonFirst"), QStringLiteral("<<"));
+    FButtonPrior = PageButton(FPanelBottom, QStringLiteral("ButtonPrior"), QStringLiteral("<"));
+    FButtonNext = PageButton(FPanelBottom, QStringLiteral("ButtonNext"), QStringLiteral(">"));
+    FButtonLast = PageButton(FPanelBottom, QStringLiteral("ButtonLast"), QStringLiteral(">>"));
+
+    TVirtualFileSelectionController& c = *FController;
+    connect(FKeysButton, &QPushButton::clicked, this, [this] { SetKeys(); });
+    connect(FButtonRefresh, &QToolButton::clicked, this, [&c] { c.Refresh(); });
+    connect(FButtonConfig, &QToolButton::clicked, this, [this] { EditLayout(); });
+    connect(FComboBoxRegion, &QComboBox::currentIndexChanged, this,
+            [this, &c] { c.RegionComboChange(FComboBoxRegion->currentText()); });
+    connect(FComboBoxAppId, &QComboBox::currentIndexChanged, this, [&c](int index) { c.AppIdComboChange(index); });
+    connect(FComboBoxTime, &QComboBox::currentIndexChanged, this, [&c](int index) { c.TimeComboChange(index); });
+    connect(FButtonFirst, &QToolButton::clicked, this, [&c] { c.PagingButton(pbFirst); });
+    connect(FButtonPrior, &QToolButton::clicked, this, [&c] { c.PagingButton(pbPrevious); });
+    connect(FButtonNext, &QToolButton::clicked, this, [&c] { c.PagingButton(pbNext); });
+    connect(FButtonLast, &QToolButton::clicked, this, [&c] { c.PagingButton(pbLast); });
+    c.SetOnChange([this](uint32_t what) { Changed(what); });
+    FCardViewer->SetOnMarksChanged([this] { PlaceMarks(); });
+    for (QWidget* panel : {static_cast<QWidget*>(FPanelTop), static_cast<QWidget*>(FPanelBottom),
+                           static_cast<QWidget*>(FCardViewer)})
+        panel->installEventFilter(this);
+    UpdateView();
+}
+
+TVirtualFileSelectionViewer::~TVirtualFileSelectionViewer() {
+    FController->SetOnChange(nullptr);
+    FCardViewer->SetOnMarksChanged(nullptr);
+}
+
+bool TVirtualFileSelectionViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FLabelResetFilters && event->type() == QEvent::MouseButtonRelease) {
+        FController->ResetFilters();
+        return true;
+    }
+    // The panels get their widths from the layout after this widget's own resize.
+    if (event->type() == QEvent::Resize) {
+        if (watched == FPanelTop || watched == FCardViewer) PlaceTopPanel();
+        if (watched == FPanelBottom) PlaceBottomPanel();
+        if (watched == FCardViewer) PlaceMarks();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TVirtualFileSelectionViewer::SetConfigIniLocation(TConfigIniLocation location) {
+    FController->SetConfigIniLocation(location);
+    FButtonConfig->setVisible(location == inifile);
+    PlaceTopPanel();
+}
+
+void TVirtualFileSelectionViewer::SetKeys() {
+    QString writeKey = FController->AccessWriteKey();
+    QString readKey = FController->AccessReadKey();
+    bool confirmed = false;
+    if (FKeysPrompt) {
+        confirmed = FKeysPrompt(writeKey, readKey);
+    } else {
+        TAccessKeysDialog dialog(window());
+        dialog.SetWriteKey(writeKey);
+        dialog.SetReadKey(readKey);
+        confirmed = dialog.exec() == QDialog::Accepted;
+        writeKey = dialog.WriteKey();
+        readKey = dialog.ReadKey();
+    }
+    if (confirmed) FController->AccessKeysConfirmed(writeKey, readKey);
+}
+
+void TVirtualFileSelectionViewer::EditLayout() {
+    const QString fileName = FController->ConfigIniFileLocation();
+    bool confirmed = false;
+    if (FDesignerPrompt) {
+        confirmed = FDesignerPrompt(fileName);
+    } else {
+        TConfigurator designer(window());
+        designer.LoadFromFile(fileName);
+        designer.SetTargetFileName(fileName);
+        confirmed = designer.exec() == QDialog::Accepted;
+    }
+    if (confirmed) FController->Refresh();
+}
+
+void TVirtualFileSelectionViewer::Changed(uint32_t what) {
+    TVirtualFileSelectionController& c = *FController;
+    if (what & scUnmark) {
+        FCardViewer->UnHoverAllCards();
+        FCardViewer->UnSelectAllCards();
+    }
+    if (what & scRegions) {
+        const QSignalBlocker block(FComboBoxRegion);
+        FComboBoxRegion->clear();
+        FComboBoxRegion->addItems(c.RegionEntries());
+        FComboBoxRegion->setCurrentIndex(c.RegionIndex());
+    }
+    if (what & scAppIds) {
+        const QSignalBlocker block(FComboBoxAppId);
+        FComboBoxAppId->clear();
+        FComboBoxAppId->addItems(c.AppIdEntries());
+        FComboBoxAppId->setCurrentIndex(c.AppIdIndex());
+    }
+    if (what & scSelectors) {
+        const QSignalBlocker blockApp(FComboBoxAppId);
+        const QSignalBlocker blockTime(FComboBoxTime);
+        FComboBoxAppId->setCurrentIndex(c.AppIdIndex());
+        FComboBoxTime->setCurrentIndex(c.TimeIndex());
+    }
+    if (what & (scLayout | scPage)) {
+        if (const TVirtualFileViewer* root = c.Root()) {
+            QPalette palette = FCardViewer->viewport()->palette();
+            palette.setColor(QPalette::Window, inhouse::ToQColor(root->BackgroundColor));
+            FCardViewer->viewport()->setPalette(palette);
+        }
+        FCardViewer->BuildCards();
+        FColumnHeaders->BuildHeaders();
+    }
+    if (what & scSort) FColumnHeaders->UpdateSortStates();
+    if (what & scChips) FFilterViewer->LayoutChips();
+    if (what & scStatus) FLabelStatus->setText(c.StatusText());
+    UpdateView();
+}
+
+void TVirtualFileSelectionViewer::UpdateView() {
+    const TVirtualFileSelectionController& c = *FController;
+    FKeyStatusLabel->setText(c.KeyStatusText());
+    const TPagingBar bar = c.PagingBar();
+    FLabelFileCount->setText(bar.FileCount);
+    FLabelCurrentPage->setText(bar.CurrentPage);
+    FButtonFirst->setEnabled(bar.FirstEnabled);
+    FButtonPrior->setEnabled(bar.PriorEnabled);
+    FButtonNext->setEnabled(bar.NextEnabled);
+    FButtonLast->setEnabled(bar.LastEnabled);
+    PlaceBottomPanel();
+}
+
+void TVirtualFileSelectionViewer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceTopPanel();
+    PlaceBottomPanel();
+    PlaceMarks();
+}
+
+void TVirtualFileSelectionViewer::PlaceTopPanel() {
+    const int w = FPanelTop->width();
+    FKeyStatusLabel->setGeometry(3, 17, std::max(0, w - 3 - 100 - 3 - 10), 20);
+    FKeysButton->setGeometry(w - 3 - 100, 12, 100, 27);
+    FBevelSeparator->setGeometry(0, 49, w, 2);
+    FLabelRegion->setGeometry(3, 59, 140, 16);
+    FComboBoxRegion->setGeometry(3, 77, 140, 25);
+    FLabelAppId->setGeometry(153, 59, 100, 16);
+    FComboBoxAppId->setGeometry(153, 77, 100, 25);
+    FLabelTime->setGeometry(263, 59, 90, 16);
+    FComboBoxTime->setGeometry(263, 77, 90, 25);
+    FButtonRefresh->setGeometry(w - 3 - 35, 64, 35, 35);
+    // With a layout file the layout button sits left of refresh, and the link moves along.
+    const int buttonsLeft = FButtonConfig->isVisible() ? w - 3 - 35 - 5 - 47 : w - 3 - 35;
+    if (FButtonConfig->isVisible()) FButtonConfig->setGeometry(buttonsLeft, 64, 47, 35);
+    const int resetRight = std::min(w - 3 - 45, buttonsLeft - 10);
+    FLabelResetFilters->setGeometry(resetRight - 80, 77, 80, 25);
+    const int filterLeft = 263 + 90 + 10;
+    FFilterViewer->setGeometry(filterLeft, 49 + 2 + 16, std::max(0, resetRight - 80 - 10 - filterLeft),
+                               kTopPanelHeight - 21 - (49 + 2 + 16));
+    FColumnHeaders->setGeometry(0, kTopPanelHeight - 20, w, 20);
+    FColumnHeaders->ArrangeHeaders(FCardViewer->width());
+}
+
+void TVirtualFileSelectionViewer::PlaceBottomPanel() {
+    const int w = FPanelBottom->width();
+    const int half = w / 2;
+    FLabelFileCount->setGeometry(3, 6, std::max(0, half - 25 - 70 - 10), 16);
+    FLabelCurrentPage->setGeometry(half - 60, 6, 120, 16);
+    FButtonFirst->move(half - 25 - 70, 3);
+    FButtonPrior->move(half - 70 + 3, 3);
+    FButtonLast->move(half + 70, 3);
+    FButtonNext->move(half + 70 - 3 - 25, 3);
+    const int statusLeft = half + 70 + 25 + 10;
+    FLabelStatus->setGeometry(statusLeft, 0, std::max(0, w - statusLeft - 3), kBottomPanelHeight);
+}
+
+void TVirtualFileSelectionViewer::PlaceMarks() {
+    const TVirtualFileViewer* root = FController->Root();
+    const int viewHeight = FCardViewer->viewport()->height();
+    const auto place = [&](QFrame* cell, int card, TVlColor color) {
+        if (card < 0 || !root) {
+            cell->hide();
+            return;
+        }
+        const QRect rect = FCardViewer->CardRectInView(card);
+        const TMarkPlace mark = MarkPlace(rect.top(), rect.height(), viewHeight, kTopPanelHeight);
+        QPalette palette = cell->palette();
+        palette.setColor(QPalette::Window, inhouse::ToQColor(color));
+        cell->setPalette(palette);
+        cell->setGeometry(0, mark.Top, kMarkStripWidth - 1, mark.Height);
+        cell->setVisible(mark.Height > 0);
+    };
+    place(FCardHoveringCell, FCardViewer->HoveredCard(), root ? root->HoverColor : clScrollBar);
+    place(FCardSelectedCell, FCardViewer->SelectedCard(), root ? root->SelectedColor : clActiveCaption);
+    // The selection mark stays in front where both meet.
+    FCardSelectedCell->raise();
+}
+
+// The window.
+
+TCloudIntegrationForm::TCloudIntegrationForm(console::TConfigFile& config, QWidget* parent)
+    : QWidget(parent, Qt::Window), FConfig(config) {
+    setObjectName(QStringLiteral("CloudIntegrationForm"));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPointSize(9);
+    setFont(font);
+    resize(946, 422);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FViewer = new TVirtualFileSelectionViewer(this);
+    layout->addWidget(FViewer);
+
+    TVirtualFileSelectionController& c = FViewer->Controller();
+    c.SetMaximumCharsInCaption(20);
+    c.SetRegionsURL(QUrl(config.GetStringOption(QStringLiteral("CloudIntegration"), kRegionsUrlKey, kDefaultRegionsUrl)));
+    c.SetAccessWriteKey(config.WriteKey());
+    c.SetAccessReadKey(config.ReadKey());
+    FViewer->SetConfigIniLocation(resource);
+    c.SetConfigIniResourceName(QStringLiteral("cbconfig"));
+    c.SetLogToFile(false);
+    c.SetDefaultRegionName(config.RegionName());
+    c.Regions().SetOnCurrentRegionChanged([this, &c] {
+        FConfig.SetRegionName(c.Regions().CurrentRegionName());
+        c.SetDefaultRegionName(FConfig.RegionName());
+        try {
+            FConfig.SaveToFile();
+        } catch (const std::exception& e) {
+            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+        }
+    });
+    FViewer->UpdateView();
+}
+
+void TCloudIntegrationForm::RequestRegions() { FViewer->Controller().RequestRegions(); }
+
+void TCloudIntegrationForm::SetLoadingCaption(const QString& caption) {
+    setWindowTitle(caption.isEmpty() ? QString::fromLatin1(kCaption)
+                                     : QString::fromLatin1(kCaption) + QStringLiteral(" - ") + caption);
+}
+
+void TCloudIntegrationForm::Restore() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    FIsMinimized = false;
+    show();
+    raise();
+    activateWindow();
+}
+
+void TCloudIntegrationForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) FIsMinimized = windowState() & Qt::WindowMinimized;
+    QWidget::changeEvent(event);
+}
+
+TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWidget* parent)
+    : QWidget(parent, Qt::Window), FConfig(config), FDefaultRegionName(config.RegionName()) {
+    setObjectName(QStringLiteral("CloudIntegrationForm2"));
+    setWindowTitle(QStringLiteral("Cloud Browser"));
+    resize(946, 422);
+    auto* layout = new QVBoxLayout(this);
+    auto* toolbar = new QHBoxLayout;
+    auto* refresh = new QToolButton(this);
+    refresh->setObjectName(QStringLiteral("actRefresh"));
+    refresh->setText(QStringLiteral("Refresh"));
+    auto* keys = new QToolButton(this);
+    keys->setObjectName(QStringLiteral("actKeys"));
+    keys->setText(QStringLiteral("Access Keys"));
+    auto* reset = new QToolButton(this);
+    reset->setObjectName(QStringLiteral("actResetFilters"));
+    reset->setText(QStringLiteral("Reset Filters"));
+    for (QToolButton* button : {refresh, keys, reset}) toolbar->addWidget(button);
+    toolbar->addStretch(1);
+    layout->addLayout(toolbar);
+    auto* filters = new QHBoxLayout;
+    FRegionCombo = new QComboBox(this);
+    FRegionCombo->setObjectName(QStringLiteral("RegionCombo"));
+    auto* appIds = new QComboBox(this);
+    appIds->setObjectName(QStringLiteral("AppIDCombo"));
+    auto* times = new QComboBox(this);
+    times->setObjectName(QStringLiteral("TimeCombo"));
+    times->addItems(TimeSelectorEntries());
+    const std::pair<const char*, QComboBox*> boxes[] = {{"Region", FRegionCombo}, {"AppID", appIds}, {"Time", times}};
+    for (const auto& [caption, box] : boxes) {
+        auto* group = new QVBoxLayout;
+        group->addWidget(PlainLabel(this, QStringLiteral("Label") + QLatin1String(caption), QLatin1String(caption)));
+        group->addWidget(box);
+        filters->addLayout(group);
+    }
+    filters->addStretch(1);
+    layout->addLayout(filters);
+    auto* grid = new QFrame(this);
+    grid->setObjectName(QStringLiteral("FileGrid"));
+    grid->setFrameStyle(QFrame::StyledPanel);
+    grid->setMinimumHeight(101);
+    layout->addWidget(grid, 1);
+    FStatus = PlainLabel(this, QStringLiteral("StatusBar"));
+    layout->addWidget(FStatus);
+    // Only the regions request works here; the other commands leave a note.
+    for (QToolButton* button : {refresh, keys, reset})
+        connect(button, &QToolButton::clicked, this, [button] {
+            console::SelfLog(console::skMessage, button->objectName() + QStringLiteral(" has no effect here"));
+        });
+    connect(FRegionCombo, &QComboBox::currentIndexChanged, this, [this] { RegionComboChange(); });
+    FRegions.SetOnCurrentRegionChanged([this] {
+        FConfig.SetRegionName(FRegions.CurrentRegionName());
+        FDefaultRegionName = FConfig.RegionName();
+        try {
+            FConfig.SaveToFile();
+        } catch (const std::exception& e) {
+            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+        }
+    });
+}
+
+QString TCloudIntegrationForm2::StatusText() const { return FStatus->text(); }
+
+void TCloudIntegrationForm2::RequestRegions() {
+    const QUrl url(FConfig.GetStringOption(QStringLiteral("CloudIntegration"), kRegionsUrlKey, kDefaultRegionsUrl));
+    const std::weak_ptr<int> alive = FAlive;
+    FRest.RequestRegions(
+        url, FRegions,
+        [this, alive] {
+            if (alive.expired()) return;
+            FStatus->clear();
+            RefillRegionCombo();
+        },
+        [this, alive](const QString& error) {
+            if (alive.expired()) return;
+            FStatus->setText(error);
+            console::SelfLog(console::skError, error);
+            RefillRegionCombo();
+        });
+}
+
+void TCloudIntegrationForm2::RefillRegionCombo() {
+    const QStringList names = FRegions.RegionNames();
+    {
+        const QSignalBlocker block(FRegionCombo);
+        FRegionCombo->clear();
+        FRegionCombo->addItems(names);
+        const int index = static_cast<int>(names.indexOf(FDefaultRegionName));
+        FRegionCombo->setCurrentIndex(index >= 0 ? index : (names.isEmpty() ? -1 : 0));
+    }
+    RegionComboChange();
+}
+
+void TCloudIntegrationForm2::RegionComboChange() {
+    const QString text = FRegionCombo->currentText();
+    if (text == FActiveRegion) return;
+    FActiveRegion = text;
+    FRegions.SelectRegion(text);
+    FPageNumberToGetFromRestApi = 1; // no query follows in this window
+}
+
+void InstallCloudBrowserColors(const TAppearanceManager& manager) {
+    QPointer<const TAppearanceManager> m(&manager);
+    CloudBrowserAppearance().SetColorHook([m](const QString& name) -> varlo::TVlColor {
+        return m ? console::AppearanceColorByName(m->Colors(), name) : 0;
+    });
+}
+
+} // namespace ui

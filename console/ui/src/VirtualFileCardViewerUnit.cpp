@@ -1,0 +1,402 @@
+#include "ui/VirtualFileCardViewerUnit.h"
+
+#include <QLabel>
+#include <algorithm>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include "cloud/VirtualFileCardGeometryUnit.h"
+#include "inhouse/OstrelOSCompatUnit.h"
+
+namespace ui {
+
+using namespace cloud;
+
+inhouse::TAppearanceHooks& CloudBrowserAppearance() {
+    static inhouse::TAppearanceHooks hooks;
+    return hooks;
+}
+
+QFont CardItemFont(const TVirtualFileItem& item) {
+    QFont font;
+    if (!item.Font.Name.isEmpty()) font.setFamily(item.Font.Name);
+    if (item.Font.Size > 0) font.setPointSize(item.Font.Size);
+    font.setBold(item.Font.Style & fsBold);
+    font.setItalic(item.Font.Style & fsItalic);
+    font.setUnderline(item.Font.Style & fsUnderline);
+    font.setStrikeOut(item.Font.Style & fsStrikeOut);
+    return font;
+}
+
+int AutoSizedWidth(const TVirtualFileItem& item, const QString& text, bool inFilterStrip) {
+    const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
+    return margins.Left + QFontMetrics(CardItemFont(item)).horizontalAdvance(text) + margins.Right;
+}
+
+void PaintCardItem(QPainter& painter, const TVirtualFileItem& item, const QRect& rect, const QString& text,
+                   bool inFilterStrip) {
+    painter.save();
+    painter.translate(rect.topLeft());
+    const int w = rect.width(), h = rect.height();
+    if (item.ItemLook != vfilDefault) {
+        const QColor background =
+            inhouse::ToQColor(CloudBrowserAppearance().Color(QStringLiteral("FormBackgroundColor"), inhouse::clBtnFace));
+        painter.fillRect(0, 0, w, h, background);
+        const std::vector<QPoint> outline = FramePolygon(item.ItemLook, w, h);
+        painter.setPen(inhouse::ToQColor(item.FrameBorderColor));
+        painter.setBrush(inhouse::ToQColor(item.FrameFillColor));
+        painter.drawPolygon(outline.data(), static_cast<int>(outline.size()));
+        if (item.ItemLook == vfilFrameTag) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(background);
+            painter.drawEllipse(TagHole(h));
+        }
+    }
+    const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
+    const QRect textRect(margins.Left, 0, w - margins.Left - margins.Right, h);
+    const Qt::Alignment horizontal = item.Alignment == 0   ? Qt::AlignLeft
+                                     : item.Alignment == 1 ? Qt::AlignRight
+                                                           : Qt::AlignHCenter;
+    painter.setFont(CardItemFont(item));
+    painter.setPen(inhouse::ToQColor(item.Font.Color));
+    painter.setClipRect(0, 0, w, h);
+    painter.drawText(textRect, static_cast<int>(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    painter.restore();
+}
+
+TVirtualFileCardViewer::TVirtualFileCardViewer(TVirtualFileSelectionController& controller, QWidget* parent)
+    : QAbstractScrollArea(parent), FController(controller) {
+    setObjectName(QStringLiteral("VirtualFileCardViewer"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TCardStrip TVirtualFileCardViewer::Strip() const {
+    const TVirtualFileViewer* root = FController.Root();
+    if (!root) return {};
+    return CardStrip(*root, width(), FController.CardHeight(), CardCount());
+}
+
+void TVirtualFileCardViewer::BuildCards() {
+    FSlots.clear();
+    FCards.clear();
+    FHovered = FSelected = -1;
+    if (const TVirtualFileViewer* root = FController.Root()) {
+        for (int c = 0; c < root->ColumnCount(); ++c) {
+            const TVirtualFileColumn* column = root->GetColumn(c);
+            for (int r = 0; r < column->RowCount(); ++r) {
+                const TVirtualFileRow* row = column->GetRow(r);
+                for (int i = 0; i < row->ItemCount(); ++i)
+                    FSlots.push_back({row->GetItem(i), c, r, i, CardItemFont(*row->GetItem(i))});
+            }
+        }
+        const TVirtualFileDataSet* data = FController.DataSet();
+        FCards.resize(static_cast<size_t>(data ? data->RecordCount() : 0));
+    }
+    ArrangeCards();
+    MarksChanged();
+}
+
+void TVirtualFileCardViewer::ArrangeCards() {
+    FRowRects.clear();
+    FColumnX.clear();
+    const TVirtualFileViewer* root = FController.Root();
+    if (root && FController.CardHeight() > 0) {
+        const std::vector<int32_t> widths = ColumnWidths(*root, CardWidth(*root, width()));
+        int x = 0;
+        for (int c = 0; c < root->ColumnCount(); ++c) {
+            FColumnX.push_back(x);
+            FRowRects.push_back(RowRects(*root->GetColumn(c), widths[static_cast<size_t>(c)], FController.CardHeight()));
+            x += widths[static_cast<size_t>(c)];
+        }
+    }
+    for (TCard& card : FCards) card.Ready = false;
+    UpdateScrollRange();
+    viewport()->update();
+}
+
+void TVirtualFileCardViewer::UpdateScrollRange() {
+    const TCardStrip strip = Strip();
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(std::max(1, (strip.Height + strip.Space) / 4));
+    verticalScrollBar()->setRange(0, std::max(0, strip.ContentHeight() - viewport()->height()));
+}
+
+void TVirtualFileCardViewer::PrepareCard(int index) {
+    TCard& card = FCards[static_cast<size_t>(index)];
+    if (card.Ready) return;
+    TVirtualFileDataSet* data = FController.DataSet();
+    const int before = data->RecNo();
+    data->MoveTo(index);
+    const size_t n = FSlots.size();
+    card.Full.assign(n, QString());
+    card.Shown.assign(n, QString());
+    card.Visible.assign(n, false);
+    card.Rects.assign(n, QRect());
+    for (size_t s = 0; s < n; ++s) {
+        const TVirtualFileItem& item = *FSlots[s].Item;
+        card.Full[s] = item.GetText();
+        card.Shown[s] = IsFilterable(item) ? item.GetTruncatedText(FController.MaximumCharsInCaption()) : card.Full[s];
+        card.Visible[s] = ItemShown(item.ItemType, card.Shown[s], item.EmptyValue);
+    }
+    data->MoveTo(before);
+    card.Ready = true;
+    // Without a card height nothing has a place (and nothing is painted).
+    if (FRowRects.empty()) return;
+    // Rows in slot order: the slots of one row follow each other.
+    const TVirtualFileViewer& root = *FController.Root();
+    for (size_t s = 0; s < n;) {
+        const TSlot& first = FSlots[s];
+        const TVirtualFileRow& row = *root.GetColumn(first.Column)->GetRow(first.Row);
+        const QRect rowRect = FRowRects[static_cast<size_t>(first.Column)][static_cast<size_t>(first.Row)]
+                                  .translated(FColumnX[static_cast<size_t>(first.Column)], 0);
+        const size_t base = s;
+        const std::vector<QRect> rects = ItemRects(row, rowRect.width(), rowRect.height(), [&](int i, int32_t) {
+            const size_t slot = base + static_cast<size_t>(i);
+            return AutoSizedWidth(*FSlots[slot].Item, card.Shown[slot], false);
+        });
+        for (const QRect& rect : rects) card.Rects[s++] = rect.translated(rowRect.topLeft());
+    }
+}
+
+QRect TVirtualFileCardViewer::CardRectInView(int card) const {
+    if (card < 0 || card >= CardCount()) return {};
+    return Strip().Rect(card).translated(0, -verticalScrollBar()->value());
+}
+
+void TVirtualFileCardViewer::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const TVirtualFileViewer* root = FController.Root();
+    painter.fillRect(viewport()->rect(), inhouse::ToQColor(root ? root->BackgroundColor : clWindow));
+    FPaintedLastTime = 0;
+    if (!root || FController.CardHeight() <= 0) return;
+    const TCardStrip strip = Strip();
+    const int top = verticalScrollBar()->value();
+    const auto [first, last] = strip.VisibleRange(top, viewport()->height());
+    const QColor cardColor = inhouse::ToQColor(kContentBackgroundColor);
+    for (int i = first; i <= last; ++i) {
+        PrepareCard(i);
+        const TCard& card = FCards[static_cast<size_t>(i)];
+        const QRect rect = strip.Rect(i).translated(0, -top);
+        painter.fillRect(rect, cardColor);
+        for (size_t s = 0; s < FSlots.size(); ++s) {
+            if (!card.Visible[s]) continue;
+            PaintCardItem(painter, *FSlots[s].Item, card.Rects[s].translated(rect.topLeft()), card.Shown[s], false);
+        }
+        ++FPaintedLastTime;
+    }
+}
+
+std::pair<int, TVirtualFileItem*> TVirtualFileCardViewer::HitTest(QPoint point) {
+    const TCardStrip strip = Strip();
+    const QPoint content = point + QPoint(0, verticalScrollBar()->value());
+    const int index = strip.CardAt(content);
+    if (index < 0) return {-1, nullptr};
+    PrepareCard(index);
+    const TCard& card = FCards[static_cast<size_t>(index)];
+    const QPoint local = content - strip.Rect(index).topLeft();
+    for (size_t s = 0; s < FSlots.size(); ++s)
+        if (card.Visible[s] && card.Rects[s].contains(local)) return {index, FSlots[s].Item};
+    return {index, nullptr};
+}
+
+QString TVirtualFileCardViewer::ShownText(int index, const TVirtualFileItem* item) {
+    if (index < 0 || index >= CardCount()) return {};
+    PrepareCard(index);
+    for (size_t s = 0; s < FSlots.size(); ++s)
+        if (FSlots[s].Item == item) return FCards[static_cast<size_t>(index)].Shown[s];
+    return {};
+}
+
+QRect TVirtualFileCardViewer::ItemRectInView(int index, const TVirtualFileItem* item) {
+    if (index < 0 || index >= CardCount()) return {};
+    PrepareCard(index);
+    for (size_t s = 0; s < FSlots.size(); ++s)
+        if (FSlots[s].Item == item)
+            return FCards[static_cast<size_t>(index)].Rects[s].translated(CardRectInView(index).topLeft());
+    return {};
+}
+
+void TVirtualFileCardViewer::ScrollToCard(int card) {
+    if (card >= 0 && card < CardCount()) verticalScrollBar()->setValue(Strip().Top(card) - Strip().Space);
+}
+
+void TVirtualFileCardViewer::HoverCard(int card) {
+    if (card == FHovered) return;
+    FHovered = card;
+    MarksChanged();
+}
+
+void TVirtualFileCardViewer::SelectCard(int card) {
+    if (card == FSelected) return;
+    FSelected = card;
+    MarksChanged();
+}
+
+void TVirtualFileCardViewer::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    ArrangeCards();
+    MarksChanged();
+}
+
+void TVirtualFileCardViewer::scrollContentsBy(int, int) {
+    viewport()->update();
+    MarksChanged();
+}
+
+void TVirtualFileCardViewer::wheelEvent(QWheelEvent* event) {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(WheelScroll(bar->value(), event->angleDelta().y(), bar->maximum()));
+    event->accept();
+}
+
+void TVirtualFileCardViewer::mouseMoveEvent(QMouseEvent* event) {
+    HoverCard(HitTest(event->position().toPoint()).first);
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void TVirtualFileCardViewer::leaveEvent(QEvent* event) {
+    HoverCard(-1);
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+bool TVirtualFileCardViewer::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const auto [card, item] = HitTest(help->pos());
+    QString full;
+    if (item) {
+        const TCard& prepared = FCards[static_cast<size_t>(card)];
+        for (size_t s = 0; s < FSlots.size(); ++s)
+            if (FSlots[s].Item == item && prepared.Shown[s] != prepared.Full[s]) full = prepared.Full[s];
+    }
+    if (full.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        // Texts come from the service: escaped, so they show as they are.
+        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(full), viewport());
+    }
+    return true;
+}
+
+void TVirtualFileCardViewer::mouseDoubleClickEvent(QMouseEvent* event) {
+    const auto [card, item] = HitTest(event->position().toPoint());
+    if (card < 0) return;
+    int height = 0;
+    if (item) {
+        const TCard& prepared = FCards[static_cast<size_t>(card)];
+        for (size_t s = 0; s < FSlots.size(); ++s)
+            if (FSlots[s].Item == item) height = prepared.Rects[s].height();
+    }
+    const bool filterable = item && IsFilterable(*item);
+    FController.CardDoubleClick(card, item, height);
+    // The handler may have loaded another page meanwhile.
+    if (!filterable && card < CardCount()) SelectCard(card);
+}
+
+namespace {
+
+// The sort states' glyphs: a dash while unsorted, a triangle up or down.
+QIcon SortGlyph(TSortDirection direction, const QColor& color) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    if (direction == sdAsc) painter.drawPolygon(QPolygon({QPoint(2, 9), QPoint(10, 9), QPoint(6, 3)}));
+    else if (direction == sdDesc) painter.drawPolygon(QPolygon({QPoint(2, 3), QPoint(10, 3), QPoint(6, 9)}));
+    else painter.drawRect(3, 5, 6, 2);
+    return QIcon(pixmap);
+}
+
+const char* SortHint(TSortDirection direction) {
+    switch (direction) {
+    case sdAsc: return "Sorted ascending; click to sort descending";
+    case sdDesc: return "Sorted descending; click to sort ascending";
+    default: return "Not sorted; click to sort ascending";
+    }
+}
+
+} // namespace
+
+TVirtualFileCardColumnHeader::TVirtualFileCardColumnHeader(TVirtualFileSelectionController& controller,
+                                                           QWidget* parent)
+    : QWidget(parent), FController(controller) {
+    setObjectName(QStringLiteral("PanelColumnHeaders"));
+    setFixedHeight(20);
+}
+
+void TVirtualFileCardColumnHeader::BuildHeaders() {
+    for (QLabel* label : FCaptions) delete label;
+    for (auto& [item, button] : FItemHeaders) delete button;
+    FCaptions.clear();
+    FItemHeaders.clear();
+    const TVirtualFileViewer* root = FController.Root();
+    if (!root) return;
+    for (int c = 0; c < root->ColumnCount(); ++c) {
+        auto* caption = new QLabel(this);
+        caption->setTextFormat(Qt::PlainText);
+        caption->setObjectName(QStringLiteral("%1ColumnHeader%2").arg(objectName()).arg(c));
+        caption->setText(root->GetColumn(c)->Caption);
+        caption->show();
+        FCaptions.push_back(caption);
+        for (TVirtualFileItem* item : SortHeaderItems(*root->GetColumn(c))) {
+            auto* button = new QToolButton(this);
+            button->setObjectName(QStringLiteral("%1ItemHeader%2").arg(caption->objectName()).arg(FItemHeaders.size()));
+            button->setAutoRaise(true);
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            button->setLayoutDirection(Qt::RightToLeft); // the glyph right of the text
+            button->setText(item->FieldName());
+            connect(button, &QToolButton::clicked, this, [this, item] {
+                FController.SortHeaderClick(*item);
+                UpdateSortStates();
+            });
+            button->show();
+            FItemHeaders.emplace_back(item, button);
+        }
+    }
+    UpdateSortStates();
+    ArrangeHeaders(FClientWidth);
+}
+
+void TVirtualFileCardColumnHeader::UpdateSortStates() {
+    for (auto& [item, button] : FItemHeaders) {
+        button->setIcon(SortGlyph(item->SortDirection, palette().color(QPalette::ButtonText)));
+        button->setToolTip(QString::fromLatin1(SortHint(item->SortDirection)));
+    }
+}
+
+void TVirtualFileCardColumnHeader::ArrangeHeaders(int clientWidth) {
+    FClientWidth = clientWidth;
+    const TVirtualFileViewer* root = FController.Root();
+    if (!root || clientWidth <= 0) return;
+    const std::vector<QRect> columns = ColumnHeaderRects(*root, clientWidth, height());
+    for (size_t c = 0; c < FCaptions.size() && c < columns.size(); ++c) FCaptions[c]->setGeometry(columns[c]);
+    for (const THeaderPlace& place : ItemHeaderPlaces(*root, clientWidth, height()))
+        if (QToolButton* button = ItemHeader(place.Item)) {
+            // As wide as its text and glyph, so the glyph stays beside the field name.
+            QRect rect = place.Rect;
+            rect.setWidth(std::min(rect.width(), button->sizeHint().width()));
+            button->setGeometry(rect);
+            button->raise();
+        }
+}
+
+QToolButton* TVirtualFileCardColumnHeader::ItemHeader(const TVirtualFileItem* item) const {
+    for (const auto& [owner, button] : FItemHeaders)
+        if (owner == item) return button;
+    return nullptr;
+}
+
+} // namespace ui
