@@ -1,0 +1,436 @@
+#include "ui/MainCommandsUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "LibraryLogWriter.h"
+#include "WidgetTestApp.h"
+#include "console/ConfigUnit.h"
+#include "console/LogFileUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/ViewUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelPageControlUnit.h"
+#include "ui/EditUnit.h"
+#include "ui/FindUnit.h"
+#include "ui/GotoMethodUnit.h"
+#include "ui/MainUnit.h"
+#include "ui/ViewPickerUnit.h"
+
+namespace {
+
+using namespace console;
+using Form = ui::TMainForm;
+using Commands = ui::TMainCommands;
+
+class MainCommands : public ::testing::Test {
+protected:
+    MainCommands() {
+        WidgetTestApp();
+        FConfig = std::make_unique<TConfigFile>(FDir.filePath("Config.ini"), FDir.path());
+        FConfig->Load();
+        FConfig->SetTcpListenOnStartup(false);
+        FConfig->SetPipeListenOnStartup(false);
+        FForm = std::make_unique<Form>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
+        Cmd().SetDialogRunner([this](QDialog& dialog) {
+            ++FDialogsRun;
+            if (!FAnswer)
+                return int(QDialog::Rejected);
+            FAnswer(dialog);
+            return dialog.result();
+        });
+        Cmd().SetOnSearchDone([this](TViewSearch::TState state) {
+            FSearchStates.push_back(state);
+        });
+    }
+
+    Commands& Cmd() { return FForm->Commands(); }
+    QAction* Act(Commands::TCommandId id) { return Cmd().Action(id); }
+    TView& Active() { return *FForm->Project().ViewManager()->ActiveView(); }
+
+    // Entries as an application logs them, loaded into the console.
+    void Load(const QStringList& titles) {
+        const QString file = FDir.filePath(QString("log%1.vlg").arg(++FFiles));
+        test_support::WriteLibraryLog(file, titles);
+        TNoProgress progress;
+        TLogFiles(FForm->Project(), progress).LoadLogFile(file, false);
+    }
+    QStringList Titles(const TView& view) const {
+        QStringList titles;
+        for (TRowIndex r = 0; r < view.Rows().Count(); ++r)
+            titles << view.Rows().Entry(r)->Title();
+        return titles;
+    }
+    QStringList SavedTitles() {
+        const QString file = FDir.filePath("saved.vlg");
+        TNoProgress progress;
+        EXPECT_TRUE(TLogFiles(FForm->Project(), progress).SaveLogFile(file));
+        TProject other;
+        TLogFiles(other, progress).LoadLogFile(file, false);
+        QStringList titles;
+        for (int i = 0; i < other.Packets().Count(); ++i)
+            if (auto* entry = dynamic_cast<TLogEntry*>(other.Packets().Packets(i)))
+                titles << entry->Title();
+        return titles;
+    }
+    QString Selected() {
+        const TLogEntry* entry = Active().ActiveLogEntry();
+        return entry ? entry->Title() : QStringLiteral("<none>");
+    }
+    void WaitForSearch() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Cmd().Searching(); }, 10000));
+    }
+    TView& AddView(const QString& title) {
+        TView& view = FForm->Project().ViewManager()->Add(title, vtNormal);
+        FForm->Project().RootCategory()->AddView(&view);
+        return view;
+    }
+    void Activate(const TView& view) {
+        auto* pages = FForm->findChild<inhouse::TOstrelPageControl*>("ViewPageControl");
+        pages->SetActivePageIndex(FForm->Project().ViewManager()->IndexOf(&view));
+    }
+    QStringList Messages() const {
+        QStringList messages;
+        for (const auto& call : FDialogs.Calls)
+            messages << call.Message;
+        return messages;
+    }
+
+    QTemporaryDir FDir;
+    inhouse::TScriptedDialogs FDialogs;
+    TPacketDispatcher FDispatcher;
+    std::unique_ptr<TConfigFile> FConfig;
+    std::unique_ptr<Form> FForm;
+    std::function<void(QDialog&)> FAnswer;
+    int FDialogsRun = 0;
+    int FFiles = 0;
+    std::vector<TViewSearch::TState> FSearchStates;
+};
+
+TEST_F(MainCommands, EachCommandHasItsCaptionShortcutAndMenu) {
+    struct TCase {
+        Commands::TCommandId Id;
+        const char* Caption;
+        const char* ShortCut;
+        const char* Category;
+        const char* Menu;
+    } cases[] = {
+        {Commands::cmInsertComment, "&Insert Comment...", "Ins", "Edit", "EditMenu"},
+        {Commands::cmEditTitle, "&Edit Title...", "Ctrl+Return", "Edit", "EditMenu"},
+        {Commands::cmFind, "&Find...", "Ctrl+F", "Navigate", "NavigateMenu"},
+        {Commands::cmFindPrevious, "Find Previous", "Ctrl+F3", "Navigate", "NavigateMenu"},
+        {Commands::cmFindNext, "Find &Next", "F3", "Navigate", "NavigateMenu"},
+        {Commands::cmGotoMethod, "Go to Me&thod...", "Ctrl+G", "Navigate", "NavigateMenu"},
+        {Commands::cmGotoTime, "Go to &Time...", "Shift+Ctrl+G", "Navigate", "NavigateMenu"},
+        {Commands::cmSynchronize, "S&ynchronize...", "Ctrl+Y", "Navigate", "NavigateMenu"},
+        {Commands::cmBrowseHistory, "Browse &History...", "Shift+Ctrl+H", "Navigate", "NavigateMenu"},
+    };
+    for (const TCase& c : cases) {
+        QAction* action = Act(c.Id);
+        EXPECT_EQ(action->text(), c.Caption);
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(c.ShortCut))) << c.Caption;
+        EXPECT_EQ(action->property("category").toString(), c.Category);
+        EXPECT_TRUE(FForm->findChild<QMenu*>(c.Menu)->actions().contains(action)) << c.Caption;
+        EXPECT_EQ(action->parent(), FForm.get());
+    }
+    // The window's one list: no shortcut twice.
+    QMap<QString, QString> owners;
+    for (QAction* action : FForm->actions())
+        for (const QKeySequence& key : action->shortcuts()) {
+            EXPECT_FALSE(owners.contains(key.toString())) << key.toString().toStdString() << " "
+                                                          << action->objectName().toStdString();
+            owners[key.toString()] = action->objectName();
+        }
+    // The Navigate menu reads as designed: find first, the history after them.
+    QStringList navigate;
+    for (QAction* item : FForm->findChild<QMenu*>("NavigateMenu")->actions())
+        navigate << (item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(navigate, (QStringList{"&Find...", "Find Previous", "Find &Next", "Go to Me&thod...", "Go to &Time...",
+                                     "S&ynchronize...", "-", "B&ackward", "F&orward", "Browse &History..."}));
+}
+
+TEST_F(MainCommands, EntryCommandsFollowTheFocusedEntry) {
+    EXPECT_FALSE(Act(Commands::cmInsertComment)->isEnabled());
+    EXPECT_FALSE(Act(Commands::cmEditTitle)->isEnabled());
+    EXPECT_FALSE(Act(Commands::cmSynchronize)->isEnabled());
+    EXPECT_FALSE(Act(Commands::cmBrowseHistory)->isEnabled());
+    EXPECT_TRUE(Act(Commands::cmGotoMethod)->isEnabled());
+    Load({"first", "!separator", "third"});
+    Active().SelectOnly(0);
+    EXPECT_TRUE(Act(Commands::cmInsertComment)->isEnabled());
+    EXPECT_TRUE(Act(Commands::cmEditTitle)->isEnabled());
+    EXPECT_TRUE(Act(Commands::cmSynchronize)->isEnabled());
+    Active().SelectOnly(1); // a separator takes no title
+    EXPECT_FALSE(Act(Commands::cmInsertComment)->isEnabled());
+    EXPECT_FALSE(Act(Commands::cmEditTitle)->isEnabled());
+    EXPECT_TRUE(Act(Commands::cmSynchronize)->isEnabled());
+}
+
+TEST_F(MainCommands, ACommentGoesBeforeTheSelectedEntryIntoViewAndSavedLog) {
+    Load({"open", "read", "close"});
+    TLogEntry* read = Active().Rows().Entry(1);
+    read->SetTime(45000.5);
+    Active().SelectOnly(1);
+    FAnswer = [](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TEditForm&>(dialog);
+        EXPECT_EQ(form.windowTitle(), "Insert Comment");
+        EXPECT_EQ(form.NameLabel()->text(), "Insert a comment before the selected Log Entry:");
+        EXPECT_TRUE(form.UseCurrentTimeCheckbox()->isVisibleTo(&form));
+        EXPECT_TRUE(form.UseCurrentTime()); // the default
+        form.EditMemo()->setPlainText("  checked by hand  ");
+        form.SetUseCurrentTime(false);
+        form.accept();
+    };
+    Act(Commands::cmInsertComment)->trigger();
+    EXPECT_EQ(Titles(Active()), (QStringList{"open", "checked by hand", "read", "close"}));
+    const TLogEntry* comment = Active().Rows().Entry(1);
+    EXPECT_EQ(comment->LogEntryType(), ltComment);
+    EXPECT_DOUBLE_EQ(comment->Time(), 45000.5);
+    EXPECT_FALSE(FConfig->GetBooleanOption("Comments", "UseCurrentTime", true));
+    EXPECT_EQ(SavedTitles(), (QStringList{"open", "checked by hand", "read", "close"}));
+}
+
+TEST_F(MainCommands, ABlankCommentIsRefusedAndTheDialogStaysOpen) {
+    Load({"open"});
+    Active().SelectOnly(0);
+    bool accepted = true;
+    FAnswer = [&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TEditForm&>(dialog);
+        form.EditMemo()->setPlainText("   ");
+        form.accept();
+        accepted = form.result() == QDialog::Accepted;
+    };
+    Act(Commands::cmInsertComment)->trigger();
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(Messages(), QStringList{"The message of a new comment cannot be empty."});
+    EXPECT_EQ(Titles(Active()), QStringList{"open"});
+}
+
+TEST_F(MainCommands, EditTitleTakesTheTrimmedTextEvenWhenEmpty) {
+    Load({"open", "read"});
+    Active().SelectOnly(1);
+    for (const char* typed : {"  read twice ", "   "}) {
+        FAnswer = [&](QDialog& dialog) {
+            auto& form = dynamic_cast<ui::TEditForm&>(dialog);
+            EXPECT_EQ(form.windowTitle(), "Edit Title");
+            EXPECT_EQ(form.EditMemo()->textCursor().position(), form.EditMemo()->toPlainText().size());
+            form.EditMemo()->setPlainText(typed);
+            form.accept();
+        };
+        Act(Commands::cmEditTitle)->trigger();
+        EXPECT_EQ(Active().Rows().Entry(1)->Title(), QString(typed).trimmed());
+    }
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(SavedTitles(), (QStringList{"open", ""}));
+}
+
+TEST_F(MainCommands, FindSelectsTheMatchAndFindNextAndPreviousContinue) {
+    Load({"start", "Order 1 saved", "idle", "order 2 saved", "done"});
+    FAnswer = [](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TFindForm&>(dialog);
+        EXPECT_FALSE(form.FindButton()->isEnabled());
+        form.TitleEdit()->setEditText("order");
+        EXPECT_TRUE(form.FindButton()->isEnabled());
+        form.accept();
+    };
+    Act(Commands::cmFind)->trigger();
+    EXPECT_TRUE(FForm->Intake().BlockControlCommands()); // held while it runs
+    WaitForSearch();
+    EXPECT_FALSE(FForm->Intake().BlockControlCommands());
+    EXPECT_EQ(Selected(), "Order 1 saved");
+    Act(Commands::cmFindNext)->trigger();
+    WaitForSearch();
+    EXPECT_EQ(Selected(), "order 2 saved");
+    Act(Commands::cmFindNext)->trigger();
+    WaitForSearch();
+    EXPECT_EQ(Messages(), QStringList{"Search string 'order' not found."});
+    EXPECT_EQ(Selected(), "order 2 saved");
+    Act(Commands::cmFindPrevious)->trigger();
+    WaitForSearch();
+    EXPECT_EQ(Selected(), "Order 1 saved");
+    // The title is remembered for the next dialog and in the history.
+    QStringList history;
+    FConfig->LoadUtf8Strings("FindHistory", history);
+    EXPECT_EQ(history, QStringList{"order"});
+    EXPECT_EQ(FConfig->FindRec().Title, "order");
+}
+
+TEST_F(MainCommands, AnInvalidPatternIsShownAndKeepsTheDialogOpen) {
+    Load({"(open"});
+    bool accepted = true;
+    FAnswer = [&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TFindForm&>(dialog);
+        form.RegularExpressionCheckBox()->setChecked(true);
+        EXPECT_FALSE(form.WholeWordCheckBox()->isEnabled());
+        form.TitleEdit()->setEditText("(open");
+        form.accept();
+        accepted = form.result() == QDialog::Accepted;
+    };
+    Act(Commands::cmFind)->trigger();
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(Cmd().Searching());
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(FDialogs.Calls[0].Type, inhouse::mtError);
+    EXPECT_FALSE(FDialogs.Calls[0].Message.isEmpty());
+    // A stored pattern that no longer compiles finds nothing and says why.
+    TFindRec rec;
+    rec.Title = "(open";
+    rec.RegularExpression = true;
+    FConfig->SetFindRec(rec);
+    Act(Commands::cmFindNext)->trigger();
+    WaitForSearch();
+    EXPECT_EQ(FSearchStates.back(), TViewSearch::ssInvalidPattern);
+    EXPECT_EQ(FDialogs.Calls.size(), 2u);
+    EXPECT_EQ(Selected(), "<none>");
+}
+
+TEST_F(MainCommands, ACancelledSearchReleasesTheProjectAndSaysNothing) {
+    Load({"a", "b", "c"});
+    TFindRec rec;
+    rec.Title = "zzz";
+    Cmd().StartSearch(Active(), rec, false);
+    ASSERT_TRUE(Cmd().Searching());
+    EXPECT_TRUE(FForm->Intake().BlockControlCommands());
+    Cmd().CancelSearch();
+    EXPECT_FALSE(Cmd().Searching());
+    EXPECT_FALSE(FForm->Intake().BlockControlCommands());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(FSearchStates, std::vector<TViewSearch::TState>{TViewSearch::ssRunning});
+    // Closing the searched view ends the search the same way.
+    TView& other = AddView("Other");
+    FForm->Project().ViewManager()->SetActiveView(&other);
+    Cmd().StartSearch(other, rec, false);
+    FForm->Project().DeleteView(&other);
+    WaitForSearch();
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(MainCommands, GoToMethodFiltersByTitleAndJumpsToTheChoice) {
+    Load({"!enter Main", "!enter SaveOrder", "writing", "!leave SaveOrder", "!enter Load", "!leave Load",
+          "!leave Main"});
+    FAnswer = [](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TGotoMethodForm&>(dialog);
+        EXPECT_TRUE(form.SearchMatchLabel()->text().isEmpty());
+        form.SearchEdit()->setText("  SAVE ");
+        EXPECT_EQ(form.SearchMatchLabel()->text(), "2 of 6 matches found.");
+        EXPECT_EQ(form.MatchCount(), 2);
+        EXPECT_EQ(form.DisabledCount(), 4);
+        // Down moves into the list onto the first match; Up from it returns to the filter.
+        form.show();
+        form.SearchEdit()->setFocus();
+        QTest::keyClick(form.SearchEdit(), Qt::Key_Down);
+        EXPECT_EQ(form.SearchTree()->currentItem()->text(0), "SaveOrder");
+        QTest::keyClick(form.SearchTree(), Qt::Key_Down);
+        EXPECT_EQ(form.FocusedNode(), 2); // the leave row
+        QTest::keyClick(form.SearchTree(), Qt::Key_Down); // nothing acceptable below
+        EXPECT_EQ(form.FocusedNode(), 2);
+        QTest::keyClick(form.SearchTree(), Qt::Key_Up);
+        QTest::keyClick(form.SearchTree(), Qt::Key_Up);
+        EXPECT_TRUE(form.SearchEdit()->hasFocus());
+        form.SearchTree()->setFocus();
+        QTest::keyClick(form.SearchTree(), Qt::Key_End);
+        QTest::keyClick(form.SearchTree(), Qt::Key_Return);
+    };
+    Act(Commands::cmGotoMethod)->trigger();
+    EXPECT_EQ(Selected(), "SaveOrder");
+    EXPECT_EQ(Active().Rows().Entry(Active().ActiveRow())->LogEntryType(), ltLeaveMethod);
+}
+
+TEST_F(MainCommands, SynchronizeShowsTheEntryInTheChosenViewOrGoesBack) {
+    Load({"one", "two"});
+    TView& all = Active();
+    TView& copy = AddView("Copy");
+    copy.ReloadAll();
+    TView& empty = AddView("Empty");
+    all.SelectOnly(1);
+    TView* pick = &copy;
+    FAnswer = [&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TSynchronizeForm&>(dialog);
+        EXPECT_EQ(form.SelectedView(), &all); // the active view's row is current
+        EXPECT_TRUE(form.ViewTree()->currentItem()->font(0).bold());
+        for (QTreeWidgetItem* item : form.ViewTree()->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+            if (item->text(0) == pick->Title())
+                form.ViewTree()->setCurrentItem(item);
+        form.accept();
+    };
+    Act(Commands::cmSynchronize)->trigger();
+    EXPECT_EQ(&Active(), &copy);
+    EXPECT_EQ(Selected(), "two");
+    EXPECT_TRUE(Messages().isEmpty());
+    pick = &empty;
+    Act(Commands::cmSynchronize)->trigger();
+    EXPECT_EQ(&Active(), &copy);
+    EXPECT_EQ(Messages(), QStringList{"The specified view does not contain the selected Log Entry."});
+}
+
+TEST_F(MainCommands, BrowseHistoryActivatesTheChosenView) {
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    TView& a = Active();
+    TView& b = AddView("B");
+    TView& c = AddView("C");
+    Activate(b);
+    Activate(c);
+    ASSERT_TRUE(Act(Commands::cmBrowseHistory)->isEnabled());
+    FAnswer = [&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TBrowseHistoryForm&>(dialog);
+        EXPECT_EQ(form.ViewTree()->topLevelItemCount(), 3);
+        EXPECT_EQ(form.SelectedView(), &c);
+        form.SetCurrentRow(0);
+        form.accept();
+    };
+    Act(Commands::cmBrowseHistory)->trigger();
+    EXPECT_EQ(&Active(), &a);
+    EXPECT_TRUE(FForm->Action(Form::acForward)->isEnabled());
+    EXPECT_FALSE(FForm->Action(Form::acBackward)->isEnabled());
+}
+
+// Pictures of the dialogs for review, saved when VARLO_SCREENSHOT_DIR names a folder.
+TEST_F(MainCommands, GrabsTheDialogsOnRequest) {
+    const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
+    const QString base = QString::fromLocal8Bit(dir);
+    Load({"!enter Main", "Order 1 saved", "!leave Main"});
+    AddView("Errors");
+    Active().SelectOnly(1);
+    const auto grab = [&](const char* name) {
+        return [&, name](QDialog& dialog) {
+            dialog.show();
+            QTest::qWaitForWindowExposed(&dialog);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dialog.grab().save(base + "/" + name + ".png"));
+            dialog.reject();
+        };
+    };
+    FAnswer = [&](QDialog& dialog) {
+        dynamic_cast<ui::TFindForm&>(dialog).TitleEdit()->setEditText("order");
+        grab("find-dialog")(dialog);
+    };
+    Act(Commands::cmFind)->trigger();
+    FAnswer = [&](QDialog& dialog) {
+        dynamic_cast<ui::TEditForm&>(dialog).EditMemo()->setPlainText("checked by hand");
+        grab("comment-dialog")(dialog);
+    };
+    Act(Commands::cmInsertComment)->trigger();
+    FAnswer = grab("view-picker");
+    Act(Commands::cmSynchronize)->trigger();
+    FAnswer = grab("goto-method");
+    Act(Commands::cmGotoMethod)->trigger();
+    FAnswer = grab("goto-time");
+    Act(Commands::cmGotoTime)->trigger();
+}
+
+} // namespace
