@@ -105,8 +105,11 @@ int32_t TGotoMethodForm::FocusedNode() const {
 
 void TGotoMethodForm::Filter() {
     FMatchCount = FTree.FilterMethods(FSearchEdit->text(), FEnabled, FDisabledCount);
+    // Greyed, not disabled: a disabled row would disable its children in the tree too.
+    const QBrush grey = palette().brush(QPalette::Disabled, QPalette::Text);
     for (size_t i = 0; i < FItems.size(); ++i)
-        FItems[i]->setDisabled(!FEnabled[i]);
+        for (int column = 0; column < 2; ++column)
+            FItems[i]->setForeground(column, FEnabled[i] ? QBrush() : grey);
     if (!FTree.Acceptable(FocusedNode(), FEnabled)) {
         FSearchTree->setCurrentItem(nullptr);
         FSearchTree->clearSelection();

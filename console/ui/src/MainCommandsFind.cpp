@@ -2,6 +2,7 @@
 // dialogs.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPrinter>
 #include <QTimer>
 
 #include "console/ProjectUnit.h"
@@ -39,6 +40,10 @@ struct TMainCommands::TSearchJob {
     TProgressForm* Progress = nullptr;
 };
 
+void TMainCommands::TSearchJobDelete::operator()(TSearchJob* job) const {
+    delete job;
+}
+
 TMainCommands::~TMainCommands() {
     FOnSearchDone = nullptr;
     CancelSearch();
@@ -74,7 +79,7 @@ void TMainCommands::StartSearch(console::TView& view, const console::TFindRec& r
     CancelSearch();
     const console::TRowIndex start =
         console::TViewSearch::StartRow(view.Rows(), rec, alwaysFromSelected, view.ActiveRow());
-    FSearch = std::make_unique<TSearchJob>(*FForm.FProject, view, rec, start);
+    FSearch.reset(new TSearchJob(*FForm.FProject, view, rec, start));
     // Every slice runs from the event loop: the first one right after this returns.
     FSearchTimer->start();
 }
@@ -113,7 +118,7 @@ void TMainCommands::SearchSlice() {
 void TMainCommands::EndSearch(console::TViewSearch::TState state) {
     FSearchTimer->stop();
     // The hold and the progress end before anything is shown.
-    std::unique_ptr<TSearchJob> job = std::move(FSearch);
+    TSearchJobPtr job = std::move(FSearch);
     if (job->Progress)
         TProgressForm::EndProgress(job->Progress);
     console::TView* view = job->View;
@@ -135,7 +140,7 @@ void TMainCommands::CancelSearch() {
     FSearchTimer->stop();
     if (!FSearch)
         return;
-    std::unique_ptr<TSearchJob> job = std::move(FSearch);
+    TSearchJobPtr job = std::move(FSearch);
     if (job->Progress)
         TProgressForm::EndProgress(job->Progress);
     job.reset();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QPrinter>
 #include <QTimer>
 
 #include "console/EntryEditUnit.h"
@@ -50,6 +51,13 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
     {{"ConfigureToolsAction", "Tools", "Configure &Tools...", "Configure Tools|Add, edit and delete your tools", "",
       false},
      "ToolsMenu", nullptr, true},
+    {{"SetupPrinterAction", "File", "Set&up Printer...", "Setup Printer|Choose the printer and the page", "", false},
+     "FileMenu", "ExitAction", false},
+    {{"PrintAction", "File", "&Print...", "Print|Print the log entries of the active view", "Ctrl+P", false},
+     "FileMenu", "ExitAction", false},
+    {{"PrintPreviewAction", "File", "Print Pre&view...", "Print Preview|Show the active view as it would print",
+      "", false},
+     "FileMenu", "ExitAction", true},
 };
 
 } // namespace
@@ -85,6 +93,9 @@ TMainCommands::TMainCommands(TMainForm& form) : QObject(&form), FForm(form), FSe
     on(cmGotoMethod, &TMainCommands::GotoMethod);
     on(cmGotoTime, &TMainCommands::GotoTime);
     on(cmConfigureTools, &TMainCommands::ConfigureTools);
+    on(cmSetupPrinter, &TMainCommands::SetupPrinter);
+    on(cmPrint, &TMainCommands::Print);
+    on(cmPrintPreview, &TMainCommands::PrintPreview);
     LoadTools();
 
     FSearchTimer->setInterval(0);

@@ -7,6 +7,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QDir>
+#include <QListWidget>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +25,8 @@
 #include "console/ConfigUnit.h"
 #include "console/LogFileUnit.h"
 #include "console/ProjectUnit.h"
+#include "console/ToolsUnit.h"
+#include "console/UtilsUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
@@ -26,6 +34,8 @@
 #include "ui/FindUnit.h"
 #include "ui/GotoMethodUnit.h"
 #include "ui/MainUnit.h"
+#include "ui/PrintUnit.h"
+#include "ui/ToolsEditUnit.h"
 #include "ui/ViewPickerUnit.h"
 
 namespace {
@@ -329,6 +339,7 @@ TEST_F(MainCommands, GoToMethodFiltersByTitleAndJumpsToTheChoice) {
         EXPECT_EQ(form.DisabledCount(), 4);
         // Down moves into the list onto the first match; Up from it returns to the filter.
         form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
         form.SearchEdit()->setFocus();
         QTest::keyClick(form.SearchEdit(), Qt::Key_Down);
         EXPECT_EQ(form.SearchTree()->currentItem()->text(0), "SaveOrder");
@@ -354,6 +365,7 @@ TEST_F(MainCommands, SynchronizeShowsTheEntryInTheChosenViewOrGoesBack) {
     TView& copy = AddView("Copy");
     copy.ReloadAll();
     TView& empty = AddView("Empty");
+    Activate(all);
     all.SelectOnly(1);
     TView* pick = &copy;
     FAnswer = [&](QDialog& dialog) {
@@ -370,8 +382,9 @@ TEST_F(MainCommands, SynchronizeShowsTheEntryInTheChosenViewOrGoesBack) {
     EXPECT_EQ(Selected(), "two");
     EXPECT_TRUE(Messages().isEmpty());
     pick = &empty;
+    Activate(all);
     Act(Commands::cmSynchronize)->trigger();
-    EXPECT_EQ(&Active(), &copy);
+    EXPECT_EQ(&Active(), &all);
     EXPECT_EQ(Messages(), QStringList{"The specified view does not contain the selected Log Entry."});
 }
 
@@ -397,6 +410,248 @@ TEST_F(MainCommands, BrowseHistoryActivatesTheChosenView) {
     EXPECT_FALSE(FForm->Action(Form::acBackward)->isEnabled());
 }
 
+// The PDF's text, one entry per page (pdftotext marks page ends with form feeds).
+QStringList PdfPages(const QString& file) {
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", file, "-"});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
+        return {"pdftotext failed"};
+    QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+QStringList Lines(const QString& page) {
+    QStringList lines;
+    for (const QString& line : page.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    return lines;
+}
+
+class MainCommandsPrint : public MainCommands {
+protected:
+    // The print dialog answered with a PDF file and the range.
+    void PrintTo(const QString& pdf, QAbstractPrintDialog::PrintRange range, int from = 0, int to = 0) {
+        FAnswer = [=, this](QDialog& dialog) {
+            auto& print = dynamic_cast<QPrintDialog&>(dialog);
+            Offered = {print.minPage(), print.maxPage()};
+            SelectionOffered = print.testOption(QAbstractPrintDialog::PrintSelection);
+            print.printer()->setOutputFormat(QPrinter::PdfFormat);
+            print.printer()->setOutputFileName(pdf);
+            print.setPrintRange(range);
+            if (range == QAbstractPrintDialog::PageRange)
+                print.setFromTo(from, to);
+            dialog.setResult(QDialog::Accepted);
+        };
+        Act(Commands::cmPrint)->trigger();
+    }
+    int LinesPerPage() { return ui::PrintMetricsFor(Cmd().Printer(), ui::PrintFont(*FConfig)).LinesPerPage; }
+    std::pair<int, int> Offered;
+    bool SelectionOffered = false;
+};
+
+TEST_F(MainCommandsPrint, AViewPrintsToPdfPageByPage) {
+    QStringList titles{"!enter Outer", "inside", "!leave Outer"};
+    for (int i = 0; i < 150; ++i)
+        titles << QString("entry %1").arg(i, 3, 10, QLatin1Char('0'));
+    Load(titles);
+    const int lines = LinesPerPage();
+    ASSERT_GT(lines, 10);
+    const int pages = (153 + lines - 1) / lines;
+    const QString pdf = FDir.filePath("all.pdf");
+    PrintTo(pdf, QAbstractPrintDialog::AllPages);
+    EXPECT_EQ(Offered, std::make_pair(1, pages));
+    EXPECT_FALSE(SelectionOffered); // nothing selected
+    const QStringList text = PdfPages(pdf);
+    ASSERT_EQ(text.size(), pages);
+    QStringList printed;
+    for (int p = 0; p < pages; ++p) {
+        const QStringList page = Lines(text[p]);
+        ASSERT_GE(page.size(), 3);
+        EXPECT_TRUE(page.first().trimmed().startsWith("Varlo Log")) << page.first().toStdString();
+        EXPECT_EQ(page.last().trimmed(), QString("Page %1").arg(p + 1));
+        for (const QString& line : page.mid(1, page.size() - 2))
+            printed << line;
+    }
+    ASSERT_EQ(printed.size(), 153);
+    // Inside the method the title is indented; the leave entry is back at the enter's level.
+    const auto indent = [](const QString& line) { return line.size() - line.trimmed().size(); };
+    EXPECT_EQ(printed[0].trimmed(), "Outer");
+    EXPECT_GT(indent(printed[1]), indent(printed[0]));
+    EXPECT_EQ(indent(printed[2]), indent(printed[0]));
+    EXPECT_EQ(printed.last().trimmed(), "entry 149");
+}
+
+TEST_F(MainCommandsPrint, APageRangeAndTheSelectionPrintTheirEntriesOnly) {
+    QStringList titles;
+    for (int i = 0; i < 120; ++i)
+        titles << QString("entry %1").arg(i, 3, 10, QLatin1Char('0'));
+    Load(titles);
+    const int lines = LinesPerPage();
+    const QString pdf = FDir.filePath("range.pdf");
+    PrintTo(pdf, QAbstractPrintDialog::PageRange, 2, 2);
+    QStringList page = Lines(PdfPages(pdf).value(0));
+    ASSERT_GE(page.size(), 3);
+    EXPECT_EQ(page[1].trimmed(), QString("entry %1").arg(lines, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(page.size() - 2, std::min(lines, 120 - lines));
+    Active().SelectOnly(7);
+    Active().SetRowSelected(3, true);
+    PrintTo(pdf, QAbstractPrintDialog::Selection);
+    EXPECT_TRUE(SelectionOffered);
+    page = Lines(PdfPages(pdf).value(0));
+    EXPECT_EQ(page.mid(1, page.size() - 2), (QStringList{"entry 003", "entry 007"}));
+}
+
+TEST_F(MainCommandsPrint, AnEmptyViewOrAPageWithoutRoomPrintsNothing) {
+    Act(Commands::cmPrint)->trigger();
+    EXPECT_EQ(Messages(), QStringList{console::kNothingToPrint});
+    EXPECT_EQ(FDialogsRun, 0);
+    Load({"one"});
+    Cmd().Printer().setPageSize(QPageSize(QSizeF(12, 12), QPageSize::Millimeter));
+    Act(Commands::cmPrint)->trigger();
+    EXPECT_EQ(Messages().last(), console::kPageTooSmall);
+    EXPECT_EQ(FDialogsRun, 0);
+}
+
+class MainCommandsTools : public MainCommands {
+protected:
+    // A program that writes each argument on a line of args.txt in its working folder.
+    QString RecordingTool() {
+        const QString script = FDir.filePath("record tool.sh");
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\nmv args.tmp args.txt\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return script;
+    }
+    QStringList RecordedArguments(const QString& folder) {
+        const QString file = folder + "/args.txt";
+        if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 20000))
+            return {"not started"};
+        QFile in(file);
+        in.open(QIODevice::ReadOnly);
+        QStringList lines = QString::fromUtf8(in.readAll()).split('\n');
+        lines.removeLast();
+        return lines;
+    }
+    QStringList MenuTitles() {
+        QStringList titles;
+        for (QAction* item : FForm->findChild<QMenu*>("ToolsMenu")->actions())
+            if (item->isVisible())
+                titles << (item->isSeparator() ? "-" : item->text());
+        return titles;
+    }
+};
+
+TEST_F(MainCommandsTools, AToolGetsTheSavedLogAsOneArgumentInItsFolder) {
+    Load({"one", "two"});
+    const QString folder = FDir.filePath("work dir");
+    QDir().mkpath(folder);
+    TTool tool;
+    tool.FProgramPath = RecordingTool();
+    tool.FWorkingDirectory = folder;
+    tool.FParameters = "--log=%L \"it's %l\" plain %e";
+    tool.FSaveLogFile = true;
+    ASSERT_TRUE(Cmd().ExecuteTool(tool));
+    const QString log = TUtils::GetTempPath() + "Log.vlg";
+    EXPECT_EQ(RecordedArguments(folder), (QStringList{"--log=" + log, "it's " + log, "plain", TUtils::GetTempPath()}));
+    TProject loaded;
+    TNoProgress progress;
+    TLogFiles(loaded, progress).LoadLogFile(log, false);
+    EXPECT_EQ(loaded.Packets().Count(), 2);
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(MainCommandsTools, AProgramThatCannotStartSaysWhy) {
+    TTool tool;
+    tool.FProgramPath = FDir.filePath("missing-tool");
+    EXPECT_FALSE(Cmd().ExecuteTool(tool));
+    tool.FProgramPath = "no-such-program-anywhere";
+    EXPECT_FALSE(Cmd().ExecuteTool(tool));
+    QFile plain(FDir.filePath("plain.txt"));
+    plain.open(QIODevice::WriteOnly);
+    plain.close();
+    tool.FProgramPath = plain.fileName();
+    EXPECT_FALSE(Cmd().ExecuteTool(tool));
+    EXPECT_EQ(Messages(), (QStringList{QString("The program '%1' was not found.").arg(FDir.filePath("missing-tool")),
+                                       "The program 'no-such-program-anywhere' was not found.",
+                                       QString("The program '%1' is not executable.").arg(plain.fileName())}));
+}
+
+TEST_F(MainCommandsTools, ConfigureToolsEditsTheUserToolsAndTheMenuFollows) {
+    Cmd().Tools().Add().FTitle = "Global viewer"; // tag 0
+    Cmd().BuildToolsMenu();
+    EXPECT_EQ(MenuTitles(), (QStringList{"Configure &Tools...", "-", "Global viewer", "-"}));
+    std::deque<std::function<void(QDialog&)>> steps;
+    FAnswer = [&](QDialog& dialog) {
+        auto step = steps.front();
+        steps.pop_front();
+        step(dialog);
+    };
+    const auto fill = [](const char* title, const char* program) {
+        return [=](QDialog& dialog) {
+            auto& edit = dynamic_cast<ui::TToolsEditForm&>(dialog);
+            edit.TitleEdit()->setEditText(title);
+            edit.ProgramEdit()->setEditText(program);
+            edit.accept();
+        };
+    };
+    steps = {[&](QDialog& dialog) {
+                 auto& configure = dynamic_cast<ui::TConfigureToolsForm&>(dialog);
+                 EXPECT_EQ(configure.ToolList()->count(), 0); // global tools are not shown
+                 configure.AddTool();                        // refused: no program
+                 configure.AddTool();
+                 configure.AddTool();
+                 configure.ToolList()->setCurrentRow(0);
+                 configure.EditTool();
+                 EXPECT_EQ(configure.ToolList()->item(0)->text(), "Renamed");
+                 configure.ToolList()->setCurrentRow(1);
+                 configure.DeleteTool(); // the last row: the one before it is selected
+                 EXPECT_EQ(configure.ToolList()->count(), 1);
+                 EXPECT_EQ(configure.ToolList()->currentRow(), 0);
+                 dialog.accept();
+             },
+             [](QDialog& dialog) {
+                 auto& edit = dynamic_cast<ui::TToolsEditForm&>(dialog);
+                 EXPECT_EQ(edit.windowTitle(), "Add Tool");
+                 edit.TitleEdit()->setEditText("No program");
+                 edit.accept();
+                 EXPECT_NE(edit.result(), QDialog::Accepted);
+             },
+             fill("First", "/bin/true"), fill("Second", "/bin/echo"),
+             [](QDialog& dialog) {
+                 auto& edit = dynamic_cast<ui::TToolsEditForm&>(dialog);
+                 EXPECT_EQ(edit.windowTitle(), "Edit Tool");
+                 EXPECT_EQ(edit.TitleEdit()->currentText(), "First");
+                 edit.TitleEdit()->setEditText("  Renamed ");
+                 edit.accept();
+             }};
+    FDialogs.Answers = {inhouse::mrOk, inhouse::mrYes}; // the refusal, then the delete question
+    Act(Commands::cmConfigureTools)->trigger();
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(Messages(), (QStringList{"You need to enter the program to execute.", "Really delete this tool?"}));
+    EXPECT_EQ(MenuTitles(), (QStringList{"Configure &Tools...", "-", "Global viewer", "-", "Renamed"}));
+    // Saved at shutdown and back at the next start, the global tool not among them.
+    FForm.reset();
+    FForm = std::make_unique<Form>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
+    EXPECT_EQ(MenuTitles(), (QStringList{"Configure &Tools...", "-", "-", "Renamed"}));
+}
+
+TEST_F(MainCommandsTools, ADamagedUserToolsFileIsToldOnceAndSkipped) {
+    QFile file(FDir.filePath("UserTools.vlt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("VLT2\x01\x00\x00\x00\x05\x00\x00\x00", 12);
+    file.close();
+    FDialogs.Calls.clear();
+    FForm = std::make_unique<Form>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith(kInvalidToolsFile));
+    EXPECT_EQ(FForm->Commands().Tools().Count(), 0);
+}
+
 // Pictures of the dialogs for review, saved when VARLO_SCREENSHOT_DIR names a folder.
 TEST_F(MainCommands, GrabsTheDialogsOnRequest) {
     const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR");
@@ -409,7 +664,7 @@ TEST_F(MainCommands, GrabsTheDialogsOnRequest) {
     const auto grab = [&](const char* name) {
         return [&, name](QDialog& dialog) {
             dialog.show();
-            QTest::qWaitForWindowExposed(&dialog);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             QCoreApplication::processEvents();
             EXPECT_TRUE(dialog.grab().save(base + "/" + name + ".png"));
             dialog.reject();
@@ -431,6 +686,21 @@ TEST_F(MainCommands, GrabsTheDialogsOnRequest) {
     Act(Commands::cmGotoMethod)->trigger();
     FAnswer = grab("goto-time");
     Act(Commands::cmGotoTime)->trigger();
+    FAnswer = [&](QDialog& dialog) {
+        dialog.resize(900, 760);
+        grab("print-preview")(dialog);
+    };
+    Act(Commands::cmPrintPreview)->trigger();
+    FAnswer = [&](QDialog& dialog) {
+        auto& edit = dynamic_cast<ui::TToolsEditForm&>(dialog);
+        edit.TitleEdit()->setEditText("Open in editor");
+        edit.ProgramEdit()->setEditText("/usr/bin/editor");
+        edit.ParametersEdit()->setEditText("%l");
+        edit.SaveLogFileCheckBox()->setChecked(true);
+        grab("tool-dialog")(dialog);
+    };
+    ui::TToolsEditForm tool(*FConfig);
+    FAnswer(tool);
 }
 
 } // namespace

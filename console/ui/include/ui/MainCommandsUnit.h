@@ -1,7 +1,7 @@
 // The main window's commands that open dialogs of their own, kept beside the table of the
 // actions they add: comments and titles, the view history's browser and the view picker
 // (MainCommandsView.cpp); find and the go-to dialogs (MainCommandsFind.cpp); the external
-// tools and the Tools menu (MainCommandsTools.cpp). Each action
+// tools and the Tools menu (MainCommandsTools.cpp); printing (MainCommandsPrint.cpp). Each action
 // joins the window's one action list (TMainForm::CreateAction) and its menu.
 //
 // Every dialog runs through the dialog runner, so tests fill it in and answer in place of
@@ -22,6 +22,7 @@
 
 class QAction;
 class QDialog;
+class QPrinter;
 class QTimer;
 
 namespace console {
@@ -48,6 +49,9 @@ public:
         cmSynchronize,
         cmBrowseHistory,
         cmConfigureTools,
+        cmSetupPrinter,
+        cmPrint,
+        cmPrintPreview,
         cmCount
     };
     // Runs a modal dialog and returns its result (QDialog::exec unless replaced).
@@ -93,6 +97,12 @@ public:
     void SaveTools();
     QString UserToolsFile() const;
 
+    // The printer the set-up and print dialogs share (a PDF file without printers).
+    QPrinter& Printer();
+    void SetupPrinter();
+    void Print();
+    void PrintPreview();
+
 private:
     int RunDialog(QDialog& dialog);
     void LoadTools();
@@ -105,7 +115,11 @@ private:
     TDialogRunner FRunDialog;
 
     struct TSearchJob;
-    std::unique_ptr<TSearchJob> FSearch;
+    struct TSearchJobDelete {
+        void operator()(TSearchJob* job) const;
+    };
+    using TSearchJobPtr = std::unique_ptr<TSearchJob, TSearchJobDelete>;
+    TSearchJobPtr FSearch;
     QTimer* FSearchTimer;
     std::function<void(console::TViewSearch::TState)> FOnSearchDone;
 
@@ -113,6 +127,7 @@ private:
     QAction* FGlobalToolsItems = nullptr;
     QAction* FUserToolsItems = nullptr;
     std::vector<QAction*> FToolItems;
+    std::unique_ptr<QPrinter> FPrinter;
 };
 
 } // namespace ui
