@@ -34,7 +34,7 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
     FDatePicker = new QDateEdit(this);
     FDatePicker->setObjectName(QStringLiteral("DatePicker"));
     FDatePicker->setCalendarPopup(true);
-    FDatePicker->setMinimumDate(QDate(1900, 1, 1));
+    FDatePicker->setMinimumDate(QDate(1899, 12, 30)); // time stamp 0
     FTimePicker = new QTimeEdit(this);
     FTimePicker->setObjectName(QStringLiteral("TimePicker"));
     FTimePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));

@@ -8,6 +8,7 @@
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "console/DateTimeFormatUnit.h"
 #include "console/GotoUnit.h"
 #include "ui/FindUnit.h"
 #include "ui/GotoMethodUnit.h"
@@ -158,7 +159,8 @@ namespace {
 std::function<QString(varlo::TVlDateTime)> TimeFormatter() {
     return [](varlo::TVlDateTime time) {
         const TSharedDataModule* shared = SharedDataModule();
-        return shared ? shared->FormatTimeFromConfig(time) : QString::number(time, 'f', 6);
+        return shared ? shared->FormatTimeFromConfig(time)
+                      : console::DateTimeToQDateTime(time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     };
 }
 } // namespace

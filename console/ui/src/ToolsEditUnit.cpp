@@ -143,7 +143,9 @@ TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner) : Q
 }
 
 QWidget* TToolsEditForm::KindsPage(const QString& verb, TKinds& kinds) {
-    auto* page = new QWidget;
+    // Owned by the dialog while no tab shows it.
+    auto* page = new QWidget(this);
+    page->hide();
     kinds.Entries = new QCheckBox(QStringLiteral("%1 Log Entries").arg(verb), page);
     kinds.Entries->setObjectName(verb + QStringLiteral("LogEntriesCheckBox"));
     kinds.All = new QRadioButton(QStringLiteral("All Log Entries"), page);

@@ -658,7 +658,9 @@ TEST_F(MainCommands, GrabsTheDialogsOnRequest) {
     if (dir.isEmpty())
         GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
     const QString base = QString::fromLocal8Bit(dir);
-    Load({"!enter Main", "Order 1 saved", "!leave Main"});
+    Load({"!enter Main", "!enter SaveOrder", "Order 1 saved", "!leave SaveOrder", "!leave Main"});
+    for (TRowIndex r = 0; r < Active().Rows().Count(); ++r)
+        Active().Rows().Entry(r)->SetTime(46371.5 + r / 86400.0);
     AddView("Errors");
     Active().SelectOnly(1);
     const auto grab = [&](const char* name) {
@@ -682,7 +684,10 @@ TEST_F(MainCommands, GrabsTheDialogsOnRequest) {
     Act(Commands::cmInsertComment)->trigger();
     FAnswer = grab("view-picker");
     Act(Commands::cmSynchronize)->trigger();
-    FAnswer = grab("goto-method");
+    FAnswer = [&](QDialog& dialog) {
+        dynamic_cast<ui::TGotoMethodForm&>(dialog).SearchEdit()->setText("save");
+        grab("goto-method")(dialog);
+    };
     Act(Commands::cmGotoMethod)->trigger();
     FAnswer = grab("goto-time");
     Act(Commands::cmGotoTime)->trigger();
