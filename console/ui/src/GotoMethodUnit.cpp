@@ -24,6 +24,43 @@ const QString kSection = QStringLiteral("GotoMethod");
 constexpr int kNodeRole = Qt::UserRole;
 } // namespace
 
+std::vector<QTreeWidgetItem*> FillGotoTree(QTreeWidget& tree, const console::TGotoTree& nodes,
+                                           const std::function<QString(varlo::TVlDateTime)>& formatTime) {
+    std::vector<QTreeWidgetItem*> items;
+    items.reserve(static_cast<size_t>(nodes.Count()));
+    const TSharedDataModule* shared = SharedDataModule();
+    for (int32_t i = 0; i < nodes.Count(); ++i) {
+        const console::TGotoNode& node = nodes.Nodes()[static_cast<size_t>(i)];
+        auto* item = node.Parent < 0 ? new QTreeWidgetItem(&tree)
+                                     : new QTreeWidgetItem(items[static_cast<size_t>(node.Parent)]);
+        item->setText(0, node.Entry->Title()); // item texts are plain text
+        item->setText(1, formatTime ? formatTime(node.Entry->Time()) : QString());
+        item->setToolTip(0, node.Entry->Title());
+        item->setData(0, kNodeRole, i);
+        if (shared)
+            item->setIcon(0, shared->LogEntryImageList().Icon(console::LogEntryTypeImageIndex(node.Entry->LogEntryType())));
+        items.push_back(item);
+    }
+    tree.expandAll();
+    return items;
+}
+
+void RestoreGotoSize(const console::TConfigFile& config, const QString& section, QDialog& dialog, QTreeWidget& tree,
+                     int width, int height) {
+    dialog.resize(config.GetIntegerOption(section, QStringLiteral("Width"), width),
+                  config.GetIntegerOption(section, QStringLiteral("Height"), height));
+    tree.setColumnWidth(0, config.GetIntegerOption(section, QStringLiteral("Column0.Width"), 340));
+    tree.setColumnWidth(1, config.GetIntegerOption(section, QStringLiteral("Column1.Width"), 160));
+}
+
+void StoreGotoSize(console::TConfigFile& config, const QString& section, const QDialog& dialog,
+                   const QTreeWidget& tree) {
+    config.SetIntegerOption(section, QStringLiteral("Width"), dialog.width());
+    config.SetIntegerOption(section, QStringLiteral("Height"), dialog.height());
+    config.SetIntegerOption(section, QStringLiteral("Column0.Width"), tree.columnWidth(0));
+    config.SetIntegerOption(section, QStringLiteral("Column1.Width"), tree.columnWidth(1));
+}
+
 TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTree tree,
                                  std::function<QString(varlo::TVlDateTime)> formatTime, QWidget* owner)
     : QDialog(owner), FConfig(config), FTree(std::move(tree)) {
@@ -50,19 +87,7 @@ TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTre
     SetAreaFont(FConfig, QStringLiteral("General_Views"), font);
     FSearchTree->setFont(font);
 
-    const TSharedDataModule* shared = SharedDataModule();
-    for (int32_t i = 0; i < FTree.Count(); ++i) {
-        const console::TGotoNode& node = FTree.Nodes()[static_cast<size_t>(i)];
-        auto* item = node.Parent < 0 ? new QTreeWidgetItem(FSearchTree)
-                                     : new QTreeWidgetItem(FItems[static_cast<size_t>(node.Parent)]);
-        item->setText(0, node.Entry->Title());
-        item->setText(1, formatTime ? formatTime(node.Entry->Time()) : QString());
-        item->setData(0, kNodeRole, i);
-        if (shared)
-            item->setIcon(0, shared->LogEntryImageList().Icon(console::LogEntryTypeImageIndex(node.Entry->LogEntryType())));
-        FItems.push_back(item);
-    }
-    FSearchTree->expandAll();
+    FItems = FillGotoTree(*FSearchTree, FTree, formatTime);
 
     auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); });
     FOkButton = buttons->findChild<QPushButton*>(QStringLiteral("OkButton"));
@@ -76,10 +101,7 @@ TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTre
     layout->addWidget(FSearchTree, 1);
     layout->addWidget(buttons);
 
-    resize(FConfig.GetIntegerOption(kSection, QStringLiteral("Width"), 560),
-           FConfig.GetIntegerOption(kSection, QStringLiteral("Height"), 420));
-    FSearchTree->setColumnWidth(0, FConfig.GetIntegerOption(kSection, QStringLiteral("Column0.Width"), 340));
-    FSearchTree->setColumnWidth(1, FConfig.GetIntegerOption(kSection, QStringLiteral("Column1.Width"), 160));
+    RestoreGotoSize(FConfig, kSection, *this, *FSearchTree, 560, 420);
 
     connect(FSearchEdit, &QLineEdit::textChanged, this, [this] { Filter(); });
     connect(FSearchClearButton, &QToolButton::clicked, this, [this] {
@@ -157,10 +179,7 @@ void TGotoMethodForm::accept() {
 }
 
 void TGotoMethodForm::done(int result) {
-    FConfig.SetIntegerOption(kSection, QStringLiteral("Width"), width());
-    FConfig.SetIntegerOption(kSection, QStringLiteral("Height"), height());
-    FConfig.SetIntegerOption(kSection, QStringLiteral("Column0.Width"), FSearchTree->columnWidth(0));
-    FConfig.SetIntegerOption(kSection, QStringLiteral("Column1.Width"), FSearchTree->columnWidth(1));
+    StoreGotoSize(FConfig, kSection, *this, *FSearchTree);
     QDialog::done(result);
 }
 

@@ -16,7 +16,7 @@
 #include "console/DateTimeFormatUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
-#include "ui/SharedUnit.h"
+#include "ui/GotoMethodUnit.h"
 #include "ui/UiUtilsUnit.h"
 
 namespace ui {
@@ -53,20 +53,7 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
     FSearchTree->setHeaderLabels({QStringLiteral("Title"), QStringLiteral("Timestamp")});
     FSearchTree->setUniformRowHeights(true);
 
-    const TSharedDataModule* shared = SharedDataModule();
-    for (int32_t i = 0; i < FTree.Count(); ++i) {
-        const console::TGotoNode& node = FTree.Nodes()[static_cast<size_t>(i)];
-        auto* item = node.Parent < 0 ? new QTreeWidgetItem(FSearchTree)
-                                     : new QTreeWidgetItem(FItems[static_cast<size_t>(node.Parent)]);
-        item->setText(0, node.Entry->Title());
-        item->setText(1, formatTime ? formatTime(node.Entry->Time()) : QString());
-        item->setToolTip(0, node.Entry->Title());
-        item->setData(0, kNodeRole, i);
-        if (shared)
-            item->setIcon(0, shared->LogEntryImageList().Icon(console::LogEntryTypeImageIndex(node.Entry->LogEntryType())));
-        FItems.push_back(item);
-    }
-    FSearchTree->expandAll();
+    FItems = FillGotoTree(*FSearchTree, FTree, formatTime);
 
     auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); });
     auto* grid = new QGridLayout(this);
@@ -88,10 +75,7 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
     grid->setRowStretch(3, 1);
     grid->addWidget(buttons, 4, 0, 1, 4);
 
-    resize(FConfig.GetIntegerOption(kSection, QStringLiteral("Width"), 560),
-           FConfig.GetIntegerOption(kSection, QStringLiteral("Height"), 460));
-    FSearchTree->setColumnWidth(0, FConfig.GetIntegerOption(kSection, QStringLiteral("Column0.Width"), 340));
-    FSearchTree->setColumnWidth(1, FConfig.GetIntegerOption(kSection, QStringLiteral("Column1.Width"), 160));
+    RestoreGotoSize(FConfig, kSection, *this, *FSearchTree, 560, 460);
 
     const auto refilter = [this] {
         if (FUpdateCount == 0)
@@ -160,10 +144,7 @@ void TGotoTimeForm::accept() {
 }
 
 void TGotoTimeForm::done(int result) {
-    FConfig.SetIntegerOption(kSection, QStringLiteral("Width"), width());
-    FConfig.SetIntegerOption(kSection, QStringLiteral("Height"), height());
-    FConfig.SetIntegerOption(kSection, QStringLiteral("Column0.Width"), FSearchTree->columnWidth(0));
-    FConfig.SetIntegerOption(kSection, QStringLiteral("Column1.Width"), FSearchTree->columnWidth(1));
+    StoreGotoSize(FConfig, kSection, *this, *FSearchTree);
     QDialog::done(result);
 }
 

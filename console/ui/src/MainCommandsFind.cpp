@@ -163,30 +163,31 @@ std::function<QString(varlo::TVlDateTime)> TimeFormatter() {
                       : console::DateTimeToQDateTime(time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     };
 }
-} // namespace
-
-void TMainCommands::GotoMethod() {
-    console::TView* view = ActiveView();
+// Builds the dialog's list from the active view and jumps to the chosen entry.
+template <class TForm>
+void RunGoto(console::TProject& project, console::TConfigFile& config, TMainForm& owner,
+             console::TView* view, console::TGotoTree (*build)(const console::TViewRows&),
+             const std::function<int(QDialog&)>& run) {
     if (!view)
         return;
-    console::TActionHold hold(*FForm.FProject);
+    console::TActionHold hold(project);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TGotoMethodForm form(FForm.FConfig, console::TGotoTree::Methods(view->Rows()), TimeFormatter(), &FForm);
+    TForm form(config, build(view->Rows()), TimeFormatter(), &owner);
     QApplication::restoreOverrideCursor();
-    if (RunDialog(form) == QDialog::Accepted && form.LogEntry())
+    if (run(form) == QDialog::Accepted && form.LogEntry())
         view->JumpToLogEntry(form.LogEntry());
 }
 
+} // namespace
+
+void TMainCommands::GotoMethod() {
+    RunGoto<TGotoMethodForm>(*FForm.FProject, FForm.FConfig, FForm, ActiveView(), &console::TGotoTree::Methods,
+                             [this](QDialog& dialog) { return RunDialog(dialog); });
+}
+
 void TMainCommands::GotoTime() {
-    console::TView* view = ActiveView();
-    if (!view)
-        return;
-    console::TActionHold hold(*FForm.FProject);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TGotoTimeForm form(FForm.FConfig, console::TGotoTree::Times(view->Rows()), TimeFormatter(), &FForm);
-    QApplication::restoreOverrideCursor();
-    if (RunDialog(form) == QDialog::Accepted && form.LogEntry())
-        view->JumpToLogEntry(form.LogEntry());
+    RunGoto<TGotoTimeForm>(*FForm.FProject, FForm.FConfig, FForm, ActiveView(), &console::TGotoTree::Times,
+                           [this](QDialog& dialog) { return RunDialog(dialog); });
 }
 
 } // namespace ui

@@ -22,6 +22,15 @@ class TConfigFile;
 
 namespace ui {
 
+// Both go-to lists: the nodes as items (nested, title and formatted time, the type's
+// icon), and the dialog's size and column widths in its Config.ini section.
+std::vector<QTreeWidgetItem*> FillGotoTree(QTreeWidget& tree, const console::TGotoTree& nodes,
+                                           const std::function<QString(varlo::TVlDateTime)>& formatTime);
+void RestoreGotoSize(const console::TConfigFile& config, const QString& section, QDialog& dialog, QTreeWidget& tree,
+                     int width, int height);
+void StoreGotoSize(console::TConfigFile& config, const QString& section, const QDialog& dialog,
+                   const QTreeWidget& tree);
+
 class TGotoMethodForm final : public QDialog {
     Q_OBJECT
 public:
