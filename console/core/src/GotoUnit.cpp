@@ -88,6 +88,57 @@ bool TGotoTree::Acceptable(int32_t node, const std::vector<bool>& enabled) const
            FNodes[static_cast<size_t>(node)].Entry->LogEntryType() != ltResetCallstack;
 }
 
+int32_t TGotoTree::NextSibling(int32_t node) const {
+    if (node < 0 || node >= Count())
+        return -1;
+    const int32_t parent = FNodes[static_cast<size_t>(node)].Parent;
+    for (int32_t i = node + 1; i < Count(); ++i) {
+        const int32_t p = FNodes[static_cast<size_t>(i)].Parent;
+        if (p == parent)
+            return i;
+        if (p < node)
+            return -1; // neither below this node nor a sibling: the parent's subtree ended
+    }
+    return -1;
+}
+
+int32_t TGotoTree::PreviousSibling(int32_t node) const {
+    if (node < 0 || node >= Count())
+        return -1;
+    const int32_t parent = FNodes[static_cast<size_t>(node)].Parent;
+    for (int32_t i = node - 1; i > parent; --i)
+        if (FNodes[static_cast<size_t>(i)].Parent == parent)
+            return i;
+    return -1;
+}
+
+int32_t TGotoTree::EnclosingStart(int32_t node) const {
+    return node >= 0 && node < Count() ? FNodes[static_cast<size_t>(node)].Parent : -1;
+}
+
+int32_t TGotoTree::EnclosingEnd(int32_t node) const {
+    const int32_t start = EnclosingStart(node);
+    return start >= 0 ? NextSibling(start) : -1;
+}
+
+int32_t TGotoTree::MatchingMethod(int32_t node) const {
+    if (node < 0 || node >= Count())
+        return -1;
+    const TLogEntryType type = FNodes[static_cast<size_t>(node)].Entry->LogEntryType();
+    const auto is = [this](int32_t n, TLogEntryType t) {
+        return n >= 0 && FNodes[static_cast<size_t>(n)].Entry->LogEntryType() == t;
+    };
+    if (type == ltEnterMethod) {
+        const int32_t next = NextSibling(node);
+        return is(next, ltLeaveMethod) ? next : -1;
+    }
+    if (type == ltLeaveMethod) {
+        const int32_t previous = PreviousSibling(node);
+        return is(previous, ltEnterMethod) ? previous : -1;
+    }
+    return -1;
+}
+
 double SearchRangeDays(int index) {
     constexpr double s = 1.0 / 86400.0;
     static constexpr double kRanges[] = {s,          15 * s,      30 * s,      60 * s, 900 * s,

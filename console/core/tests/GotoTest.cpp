@@ -88,4 +88,25 @@ TEST_F(GotoTree, TheMethodFilterComparesLoweredAsciiAndSkipsResets) {
     EXPECT_FALSE(tree.Acceptable(4, enabled));
 }
 
+TEST_F(GotoTree, MethodKeysFindTheEnclosingAndTheMatchingRows) {
+    Add(ltEnterMethod, "A");     // 0
+    Add(ltEnterMethod, "B");     // 1
+    Add(ltEnterMethod, "C");     // 2
+    Add(ltLeaveMethod, "C");     // 3
+    Add(ltLeaveMethod, "B");     // 4
+    Add(ltLeaveMethod, "A");     // 5
+    Add(ltEnterMethod, "Open");  // 6, never left
+    const TGotoTree tree = TGotoTree::Methods(FRows);
+    EXPECT_EQ(tree.MatchingMethod(1), 4);
+    EXPECT_EQ(tree.MatchingMethod(4), 1);
+    EXPECT_EQ(tree.MatchingMethod(0), 5);
+    EXPECT_EQ(tree.MatchingMethod(6), -1);
+    EXPECT_EQ(tree.EnclosingStart(3), 1); // C's leave sits under B
+    EXPECT_EQ(tree.EnclosingEnd(3), 4);
+    EXPECT_EQ(tree.EnclosingStart(0), -1);
+    EXPECT_EQ(tree.EnclosingEnd(2), 4);
+    EXPECT_EQ(tree.NextSibling(3), -1); // B's subtree ends behind it
+    EXPECT_EQ(tree.PreviousSibling(6), 5);
+}
+
 } // namespace

@@ -202,6 +202,18 @@ bool TGotoMethodForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched != FSearchTree)
         return QDialog::eventFilter(watched, event);
+    if (key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        int32_t target = -1;
+        if (key->key() == Qt::Key_S)
+            target = FTree.EnclosingStart(focused);
+        else if (key->key() == Qt::Key_E)
+            target = FTree.EnclosingEnd(focused);
+        else if (key->key() == Qt::Key_M)
+            target = FTree.MatchingMethod(focused);
+        if (FTree.Acceptable(target, FEnabled))
+            FocusNode(target);
+        return key->key() == Qt::Key_S || key->key() == Qt::Key_E || key->key() == Qt::Key_M;
+    }
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "ui/EditUnit.h"
 #include "ui/FindUnit.h"
 #include "ui/GotoMethodUnit.h"
+#include "ui/GotoTimeUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/PrintUnit.h"
 #include "ui/ToolsEditUnit.h"
@@ -351,12 +353,48 @@ TEST_F(MainCommands, GoToMethodFiltersByTitleAndJumpsToTheChoice) {
         QTest::keyClick(form.SearchTree(), Qt::Key_Up);
         EXPECT_TRUE(form.SearchEdit()->hasFocus());
         form.SearchTree()->setFocus();
+        QTest::keyClick(form.SearchTree(), Qt::Key_Home);
+        QTest::keyClick(form.SearchTree(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(form.FocusedNode(), 2); // the matching leave row
+        QTest::keyClick(form.SearchTree(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(form.FocusedNode(), 2); // Main is greyed out: no move
         QTest::keyClick(form.SearchTree(), Qt::Key_End);
         QTest::keyClick(form.SearchTree(), Qt::Key_Return);
     };
     Act(Commands::cmGotoMethod)->trigger();
     EXPECT_EQ(Selected(), "SaveOrder");
     EXPECT_EQ(Active().Rows().Entry(Active().ActiveRow())->LogEntryType(), ltLeaveMethod);
+}
+
+TEST_F(MainCommands, GoToTimeJumpsToAnEntryInRangeAndRemembersTheChoice) {
+    Load({"early", "late"});
+    Active().Rows().Entry(0)->SetTime(46000.0);
+    Active().Rows().Entry(1)->SetTime(46000.5);
+    FAnswer = [](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TGotoTimeForm&>(dialog);
+        EXPECT_DOUBLE_EQ(form.Timestamp(), 46000.0); // the first row's time
+        form.SearchRangeComboBox()->setCurrentIndex(6); // "1 Hour"
+        EXPECT_EQ(form.SearchMatchLabel()->text(), "1 of 2 matches found.");
+        form.SetTimestamp(46000.5);
+        EXPECT_EQ(form.VisibleCount(), 1);
+        EXPECT_TRUE(form.SearchTree()->topLevelItem(0)->isHidden());
+        form.SearchTree()->setCurrentItem(form.SearchTree()->topLevelItem(1));
+        form.accept();
+    };
+    Act(Commands::cmGotoTime)->trigger();
+    EXPECT_EQ(Selected(), "late");
+    EXPECT_EQ(FConfig->GetIntegerOption("GotoTimestamp", "RangeIndex", -1), 6);
+    FAnswer = [](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TGotoTimeForm&>(dialog);
+        EXPECT_DOUBLE_EQ(form.Timestamp(), 46000.5); // the stored choice
+        EXPECT_EQ(form.SearchRangeComboBox()->currentIndex(), 6);
+        form.SearchClearButton()->click();
+        EXPECT_DOUBLE_EQ(form.Timestamp(), 46000.0);
+        EXPECT_EQ(form.SearchRangeComboBox()->currentIndex(), console::kDefaultSearchRange);
+        form.reject();
+    };
+    Act(Commands::cmGotoTime)->trigger();
+    EXPECT_EQ(Selected(), "late");
 }
 
 TEST_F(MainCommands, SynchronizeShowsTheEntryInTheChosenViewOrGoesBack) {

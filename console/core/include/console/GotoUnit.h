@@ -40,6 +40,15 @@ public:
     // enabled when its lowered title contains it; reset-call-stack rows are never counted
     // and never enabled. Returns the enabled count; disabled gets the others.
     int32_t FilterMethods(const QString& text, std::vector<bool>& enabled, int32_t& disabled) const;
+    // The node after (or before) this one under the same parent, -1 for none.
+    int32_t NextSibling(int32_t node) const;
+    int32_t PreviousSibling(int32_t node) const;
+    // Ctrl+Shift+S, E and M of the method list: the enclosing method's enter row, its
+    // leave row (the sibling after the enter row), and an enter row's leave row or a
+    // leave row's enter row. -1 when there is none.
+    int32_t EnclosingStart(int32_t node) const;
+    int32_t EnclosingEnd(int32_t node) const;
+    int32_t MatchingMethod(int32_t node) const;
     // A row the method list may focus: enabled and no reset-call-stack row.
     bool Acceptable(int32_t node, const std::vector<bool>& enabled) const;
 
