@@ -45,8 +45,11 @@ struct TBigConsole {
         Config.SetPipeListenOnStartup(false);
         Form = std::make_unique<ui::TMainForm>(TCommandLine::Parse({}, {}), Config, Dispatcher);
         for (int i = 0; i < 1000; ++i)
-            Entries.push_back(Entry(i % 10 == 0 ? ltEnterMethod : i % 10 == 9 ? ltLeaveMethod : ltMessage,
-                                    QStringLiteral("Processing order %1 for customer %2 in warehouse").arg(i).arg(i % 97)));
+            Entries.push_back(
+                Entry(i % 10 == 0   ? ltEnterMethod
+                      : i % 10 == 9 ? ltLeaveMethod
+                                    : ltMessage,
+                      QStringLiteral("Processing order %1 for customer %2 in warehouse").arg(i).arg(i % 97)));
         Needle = Entry(ltMessage, QStringLiteral("the needle in the haystack"));
         TView& view = *Form->Project().ViewManager()->ActiveView();
         view.BeginUpdate();
@@ -99,14 +102,21 @@ void BM_Find10M(benchmark::State& state) {
     state.counters["longest_stall_ms"] = stall;
     state.counters["rows"] = view.LogEntryCount();
 }
-BENCHMARK(BM_Find10M)->Arg(1)->Arg(0)->ArgName("hit")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Find10M)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("hit")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_Print100kToPdf(benchmark::State& state) {
     std::vector<std::unique_ptr<TLogEntry>> entries;
     TViewRows rows;
     for (int i = 0; i < 100'000; ++i) {
         const TLogEntryType type = i % 10 == 0 ? ltEnterMethod : i % 10 == 9 ? ltLeaveMethod : ltMessage;
-        entries.push_back(Entry(type, QStringLiteral("Processing order %1 for customer %2").arg(i).arg(i % 97)));
+        entries.push_back(
+            Entry(type, QStringLiteral("Processing order %1 for customer %2").arg(i).arg(i % 97)));
         rows.Append(entries.back().get());
     }
     QTemporaryDir dir;

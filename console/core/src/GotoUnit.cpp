@@ -141,9 +141,9 @@ int32_t TGotoTree::MatchingMethod(int32_t node) const {
 
 double SearchRangeDays(int index) {
     constexpr double s = 1.0 / 86400.0;
-    static constexpr double kRanges[] = {s,          15 * s,      30 * s,      60 * s, 900 * s,
-                                         1800 * s,   3600 * s,    6 * 3600 * s, 12 * 3600 * s,
-                                         1.0,        7.0,         14.0,        30.0};
+    static constexpr double kRanges[] = {s,        15 * s,   30 * s,       60 * s,        900 * s,
+                                         1800 * s, 3600 * s, 6 * 3600 * s, 12 * 3600 * s, 1.0,
+                                         7.0,      14.0,     30.0};
     return index >= 0 && index < static_cast<int>(std::size(kRanges)) ? kRanges[index] : 0.0;
 }
 

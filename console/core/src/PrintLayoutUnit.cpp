@@ -16,8 +16,8 @@ TPrintMetrics TPrintMetrics::Compute(int dpiX, int dpiY, int pageWidth, int page
     m.HeaderHeight = static_cast<int>(std::lround(3.5 * lineHeight)) + 1;
     m.FooterHeight = m.HeaderHeight;
     // No line height, or no room: no line per page (never a division by zero).
-    m.LinesPerPage = lineHeight > 0 ? std::max(0, (m.PrintableHeight - m.HeaderHeight - m.FooterHeight) / lineHeight)
-                                    : 0;
+    m.LinesPerPage =
+        lineHeight > 0 ? std::max(0, (m.PrintableHeight - m.HeaderHeight - m.FooterHeight) / lineHeight) : 0;
     return m;
 }
 

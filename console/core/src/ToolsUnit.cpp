@@ -35,7 +35,8 @@ void PutOptions(QByteArray& bytes, const TBuildPacketListOptions& options) {
 
 int32_t TakeInt32(TByteReader& reader) {
     const uint8_t* p = reader.Take(4);
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
 }
 
 uint8_t TakeByte(TByteReader& reader) {

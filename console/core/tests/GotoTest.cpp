@@ -89,13 +89,13 @@ TEST_F(GotoTree, TheMethodFilterComparesLoweredAsciiAndSkipsResets) {
 }
 
 TEST_F(GotoTree, MethodKeysFindTheEnclosingAndTheMatchingRows) {
-    Add(ltEnterMethod, "A");     // 0
-    Add(ltEnterMethod, "B");     // 1
-    Add(ltEnterMethod, "C");     // 2
-    Add(ltLeaveMethod, "C");     // 3
-    Add(ltLeaveMethod, "B");     // 4
-    Add(ltLeaveMethod, "A");     // 5
-    Add(ltEnterMethod, "Open");  // 6, never left
+    Add(ltEnterMethod, "A");    // 0
+    Add(ltEnterMethod, "B");    // 1
+    Add(ltEnterMethod, "C");    // 2
+    Add(ltLeaveMethod, "C");    // 3
+    Add(ltLeaveMethod, "B");    // 4
+    Add(ltLeaveMethod, "A");    // 5
+    Add(ltEnterMethod, "Open"); // 6, never left
     const TGotoTree tree = TGotoTree::Methods(FRows);
     EXPECT_EQ(tree.MatchingMethod(1), 4);
     EXPECT_EQ(tree.MatchingMethod(4), 1);

@@ -61,9 +61,9 @@ TEST_F(PrintLayout, MetricsFollowTheResolutionAndTheFont) {
     EXPECT_EQ(m.Pages(80), 2);
     EXPECT_EQ(m.Pages(0), 0);
     // A font taller than the page, a page smaller than its margins, no font height.
-    for (const TPrintMetrics& bad : {TPrintMetrics::Compute(254, 254, 1000, 572, 400),
-                                     TPrintMetrics::Compute(254, 254, 80, 80, 10),
-                                     TPrintMetrics::Compute(254, 254, 1000, 572, 0)}) {
+    for (const TPrintMetrics& bad :
+         {TPrintMetrics::Compute(254, 254, 1000, 572, 400), TPrintMetrics::Compute(254, 254, 80, 80, 10),
+          TPrintMetrics::Compute(254, 254, 1000, 572, 0)}) {
         EXPECT_FALSE(bad.Usable());
         EXPECT_EQ(bad.Pages(100), 0);
         TRecordingCanvas canvas;
@@ -76,7 +76,9 @@ TEST_F(PrintLayout, PageRangesChooseTheirEntries) {
     for (int i = 0; i < 100; ++i)
         Add(ltMessage, QString::number(i));
     const auto titles = [](const std::vector<TLogEntry*>& entries) {
-        return QString("%1..%2 (%3)").arg(entries.front()->Title(), entries.back()->Title()).arg(entries.size());
+        return QString("%1..%2 (%3)")
+            .arg(entries.front()->Title(), entries.back()->Title())
+            .arg(entries.size());
     };
     EXPECT_EQ(titles(PrintPageEntries(FRows, 3, 3, 40)), "80..99 (20)");
     EXPECT_EQ(titles(PrintPageEntries(FRows, 1, 1, 40)), "0..39 (40)");

@@ -21,10 +21,10 @@ QByteArray Str(const QByteArray& bytes) {
 // One record as written by hand, in the first or the current form.
 QByteArray Record(const QByteArray& title, bool withEncoding) {
     QByteArray r = Str(title) + Str("/usr/bin/viewer") + Str("/tmp") + Str("-f %l");
-    r += QByteArray("\x01\x00", 2);              // export log, save log file
-    r += QByteArray("\x01\x00\x01\x02", 4);      // save options: entries, no watches, flow, selected
-    r += QByteArray("\x00\x01\x00\x01", 4);      // export options
-    r += char(2);                                // CSV
+    r += QByteArray("\x01\x00", 2);         // export log, save log file
+    r += QByteArray("\x01\x00\x01\x02", 4); // save options: entries, no watches, flow, selected
+    r += QByteArray("\x00\x01\x00\x01", 4); // export options
+    r += char(2);                           // CSV
     if (withEncoding)
         r += char(1); // Unicode
     return r;
@@ -36,7 +36,8 @@ void Write(const QString& file, const QByteArray& bytes) {
 }
 
 TEST(Tools, ACurrentFileRoundTripsByteForByte) {
-    const QByteArray file = "VLT2" + Int32(1) + Int32(2) + Record("Viewer \xC3\xA9", true) + Record("Second", true);
+    const QByteArray file =
+        "VLT2" + Int32(1) + Int32(2) + Record("Viewer \xC3\xA9", true) + Record("Second", true);
     TToolManager tools;
     tools.LoadFromBytes(file, 1);
     ASSERT_EQ(tools.Count(), 2);
@@ -72,12 +73,13 @@ TEST(Tools, TheFirstFormLoadsAndIsSavedInTheCurrentOne) {
 TEST(Tools, DamagedFilesAddNothing) {
     const QByteArray good = "VLT2" + Int32(1) + Int32(2) + Record("a", true) + Record("b", true);
     const QByteArray cases[] = {
-        "VLT",                                  // shorter than the magic
-        "XXXX" + Int32(1) + Int32(0),           // another magic
-        good.left(good.size() - 1),             // ends inside the last record
-        "VLT2" + Int32(1) + Int32(-1),          // a negative count
+        "VLT",                                            // shorter than the magic
+        "XXXX" + Int32(1) + Int32(0),                     // another magic
+        good.left(good.size() - 1),                       // ends inside the last record
+        "VLT2" + Int32(1) + Int32(-1),                    // a negative count
         "VLT2" + Int32(1) + Int32(1) + Int32(0x7FFFFFFF), // a string longer than the file
-        "VLT2" + Int32(1) + Int32(1) + Record("a", true).replace(QByteArray("\x02\x01", 2), QByteArray("\x07\x01", 2)),
+        "VLT2" + Int32(1) + Int32(1) +
+            Record("a", true).replace(QByteArray("\x02\x01", 2), QByteArray("\x07\x01", 2)),
     };
     for (const QByteArray& bytes : cases) {
         TToolManager tools;
@@ -107,7 +109,8 @@ TEST(Tools, ArgumentsAreSplitBeforeThePathsGoIn) {
     };
     for (const TCase& c : cases) {
         tool.FParameters = c.Parameters;
-        EXPECT_EQ(tool.Arguments("/tmp/my logs/Log.vlg", "/tmp/it's \"%e\"/index.html"), c.Expected) << c.Parameters;
+        EXPECT_EQ(tool.Arguments("/tmp/my logs/Log.vlg", "/tmp/it's \"%e\"/index.html"), c.Expected)
+            << c.Parameters;
     }
     EXPECT_EQ(ToolExportArgument("/x/Log.csv", true, "/t/"), "/x/Log.csv");
     EXPECT_EQ(ToolExportArgument("", true, "/t/"), "/t/");

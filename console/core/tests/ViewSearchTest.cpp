@@ -37,13 +37,13 @@ TEST_F(ViewSearch, TheOptionsDecideWhichTitleMatches) {
         bool Case, Word, Regex, Forward;
         TRowIndex Start, Expected;
     } cases[] = {
-        {"orders", false, false, false, true, 0, 1},  // letters lowered on both sides
+        {"orders", false, false, false, true, 0, 1}, // letters lowered on both sides
         {"orders", true, false, false, true, 0, kNoRow},
-        {"order", false, true, false, true, 0, 0},    // "reorder" is no whole word
+        {"order", false, true, false, true, 0, 0}, // "reorder" is no whole word
         {"order", false, true, false, true, 1, 3},
         {"^order \\d+", false, false, true, true, 0, 3},
-        {"ORDER", true, false, true, true, 0, 1},     // compiled case sensitive
-        {"order", false, false, false, false, 4, 3},  // backwards from the last row
+        {"ORDER", true, false, true, true, 0, 1},          // compiled case sensitive
+        {"order", false, false, false, false, 4, 3},       // backwards from the last row
         {"STRASSE", false, false, false, true, 0, kNoRow}, // only ASCII letters are lowered
         {"straße", false, false, false, true, 0, 4},
     };

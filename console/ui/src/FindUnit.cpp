@@ -75,8 +75,8 @@ TFindForm::TFindForm(console::TConfigFile& config, QWidget* owner) : QDialog(own
     directionLayout->addWidget(FForward);
     directionLayout->addStretch(1);
 
-    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); },
-                                                  QStringLiteral("Find"));
+    auto* buttons = TUiUtils::OkCancelHelpButtons(
+        this, [] { inhouse::ShowHelpContext(kHelpContext); }, QStringLiteral("Find"));
     FFindButton = buttons->findChild<QPushButton*>(QStringLiteral("FindButton"));
 
     auto* grid = new QGridLayout(this);
@@ -120,7 +120,9 @@ console::TFindRec TFindForm::FindRec() const {
     rec.CaseSensitive = FCaseSensitive->isChecked();
     rec.WholeWordOnly = FWholeWord->isChecked();
     rec.RegularExpression = FRegularExpression->isChecked();
-    rec.Origin = FFromStart->isChecked() ? console::foStart : FFromEnd->isChecked() ? console::foEnd : console::foSelected;
+    rec.Origin = FFromStart->isChecked() ? console::foStart
+                 : FFromEnd->isChecked() ? console::foEnd
+                                         : console::foSelected;
     rec.DirectionForward = FForward->isChecked();
     return rec;
 }

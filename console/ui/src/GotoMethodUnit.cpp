@@ -38,15 +38,16 @@ std::vector<QTreeWidgetItem*> FillGotoTree(QTreeWidget& tree, const console::TGo
         item->setToolTip(0, node.Entry->Title());
         item->setData(0, kNodeRole, i);
         if (shared)
-            item->setIcon(0, shared->LogEntryImageList().Icon(console::LogEntryTypeImageIndex(node.Entry->LogEntryType())));
+            item->setIcon(0, shared->LogEntryImageList().Icon(
+                                 console::LogEntryTypeImageIndex(node.Entry->LogEntryType())));
         items.push_back(item);
     }
     tree.expandAll();
     return items;
 }
 
-void RestoreGotoSize(const console::TConfigFile& config, const QString& section, QDialog& dialog, QTreeWidget& tree,
-                     int width, int height) {
+void RestoreGotoSize(const console::TConfigFile& config, const QString& section, QDialog& dialog,
+                     QTreeWidget& tree, int width, int height) {
     dialog.resize(config.GetIntegerOption(section, QStringLiteral("Width"), width),
                   config.GetIntegerOption(section, QStringLiteral("Height"), height));
     tree.setColumnWidth(0, config.GetIntegerOption(section, QStringLiteral("Column0.Width"), 340));
@@ -137,10 +138,9 @@ void TGotoMethodForm::Filter() {
         FSearchTree->clearSelection();
     }
     const bool pattern = !FSearchEdit->text().trimmed().isEmpty();
-    FSearchMatchLabel->setText(pattern ? QStringLiteral("%1 of %2 matches found.")
-                                             .arg(FMatchCount)
-                                             .arg(FTree.AvailableNodes())
-                                       : QString());
+    FSearchMatchLabel->setText(
+        pattern ? QStringLiteral("%1 of %2 matches found.").arg(FMatchCount).arg(FTree.AvailableNodes())
+                : QString());
     // The first match is selected, the keyboard stays in the filter.
     if (FocusedNode() < 0) {
         const int32_t first = NextAcceptable(0, 1);

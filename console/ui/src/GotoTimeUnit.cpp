@@ -98,12 +98,14 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
     // The first row's time, then what was chosen last time.
     if (rows)
         SetTimestamp(FTree.Nodes().front().Entry->Time());
-    const double stored = FConfig.GetStringOption(kSection, QStringLiteral("Timestamp"), QString()).toDouble();
+    const double stored =
+        FConfig.GetStringOption(kSection, QStringLiteral("Timestamp"), QString()).toDouble();
     if (stored > 0)
         SetTimestamp(stored);
     else if (FTree.MinDate() > 0)
         SetTimestamp(FTree.MinDate());
-    const int range = FConfig.GetIntegerOption(kSection, QStringLiteral("RangeIndex"), console::kDefaultSearchRange);
+    const int range =
+        FConfig.GetIntegerOption(kSection, QStringLiteral("RangeIndex"), console::kDefaultSearchRange);
     if (range >= 0 && range < FSearchRange->count())
         FSearchRange->setCurrentIndex(range);
     Filter();
@@ -125,7 +127,8 @@ void TGotoTimeForm::SetTimestamp(varlo::TVlDateTime value) {
 void TGotoTimeForm::Filter() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<bool> visible;
-    FVisibleCount = FTree.FilterTime(Timestamp(), console::SearchRangeDays(FSearchRange->currentIndex()), visible);
+    FVisibleCount =
+        FTree.FilterTime(Timestamp(), console::SearchRangeDays(FSearchRange->currentIndex()), visible);
     for (size_t i = 0; i < FItems.size(); ++i)
         FItems[i]->setHidden(!visible[i]);
     FSearchMatchLabel->setText(

@@ -5,18 +5,18 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include "console/DateTimeFormatUnit.h"
+#include "console/GotoUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
-#include "console/DateTimeFormatUnit.h"
-#include "console/GotoUnit.h"
 #include "ui/FindUnit.h"
 #include "ui/GotoMethodUnit.h"
 #include "ui/GotoTimeUnit.h"
-#include "ui/SharedUnit.h"
 #include "ui/MainCommandsUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/ProgressUnit.h"
+#include "ui/SharedUnit.h"
 
 namespace ui {
 
@@ -29,7 +29,8 @@ constexpr qint64 kProgressAfterMs = 300;
 } // namespace
 
 struct TMainCommands::TSearchJob {
-    TSearchJob(console::TProject& project, console::TView& view, const console::TFindRec& rec, console::TRowIndex start)
+    TSearchJob(console::TProject& project, console::TView& view, const console::TFindRec& rec,
+               console::TRowIndex start)
         : Hold(project), View(&view), Title(rec.Title), Search(view.Rows(), rec, start) {
         Clock.start();
     }
@@ -106,9 +107,9 @@ void TMainCommands::SearchSlice() {
         return;
     }
     if (!FSearch->Progress && FSearch->Clock.elapsed() >= kProgressAfterMs)
-        FSearch->Progress = TProgressForm::BeginProgress(&FForm, QStringLiteral("Find"),
-                                                         QStringLiteral("Searching log entries. Please wait ..."),
-                                                         FSearch->Search.Total());
+        FSearch->Progress = TProgressForm::BeginProgress(
+            &FForm, QStringLiteral("Find"), QStringLiteral("Searching log entries. Please wait ..."),
+            FSearch->Search.Total());
     if (FSearch->Progress) {
         FSearch->Progress->UpdateProgress(FSearch->Search.Tested());
         if (FSearch->Progress->CancelClicked())
@@ -159,14 +160,15 @@ namespace {
 std::function<QString(varlo::TVlDateTime)> TimeFormatter() {
     return [](varlo::TVlDateTime time) {
         const TSharedDataModule* shared = SharedDataModule();
-        return shared ? shared->FormatTimeFromConfig(time)
-                      : console::DateTimeToQDateTime(time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        return shared
+                   ? shared->FormatTimeFromConfig(time)
+                   : console::DateTimeToQDateTime(time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     };
 }
 // Builds the dialog's list from the active view and jumps to the chosen entry.
 template <class TForm>
-void RunGoto(console::TProject& project, console::TConfigFile& config, TMainForm& owner,
-             console::TView* view, console::TGotoTree (*build)(const console::TViewRows&),
+void RunGoto(console::TProject& project, console::TConfigFile& config, TMainForm& owner, console::TView* view,
+             console::TGotoTree (*build)(const console::TViewRows&),
              const std::function<int(QDialog&)>& run) {
     if (!view)
         return;
@@ -181,7 +183,8 @@ void RunGoto(console::TProject& project, console::TConfigFile& config, TMainForm
 } // namespace
 
 void TMainCommands::GotoMethod() {
-    RunGoto<TGotoMethodForm>(*FForm.FProject, FForm.FConfig, FForm, ActiveView(), &console::TGotoTree::Methods,
+    RunGoto<TGotoMethodForm>(*FForm.FProject, FForm.FConfig, FForm, ActiveView(),
+                             &console::TGotoTree::Methods,
                              [this](QDialog& dialog) { return RunDialog(dialog); });
 }
 

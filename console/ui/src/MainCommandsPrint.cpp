@@ -62,7 +62,8 @@ void TMainCommands::Print() {
     if (dialog.printRange() == QAbstractPrintDialog::Selection)
         entries = console::PrintSelectedEntries(view->Rows());
     else if (dialog.printRange() == QAbstractPrintDialog::PageRange)
-        entries = console::PrintPageEntries(view->Rows(), dialog.fromPage(), dialog.toPage(), metrics.LinesPerPage);
+        entries =
+            console::PrintPageEntries(view->Rows(), dialog.fromPage(), dialog.toPage(), metrics.LinesPerPage);
     else
         entries = console::PrintAllEntries(view->Rows());
     if (!PrintEntries(printer, entries, font))

@@ -87,7 +87,8 @@ void TMainCommands::BuildToolsMenu() {
             const console::TTool& tool = FTools.Tools(i);
             if (tool.FTag != tag)
                 continue;
-            auto* item = new QAction(QString(tool.FTitle).replace(QLatin1Char('&'), QStringLiteral("&&")), menu);
+            auto* item =
+                new QAction(QString(tool.FTitle).replace(QLatin1Char('&'), QStringLiteral("&&")), menu);
             item->setObjectName(QStringLiteral("ToolItem"));
             item->setData(i);
             connect(item, &QAction::triggered, this, [this, item] {

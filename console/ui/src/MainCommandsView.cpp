@@ -97,9 +97,9 @@ void TMainCommands::Synchronize() {
     FForm.ActivateView(chosen);
     if (!chosen->JumpToLogEntry(entry)) {
         FForm.ActivateView(view);
-        inhouse::Dialogs().ShowMessageBox(inhouse::mtInformation,
-                                          QStringLiteral("The specified view does not contain the selected Log Entry."),
-                                          0);
+        inhouse::Dialogs().ShowMessageBox(
+            inhouse::mtInformation,
+            QStringLiteral("The specified view does not contain the selected Log Entry."), 0);
     }
 }
 

@@ -17,7 +17,8 @@ namespace {
 class TPrinterCanvas final : public console::IPrintCanvas {
 public:
     TPrinterCanvas(QPrinter& printer, QPainter& painter, const QFont& font)
-        : FPrinter(printer), FPainter(painter), FFont(font), FBold(font), FAscent(QFontMetrics(font, &printer).ascent()) {
+        : FPrinter(printer), FPainter(painter), FFont(font), FBold(font),
+          FAscent(QFontMetrics(font, &printer).ascent()) {
         FBold.setBold(true);
         FPainter.setFont(FFont);
         FSolid = QPen(Qt::black, std::max(1, printer.resolution() / 150));
@@ -63,8 +64,8 @@ QFont PrintFont(const console::TConfigFile& config) {
 console::TPrintMetrics PrintMetricsFor(QPrinter& printer, const QFont& font) {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const int lineHeight = QFontMetrics(font, &printer).height();
-    return console::TPrintMetrics::Compute(printer.logicalDpiX(), printer.logicalDpiY(), page.width(), page.height(),
-                                           lineHeight);
+    return console::TPrintMetrics::Compute(printer.logicalDpiX(), printer.logicalDpiY(), page.width(),
+                                           page.height(), lineHeight);
 }
 
 QString PrintTime() {

@@ -28,7 +28,8 @@ namespace {
 constexpr int kHistoryCount = 10;
 const char* const kHistories[] = {"ToolTitles", "ToolPrograms", "ToolDirectories", "ToolParameters"};
 
-QComboBox* HistoryCombo(console::TConfigFile& config, const char* section, const QString& name, QWidget* parent) {
+QComboBox* HistoryCombo(console::TConfigFile& config, const char* section, const QString& name,
+                        QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true);
@@ -56,7 +57,8 @@ void Remember(console::TConfigFile& config, const char* section, QComboBox* comb
 
 } // namespace
 
-TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner) : QDialog(owner), FConfig(config) {
+TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner)
+    : QDialog(owner), FConfig(config) {
     setObjectName(QStringLiteral("ToolsEditForm"));
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("Pages"));
@@ -82,7 +84,8 @@ TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner) : Q
     FSaveLogFile->setObjectName(QStringLiteral("SaveLogFileCheckBox"));
     FExportLog = new QCheckBox(QStringLiteral("Export Log"), FGeneralPage);
     FExportLog->setObjectName(QStringLiteral("ExportLogCheckBox"));
-    auto* macros = new QLabel(QStringLiteral("Parameters: %l is the saved log file, %e the export."), FGeneralPage);
+    auto* macros =
+        new QLabel(QStringLiteral("Parameters: %l is the saved log file, %e the export."), FGeneralPage);
     macros->setTextFormat(Qt::PlainText);
     auto* general = new QFormLayout(FGeneralPage);
     general->addRow(QStringLiteral("Title:"), FTitle);
@@ -262,7 +265,8 @@ void TToolsEditForm::accept() {
         return;
     }
     if (FExportLog->isChecked() && none(FExportKinds)) {
-        Refuse(QStringLiteral("You need to select at least one detail type to export."), FExportPage, nullptr);
+        Refuse(QStringLiteral("You need to select at least one detail type to export."), FExportPage,
+               nullptr);
         return;
     }
     if (FExportLog->isChecked() && FFormat->currentIndex() < 0) {
@@ -370,8 +374,8 @@ void TConfigureToolsForm::DeleteTool() {
     console::TTool* tool = Selected();
     if (!tool)
         return;
-    if (inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation, QStringLiteral("Really delete this tool?"), 98) !=
-        inhouse::mrYes)
+    if (inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation, QStringLiteral("Really delete this tool?"),
+                                    98) != inhouse::mrYes)
         return;
     const int row = FList->currentRow();
     FTools.Delete(FTools.IndexOf(tool));

@@ -31,7 +31,8 @@ TViewPickerForm::TViewPickerForm(console::TConfigFile& config, const QString& se
     FViewTree->setHeaderHidden(true);
     FViewTree->setRootIsDecorated(true);
     label->setBuddy(FViewTree);
-    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [helpContext] { inhouse::ShowHelpContext(helpContext); });
+    auto* buttons =
+        TUiUtils::OkCancelHelpButtons(this, [helpContext] { inhouse::ShowHelpContext(helpContext); });
     FOkButton = buttons->findChild<QPushButton*>(QStringLiteral("OkButton"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
@@ -99,9 +100,10 @@ void TViewPickerForm::done(int result) {
     QDialog::done(result);
 }
 
-TBrowseHistoryForm::TBrowseHistoryForm(console::TConfigFile& config, const std::vector<console::TView*>& views,
-                                       int current, QWidget* owner)
-    : TViewPickerForm(config, QStringLiteral("History"), QStringLiteral("Browse History"), kHelpContext, owner) {
+TBrowseHistoryForm::TBrowseHistoryForm(console::TConfigFile& config,
+                                       const std::vector<console::TView*>& views, int current, QWidget* owner)
+    : TViewPickerForm(config, QStringLiteral("History"), QStringLiteral("Browse History"), kHelpContext,
+                      owner) {
     setObjectName(QStringLiteral("BrowseHistoryForm"));
     ViewTree()->setRootIsDecorated(false);
     for (size_t i = 0; i < views.size(); ++i) {
@@ -113,7 +115,8 @@ TBrowseHistoryForm::TBrowseHistoryForm(console::TConfigFile& config, const std::
 
 TSynchronizeForm::TSynchronizeForm(console::TConfigFile& config, console::TViewCategory& root,
                                    const console::TView* active, QWidget* owner)
-    : TViewPickerForm(config, QStringLiteral("Synchronize"), QStringLiteral("Synchronize"), kHelpContext, owner) {
+    : TViewPickerForm(config, QStringLiteral("Synchronize"), QStringLiteral("Synchronize"), kHelpContext,
+                      owner) {
     setObjectName(QStringLiteral("SynchronizeForm"));
     std::vector<QTreeWidgetItem*> parents; // the open category at each depth
     QTreeWidgetItem* current = nullptr;

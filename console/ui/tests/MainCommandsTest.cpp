@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QDir>
 #include <QListWidget>
+#include <QMenu>
 #include <QPageSize>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -31,6 +31,8 @@
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
+#include "inhouse/OstrelStyleManagerUnit.h"
+#include "inhouse/OstrelStyleNamesUnit.h"
 #include "ui/EditUnit.h"
 #include "ui/FindUnit.h"
 #include "ui/GotoMethodUnit.h"
@@ -62,9 +64,7 @@ protected:
             FAnswer(dialog);
             return dialog.result();
         });
-        Cmd().SetOnSearchDone([this](TViewSearch::TState state) {
-            FSearchStates.push_back(state);
-        });
+        Cmd().SetOnSearchDone([this](TViewSearch::TState state) { FSearchStates.push_back(state); });
     }
 
     Commands& Cmd() { return FForm->Commands(); }
@@ -160,16 +160,17 @@ TEST_F(MainCommands, EachCommandHasItsCaptionShortcutAndMenu) {
     QMap<QString, QString> owners;
     for (QAction* action : FForm->actions())
         for (const QKeySequence& key : action->shortcuts()) {
-            EXPECT_FALSE(owners.contains(key.toString())) << key.toString().toStdString() << " "
-                                                          << action->objectName().toStdString();
+            EXPECT_FALSE(owners.contains(key.toString()))
+                << key.toString().toStdString() << " " << action->objectName().toStdString();
             owners[key.toString()] = action->objectName();
         }
     // The Navigate menu reads as designed: find first, the history after them.
     QStringList navigate;
     for (QAction* item : FForm->findChild<QMenu*>("NavigateMenu")->actions())
         navigate << (item->isSeparator() ? "-" : item->text());
-    EXPECT_EQ(navigate, (QStringList{"&Find...", "Find Previous", "Find &Next", "Go to Me&thod...", "Go to &Time...",
-                                     "S&ynchronize...", "-", "B&ackward", "F&orward", "Browse &History..."}));
+    EXPECT_EQ(navigate,
+              (QStringList{"&Find...", "Find Previous", "Find &Next", "Go to Me&thod...", "Go to &Time...",
+                           "S&ynchronize...", "-", "B&ackward", "F&orward", "Browse &History..."}));
 }
 
 TEST_F(MainCommands, EntryCommandsFollowTheFocusedEntry) {
@@ -346,7 +347,7 @@ TEST_F(MainCommands, GoToMethodFiltersByTitleAndJumpsToTheChoice) {
         QTest::keyClick(form.SearchEdit(), Qt::Key_Down);
         EXPECT_EQ(form.SearchTree()->currentItem()->text(0), "SaveOrder");
         QTest::keyClick(form.SearchTree(), Qt::Key_Down);
-        EXPECT_EQ(form.FocusedNode(), 2); // the leave row
+        EXPECT_EQ(form.FocusedNode(), 2);                 // the leave row
         QTest::keyClick(form.SearchTree(), Qt::Key_Down); // nothing acceptable below
         EXPECT_EQ(form.FocusedNode(), 2);
         QTest::keyClick(form.SearchTree(), Qt::Key_Up);
@@ -372,7 +373,7 @@ TEST_F(MainCommands, GoToTimeJumpsToAnEntryInRangeAndRemembersTheChoice) {
     Active().Rows().Entry(1)->SetTime(46000.5);
     FAnswer = [](QDialog& dialog) {
         auto& form = dynamic_cast<ui::TGotoTimeForm&>(dialog);
-        EXPECT_DOUBLE_EQ(form.Timestamp(), 46000.0); // the first row's time
+        EXPECT_DOUBLE_EQ(form.Timestamp(), 46000.0);    // the first row's time
         form.SearchRangeComboBox()->setCurrentIndex(6); // "1 Hour"
         EXPECT_EQ(form.SearchMatchLabel()->text(), "1 of 2 matches found.");
         form.SetTimestamp(46000.5);
@@ -560,7 +561,8 @@ protected:
         const QString script = FDir.filePath("record tool.sh");
         QFile file(script);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\nmv args.tmp args.txt\n");
+        file.write(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\nmv args.tmp args.txt\n");
         file.close();
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return script;
@@ -595,7 +597,8 @@ TEST_F(MainCommandsTools, AToolGetsTheSavedLogAsOneArgumentInItsFolder) {
     tool.FSaveLogFile = true;
     ASSERT_TRUE(Cmd().ExecuteTool(tool));
     const QString log = TUtils::GetTempPath() + "Log.vlg";
-    EXPECT_EQ(RecordedArguments(folder), (QStringList{"--log=" + log, "it's " + log, "plain", TUtils::GetTempPath()}));
+    EXPECT_EQ(RecordedArguments(folder),
+              (QStringList{"--log=" + log, "it's " + log, "plain", TUtils::GetTempPath()}));
     TProject loaded;
     TNoProgress progress;
     TLogFiles(loaded, progress).LoadLogFile(log, false);
@@ -614,9 +617,10 @@ TEST_F(MainCommandsTools, AProgramThatCannotStartSaysWhy) {
     plain.close();
     tool.FProgramPath = plain.fileName();
     EXPECT_FALSE(Cmd().ExecuteTool(tool));
-    EXPECT_EQ(Messages(), (QStringList{QString("The program '%1' was not found.").arg(FDir.filePath("missing-tool")),
-                                       "The program 'no-such-program-anywhere' was not found.",
-                                       QString("The program '%1' is not executable.").arg(plain.fileName())}));
+    EXPECT_EQ(Messages(),
+              (QStringList{QString("The program '%1' was not found.").arg(FDir.filePath("missing-tool")),
+                           "The program 'no-such-program-anywhere' was not found.",
+                           QString("The program '%1' is not executable.").arg(plain.fileName())}));
 }
 
 TEST_F(MainCommandsTools, ConfigureToolsEditsTheUserToolsAndTheMenuFollows) {
@@ -640,7 +644,7 @@ TEST_F(MainCommandsTools, ConfigureToolsEditsTheUserToolsAndTheMenuFollows) {
     steps = {[&](QDialog& dialog) {
                  auto& configure = dynamic_cast<ui::TConfigureToolsForm&>(dialog);
                  EXPECT_EQ(configure.ToolList()->count(), 0); // global tools are not shown
-                 configure.AddTool();                        // refused: no program
+                 configure.AddTool();                         // refused: no program
                  configure.AddTool();
                  configure.AddTool();
                  configure.ToolList()->setCurrentRow(0);
@@ -670,7 +674,8 @@ TEST_F(MainCommandsTools, ConfigureToolsEditsTheUserToolsAndTheMenuFollows) {
     FDialogs.Answers = {inhouse::mrOk, inhouse::mrYes}; // the refusal, then the delete question
     Act(Commands::cmConfigureTools)->trigger();
     EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(Messages(), (QStringList{"You need to enter the program to execute.", "Really delete this tool?"}));
+    EXPECT_EQ(Messages(),
+              (QStringList{"You need to enter the program to execute.", "Really delete this tool?"}));
     EXPECT_EQ(MenuTitles(), (QStringList{"Configure &Tools...", "-", "Global viewer", "-", "Renamed"}));
     // Saved at shutdown and back at the next start, the global tool not among them.
     FForm.reset();
@@ -744,6 +749,19 @@ TEST_F(MainCommands, GrabsTheDialogsOnRequest) {
     };
     ui::TToolsEditForm tool(*FConfig);
     FAnswer(tool);
+    // The dark style: the greyed method rows must stay readable as greyed.
+    ASSERT_TRUE(inhouse::TStyleManager::TrySetStyle(inhouse::kStyleDark));
+    FAnswer = [&](QDialog& dialog) {
+        dynamic_cast<ui::TFindForm&>(dialog).TitleEdit()->setEditText("order");
+        grab("find-dialog-dark")(dialog);
+    };
+    Act(Commands::cmFind)->trigger();
+    FAnswer = [&](QDialog& dialog) {
+        dynamic_cast<ui::TGotoMethodForm&>(dialog).SearchEdit()->setText("save");
+        grab("goto-method-dark")(dialog);
+    };
+    Act(Commands::cmGotoMethod)->trigger();
+    inhouse::TStyleManager::TrySetStyle(inhouse::kStyleLight);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ public:
 };
 
 // Draws the listing with headers and footers; pageNumber is the first page's number.
-void PrintListing(const std::vector<TLogEntry*>& entries, const TPrintMetrics& metrics, const QString& printTime,
-                  IPrintCanvas& canvas, int firstPageNumber = 1);
+void PrintListing(const std::vector<TLogEntry*>& entries, const TPrintMetrics& metrics,
+                  const QString& printTime, IPrintCanvas& canvas, int firstPageNumber = 1);
 
 } // namespace console

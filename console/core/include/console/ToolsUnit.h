@@ -34,7 +34,8 @@ public:
     using EConsoleError::EConsoleError;
 };
 
-inline const QString kInvalidToolsFile = QStringLiteral("The specified file is not a valid tools configuration file!");
+inline const QString kInvalidToolsFile =
+    QStringLiteral("The specified file is not a valid tools configuration file!");
 
 class TTool {
 public:

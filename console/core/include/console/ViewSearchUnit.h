@@ -31,7 +31,8 @@ public:
 
     // The first row a search tests: Origin for a first search, otherwise (and for
     // foSelected) the row after or before the active one, the first row without one.
-    static TRowIndex StartRow(const TViewRows& rows, const TFindRec& rec, bool alwaysFromSelected, TRowIndex active);
+    static TRowIndex StartRow(const TViewRows& rows, const TFindRec& rec, bool alwaysFromSelected,
+                              TRowIndex active);
 
     // Tests up to maxRows rows; the state afterwards.
     TState Step(int32_t maxRows);

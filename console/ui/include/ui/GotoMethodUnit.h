@@ -26,8 +26,8 @@ namespace ui {
 // icon), and the dialog's size and column widths in its Config.ini section.
 std::vector<QTreeWidgetItem*> FillGotoTree(QTreeWidget& tree, const console::TGotoTree& nodes,
                                            const std::function<QString(varlo::TVlDateTime)>& formatTime);
-void RestoreGotoSize(const console::TConfigFile& config, const QString& section, QDialog& dialog, QTreeWidget& tree,
-                     int width, int height);
+void RestoreGotoSize(const console::TConfigFile& config, const QString& section, QDialog& dialog,
+                     QTreeWidget& tree, int width, int height);
 void StoreGotoSize(console::TConfigFile& config, const QString& section, const QDialog& dialog,
                    const QTreeWidget& tree);
 

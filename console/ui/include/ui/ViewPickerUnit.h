@@ -35,8 +35,8 @@ public:
     void done(int result) override;
 
 protected:
-    TViewPickerForm(console::TConfigFile& config, const QString& section, const QString& caption, int helpContext,
-                    QWidget* owner);
+    TViewPickerForm(console::TConfigFile& config, const QString& section, const QString& caption,
+                    int helpContext, QWidget* owner);
     // Appends a row; a view row when view is set, a category row otherwise.
     QTreeWidgetItem* AddRow(QTreeWidgetItem* parent, const QString& text, console::TView* view);
     void MarkCurrent(QTreeWidgetItem* item);
