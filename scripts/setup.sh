@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-svg-dev xvfb libspdlog-dev
   dbus-daemon dbus-session-bus-common
   unicode-data locales
+  poppler-utils
 )
 
 missing=()

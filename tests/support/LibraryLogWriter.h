@@ -11,7 +11,8 @@
 namespace test_support {
 
 // Writes the titles as log entries ("!clear" as a clear-all command, "!header" as a log
-// header) with the file protocol's options (e.g. encryption, rotation) added.
+// header, "!enter NAME" and "!leave NAME" as method entries, "!separator" as a separator)
+// with the file protocol's options (e.g. encryption, rotation) added.
 inline void WriteLibraryLog(const QString& file, const QStringList& titles, const std::string& options = {}) {
     std::string all = "filename=\"" + file.toStdString() + "\"";
     if (!options.empty())
@@ -27,8 +28,20 @@ inline void WriteLibraryLog(const QString& file, const QStringList& titles, cons
             header->SetAppName("app");
             protocol->WritePacket(*header);
         } else {
-            auto entry = varlo::MakePacket<varlo::TVlLogEntry>(varlo::ltMessage, varlo::viTitle);
-            entry->SetTitle(title.toStdString());
+            varlo::TVlLogEntryType type = varlo::ltMessage;
+            QString text = title;
+            if (title.startsWith("!enter ")) {
+                type = varlo::ltEnterMethod;
+                text = title.mid(7);
+            } else if (title.startsWith("!leave ")) {
+                type = varlo::ltLeaveMethod;
+                text = title.mid(7);
+            } else if (title == "!separator") {
+                type = varlo::ltSeparator;
+                text.clear();
+            }
+            auto entry = varlo::MakePacket<varlo::TVlLogEntry>(type, varlo::viTitle);
+            entry->SetTitle(text.toStdString());
             protocol->WritePacket(*entry);
         }
     }

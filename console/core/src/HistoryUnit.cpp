@@ -92,6 +92,29 @@ void TViewNavigation::Forward() {
         FHistory.Trim();
 }
 
+std::vector<TView*> TViewNavigation::BrowseList(TView* active, int& current) const {
+    std::vector<TView*> views;
+    for (int i = 0; i < FHistory.GetCount(); ++i)
+        views.push_back(FHistory.GetView(i));
+    if (FHistory.Index() == FHistory.GetCount() && active)
+        views.push_back(active);
+    current = FHistory.Index();
+    return views;
+}
+
+void TViewNavigation::Browse(int chosen, TView* active) {
+    int current = 0;
+    const std::vector<TView*> views = BrowseList(active, current);
+    if (chosen < 0 || chosen >= static_cast<int>(views.size()) || chosen == current)
+        return;
+    if (FHistory.Index() == FHistory.GetCount())
+        FHistory.Append(active);
+    Activate(FHistory.GetView(chosen));
+    FHistory.SetIndex(chosen);
+    if (chosen == FHistory.GetCount() - 1)
+        FHistory.Trim();
+}
+
 void TViewNavigation::BeforeDeleteView(const TView& view) {
     BeginRecordingPause();
     if (FHistory.Contains(&view))

@@ -1,4 +1,5 @@
 #include "console/ViewUnit.h"
+#include "console/ViewSearchUnit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -410,53 +411,36 @@ void TView::ScrollToEnd() {
     SetTopLine(FRows.LineCount());
 }
 
-bool TView::RowMatches(TRowIndex row, const TFindRec& rec, const QString& lowered,
-                       inhouse::TOstrelRegex* regex) const {
-    const QString& title = FRows.Entry(row)->Title();
-    if (regex)
-        return regex->Matches(title);
-    if (rec.WholeWordOnly)
-        return TUtils::FindWord(rec.Title, title, 1, rec.CaseSensitive) > 0;
-    if (rec.CaseSensitive)
-        return title.contains(rec.Title);
-    return ContainsLowerAscii(title, lowered);
-}
-
 bool TView::Search(const TFindRec& rec, TRowIndex start) {
-    std::unique_ptr<inhouse::TOstrelRegex> regex;
-    if (rec.RegularExpression) {
-        regex = std::make_unique<inhouse::TOstrelRegex>();
-        regex->Compile(rec.Title, rec.CaseSensitive); // an invalid pattern raises to the caller
+    TViewSearch search(FRows, rec, start);
+    const TViewSearch::TState state = search.RunToEnd();
+    if (state == TViewSearch::ssInvalidPattern)
+        throw inhouse::EOstrelRegexException(search.ErrorText()); // the caller reports it
+    if (state == TViewSearch::ssFound) {
+        ShowFoundRow(search.FoundRow());
+        return true;
     }
-    const QString lowered = LowerAscii(rec.Title);
-    const int step = rec.DirectionForward ? 1 : -1;
-    for (TRowIndex r = start; r >= 0 && r < FRows.Count(); r += step) {
-        if (RowMatches(r, rec, lowered, regex.get())) {
-            Select(r);
-            Changed();
-            FireSelection(false);
-            if (FListener)
-                FListener->FocusRows();
-            return true;
-        }
-    }
-    inhouse::Dialogs().ShowMessageBox(inhouse::mtInformation,
-                                      QStringLiteral("Search string '%1' not found.").arg(rec.Title), 0);
+    ReportNotFound(rec.Title);
     return false;
 }
 
+void TView::ShowFoundRow(TRowIndex row) {
+    if (row < 0 || row >= FRows.Count())
+        return;
+    Select(row);
+    Changed();
+    FireSelection(false);
+    if (FListener)
+        FListener->FocusRows();
+}
+
+void TView::ReportNotFound(const QString& title) {
+    inhouse::Dialogs().ShowMessageBox(inhouse::mtInformation, QStringLiteral("Search string '%1' not found.").arg(title),
+                                      0);
+}
+
 bool TView::FindLogEntry(const TFindRec& ARec, bool AAlwaysFromSelected) {
-    TRowIndex start = 0;
-    const TFindOrigin origin = AAlwaysFromSelected ? foSelected : ARec.Origin;
-    if (origin == foStart) {
-        start = 0;
-    } else if (origin == foEnd) {
-        start = FRows.Count() - 1;
-    } else {
-        const TRowIndex active = ActiveRow();
-        start = active == kNoRow ? 0 : active + (ARec.DirectionForward ? 1 : -1);
-    }
-    return Search(ARec, start);
+    return Search(ARec, TViewSearch::StartRow(FRows, ARec, AAlwaysFromSelected, ActiveRow()));
 }
 
 bool TView::Find(const TFindRec& ARec) {

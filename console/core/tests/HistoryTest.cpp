@@ -148,3 +148,47 @@ TEST(HistoryList, EdgesOfTheList) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace console;
+
+class BrowseHistory : public ViewHistory {
+protected:
+    std::string List() {
+        int current = -1;
+        std::string names;
+        for (TView* view : FNav.BrowseList(FActive, current))
+            for (size_t i = 0; i < FViews.size(); ++i)
+                if (FViews[i].get() == view)
+                    names += static_cast<char>('A' + i);
+        return names + ":" + std::to_string(current);
+    }
+};
+
+TEST_F(BrowseHistory, ListsTheVisitedViewsWithTheActiveOneAtThePresent) {
+    Show(V('B'));
+    Show(V('C'));
+    EXPECT_EQ(List(), "ABC:2");
+    FNav.Backward(FActive);
+    EXPECT_EQ(List(), "ABC:1");
+}
+
+TEST_F(BrowseHistory, ChoosingAnEntryActivatesItAndKeepsThePresentOnce) {
+    Show(V('B'));
+    Show(V('C'));
+    FNav.Browse(0, FActive);
+    EXPECT_EQ(Active(), 'A');
+    EXPECT_EQ(List(), "ABC:0");
+    // The last entry is the present again: not stored twice.
+    FNav.Browse(2, FActive);
+    EXPECT_EQ(Active(), 'C');
+    EXPECT_EQ(List(), "ABC:2");
+    EXPECT_FALSE(FNav.CanGoForward());
+    // The current row and rows out of range change nothing.
+    FNav.Browse(2, FActive);
+    FNav.Browse(7, FActive);
+    EXPECT_EQ(List(), "ABC:2");
+}
+
+} // namespace

@@ -46,6 +46,7 @@
 #include "ui/AppearanceManager.h"
 #include "ui/LogEntryViewerUnit.h"
 #include "ui/LogUnit.h"
+#include "ui/MainCommandsUnit.h"
 #include "ui/MainStatusBarUnit.h"
 #include "ui/ProgressUnit.h"
 #include "ui/ProjectEditUnit.h"
@@ -56,15 +57,6 @@
 namespace ui {
 
 namespace {
-
-struct TActionInfo {
-    const char* Name;
-    const char* Category;
-    const char* Caption;
-    const char* Hint; // short part | long part
-    const char* ShortCut;
-    bool Checkable;
-};
 
 constexpr TActionInfo kActions[TMainForm::acCount] = {
     {"OpenLogFileAction", "File", "&Open Log File...", "Open Log File|Open a log file", "Ctrl+O", false},
@@ -160,18 +152,6 @@ void Popup(QMenu* menu) {
     else
         menu->popup(QCursor::pos());
 }
-
-// The project is held for an action from construction to destruction.
-class TActionHold {
-public:
-    explicit TActionHold(console::TProject& project) : FProject(project) { FProject.LockForAction(true); }
-    ~TActionHold() { FProject.LockForAction(false); }
-    TActionHold(const TActionHold&) = delete;
-    TActionHold& operator=(const TActionHold&) = delete;
-
-private:
-    console::TProject& FProject;
-};
 
 // The projects folder lies beside the settings (as Constants() computes it for the
 // program), so a window on other settings never touches the user's projects.
@@ -285,6 +265,8 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     ViewPageControlChange();
     RefreshHistoryButtons();
 
+    FCommands = std::make_unique<TMainCommands>(*this);
+
     const console::TStartSettings start{FConfig.TrayAlwaysShow(), FConfig.TrayStartMinimized(),
                                         FConfig.TrayAutoStartMinimized()};
     if (TrayAvailable() && console::TrayIconVisibleAtStart(FCommandLine, start))
@@ -293,6 +275,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
 
 TMainForm::~TMainForm() {
     Shutdown();
+    FCommands.reset();
     // The project goes first: its views tell their widgets, which die with the window.
     console::TViewManager& views = *FProject->ViewManager();
     views.SetOnBeforeDelete(nullptr);
@@ -317,19 +300,21 @@ TMainForm::~TMainForm() {
     FProject.reset();
 }
 
+QAction* TMainForm::CreateAction(const TActionInfo& info) {
+    auto* action = new QAction(QString::fromLatin1(info.Caption), this);
+    action->setObjectName(QString::fromLatin1(info.Name));
+    action->setProperty("category", QString::fromLatin1(info.Category));
+    SetHint(action, QString::fromLatin1(info.Hint));
+    if (*info.ShortCut)
+        action->setShortcut(QKeySequence(QString::fromLatin1(info.ShortCut)));
+    action->setCheckable(info.Checkable);
+    addAction(action); // shortcuts work without the menus too
+    return action;
+}
+
 void TMainForm::CreateActions() {
-    for (int i = 0; i < acCount; ++i) {
-        const TActionInfo& info = kActions[i];
-        auto* action = new QAction(QString::fromLatin1(info.Caption), this);
-        action->setObjectName(QString::fromLatin1(info.Name));
-        action->setProperty("category", QString::fromLatin1(info.Category));
-        SetHint(action, QString::fromLatin1(info.Hint));
-        if (*info.ShortCut)
-            action->setShortcut(QKeySequence(QString::fromLatin1(info.ShortCut)));
-        action->setCheckable(info.Checkable);
-        FActions[static_cast<size_t>(i)] = action;
-        addAction(action); // shortcuts work without the menus too
-    }
+    for (int i = 0; i < acCount; ++i)
+        FActions[static_cast<size_t>(i)] = CreateAction(kActions[i]);
     const auto on = [this](TActionId id, auto handler) { connect(FActions[id], &QAction::triggered, this, handler); };
 
     on(acOpenLogFile, [this] { OpenLogFile(); });
@@ -773,6 +758,8 @@ void TMainForm::UpdateConsole(bool updateCloseViewAction) {
     UpdateViewFiltersAction();
     if (updateCloseViewAction)
         UpdateCloseViewAction();
+    if (FCommands)
+        FCommands->UpdateSensitiveActions();
     FUpdatedSinceViewSelection = true;
 }
 
@@ -825,6 +812,8 @@ void TMainForm::CloseOtherViews() {
 void TMainForm::RefreshHistoryButtons() {
     FActions[acBackward]->setEnabled(FNavigation.CanGoBackward());
     FActions[acForward]->setEnabled(FNavigation.CanGoForward());
+    if (FCommands)
+        FCommands->UpdateHistoryActions();
 }
 
 void TMainForm::ProjectLoadLogFile(const QString& fileName) {
@@ -870,7 +859,7 @@ void TMainForm::OpenFiles(const QStringList& files) {
                                           QStringLiteral("Opening log files is not available in this build."), 0);
         return;
     }
-    TActionHold hold(*FProject);
+    console::TActionHold hold(*FProject);
     FFileOpener->OpenFiles(files);
 }
 
@@ -883,7 +872,7 @@ void TMainForm::SaveLogFile() {
     const QString file = inhouse::Dialogs().GetSaveFileName(request);
     if (file.isEmpty())
         return;
-    TActionHold hold(*FProject);
+    console::TActionHold hold(*FProject);
     try {
         TProgressWindow progress(this);
         console::TLogFiles files(*FProject, progress);
@@ -897,7 +886,7 @@ void TMainForm::ReloadLastLogFile() {
     if (FLastLogFile.isEmpty())
         return;
     const QString file = FLastLogFile;
-    TActionHold hold(*FProject);
+    console::TActionHold hold(*FProject);
     FProject->ClearAll();
     // An empty project: no reset question.
     OpenFiles({file});
@@ -1345,6 +1334,8 @@ void TMainForm::Shutdown() {
     FCloudIntegration->SetOnLoadingStateChanged(nullptr);
     FCloudIntegration.reset(); // waits for its listeners
     SaveLastSession();
+    if (FCommands)
+        FCommands->SaveTools();
     FTrayIcon->setVisible(false);
 }
 

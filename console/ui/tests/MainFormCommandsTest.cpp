@@ -127,7 +127,7 @@ TEST_F(MainFormCommands, MenusHoldTheirActionsAndEveryActionHasACategory) {
     for (QAction* menu : form->menuBar()->actions())
         if (menu->isVisible())
             titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Navigate", "&View", "&Help"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Navigate", "&View", "&Tools", "&Help"}));
     for (int i = 0; i < Form::acCount; ++i) {
         QAction* action = form->Action(static_cast<Form::TActionId>(i));
         EXPECT_FALSE(action->property("category").toString().isEmpty()) << action->objectName().toStdString();

@@ -74,6 +74,13 @@ public:
     void Backward(TView* active);
     void Forward();
 
+    // The browse list: the history's views plus, at the present, the active view at the
+    // end; current is the row of the current position.
+    std::vector<TView*> BrowseList(TView* active, int& current) const;
+    // The row chosen in the browse list becomes the current position (and its view is
+    // activated); the row already current does nothing.
+    void Browse(int chosen, TView* active);
+
     // Around a view deletion: the window's tab change runs between the two.
     void BeforeDeleteView(const TView& view);
     void AfterDeleteView(TView* active);

@@ -190,4 +190,16 @@ private:
     std::function<void(bool)> FOnBusy;
 };
 
+// The project is held for an action from construction to destruction.
+class TActionHold {
+public:
+    explicit TActionHold(TProject& project) : FProject(project) { FProject.LockForAction(true); }
+    ~TActionHold() { FProject.LockForAction(false); }
+    TActionHold(const TActionHold&) = delete;
+    TActionHold& operator=(const TActionHold&) = delete;
+
+private:
+    TProject& FProject;
+};
+
 } // namespace console

@@ -172,6 +172,10 @@ public:
     bool FindNext(const TFindRec& ARec);
     bool FindPrev(const TFindRec& ARec);
     bool FindLogEntry(const TFindRec& ARec, bool AAlwaysFromSelected);
+    // What a search ends with: the found row becomes the only selected and focused one,
+    // in sight, with the rows focused; not found is told to the user.
+    void ShowFoundRow(TRowIndex row);
+    static void ReportNotFound(const QString& title);
     void Navigate(TNavigateAction ANavigateAction, TLogEntryType ALogEntryType);
 
     void ToggleBookmark(int index);
@@ -226,7 +230,6 @@ private:
     // Selects, focuses and shows the row; false for none.
     bool JumpTo(TRowIndex row);
     void FireSelection(bool force);
-    bool RowMatches(TRowIndex row, const TFindRec& rec, const QString& lowered, inhouse::TOstrelRegex* regex) const;
     bool Search(const TFindRec& rec, TRowIndex start);
     void RemoveColorsFromRows();
 

@@ -51,9 +51,21 @@ class TOstrelPageControl;
 namespace ui {
 
 class TCloudIntegrationForm;
+class TMainCommands;
 class TMainStatusBar;
 class TViewWidget;
 class TViewerToolBox;
+
+// One command of the action list: its object name, category, caption, hint
+// ("short|long") and shortcut.
+struct TActionInfo {
+    const char* Name;
+    const char* Category;
+    const char* Caption;
+    const char* Hint;
+    const char* ShortCut;
+    bool Checkable;
+};
 
 // Opens log files into the console; the project-file work plugs in here.
 class IFileOpener {
@@ -219,6 +231,11 @@ public:
     void HideApp();
     void RestoreApp();
 
+    // A new action of the list, owned by the window, its shortcut working without menus.
+    QAction* CreateAction(const TActionInfo& info);
+    // The command groups kept in files of their own (comments, find, tools, printing).
+    TMainCommands& Commands() { return *FCommands; }
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -228,6 +245,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class TMainCommands;
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -326,6 +344,7 @@ private:
     std::function<void()> FOnSaveCustomLogFile;
     TProjectPrompt FProjectPrompt;
     std::function<bool()> FTrayAvailable;
+    std::unique_ptr<TMainCommands> FCommands;
 };
 
 } // namespace ui

@@ -1,0 +1,76 @@
+#include "console/ViewSearchUnit.h"
+
+#include "console/UtilsUnit.h"
+#include "console/ViewRulesUnit.h"
+#include "inhouse/OstrelRegexUnit.h"
+
+namespace console {
+
+TViewSearch::TViewSearch(const TViewRows& rows, const TFindRec& rec, TRowIndex start)
+    : FRows(rows), FRec(rec), FNext(start), FStart(start) {
+    if (FRec.RegularExpression) {
+        FRegex = std::make_unique<inhouse::TOstrelRegex>();
+        if (!FRegex->TryCompile(FRec.Title, FRec.CaseSensitive, FError))
+            FState = ssInvalidPattern;
+    } else if (!FRec.CaseSensitive) {
+        FLowered = LowerAscii(FRec.Title);
+    }
+}
+
+TViewSearch::~TViewSearch() = default;
+
+TRowIndex TViewSearch::StartRow(const TViewRows& rows, const TFindRec& rec, bool alwaysFromSelected,
+                                TRowIndex active) {
+    const TFindOrigin origin = alwaysFromSelected ? foSelected : rec.Origin;
+    if (origin == foStart)
+        return 0;
+    if (origin == foEnd)
+        return rows.Count() - 1;
+    return active == kNoRow ? 0 : active + (rec.DirectionForward ? 1 : -1);
+}
+
+int64_t TViewSearch::Total() const {
+    const int64_t count = FRows.Count();
+    if (FStart < 0 || FStart >= count)
+        return 0;
+    return FRec.DirectionForward ? count - FStart : FStart + 1;
+}
+
+bool TViewSearch::Matches(const QString& title) {
+    if (FRegex)
+        return FRegex->Matches(title);
+    if (FRec.WholeWordOnly)
+        return TUtils::FindWord(FRec.Title, title, 1, FRec.CaseSensitive) > 0;
+    if (FRec.CaseSensitive)
+        return title.contains(FRec.Title);
+    return ContainsLowerAscii(title, FLowered);
+}
+
+TViewSearch::TState TViewSearch::Step(int32_t maxRows) {
+    if (FState != ssRunning)
+        return FState;
+    const int step = FRec.DirectionForward ? 1 : -1;
+    for (int32_t n = 0; n < maxRows; ++n) {
+        // Rows only grow at the end while a search runs; a shrunk view ends it.
+        if (FNext < 0 || FNext >= FRows.Count()) {
+            FState = ssNotFound;
+            return FState;
+        }
+        ++FTested;
+        if (Matches(FRows.Entry(FNext)->Title())) {
+            FFound = FNext;
+            FState = ssFound;
+            return FState;
+        }
+        FNext += step;
+    }
+    return FState;
+}
+
+TViewSearch::TState TViewSearch::RunToEnd() {
+    while (Step(1 << 20) == ssRunning) {
+    }
+    return FState;
+}
+
+} // namespace console

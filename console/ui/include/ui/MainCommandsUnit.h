@@ -1,0 +1,133 @@
+// The main window's commands that open dialogs of their own, kept beside the table of the
+// actions they add: comments and titles, the view history's browser and the view picker
+// (MainCommandsView.cpp); find and the go-to dialogs (MainCommandsFind.cpp); the external
+// tools and the Tools menu (MainCommandsTools.cpp); printing (MainCommandsPrint.cpp). Each action
+// joins the window's one action list (TMainForm::CreateAction) and its menu.
+//
+// Every dialog runs through the dialog runner, so tests fill it in and answer in place of
+// the user. A search runs in slices on the main thread (console::TViewSearch) with the
+// project held for an action, so the window keeps answering and the user can cancel.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "console/ConfigUnit.h"
+#include "console/ToolsUnit.h"
+#include "console/ViewSearchUnit.h"
+
+class QAction;
+class QDialog;
+class QPrinter;
+class QTimer;
+
+namespace console {
+class TView;
+}
+
+namespace ui {
+
+class TMainForm;
+class TProgressForm;
+struct TActionInfo;
+
+class TMainCommands final : public QObject {
+    Q_OBJECT
+public:
+    enum TCommandId : uint8_t {
+        cmInsertComment,
+        cmEditTitle,
+        cmFind,
+        cmFindPrevious,
+        cmFindNext,
+        cmGotoMethod,
+        cmGotoTime,
+        cmSynchronize,
+        cmBrowseHistory,
+        cmConfigureTools,
+        cmSetupPrinter,
+        cmPrint,
+        cmPrintPreview,
+        cmCount
+    };
+    // Runs a modal dialog and returns its result (QDialog::exec unless replaced).
+    using TDialogRunner = std::function<int(QDialog&)>;
+
+    explicit TMainCommands(TMainForm& form);
+    ~TMainCommands() override;
+
+    QAction* Action(TCommandId id) const { return FActions[id]; }
+    void SetDialogRunner(TDialogRunner runner) { FRunDialog = std::move(runner); }
+
+    // The enabled states that follow the active view's focused entry and the history.
+    void UpdateSensitiveActions();
+    void UpdateHistoryActions();
+
+    void InsertComment();
+    void EditTitle();
+    void Synchronize();
+    void BrowseHistory();
+
+    void Find();
+    void FindNext();
+    void FindPrevious();
+    void GotoMethod();
+    void GotoTime();
+    // Starts a search of the view in slices; a running one is cancelled first.
+    void StartSearch(console::TView& view, const console::TFindRec& rec, bool alwaysFromSelected);
+    bool Searching() const { return FSearch != nullptr; }
+    void CancelSearch();
+    // Told once per search, after its result was shown (tests wait for it).
+    void SetOnSearchDone(std::function<void(console::TViewSearch::TState)> handler) {
+        FOnSearchDone = std::move(handler);
+    }
+
+    // The tools of both files, loaded at start; the user's are saved by SaveTools.
+    console::TToolManager& Tools() { return FTools; }
+    void ConfigureTools();
+    // Rebuilds the tool items of the Tools menu (the list reports every change).
+    void BuildToolsMenu();
+    // Saves, exports and starts the tool; false (with the reason shown) when it did not start.
+    bool ExecuteTool(const console::TTool& tool);
+    // The user's tools into their file (at shutdown; a failure is only logged).
+    void SaveTools();
+    QString UserToolsFile() const;
+
+    // The printer the set-up and print dialogs share (a PDF file without printers).
+    QPrinter& Printer();
+    void SetupPrinter();
+    void Print();
+    void PrintPreview();
+
+private:
+    int RunDialog(QDialog& dialog);
+    void LoadTools();
+    console::TView* ActiveView() const;
+    void SearchSlice();
+    void EndSearch(console::TViewSearch::TState state);
+
+    TMainForm& FForm;
+    std::array<QAction*, cmCount> FActions{};
+    TDialogRunner FRunDialog;
+
+    struct TSearchJob;
+    struct TSearchJobDelete {
+        void operator()(TSearchJob* job) const;
+    };
+    using TSearchJobPtr = std::unique_ptr<TSearchJob, TSearchJobDelete>;
+    TSearchJobPtr FSearch;
+    QTimer* FSearchTimer;
+    std::function<void(console::TViewSearch::TState)> FOnSearchDone;
+
+    console::TToolManager FTools;
+    QAction* FGlobalToolsItems = nullptr;
+    QAction* FUserToolsItems = nullptr;
+    std::vector<QAction*> FToolItems;
+    std::unique_ptr<QPrinter> FPrinter;
+};
+
+} // namespace ui

@@ -1,0 +1,196 @@
+// Find, Find Next and Find Previous (the dialog, then a search in slices) and the go-to
+// dialogs.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPrinter>
+#include <QTimer>
+
+#include "console/DateTimeFormatUnit.h"
+#include "console/GotoUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/ViewUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "ui/FindUnit.h"
+#include "ui/GotoMethodUnit.h"
+#include "ui/GotoTimeUnit.h"
+#include "ui/MainCommandsUnit.h"
+#include "ui/MainUnit.h"
+#include "ui/ProgressUnit.h"
+#include "ui/SharedUnit.h"
+
+namespace ui {
+
+namespace {
+// Rows tested between two looks at the clock, the longest slice, and how long a search
+// runs before it shows its progress with Cancel.
+constexpr int32_t kStepRows = 16384;
+constexpr qint64 kSliceMs = 20;
+constexpr qint64 kProgressAfterMs = 300;
+} // namespace
+
+struct TMainCommands::TSearchJob {
+    TSearchJob(console::TProject& project, console::TView& view, const console::TFindRec& rec,
+               console::TRowIndex start)
+        : Hold(project), View(&view), Title(rec.Title), Search(view.Rows(), rec, start) {
+        Clock.start();
+    }
+    console::TActionHold Hold; // no packets change the rows meanwhile
+    console::TView* View;
+    QString Title;
+    console::TViewSearch Search;
+    QElapsedTimer Clock;
+    TProgressForm* Progress = nullptr;
+};
+
+void TMainCommands::TSearchJobDelete::operator()(TSearchJob* job) const {
+    delete job;
+}
+
+TMainCommands::~TMainCommands() {
+    FOnSearchDone = nullptr;
+    CancelSearch();
+}
+
+void TMainCommands::Find() {
+    TFindForm form(FForm.FConfig, &FForm);
+    form.SetFindRec(FForm.FConfig.FindRec());
+    if (RunDialog(form) != QDialog::Accepted)
+        return;
+    const console::TFindRec rec = form.FindRec();
+    FForm.FConfig.SetFindRec(rec);
+    if (console::TView* view = ActiveView())
+        StartSearch(*view, rec, false);
+}
+
+void TMainCommands::FindNext() {
+    const console::TFindRec& rec = FForm.FConfig.FindRec();
+    console::TView* view = ActiveView();
+    if (view && !rec.Title.isEmpty())
+        StartSearch(*view, rec, true);
+}
+
+void TMainCommands::FindPrevious() {
+    console::TFindRec rec = FForm.FConfig.FindRec();
+    rec.DirectionForward = !rec.DirectionForward;
+    console::TView* view = ActiveView();
+    if (view && !rec.Title.isEmpty())
+        StartSearch(*view, rec, true);
+}
+
+void TMainCommands::StartSearch(console::TView& view, const console::TFindRec& rec, bool alwaysFromSelected) {
+    CancelSearch();
+    const console::TRowIndex start =
+        console::TViewSearch::StartRow(view.Rows(), rec, alwaysFromSelected, view.ActiveRow());
+    FSearch.reset(new TSearchJob(*FForm.FProject, view, rec, start));
+    // Every slice runs from the event loop: the first one right after this returns.
+    FSearchTimer->start();
+}
+
+void TMainCommands::SearchSlice() {
+    if (!FSearch) {
+        FSearchTimer->stop();
+        return;
+    }
+    // A view closed meanwhile ends the search without a word.
+    if (FForm.FProject->ViewManager()->IndexOf(FSearch->View) < 0) {
+        CancelSearch();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    console::TViewSearch::TState state;
+    do {
+        state = FSearch->Search.Step(kStepRows);
+    } while (state == console::TViewSearch::ssRunning && slice.elapsed() < kSliceMs);
+    if (state != console::TViewSearch::ssRunning) {
+        EndSearch(state);
+        return;
+    }
+    if (!FSearch->Progress && FSearch->Clock.elapsed() >= kProgressAfterMs)
+        FSearch->Progress = TProgressForm::BeginProgress(
+            &FForm, QStringLiteral("Find"), QStringLiteral("Searching log entries. Please wait ..."),
+            FSearch->Search.Total());
+    if (FSearch->Progress) {
+        FSearch->Progress->UpdateProgress(FSearch->Search.Tested());
+        if (FSearch->Progress->CancelClicked())
+            CancelSearch();
+    }
+}
+
+void TMainCommands::EndSearch(console::TViewSearch::TState state) {
+    FSearchTimer->stop();
+    // The hold and the progress end before anything is shown.
+    TSearchJobPtr job = std::move(FSearch);
+    if (job->Progress)
+        TProgressForm::EndProgress(job->Progress);
+    console::TView* view = job->View;
+    const console::TRowIndex row = job->Search.FoundRow();
+    const QString title = job->Title;
+    const QString error = job->Search.ErrorText();
+    job.reset();
+    if (state == console::TViewSearch::ssFound)
+        view->ShowFoundRow(row);
+    else if (state == console::TViewSearch::ssInvalidPattern)
+        inhouse::Dialogs().ShowErrorBox(error);
+    else
+        console::TView::ReportNotFound(title);
+    if (FOnSearchDone)
+        FOnSearchDone(state);
+}
+
+void TMainCommands::CancelSearch() {
+    FSearchTimer->stop();
+    if (!FSearch)
+        return;
+    TSearchJobPtr job = std::move(FSearch);
+    if (job->Progress)
+        TProgressForm::EndProgress(job->Progress);
+    job.reset();
+    if (FOnSearchDone)
+        FOnSearchDone(console::TViewSearch::ssRunning);
+}
+
+} // namespace ui
+
+// The go-to dialogs, with the project held while they are open.
+
+namespace ui {
+
+namespace {
+std::function<QString(varlo::TVlDateTime)> TimeFormatter() {
+    return [](varlo::TVlDateTime time) {
+        const TSharedDataModule* shared = SharedDataModule();
+        return shared
+                   ? shared->FormatTimeFromConfig(time)
+                   : console::DateTimeToQDateTime(time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    };
+}
+// Builds the dialog's list from the active view and jumps to the chosen entry.
+template <class TForm>
+void RunGoto(console::TProject& project, console::TConfigFile& config, TMainForm& owner, console::TView* view,
+             console::TGotoTree (*build)(const console::TViewRows&),
+             const std::function<int(QDialog&)>& run) {
+    if (!view)
+        return;
+    console::TActionHold hold(project);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TForm form(config, build(view->Rows()), TimeFormatter(), &owner);
+    QApplication::restoreOverrideCursor();
+    if (run(form) == QDialog::Accepted && form.LogEntry())
+        view->JumpToLogEntry(form.LogEntry());
+}
+
+} // namespace
+
+void TMainCommands::GotoMethod() {
+    RunGoto<TGotoMethodForm>(*FForm.FProject, FForm.FConfig, FForm, ActiveView(),
+                             &console::TGotoTree::Methods,
+                             [this](QDialog& dialog) { return RunDialog(dialog); });
+}
+
+void TMainCommands::GotoTime() {
+    RunGoto<TGotoTimeForm>(*FForm.FProject, FForm.FConfig, FForm, ActiveView(), &console::TGotoTree::Times,
+                           [this](QDialog& dialog) { return RunDialog(dialog); });
+}
+
+} // namespace ui

@@ -1,0 +1,156 @@
+#include "ui/MainCommandsUnit.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QPrinter>
+#include <QTimer>
+
+#include "console/EntryEditUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/ViewUnit.h"
+#include "ui/MainUnit.h"
+
+namespace ui {
+
+namespace {
+
+struct TCommand {
+    TActionInfo Info;
+    const char* Menu;   // object name of the menu that shows it
+    const char* Before; // the action it goes in front of; none: at the end
+    bool SeparatorAfter;
+};
+
+constexpr TCommand kCommands[TMainCommands::cmCount] = {
+    {{"InsertCommentAction", "Edit", "&Insert Comment...",
+      "Insert Comment|Insert a comment before the selected log entry", "Ins", false},
+     "EditMenu",
+     "SaveProjectAction",
+     false},
+    {{"EditTitleAction", "Edit", "&Edit Title...", "Edit Title|Edit the title of the selected log entry",
+      "Ctrl+Return", false},
+     "EditMenu",
+     "SaveProjectAction",
+     true},
+    {{"FindAction", "Navigate", "&Find...", "Find|Find a log entry by its title", "Ctrl+F", false},
+     "NavigateMenu",
+     "BackwardAction",
+     false},
+    {{"FindPreviousAction", "Navigate", "Find Previous", "Find Previous|Continue the last search backward",
+      "Ctrl+F3", false},
+     "NavigateMenu",
+     "BackwardAction",
+     false},
+    {{"FindNextAction", "Navigate", "Find &Next", "Find Next|Continue the last search forward", "F3", false},
+     "NavigateMenu",
+     "BackwardAction",
+     false},
+    {{"GotoMethodAction", "Navigate", "Go to Me&thod...", "Go to Method|Jump to a method of the active view",
+      "Ctrl+G", false},
+     "NavigateMenu",
+     "BackwardAction",
+     false},
+    {{"GotoTimeAction", "Navigate", "Go to &Time...", "Go to Time|Jump to a log entry by its time",
+      "Shift+Ctrl+G", false},
+     "NavigateMenu",
+     "BackwardAction",
+     false},
+    {{"SynchronizeAction", "Navigate", "S&ynchronize...",
+      "Synchronize|Show the selected log entry in another view", "Ctrl+Y", false},
+     "NavigateMenu",
+     "BackwardAction",
+     true},
+    {{"BrowseHistoryAction", "Navigate", "Browse &History...",
+      "Browse History|Pick a view from the view history", "Shift+Ctrl+H", false},
+     "NavigateMenu",
+     nullptr,
+     false},
+    {{"ConfigureToolsAction", "Tools", "Configure &Tools...",
+      "Configure Tools|Add, edit and delete your tools", "", false},
+     "ToolsMenu",
+     nullptr,
+     true},
+    {{"SetupPrinterAction", "File", "Set&up Printer...", "Setup Printer|Choose the printer and the page", "",
+      false},
+     "FileMenu",
+     "ExitAction",
+     false},
+    {{"PrintAction", "File", "&Print...", "Print|Print the log entries of the active view", "Ctrl+P", false},
+     "FileMenu",
+     "ExitAction",
+     false},
+    {{"PrintPreviewAction", "File", "Print Pre&view...",
+      "Print Preview|Show the active view as it would print", "", false},
+     "FileMenu",
+     "ExitAction",
+     true},
+};
+
+} // namespace
+
+TMainCommands::TMainCommands(TMainForm& form) : QObject(&form), FForm(form), FSearchTimer(new QTimer(this)) {
+    for (int i = 0; i < cmCount; ++i) {
+        const TCommand& command = kCommands[i];
+        QAction* action = FForm.CreateAction(command.Info);
+        FActions[static_cast<size_t>(i)] = action;
+        auto* menu = FForm.findChild<QMenu*>(QString::fromLatin1(command.Menu));
+        if (!menu)
+            continue;
+        QAction* before = nullptr;
+        if (command.Before)
+            for (QAction* item : menu->actions())
+                if (item->objectName() == QLatin1String(command.Before))
+                    before = item;
+        menu->insertAction(before, action);
+        if (command.SeparatorAfter)
+            menu->insertSeparator(before);
+        menu->menuAction()->setVisible(true);
+    }
+    const auto on = [this](TCommandId id, void (TMainCommands::*handler)()) {
+        connect(FActions[id], &QAction::triggered, this, handler);
+    };
+    on(cmInsertComment, &TMainCommands::InsertComment);
+    on(cmEditTitle, &TMainCommands::EditTitle);
+    on(cmSynchronize, &TMainCommands::Synchronize);
+    on(cmBrowseHistory, &TMainCommands::BrowseHistory);
+    on(cmFind, &TMainCommands::Find);
+    on(cmFindNext, &TMainCommands::FindNext);
+    on(cmFindPrevious, &TMainCommands::FindPrevious);
+    on(cmGotoMethod, &TMainCommands::GotoMethod);
+    on(cmGotoTime, &TMainCommands::GotoTime);
+    on(cmConfigureTools, &TMainCommands::ConfigureTools);
+    on(cmSetupPrinter, &TMainCommands::SetupPrinter);
+    on(cmPrint, &TMainCommands::Print);
+    on(cmPrintPreview, &TMainCommands::PrintPreview);
+    LoadTools();
+
+    FSearchTimer->setInterval(0);
+    connect(FSearchTimer, &QTimer::timeout, this, &TMainCommands::SearchSlice);
+    UpdateSensitiveActions();
+    UpdateHistoryActions();
+}
+
+int TMainCommands::RunDialog(QDialog& dialog) {
+    return FRunDialog ? FRunDialog(dialog) : dialog.exec();
+}
+
+console::TView* TMainCommands::ActiveView() const {
+    return FForm.FProject ? FForm.FProject->ViewManager()->ActiveView() : nullptr;
+}
+
+void TMainCommands::UpdateSensitiveActions() {
+    const console::TView* view = ActiveView();
+    const console::TLogEntry* entry = view ? view->ActiveLogEntry() : nullptr;
+    FActions[cmEditTitle]->setEnabled(console::CanEditEntry(entry));
+    FActions[cmInsertComment]->setEnabled(console::CanEditEntry(entry));
+    FActions[cmSynchronize]->setEnabled(entry != nullptr);
+    FActions[cmGotoMethod]->setEnabled(view != nullptr);
+    FActions[cmGotoTime]->setEnabled(view != nullptr);
+}
+
+void TMainCommands::UpdateHistoryActions() {
+    FActions[cmBrowseHistory]->setEnabled(FForm.FNavigation.CanBrowse());
+}
+
+} // namespace ui
