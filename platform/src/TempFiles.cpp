@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 
@@ -50,29 +49,25 @@ bool MakePrivateFolder(const std::string& folder) {
     return IsPrivateFolder(folder);
 }
 
-// The user's own folders, in order: the runtime folder, else one under the cache folder.
-std::vector<std::string> FallbackFolders() {
-    std::vector<std::string> folders;
+// The user's own folder under the runtime folder, when that folder is private.
+std::string RuntimeFallback() {
     const std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && IsPrivateFolder(runtime)) {
-        folders.push_back(runtime + "/varlo-tmp");
-    }
+    return !runtime.empty() && IsPrivateFolder(runtime) ? runtime + "/varlo-tmp" : std::string();
+}
+
+// The user's own folder under the cache folder (created, private, on a first start).
+std::string CacheFallback() {
     std::string cache = AbsoluteEnv("XDG_CACHE_HOME");
     if (cache.empty()) {
         const std::string home = AbsoluteEnv("HOME");
-        if (!home.empty()) {
-            cache = home + "/.cache";
+        if (home.empty()) {
+            return {};
         }
+        cache = home + "/.cache";
     }
-    if (!cache.empty()) {
-        // The cache folder may not exist yet on a first start; created as private.
-        mkdir(cache.c_str(), 0700);
-        const std::string varlo = cache + "/varlo";
-        if (MakePrivateFolder(varlo)) {
-            folders.push_back(varlo + "/tmp");
-        }
-    }
-    return folders;
+    mkdir(cache.c_str(), 0700);
+    const std::string varlo = cache + "/varlo";
+    return MakePrivateFolder(varlo) ? varlo + "/tmp" : std::string();
 }
 
 } // namespace
@@ -86,11 +81,15 @@ std::string PrivateTempFolder(const std::string& base) {
     // The shared folder's name is taken (another user's folder, a link, open to others):
     // refusing it must not keep us from starting, so use a folder only we can reach.
     std::string tried = folder;
-    for (const std::string& fallback : FallbackFolders()) {
-        if (MakePrivateFolder(fallback)) {
-            return fallback + "/";
+    for (std::string (*fallback)() : {RuntimeFallback, CacheFallback}) {
+        const std::string candidate = fallback();
+        if (candidate.empty()) {
+            continue;
         }
-        tried += ", " + fallback;
+        if (MakePrivateFolder(candidate)) {
+            return candidate + "/";
+        }
+        tried += ", " + candidate;
     }
     throw TTempFileError("No private temporary folder of this user (tried " + tried + ")");
 }
