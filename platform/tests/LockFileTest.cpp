@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "platform/TempFiles.h"
 
@@ -55,13 +61,91 @@ TEST_F(PrivateFolderTest, TempFilesAndFoldersArePrivateAndUnique) {
     EXPECT_EQ(ModeOf(dir), 0700u);
 }
 
-TEST_F(PrivateFolderTest, RefusesAFolderOthersCanReach) {
-    std::string folder = FBase + "/varlo-" + std::to_string(geteuid());
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    chmod(folder.c_str(), 0777);
+// Sets (or with nullptr unsets) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : FName(name) {
+        if (const char* old = std::getenv(name)) {
+            FOld = old;
+        }
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { FOld ? setenv(FName, FOld->c_str(), 1) : unsetenv(FName); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+// Another local user takes the shared name first: the folder is refused, and a private
+// one of our own is used in its place, so the console still starts.
+TEST_F(PrivateFolderTest, ATakenSharedFolderIsPassedOverForAPrivateOne) {
+    const std::string shared = FBase + "/varlo-" + std::to_string(geteuid());
+    const std::string runtime = FBase + "/run";
+    const std::string cache = FBase + "/cache";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> plants = {
+        {"open to others",
+         [&] {
+             ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+             chmod(shared.c_str(), 0777);
+         }},
+        {"a link to /tmp", [&] { std::filesystem::create_directory_symlink("/tmp", shared); }},
+        {"a link to a private folder", [&] { std::filesystem::create_directory_symlink(runtime, shared); }},
+        {"a file",
+         [&] {
+             std::FILE* f = std::fopen(shared.c_str(), "w");
+             ASSERT_NE(f, nullptr);
+             std::fclose(f);
+         }},
+    };
+    for (const auto& [what, plant] : plants) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(shared);
+        plant();
+        {
+            ScopedEnv run("XDG_RUNTIME_DIR", runtime.c_str());
+            EXPECT_EQ(platform::PrivateTempFolder(FBase), runtime + "/varlo-tmp/");
+            EXPECT_EQ(ModeOf(runtime + "/varlo-tmp"), 0700u);
+            const std::string file = platform::CreateTempFile("vl", FBase);
+            EXPECT_EQ(file.rfind(runtime + "/varlo-tmp/vl", 0), 0u);
+        }
+        {
+            // No runtime folder: one under the cache folder, created on a first start.
+            ScopedEnv run("XDG_RUNTIME_DIR", nullptr);
+            ScopedEnv cacheHome("XDG_CACHE_HOME", cache.c_str());
+            EXPECT_EQ(platform::PrivateTempFolder(FBase), cache + "/varlo/tmp/");
+            EXPECT_EQ(ModeOf(cache + "/varlo/tmp"), 0700u);
+        }
+        {
+            ScopedEnv run("XDG_RUNTIME_DIR", nullptr);
+            ScopedEnv cacheHome("XDG_CACHE_HOME", nullptr);
+            ScopedEnv home("HOME", FBase.c_str());
+            EXPECT_EQ(platform::PrivateTempFolder(FBase), FBase + "/.cache/varlo/tmp/");
+        }
+    }
+    std::filesystem::remove_all(shared);
+    // With the shared folder sound, it is the one used.
+    ScopedEnv run("XDG_RUNTIME_DIR", runtime.c_str());
+    EXPECT_EQ(platform::PrivateTempFolder(FBase), shared + "/");
+}
+
+TEST_F(PrivateFolderTest, FallbackFoldersAreHeldToTheSameRule) {
+    const std::string shared = FBase + "/varlo-" + std::to_string(geteuid());
+    std::filesystem::create_directory_symlink("/tmp", shared);
+    const std::string runtime = FBase + "/run";
+    const std::string cache = FBase + "/cache";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0755), 0);
+    chmod(runtime.c_str(), 0755);
+    ASSERT_EQ(mkdir(cache.c_str(), 0700), 0);
+    std::filesystem::create_directory_symlink("/tmp", cache + "/varlo");
+    ScopedEnv run("XDG_RUNTIME_DIR", runtime.c_str());
+    ScopedEnv cacheHome("XDG_CACHE_HOME", cache.c_str());
+    // A runtime folder open to others and a planted link in the cache folder: nothing is private.
     EXPECT_THROW(platform::PrivateTempFolder(FBase), platform::TTempFileError);
-    std::filesystem::remove(folder);
-    // A planted symbolic link is refused as well.
-    std::filesystem::create_directory_symlink("/tmp", folder);
-    EXPECT_THROW(platform::PrivateTempFolder(FBase), platform::TTempFileError);
+    EXPECT_THROW(platform::CreateTempFile("vl", FBase), platform::TTempFileError);
+    std::filesystem::remove(cache + "/varlo");
+    EXPECT_EQ(platform::PrivateTempFolder(FBase), cache + "/varlo/tmp/");
 }

@@ -1,6 +1,7 @@
 #include "cloud/CloudIntegrationRestUnit.h"
 
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QUrlQuery>
@@ -20,6 +21,15 @@ QUrl Resource(const QString& root, const QString& resource) {
     QString base = root;
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return QUrl(base + QLatin1Char('/') + resource);
+}
+
+// The JSON of a 200 answer, when it is JSON of the expected kind.
+std::optional<QJsonDocument> ReadAnswer(const QByteArray& body, bool array) {
+    QJsonParseError parseError{};
+    QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || (array ? !document.isArray() : !document.isObject()))
+        return std::nullopt;
+    return document;
 }
 
 } // namespace
@@ -91,7 +101,12 @@ void TCloudIntegrationRestDataModule::RequestRegions(const QUrl& regionsUrl, TCl
                                     body));
                 return;
             }
-            for (const QJsonValue& element : QJsonDocument::fromJson(body).array()) {
+            const std::optional<QJsonDocument> answer = ReadAnswer(body, true);
+            if (!answer) {
+                error(kUnreadableAnswerText);
+                return;
+            }
+            for (const QJsonValue& element : answer->array()) {
                 const QJsonObject region = element.toObject();
                 const QJsonValue name = region.value(QLatin1String("name"));
                 const QJsonValue host = region.value(QLatin1String("packet-sender")).toObject().value(QLatin1String("host"));
@@ -117,8 +132,13 @@ void TCloudIntegrationRestDataModule::RequestApplicationIds(const QString& restA
                 error(FormatWithValues(QStringLiteral("REST API error : status code %s"), {QString::number(status)}));
                 return;
             }
+            const std::optional<QJsonDocument> answer = ReadAnswer(body, true);
+            if (!answer) {
+                error(kUnreadableAnswerText);
+                return;
+            }
             QStringList ids;
-            for (const QJsonValue& element : QJsonDocument::fromJson(body).array())
+            for (const QJsonValue& element : answer->array())
                 ids << element.toObject().value(QLatin1String("appId")).toString();
             done(ids);
         });
@@ -143,7 +163,12 @@ void TCloudIntegrationRestDataModule::RequestVirtualFiles(const QString& restApi
                                     body));
                 return;
             }
-            const QJsonObject object = QJsonDocument::fromJson(body).object();
+            const std::optional<QJsonDocument> answer = ReadAnswer(body, false);
+            if (!answer) {
+                error(kUnreadableAnswerText);
+                return;
+            }
+            const QJsonObject object = answer->object();
             TVirtualFilesPage page;
             page.TotalPageCount = object.value(QLatin1String("total_page_count")).toInt();
             page.TotalItemCount = object.value(QLatin1String("total_item_count")).toInt();

@@ -171,6 +171,9 @@ void TCloudIntegrationListener::MainLoop(TCloudTlsConnection& connection) {
     console::TPacketScheduler scheduler(FPacketDispatcher);
     if (FOnLoadProgress) FOnLoadProgress(*this, TVirtualFileLoadingState::InProgress(FVirtualFileId, 0));
     do {
+        // Between packets the service may stay quiet as long as it likes (live polling, or a
+        // file not started yet): only a packet that has begun must come on within the stall time.
+        if (!reader.Buffered(1)) connection.WaitForData();
         std::unique_ptr<console::TPacket> packet = console::TPacketFactory::GetPacketFromSocket(reader, false, 0, true);
         ++FPacketIndex;
         if (packet) {
@@ -314,6 +317,7 @@ void TCloudIntegration::RequestFileInternal(const QString& virtualFileId, int32_
         FIsLastListenerBeingDestroyed = false;
         ++FLiveListeners;
     }
+    FCurrentWorkerIndex.store(listener->WorkerIndex());
     listener->Start();
 }
 
@@ -345,7 +349,11 @@ void TCloudIntegration::DoOnLoadProgress(TCloudIntegrationListener& sender, TVir
         if (&sender != FLastListener) return;
     }
     TCloudIntegrationListener* senderPointer = &sender; // identity only; it may be freed by then
-    QMetaObject::invokeMethod(&FContext, [this, senderPointer, state] {
+    const int32_t worker = sender.WorkerIndex();
+    QMetaObject::invokeMethod(&FContext, [this, senderPointer, worker, state] {
+        // Replaced while the call was queued (the seamless switch queues the next file's
+        // request before the first file's last state): dropped as well.
+        if (worker != FCurrentWorkerIndex.load()) return;
         if (FOnLoadingStateChanged) FOnLoadingStateChanged(senderPointer, state);
     }, Qt::QueuedConnection);
 }

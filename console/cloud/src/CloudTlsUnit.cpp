@@ -1,10 +1,12 @@
 #include "cloud/CloudTlsUnit.h"
 
+#include <cerrno>
 #include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace cloud {
@@ -152,6 +154,13 @@ size_t TCloudTlsConnection::ReadSome(uint8_t* buffer, size_t capacity) {
     const int result = SSL_read_ex(FSsl, buffer, capacity, &got);
     if (result != 1) RaiseFailure(result, "TLS read");
     return got;
+}
+
+void TCloudTlsConnection::WaitForData() {
+    if (SSL_has_pending(FSsl) == 1 || FSocket.Handle() < 0) return;
+    pollfd wait{FSocket.Handle(), POLLIN, 0};
+    while (!FSocket.Interrupted() && poll(&wait, 1, -1) < 0 && errno == EINTR) {
+    }
 }
 
 std::string TCloudTlsConnection::ReadLine(size_t maxLength) {

@@ -94,9 +94,17 @@ void TVirtualFileViewer::SetCurrentPageNumber(int32_t value) {
 TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRegions* regions) {
     TVirtualFileLayout layout;
     const QString viewer = QStringLiteral("Viewer");
+    // A real layout gives each region, column, row and item a section of its own; one that
+    // names a few more gets defaults for them, but a huge count (Columns=333333333) must not
+    // build what no file of this size can describe. Each count is cut to the sections there
+    // are (one more for a default), and all columns, rows and items together to a few per section.
+    const int sections = static_cast<int>(std::min<qsizetype>(ini.Sections().size(), 1 << 20));
+    const auto bounded = [sections](int count) { return std::min(count, sections + 1); };
+    int budget = (sections + 1) * 4;
+    const auto take = [&budget] { return budget-- > 0; };
     layout.Mode = ini.ReadInteger(viewer, QStringLiteral("Mode"), 0);
     if (regions) {
-        const int regionCount = ini.ReadInteger(viewer, QStringLiteral("Regions"), 1);
+        const int regionCount = bounded(ini.ReadInteger(viewer, QStringLiteral("Regions"), 1));
         for (int n = 1; n <= regionCount; ++n) {
             const QString section = QStringLiteral("Region%1").arg(n);
             regions->AddRegion(ini.ReadString(section, QStringLiteral("Name"), QString()),
@@ -118,8 +126,8 @@ TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRe
     root.GlobalRightMargin = ini.ReadInteger(viewer, QStringLiteral("GlobalRightMargin"), 0);
     layout.RowHeight = ini.ReadInteger(viewer, QStringLiteral("RowHeight"), 100);
 
-    const int columnCount = ini.ReadInteger(viewer, QStringLiteral("Columns"), 1);
-    for (int c = 1; c <= columnCount; ++c) {
+    const int columnCount = bounded(ini.ReadInteger(viewer, QStringLiteral("Columns"), 1));
+    for (int c = 1; c <= columnCount && take(); ++c) {
         const QString cs = QStringLiteral("Column%1").arg(c);
         TVirtualFileColumn* column = root.CreateColumn();
         column->Caption = ini.ReadString(cs, QStringLiteral("Caption"), QString());
@@ -130,15 +138,15 @@ TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRe
         column->RightMargin = ini.ReadInteger(cs, QStringLiteral("RightMargin"), 0);
         column->TopMargin = ini.ReadInteger(cs, QStringLiteral("TopMargin"), 0);
         column->BottomMargin = ini.ReadInteger(cs, QStringLiteral("BottomMargin"), 0);
-        const int rowCount = ini.ReadInteger(cs, QStringLiteral("Rows"), 0);
-        for (int r = 1; r <= rowCount; ++r) {
+        const int rowCount = bounded(ini.ReadInteger(cs, QStringLiteral("Rows"), 0));
+        for (int r = 1; r <= rowCount && take(); ++r) {
             const QString rs = cs + QStringLiteral(".Row%1").arg(r);
             TVirtualFileRow* row = column->CreateRow();
             row->Height = ini.ReadInteger(rs, QStringLiteral("Height"), 10);
             row->SpaceBetweenItems = ini.ReadInteger(rs, QStringLiteral("SpaceBetweenItems"), 1);
             row->VerticalSizing = ini.ReadInteger(rs, QStringLiteral("VerticalSizing"), 0) == 1;
-            const int itemCount = ini.ReadInteger(rs, QStringLiteral("Items"), 0);
-            for (int i = 1; i <= itemCount; ++i) {
+            const int itemCount = bounded(ini.ReadInteger(rs, QStringLiteral("Items"), 0));
+            for (int i = 1; i <= itemCount && take(); ++i) {
                 const QString is = rs + QStringLiteral(".Item%1").arg(i);
                 TVirtualFileItem* item = row->CreateItem();
                 item->ItemType = static_cast<TVirtualFileItemType>(

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "CloudTestSupport.h"
 #include "cloud/CloudIntegrationUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
@@ -82,6 +85,8 @@ TEST_F(TReaderFixture, ALostConnectionIsReRequestedWithGrowingDelaysUntilItConne
     const uint16_t port = sender->Port();
     UseSender(port);
     {
+        // The service that comes back keeps the stream open until the reader leaves first.
+        std::optional<TFakePacketSender> back;
         TCloudIntegration reader(dispatcher, timing);
         reader.SetRegions(&regions);
         reader.SetReadKey("KEY");
@@ -93,7 +98,7 @@ TEST_F(TReaderFixture, ALostConnectionIsReRequestedWithGrowingDelaysUntilItConne
         ASSERT_GE(delays.size(), 11u);
         for (size_t i = 0; i < 11; ++i) EXPECT_EQ(delays[i], std::min<uint32_t>(1000 * (i + 1), 10000)) << i;
         TRequests later;
-        TFakePacketSender back("localhost", Serve(later, {}, false), port);
+        back.emplace("localhost", Serve(later, {}, false), port);
         ASSERT_TRUE(PumpUntil([&] { return later.Count() == 1; }));
         EXPECT_EQ(later.Lines[0], "readkey=KEY&virtualfileid=f&index=3\r");
         EXPECT_TRUE(PumpUntil([&] { return reader.ReconnectFailedAttemptCount() == 0; }));
@@ -124,6 +129,11 @@ TEST_F(TReaderFixture, ANewerNextFileIsFollowedAndAnOlderOneStaysActive) {
         ASSERT_TRUE(PumpUntil([&] { return !states.empty() && states.back() == TVirtualFileLoadingState::Complete("file-2"); }));
         PumpUntil([] { return false; }, 200);
     }
+    // Once the next file is requested, the first file's states are dropped: no "Complete"
+    // of the file left behind, and nothing of it after the next file's first state.
+    EXPECT_EQ(std::count(states.begin(), states.end(), TVirtualFileLoadingState::Complete("file-1")), 0);
+    const auto firstOfNext = std::find_if(states.begin(), states.end(), [](const auto& s) { return s.Id == "file-2"; });
+    EXPECT_TRUE(std::none_of(firstOfNext, states.end(), [](const auto& s) { return s.Id == "file-1"; }));
     ASSERT_EQ(requests.Count(), 2u) << "the older reference requests nothing";
     EXPECT_EQ(requests.Lines[1], "readkey=KEY&virtualfileid=file-2&index=0\r");
     dispatcher.Lock();

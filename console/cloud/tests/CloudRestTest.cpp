@@ -95,6 +95,39 @@ TEST_F(TRestFixture, FailedAnswersGiveTheStatusOrTheServicesMessage) {
     EXPECT_EQ(*error, "REST API error : status code 500");
 }
 
+// A 200 answer that is not the JSON asked for is an error, never an empty answer.
+TEST_F(TRestFixture, AnUnreadableAnswerIsReportedAsSuch) {
+    for (const QByteArray& body : {QByteArray("<html>maintenance</html>"), QByteArray(R"({"items":[)"),
+                                   QByteArray(""), QByteArray("42")}) {
+        SCOPED_TRACE(body.toStdString());
+        THttpSeen seen;
+        const QByteArray response = Response("200 OK", body);
+        TFakePacketSender service("localhost", Http(seen, [response](const std::string&) { return response; }));
+        error.reset();
+        TCloudIntegrationRegions regions;
+        bool regionsDone = false;
+        rest.RequestRegions(QUrl(Root(service.Port()) + "/regions"), regions, [&] { regionsDone = true; },
+                            [&](const QString& e) { error = e; });
+        ASSERT_TRUE(PumpUntil([&] { return regionsDone || error.has_value(); }));
+        EXPECT_EQ(error.value_or("<none>"), kUnreadableAnswerText);
+
+        error.reset();
+        std::optional<TVirtualFilesPage> page;
+        rest.RequestVirtualFiles(Root(service.Port()), "W", "R", {}, [&](TVirtualFilesPage p) { page = p; },
+                                 [&](const QString& e) { error = e; });
+        ASSERT_TRUE(PumpUntil([&] { return page || error.has_value(); }));
+        EXPECT_FALSE(page);
+        EXPECT_EQ(error.value_or("<none>"), kUnreadableAnswerText);
+
+        error.reset();
+        std::optional<QStringList> ids;
+        rest.RequestApplicationIds(Root(service.Port()), "W", "R", [&](QStringList list) { ids = list; },
+                                   [&](const QString& e) { error = e; });
+        ASSERT_TRUE(PumpUntil([&] { return ids || error.has_value(); }));
+        EXPECT_EQ(error.value_or("<none>"), kUnreadableAnswerText);
+    }
+}
+
 TEST_F(TRestFixture, RegionsAndApplications) {
     THttpSeen seen;
     TFakePacketSender service("localhost", Http(seen, [](const std::string& line) {

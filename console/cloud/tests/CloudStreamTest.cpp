@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <thread>
 
 #include "CloudTestSupport.h"
 #include "cloud/CloudIntegrationUnit.h"
@@ -186,6 +188,37 @@ TEST(CloudStream, HostileSenderEndsTheAttemptWithoutHarm) {
         EXPECT_EQ(run.Errors.size() + run.Seamless.size(), 1u) << c.name;
         EXPECT_EQ(run.Queued, 0) << c.name;
     }
+}
+
+// The service is quiet for longer than the stall time-out before its first packet and
+// again while live polling: the stream stays open and goes on when packets come.
+TEST(CloudStream, QuietServiceBetweenPacketsKeepsTheStreamOpen) {
+    constexpr int kStallMs = 100;
+    const auto quiet = [] { std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs * 5)); };
+    TFakePacketSender sender("localhost", [&](TSenderSide& side, int) {
+        side.ReadLine();
+        side.Write("banner\r\n");
+        side.ReadLine();
+        quiet(); // the file has no packet yet
+        for (const QByteArray& packet : {Summary(2), Message(1), Message(2)}) {
+            side.Write(packet);
+            if (side.Read(2) != "OK") return;
+        }
+        quiet(); // live polling
+        for (const QByteArray& packet : {Message(3), Reference("n", "NEXT")}) {
+            side.Write(packet);
+            if (side.Read(2) != "OK") return;
+        }
+        side.CloseNotify();
+    });
+    TListenerRun run(sender.Port(), "f", kStallMs);
+    EXPECT_TRUE(run.Errors.empty()) << run.Errors.front();
+    EXPECT_TRUE(run.Seamless.empty());
+    EXPECT_EQ(run.Queued, 3);
+    ASSERT_GE(run.States.size(), 2u);
+    EXPECT_EQ(run.States[run.States.size() - 2], TVirtualFileLoadingState::LivePollingStarted("f"));
+    EXPECT_EQ(run.States.back(), TVirtualFileLoadingState::Complete("f"));
+    EXPECT_EQ(sender.Connections(), 1);
 }
 
 TEST(CloudStream, ABrokenStreamIsReRequestedFromThePacketWhereItBroke) {

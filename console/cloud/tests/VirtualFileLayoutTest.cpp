@@ -96,6 +96,54 @@ TEST(VirtualFileLayout, ReadsValuesAndIgnoresSectionsBeyondTheCounts) {
     EXPECT_EQ(root.GetColumn(-1), nullptr);
 }
 
+namespace {
+int Elements(const TVirtualFileViewer& root) {
+    int total = root.ColumnCount();
+    for (int c = 0; c < root.ColumnCount(); ++c) {
+        const TVirtualFileColumn* column = root.GetColumn(c);
+        total += column->RowCount();
+        for (int r = 0; r < column->RowCount(); ++r)
+            total += column->GetRow(r)->ItemCount();
+    }
+    return total;
+}
+} // namespace
+
+// A huge count builds at most what the file's sections can describe, and the columns,
+// rows and items it does describe are read as usual.
+TEST(VirtualFileLayout, HugeCountsAreBoundByWhatTheFileHolds) {
+    QByteArray many = "[Viewer]\nColumns=333333333\nRegions=2000000000\n";
+    for (int c = 1; c <= 50; ++c)
+        many += QStringLiteral("[Column%1]\nWidth=%1\nRows=2147483647\n[Column%1.Row1]\nItems=2147483647\n")
+                    .arg(c)
+                    .toUtf8();
+    const struct {
+        const char* Name;
+        QByteArray Text;
+        int Sections;
+    } cases[] = {
+        {"columns", "[Viewer]\nColumns=333333333\n", 1},
+        {"rows", "[Viewer]\nColumns=1\n[Column1]\nWidth=7\nRows=333333333\n", 2},
+        {"items", "[Column1]\nRows=1\n[Column1.Row1]\nItems=333333333\n", 2},
+        {"every level", many, 101},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        console::TIniImage ini;
+        ini.LoadFromBytes(c.Text);
+        TCloudIntegrationRegions regions;
+        const auto layout = LoadLayout(ini, &regions);
+        const TVirtualFileViewer& root = *layout.Root;
+        ASSERT_GE(root.ColumnCount(), 1);
+        EXPECT_LE(root.ColumnCount(), c.Sections + 1);
+        EXPECT_LE(Elements(root), (c.Sections + 1) * 4);
+        EXPECT_LE(regions.Size(), c.Sections + 1);
+    }
+    console::TIniImage ini;
+    ini.LoadFromBytes(cases[1].Text);
+    EXPECT_EQ(LoadLayout(ini, nullptr).Root->GetColumn(0)->Width, 7);
+}
+
 TEST(VirtualFileLayout, ZeroColumnsGivesCardsWithoutColumns) {
     const auto layout = LoadLayout(Ini("[Viewer]\nColumns=0\n"), nullptr);
     EXPECT_EQ(layout.Root->ColumnCount(), 0);

@@ -206,6 +206,18 @@ void TConfigFile::LoadProperties() {
     FWriteKey = ReadProtected(QStringLiteral("WriteKey"));
     FReadKey = ReadProtected(QStringLiteral("ReadKey"));
     FRegionName = FImage.ReadString(kCloud, QStringLiteral("RegionName"), QString());
+
+    if (!FHexStrings) {
+        // An older file holds its lists as plain text, and the next save marks the file as
+        // the current version: convert every list now, also those nobody saves again.
+        for (const QString& section : kUtf8ListSections) {
+            for (const QString& key : FImage.ReadSection(section)) {
+                FImage.WriteString(section, key,
+                                   TUtils::StringToHexUtf8(FImage.ReadString(section, key, {})));
+            }
+        }
+        FHexStrings = true;
+    }
 }
 
 void TConfigFile::SaveToFile() {

@@ -1,8 +1,9 @@
 #include "console/IniFileUnit.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
+
+#include "console/UtilsUnit.h"
 
 namespace console {
 
@@ -71,15 +72,15 @@ bool TIniImage::LoadFromFile(const QString& fileName) {
 }
 
 void TIniImage::SaveToFile(const QString& fileName) const {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QByteArray bytes = SaveToBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    }
+    const QByteArray bytes = SaveToBytes();
+    TUtils::SaveFileAtomically(
+        fileName,
+        [&](QIODevice& file) {
+            if (file.write(bytes) != bytes.size())
+                throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+            return true;
+        },
+        true);
 }
 
 const TIniImage::TSection* TIniImage::Find(const QString& section) const {

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 #include <climits>
@@ -15,6 +14,7 @@
 #include "console/ProjectUnit.h"
 #include "console/SelfLogHookUnit.h"
 #include "console/SharedQuestionsUnit.h"
+#include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelStreamsUnit.h"
 #include "varlo/VlStreams.h"
@@ -25,7 +25,8 @@ namespace {
 
 const char kPlainMagic[4] = {'V', 'L', 'G', 'F'};
 const char kEncryptedMagic[4] = {'V', 'L', 'G', 'E'};
-constexpr int64_t kEncryptedHeadSize = 24; // two magics and the vector
+constexpr int64_t kEncryptedPrefixSize = 20; // the magic and the vector, in the clear
+constexpr int64_t kInnerMagicSize = 4;       // the plain magic, the first bytes encrypted
 
 QString PacketsText(int64_t count) { return QStringLiteral("%1 packets").arg(count); }
 
@@ -178,8 +179,13 @@ void TLogFiles::LoadLogFile(const QString& fileName, bool askForReset) {
             cipher.SetIV(iv);
             inhouse::TDecryptStream decrypt(&file, &cipher);
             if (ReadMagic(decrypt, inner) && std::memcmp(inner, kPlainMagic, 4) == 0) {
-                if (fileSize > kEncryptedHeadSize)
-                    count = LoadLoop(decrypt, fileSize - kEncryptedHeadSize);
+                // Only whole blocks decrypt: a file cut inside one (still being written, a
+                // copy interrupted) ends at the last complete packet, as a plain file does.
+                const auto blockSize = static_cast<int64_t>(varlo::kAesBlockSize);
+                const int64_t cipherSize = fileSize - kEncryptedPrefixSize;
+                const int64_t plainSize = cipherSize / blockSize * blockSize - kInnerMagicSize;
+                if (plainSize > 0)
+                    count = LoadLoop(decrypt, plainSize);
                 break;
             }
             file.SetPosition(4);
@@ -207,43 +213,31 @@ bool TLogFiles::SaveLogFile(const QString& fileName, const std::vector<TPacket*>
     const auto total = static_cast<int64_t>(packets->size());
     TProgressScope progress(FProgress, QStringLiteral("Saving ..."), QStringLiteral("Saving log file. Please wait ..."),
                             total);
-    // Written beside the target and renamed at the end: an existing file stays as it
-    // was until the new one is complete.
-    QSaveFile file(fileName);
-    auto fail = [&] {
-        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(kPlainMagic, 4) != 4)
-        fail();
-    int64_t written = 0;
-    int64_t lastTick = FTicks();
-    bool cancelled = false;
-    for (TPacket* packet : *packets) {
-        if (FProgress.CancelClicked()) {
-            cancelled = true;
-            break;
+    return TUtils::SaveFileAtomically(fileName, [&](QIODevice& file) {
+        if (file.write(kPlainMagic, 4) != 4)
+            throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+        int64_t written = 0;
+        int64_t lastTick = FTicks();
+        bool cancelled = false;
+        for (TPacket* packet : *packets) {
+            if (FProgress.CancelClicked()) {
+                cancelled = true;
+                break;
+            }
+            packet->SaveToStream(file);
+            ++written;
+            const int64_t now = FTicks();
+            if (now - lastTick > kProgressInterval) {
+                lastTick = now;
+                FProgress.UpdateSubMessage(PacketsText(written));
+                FProgress.UpdateProgress(written);
+                FProgress.ProcessMessages();
+            }
         }
-        packet->SaveToStream(file);
-        ++written;
-        const int64_t now = FTicks();
-        if (now - lastTick > kProgressInterval) {
-            lastTick = now;
-            FProgress.UpdateSubMessage(PacketsText(written));
-            FProgress.UpdateProgress(written);
-            FProgress.ProcessMessages();
-        }
-    }
-    FProgress.UpdateSubMessage(PacketsText(total));
-    FProgress.ProcessMessages();
-    if (cancelled) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        fail();
-    return true;
+        FProgress.UpdateSubMessage(PacketsText(total));
+        FProgress.ProcessMessages();
+        return !cancelled;
+    });
 }
 
 bool TLogFiles::SaveCustomLogFile(const QString& fileName, const TBuildPacketListOptions& options) {

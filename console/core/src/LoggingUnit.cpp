@@ -1,6 +1,8 @@
 #include "console/LoggingUnit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 
 #include "console/SelfLogHookUnit.h"
@@ -74,6 +76,11 @@ const TConsoleSessionName kConsoleSessions[] = {
     {"ProjectEdit", varlo::clDefaultColor},
     {"Progress", varlo::clDefaultColor},
     {"SaveCustomLogFile", varlo::clDefaultColor},
+    {"ViewRules", varlo::clDefaultColor},
+    {"Marker", varlo::clDefaultColor},
+    {"View", 0x9AFFB2},
+    {"AutoViewRule", 0x9AFFFF},
+    {"BuiltinAutoViewRules", varlo::clDefaultColor},
 };
 
 } // namespace
@@ -165,6 +172,9 @@ void InitLogging(const QStringList& arguments, const QString& selfLogFile) {
     for (const QString& argument : arguments) {
         if (IsDebugArgument(argument)) {
             gDebugMode.store(true);
+            // On a first start the configuration folder doesn't exist yet, and the file
+            // protocol connects once, at enabling.
+            QDir().mkpath(QFileInfo(selfLogFile).absolutePath());
             instance.SetEnabled(true);
             logging.EnterProcess();
             logging.LogMessage("Logging subsystem initialized");

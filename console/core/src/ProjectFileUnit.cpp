@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "console/AutoViewRuleUnit.h"
+#include "console/MainFormRulesUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/SelfLogHookUnit.h"
+#include "console/UtilsUnit.h"
 #include "console/ViewStreamUnit.h"
 #include "console/ViewUnit.h"
 
@@ -117,12 +118,10 @@ void LoadProjectFromBytes(TProject& project, const QByteArray& bytes, IProjectGr
 }
 
 void SaveProjectFile(TProject& project, const QString& fileName, const IProjectGraphEntries* graph) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    SaveProjectToStream(project, file, graph);
-    if (!file.commit())
-        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    TUtils::SaveFileAtomically(fileName, [&](QIODevice& file) {
+        SaveProjectToStream(project, file, graph);
+        return true;
+    });
 }
 
 void LoadProjectFile(TProject& project, const QString& fileName, IProjectGraphEntries* graph) {
@@ -189,6 +188,11 @@ void TProjectManager::LoadProjectFromFile(const QString& fileName) {
 }
 
 void TProjectManager::SaveProject(const QString& name) {
+    // The name becomes a file name in the folder: never a path (a hand-edited setting
+    // reaches here without the window's prompt).
+    const QString error = ProjectNameError(name);
+    if (!error.isEmpty())
+        throw EConsoleError(error);
     SaveProjectToFile(FileNameOf(name));
     Add({name, FileNameOf(name)});
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QUuid>
 #include <cmath>
@@ -187,6 +188,60 @@ void TUtils::CopyDirectoryContent(const QString& sourceFolder, const QString& ma
                 QStringLiteral("Cannot copy %1 to %2: %3").arg(info.filePath(), to, file.errorString()));
         }
     }
+}
+
+namespace {
+
+// The device a save writes to: takes every byte or fails. QFileDevice reports a write that
+// stopped part-way (a full disk) as a short count without an error, which a writer that
+// doesn't check the count would miss.
+class TTakeAllWriter final : public QIODevice {
+public:
+    explicit TTakeAllWriter(QFileDevice& file) : FFile(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool Failed() const { return FFailed; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (FFailed || FFile.write(data, size) != size) {
+            FFailed = true;
+            setErrorString(FFile.error() != QFileDevice::NoError ? FFile.errorString()
+                                                                 : QStringLiteral("not every byte could be written"));
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    QFileDevice& FFile;
+    bool FFailed = false;
+};
+
+} // namespace
+
+bool TUtils::SaveFileAtomically(const QString& fileName, const std::function<bool(QIODevice&)>& write,
+                                bool ownerOnly) {
+    QSaveFile file(fileName);
+    auto fail = [&](const QString& reason) {
+        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, reason));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    if (ownerOnly)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TTakeAllWriter device(file);
+    if (!write(device)) {
+        file.cancelWriting();
+        return false;
+    }
+    // commit() doesn't see a failure of its own last buffered flush (a full disk under
+    // 16 KB) and renames a short file over the target: flush and check first.
+    const bool flushed = !device.Failed() && file.flush() && file.error() == QFileDevice::NoError;
+    if (!flushed)
+        fail(device.Failed() ? device.errorString() : file.errorString());
+    if (!file.commit())
+        fail(file.errorString());
+    return true;
 }
 
 bool TUtils::CreateSetupMutexes(const QString& name) {

@@ -32,6 +32,10 @@ QStringView DecimalText(uint32_t value, std::array<char16_t, 10>& buffer) {
 } // namespace
 
 QString EscapeFilterValue(const QString& value) {
+    // The parser drops an empty last field, so the empty value is a quoted empty field
+    // followed by a comma (an empty list would reject every entry).
+    if (value.isEmpty())
+        return QStringLiteral("\"\",");
     QString item = TLogEntry::EscapeString(value);
     if (item == value && !value.isEmpty() && (value.front().unicode() <= 32 || value.back().unicode() <= 32))
         item = QLatin1Char('"') + value + QLatin1Char('"');

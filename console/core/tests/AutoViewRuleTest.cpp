@@ -84,6 +84,39 @@ TEST_F(AutoViews, NamesWithCommasQuotesAndBlanksMatchExactlyThemselves) {
     EXPECT_EQ(FViews.Views(0).Rules().Application(), "\"Acme, Inc.\"");
 }
 
+// Entries without a session, application or host name get a view of their own that
+// shows them, also after a reload, and nothing else.
+TEST_F(AutoViews, AnEmptyValueGetsAViewOfTheEntriesWhoseValueIsEmpty) {
+    struct Case {
+        TTrigger Trigger;
+        QString TEntryFields::*Field;
+    } cases[] = {{trSession, &TEntryFields::Session},
+                 {trApplication, &TEntryFields::App},
+                 {trHostname, &TEntryFields::Host}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Trigger));
+        FRules.Clear();
+        while (FViews.Count() > 0)
+            FViews.Delete(0);
+        TAutoViewRule& rule = FRules.Add("per value");
+        rule.SetTriggerType(c.Trigger);
+        rule.SetViewTitles("view");
+        for (const char* value : {"", "named", "", " "}) {
+            TEntryFields fields;
+            fields.*c.Field = QString::fromUtf8(value);
+            Receive(fields);
+        }
+        ASSERT_EQ(FViews.Count(), 3);
+        TView& empty = FViews.Views(0);
+        EXPECT_EQ(empty.LogEntryCount(), 2);
+        empty.ReloadAll();
+        EXPECT_EQ(empty.LogEntryCount(), 2);
+        // The blank is a value of its own.
+        FViews.Views(2).ReloadAll();
+        EXPECT_EQ(FViews.Views(2).LogEntryCount(), 1);
+    }
+}
+
 TEST_F(AutoViews, DeletedViewIsMadeAgain) {
     FRules.Add("s").SetViewTitles("%session%");
     Receive({});

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "FileSizeLimit.h"
 #include "console/ConfigUnit.h"
 #include "console/ConstUnit.h"
 
@@ -231,6 +232,42 @@ TEST_F(ConfigTest, OldPlainTextValuesAreReadAndSavedAsHex) {
     EXPECT_FALSE(text.contains("old-clear-key"));
     EXPECT_TRUE(text.contains("[MyDialog]\nWidth=321\n")); // other sections survive
     EXPECT_EQ(Loaded()->ReadKey(), "old-clear-key");
+}
+
+// Lists that look like hex ("CAFE", "2024") must not be decoded once the file is saved
+// as the current version, whether or not their owner saved them again.
+TEST_F(ConfigTest, OldPlainListsSurviveASaveAsTheCurrentVersion) {
+    Write("[OpenHistory]\n0=CAFE\n1=/var/log/a.vlg\n[Categories]\n0=2024\n1=Net\n[MyDialog]\n0=BEEF\n");
+    const QStringList history = {"CAFE", "/var/log/a.vlg"};
+    const QStringList categories = {"2024", "Net"};
+    auto c = Loaded();
+    QStringList list;
+    ASSERT_TRUE(c->LoadUtf8Strings("OpenHistory", list));
+    EXPECT_EQ(list, history);
+    c->SaveToFile();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto d = Loaded();
+        EXPECT_EQ(d->Version(), 1);
+        ASSERT_TRUE(d->LoadUtf8Strings("OpenHistory", list));
+        EXPECT_EQ(list, history);
+        ASSERT_TRUE(d->LoadUtf8Strings("Categories", list));
+        EXPECT_EQ(list, categories);
+        // A list of plain texts is left as it is.
+        EXPECT_EQ(d->GetStringOption("MyDialog", "0", ""), "BEEF");
+        d->SaveToFile();
+    }
+}
+
+TEST_F(ConfigTest, SaveOnAFullDiskRaisesAndLeavesTheOldFile) {
+    Write("[Settings]\nVersion=1\nAutoScroll=0\n");
+    auto c = Loaded();
+    c->SetAutoScroll(true);
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_THROW(c->SaveToFile(), EConsoleError);
+    }
+    EXPECT_EQ(Read(), "[Settings]\nVersion=1\nAutoScroll=0\n");
 }
 
 TEST_F(ConfigTest, PipeNameAndInterfacesRules) {

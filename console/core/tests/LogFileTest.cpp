@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <deque>
 
 #include "FileSizeLimit.h"
@@ -184,6 +186,52 @@ TEST_F(LogFileTest, WrongWrongRightKeyLoadsAndShowsThePreviousTextEachTime) {
     EXPECT_EQ(Loaded.size(), 1);
 }
 
+// A file still being written or a copy interrupted: cut anywhere, an encrypted file
+// ends at the last packet that is complete in whole cipher blocks, and the load ends.
+TEST_F(LogFileTest, EncryptedFileCutAnywhereKeepsTheCompletePackets) {
+    const QStringList titles = {"first entry title", "second, a little longer entry title",
+                                "third entry title, the longest of the three entries here"};
+    // Where each packet ends in the plain bytes ("VLGF" and the packets), from plain files.
+    std::vector<int64_t> ends;
+    for (qsizetype i = 1; i <= titles.size(); ++i) {
+        WriteLog(Path("p.vlg"), titles.mid(0, i));
+        ends.push_back(QFileInfo(Path("p.vlg")).size());
+        QFile::remove(Path("p.vlg"));
+    }
+    WriteLog(Path("e.vlg"), titles, "encrypt=true, key=\"k\"");
+    QFile whole(Path("e.vlg"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const int64_t prefix = 20; // magic and vector
+    ASSERT_EQ((bytes.size() - prefix) % 16, 0);
+    // Every cut from inside the first packet to the whole file, inside blocks and on their edges.
+    for (qsizetype size = prefix + 16; size <= bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        QFile cut(Path("cut.vlg"));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cut.write(bytes.left(size));
+        cut.close();
+        const int64_t plain = (size - prefix) / 16 * 16;
+        const auto complete =
+            std::count_if(ends.begin(), ends.end(), [&](int64_t end) { return end <= plain; });
+        TProject project{nullptr};
+        QStringList loaded;
+        TScriptedKeyAsker keys;
+        keys.Keys = {"k"};
+        TLogFiles files(project, Progress, &keys);
+        files.SetOnLoadedFile([&](const QString& name) { loaded << name; });
+        files.SetIgnoreClear([] { return true; });
+        files.SetTicks([] { return int64_t{0}; });
+        ASSERT_NO_THROW(files.LoadLogFile(Path("cut.vlg"), false));
+        QStringList got;
+        for (int32_t i = 0; i < project.Packets().Count(); ++i)
+            if (auto* entry = dynamic_cast<TLogEntry*>(project.Packets().Packets(i)))
+                got << entry->Title();
+        EXPECT_EQ(got, titles.mid(0, complete));
+        EXPECT_EQ(loaded, QStringList{Path("cut.vlg")});
+    }
+}
+
 TEST_F(LogFileTest, CancelledKeyDialogLoadsNothingAndFiresNothing) {
     WriteLog(Path("e.vlg"), {"x"}, "encrypt=true, key=\"k\"");
     Keys.Keys = {"wrong"};
@@ -307,6 +355,15 @@ TEST_F(LogFileSaveTest, CancelInMidSaveLeavesTheOldFileAndNoTemporary) {
     QStringList left = QDir(Dir.path()).entryList(QDir::Files);
     left.sort();
     EXPECT_EQ(left, QStringList({"out.vlg", "src.vlg"}));
+}
+
+TEST_F(LogFileSaveTest, SmallSaveThatDoesNotFitRaisesAndLeavesTheOldFile) {
+    TRecordingProgress progress;
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_THROW(TLogFiles(Project, progress).SaveLogFile(Path("out.vlg")), EConsoleError);
+    }
+    EXPECT_EQ(Contents("out.vlg"), "old contents");
 }
 
 TEST_F(LogFileSaveTest, FailingWriteRaisesAndLeavesTheOldFile) {

@@ -178,14 +178,37 @@ TEST(Logging, UnitSessionsGetTheirColoursAlsoWhenTheyExistAlready) {
     struct Case {
         const char* Name;
         varlo::TVlColor Color;
-    } cases[] = {{"Project", 0x9AFFEB},   {"TcpListener", 0xFFC49A}, {"PipeServer", 0xFFC49A},
-                 {"Watches", 0x9AD7FF},   {"Packet", 0x9AC0FF},      {"Logging", 0x808080},
-                 {"MultiValue", varlo::clDefaultColor}, {"Progress", varlo::clDefaultColor}};
+    } cases[] = {{"Project", 0x9AFFEB},
+                 {"TcpListener", 0xFFC49A},
+                 {"PipeServer", 0xFFC49A},
+                 {"Watches", 0x9AD7FF},
+                 {"Packet", 0x9AC0FF},
+                 {"Logging", 0x808080},
+                 {"MultiValue", varlo::clDefaultColor},
+                 {"Progress", varlo::clDefaultColor},
+                 {"View", 0x9AFFB2},
+                 {"AutoViewRule", 0x9AFFFF},
+                 {"ViewRules", varlo::clDefaultColor},
+                 {"Marker", varlo::clDefaultColor},
+                 {"BuiltinAutoViewRules", varlo::clDefaultColor}};
     for (const Case& c : cases) {
         const varlo::TVlSession* session = varlo::VlInstance().GetSession(c.Name);
         ASSERT_NE(session, nullptr) << c.Name;
         EXPECT_EQ(session->Color(), c.Color) << c.Name;
     }
+}
+
+// A first start: the configuration folder that holds the self-log doesn't exist yet.
+TEST(Logging, DebugRunCreatesTheMissingConfigurationFolder) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("config/Varlo");
+    InitLogging({"console", "/Debug"}, folder + "/Debug.vlg");
+    DoneLogging();
+    const QStringList parts = QDir(folder).entryList({"Debug*.vlg"}, QDir::Files);
+    ASSERT_EQ(parts.size(), 1) << parts.join(' ').toStdString();
+    QFile file(QDir(folder).filePath(parts.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Logging subsystem initialized"));
 }
 
 TEST(Logging, StackTrackingRunsFromInitToDone) {

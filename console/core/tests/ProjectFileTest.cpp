@@ -189,6 +189,43 @@ TEST_F(ProjectFileTest, ManagerSavesListsLoadsAndDeletesByCaseSensitiveName) {
     EXPECT_EQ(reader.LastSessionFile(), folder + "_LastSavedProject.sdd");
 }
 
+// A hand-edited LastProject reaches the manager without the window's prompt.
+TEST_F(ProjectFileTest, ManagerRefusesNamesThatAreNotPlainFileNames) {
+    const QString folder = Dir.filePath("Projects/");
+    TProject active;
+    Fill(active);
+    TProjectManager manager(active, folder);
+    for (const char* name : {"../escaped", "sub/dir", "/abs", "back\\slash", "", "  "}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(manager.SaveProject(QString::fromUtf8(name)), EConsoleError);
+    }
+    EXPECT_TRUE(manager.Projects().empty());
+    EXPECT_FALSE(QFile::exists(Dir.filePath("escaped.vlj")));
+    EXPECT_FALSE(QDir(folder).exists("sub"));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    manager.SaveProject("..plain name.");
+    EXPECT_TRUE(QFile::exists(folder + "..plain name..vlj"));
+}
+
+// A full disk with a save small enough to sit in the file's buffer until the end.
+TEST_F(ProjectFileTest, SmallSaveThatDoesNotFitRaisesAndLeavesTheOldFile) {
+    TProject active;
+    Fill(active);
+    const QString file = Dir.filePath("p.vlj");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_THROW(SaveProjectFile(active, file, nullptr), EConsoleError);
+    }
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+}
+
 TEST_F(ProjectFileTest, FailingSaveLeavesTheOldFile) {
     TProject active;
     Fill(active);

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "console/PacketUnit.h"
 #include "console/UtilsUnit.h"
@@ -167,6 +168,57 @@ TEST(Utils, TempFilesGuidsAndCopies) {
     EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList({"a.vlt", "b.vlt"}));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "a.vlt");
+}
+
+namespace {
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+// A full disk: a save that doesn't fit must raise and leave the old file, whether the
+// bytes still sit in the device's buffer at the end (small) or were written on the way.
+TEST(Utils, SaveThatDoesNotFitRaisesAndKeepsTheOldFile) {
+    for (qsizetype size : {qsizetype(100), qsizetype(5000), qsizetype(200000)}) {
+        SCOPED_TRACE(size);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("Config.ini");
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        const QByteArray bytes(size, 'x');
+        auto write = [&](QIODevice& file) {
+            file.write(bytes);
+            return true;
+        };
+        {
+            const FileSizeLimit limit(64);
+            EXPECT_THROW(TUtils::SaveFileAtomically(target, write), EConsoleError);
+        }
+        EXPECT_EQ(FileBytes(target), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Config.ini"});
+        // With room on the disk the same save replaces the file.
+        EXPECT_TRUE(TUtils::SaveFileAtomically(target, write, true));
+        EXPECT_EQ(FileBytes(target), bytes);
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+TEST(Utils, CancelledSaveKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("a.vlg");
+    ASSERT_TRUE(TUtils::SaveFileAtomically(target, [](QIODevice& file) { return file.write("old") == 3; }));
+    EXPECT_FALSE(TUtils::SaveFileAtomically(target, [](QIODevice& file) {
+        file.write("new");
+        return false;
+    }));
+    EXPECT_EQ(FileBytes(target), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.vlg"});
 }
 
 TEST(Utils, SetupLockIsExclusivePerUser) {

@@ -9,9 +9,9 @@
 #include "console/ConstUnit.h"
 #include "console/LoggingUnit.h"
 #include "console/PacketSchedulerUnit.h"
+#include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelWidgetDialogsUnit.h"
-#include "platform/LockFile.h"
 #include "ui/AppearanceManager.h"
 #include "ui/CloudIntegrationFormUnit.h"
 #include "ui/ConsoleApplicationUnit.h"
@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     console::InitLogging(QApplication::arguments(), console::Constants().SelfLogFile);
 
     // The setup lock tells an installer that a console runs; the kernel drops it at exit.
-    platform::TLockFile setupLock;
-    setupLock.TryLock(platform::LockFilePath("VarloSetupMutex"));
+    // Without a private folder for it the console still starts.
+    console::TUtils::CreateSetupMutexes(QStringLiteral("VarloSetupMutex"));
 
     inhouse::TOstrelWidgetDialogs dialogs; // installs itself
     inhouse::SetHelpHandler([](int context) { ui::TUiUtils::ShowHelp(context); });

@@ -39,6 +39,9 @@ TQueryParameters VirtualFilesParameters(const TVirtualFilesQuery& query);
 // given text.
 QString RestErrorText(const QString& text, const QByteArray& body);
 
+// The error of a 200 answer that is not JSON of the kind the request expects.
+inline const QString kUnreadableAnswerText = QStringLiteral("The answer of the cloud service could not be read.");
+
 struct TVirtualFilesPage {
     int32_t TotalPageCount = 0, TotalItemCount = 0, Page = 0;
     QJsonArray Items;

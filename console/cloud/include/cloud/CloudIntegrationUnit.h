@@ -96,7 +96,8 @@ public:
     int32_t PacketIndex() const { return FPacketIndex; }
     bool SwallowExceptions() const { return FSwallowExceptions.load(); }
     void SetSwallowExceptions(bool value) { FSwallowExceptions.store(value); }
-    // A read that waits longer than this ends the stream like a socket error.
+    // A read inside a packet (or the handshake) that waits longer than this ends the
+    // stream like a socket error; the wait for the next packet has no limit.
     void SetStallTimeoutMs(int value) { FStallTimeoutMs = value; }
 
     void SetOnConnectedEvent(TEvent e) { FOnConnectedEvent = std::move(e); }
@@ -195,6 +196,9 @@ private:
     std::condition_variable FAllFreed;
     int FLiveListeners = 0;
     TCloudIntegrationListener* FLastListener = nullptr;
+    // The worker index of the listener started last; kept after it is freed, so that its
+    // queued states still arrive while those of replaced listeners don't.
+    std::atomic<int32_t> FCurrentWorkerIndex{0};
     bool FIsLastListenerBeingDestroyed = false;
     TLoadingStateChangeEvent FOnLoadingStateChanged;
     QObject FContext; // main-thread target of queued calls

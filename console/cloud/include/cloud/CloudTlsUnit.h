@@ -5,7 +5,8 @@
 // name, which also goes out as SNI. A failed check ends the attempt with
 // ECloudCertificateError. TCP keepalive is on; a read or write that stalls longer than
 // the stall time-out fails with console::ESocketError, as do socket errors and
-// Interrupt(). An orderly close by the peer raises ECloudPeerClosed.
+// Interrupt(); WaitForData waits for the next bytes without it (a live stream may stay
+// quiet for hours). An orderly close by the peer raises ECloudPeerClosed.
 #pragma once
 
 #include <exception>
@@ -48,6 +49,9 @@ public:
     void WriteText(const std::string& text) { Write(text.data(), text.size()); }
     // At least one byte, at most capacity.
     size_t ReadSome(uint8_t* buffer, size_t capacity);
+    // Returns once bytes can be read, the peer closed or Interrupt() was called, however
+    // long that takes; the read that follows reports which.
+    void WaitForData();
     // Up to LF, a trailing CR dropped; at most maxLength bytes.
     std::string ReadLine(size_t maxLength = platform::Socket::kMaxLineLength);
     // Makes a blocked call fail; safe from any thread.

@@ -152,7 +152,8 @@ struct TVirtualFileLayout {
 };
 
 // Reads the model (and adds the layout's regions to regions, when given). Sections
-// beyond the counts are not read. A colour text that is neither a colour name nor a
+// beyond the counts are not read; counts beyond what the file can describe (more than
+// its sections) are cut, so a hostile count builds nothing big. A colour text that is neither a colour name nor a
 // number takes the key's default, like any other value that cannot be read.
 TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRegions* regions);
 

@@ -84,6 +84,10 @@ public:
     void SetIntegerOption(const QString& section, const QString& key, int value);
     void SetStringOption(const QString& section, const QString& key, const QString& value);
     bool LoadStrings(const QString& section, QStringList& list) const;
+    // Lists of any text, as hex of UTF-8 (plain in older files). Their sections are
+    // named in kUtf8ListSections, so that an older file's lists are converted on load.
+    static inline const QStringList kUtf8ListSections = {QStringLiteral("OpenHistory"),
+                                                         QStringLiteral("Categories")};
     bool LoadUtf8Strings(const QString& section, QStringList& list) const;
     void SaveStrings(const QString& section, const QStringList& list);
     void SaveUtf8Strings(const QString& section, const QStringList& list);

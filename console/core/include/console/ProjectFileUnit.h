@@ -82,6 +82,7 @@ public:
     void LoadProject(const QString& name);
     void LoadProjectFromFile(const QString& fileName);
     // Saves to the projects folder (created when missing) as name + ".vlj" and lists it.
+    // EConsoleError with ProjectNameError's text for a name that is not a plain file name.
     void SaveProject(const QString& name);
     void SaveProjectToFile(const QString& fileName);
     // Removes the entry and its file.

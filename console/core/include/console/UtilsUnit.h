@@ -70,6 +70,13 @@ public:
     static void CopyDirectoryContent(const QString& sourceFolder, const QString& mask,
                                      const QString& targetFolder);
 
+    // Every save of the console: write fills a file beside fileName that replaces it only
+    // when every byte was taken, so a full disk or a cancel (write returns false, and so
+    // does this) leaves an existing file as it was. ownerOnly gives the file mode 0600.
+    // EConsoleError "Cannot write <file>: <reason>" when a byte was not written.
+    static bool SaveFileAtomically(const QString& fileName, const std::function<bool(QIODevice&)>& write,
+                                   bool ownerOnly = false);
+
     // The setup lock (a per-user lock file) an installer checks; false when another
     // process holds it.
     static bool CreateSetupMutexes(const QString& name);
