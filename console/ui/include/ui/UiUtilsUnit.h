@@ -23,6 +23,7 @@ class QDialogButtonBox;
 class QFont;
 class QFontMetrics;
 class QLineEdit;
+class QObject;
 class QWidget;
 
 namespace console {
@@ -89,6 +90,9 @@ public:
     // TUtils::GetForegroundColor with the appearance's font colour.
     static varlo::TVlColor GetForegroundColor(varlo::TVlColor background);
 };
+
+// The short hint (before "|") as the tool tip, the long one as the status tip.
+void SetHint(QObject* target, const QString& hint);
 
 // The font of a font area: the configured fixed font when the area uses it, else the
 // platform's interface font.
