@@ -56,39 +56,39 @@ TEditorText MakeEditorText(QStringView text, int maxLineLength) {
     result.Text.reserve(text.size());
     result.LineCount = 1;
     const qsizetype n = text.size();
-    qsizetype lineLength = 0;
     int32_t piece = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = text[i].unicode();
-        bool isBreak = false;
-        if (c == kLineSeparator) {
-            isBreak = true;
-            if (i + 1 < n && (text[i + 1] == u'\r' || text[i + 1] == u'\n'))
-                c = text[++i].unicode();
-        }
-        if (c == u'\r') {
-            isBreak = true;
-            if (i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-        } else if (c == u'\n') {
-            isBreak = true;
-        }
-        if (isBreak) {
-            result.Text += u'\n';
-            ++result.LineCount;
-            ++piece;
-            lineLength = 0;
-            continue;
-        }
-        // A display piece never splits a surrogate pair.
-        if (maxLineLength > 0 && lineLength >= maxLineLength && !QChar::isLowSurrogate(c)) {
+    // A line's characters up to its break, in display pieces.
+    auto appendLine = [&](qsizetype from, qsizetype to) {
+        while (maxLineLength > 0 && to - from > maxLineLength) {
+            qsizetype cut = from + maxLineLength;
+            // A display piece never splits a surrogate pair.
+            if (text[cut].isLowSurrogate())
+                ++cut;
+            if (cut >= to)
+                break;
+            result.Text += text.mid(from, cut - from);
             result.Text += u'\n';
             result.Continuations.push_back(++piece);
-            lineLength = 0;
+            from = cut;
         }
-        result.Text += QChar(c);
-        ++lineLength;
+        result.Text += text.mid(from, to - from);
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != kLineSeparator)
+            continue;
+        appendLine(start, i);
+        if (c == kLineSeparator && i + 1 < n && (text[i + 1] == u'\r' || text[i + 1] == u'\n'))
+            ++i;
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        result.Text += u'\n';
+        ++result.LineCount;
+        ++piece;
+        start = i + 1;
     }
+    appendLine(start, n);
     return result;
 }
 

@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+#include <zlib.h>
+
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/LogEntryUnit.h"
@@ -458,6 +460,7 @@ TEST_F(Viewers, HugePictureHeadersAreRefusedUndecoded) {
     };
     put32(16, 20000);
     put32(20, 20000);
+    put32(29, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.constData()) + 12, 17)));
     QImage image;
     EXPECT_FALSE(DecodePicture(png, "png", image));
     EXPECT_TRUE(image.isNull());
