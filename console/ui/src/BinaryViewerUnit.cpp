@@ -29,6 +29,7 @@ constexpr int kOffsetChars = 8;
 constexpr int kHexStart = kOffsetChars + 2;
 constexpr int kCharStart = kHexStart + console::kHexBytesPerRow * 3 + 1;
 constexpr int kRowChars = kCharStart + console::kHexBytesPerRow;
+constexpr int kMargin = 4; // pixels left of the offsets
 
 } // namespace
 
@@ -82,11 +83,12 @@ int64_t THexView::FirstVisibleRow() const {
 }
 
 void THexView::UpdateScrollBars() {
-    const int visible = std::max(1, viewport()->height() / std::max(1, RowHeight()));
+    // The ruler takes the first row.
+    const int visible = std::max(1, viewport()->height() / std::max(1, RowHeight()) - 1);
     verticalScrollBar()->setRange(0, int(std::max<int64_t>(0, RowCount() - visible)));
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
-    horizontalScrollBar()->setRange(0, std::max(0, (kRowChars + 2) * CharWidth() - viewport()->width()));
+    horizontalScrollBar()->setRange(0, std::max(0, kMargin + (kRowChars + 2) * CharWidth() - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
@@ -115,8 +117,11 @@ QByteArray THexView::SelectedBytes() const {
 }
 
 int64_t THexView::ByteAt(const QPoint& position) const {
-    const int column = (position.x() + horizontalScrollBar()->value()) / CharWidth();
-    const int64_t row = FirstVisibleRow() + position.y() / std::max(1, RowHeight());
+    const int column = (position.x() - kMargin + horizontalScrollBar()->value()) / CharWidth();
+    const int rowInSight = position.y() / std::max(1, RowHeight()) - 1;
+    if (rowInSight < 0 || column < 0)
+        return -1;
+    const int64_t row = FirstVisibleRow() + rowInSight;
     int byte = -1;
     if (column >= kHexStart && column < kCharStart - 1)
         byte = std::min((column - kHexStart) / 3, console::kHexBytesPerRow - 1);
@@ -178,9 +183,15 @@ void THexView::paintEvent(QPaintEvent*) {
     const int w = CharWidth();
     const int h = RowHeight();
     const int ascent = fontMetrics().ascent();
-    const int x0 = -horizontalScrollBar()->value();
+    const int x0 = kMargin - horizontalScrollBar()->value();
     painter.fillRect(viewport()->rect(), FBackground);
-    painter.fillRect(QRect(x0, 0, (kOffsetChars + 1) * w, viewport()->height()), FOffsetBackground);
+    painter.fillRect(QRect(0, 0, x0 + (kOffsetChars + 1) * w, viewport()->height()), FOffsetBackground);
+    painter.fillRect(QRect(0, 0, viewport()->width(), h), FOffsetBackground);
+    painter.setPen(FText);
+    for (int i = 0; i < console::kHexBytesPerRow; ++i) {
+        painter.drawText(x0 + (kHexStart + 3 * i) * w, ascent, QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper());
+        painter.drawText(x0 + (kCharStart + i) * w, ascent, QString::number(i, 16).toUpper());
+    }
     const auto* data = reinterpret_cast<const uint8_t*>(FData.constData());
     const int64_t size = FData.size();
     const int64_t selFrom = FAnchor < 0 ? -1 : std::min(FAnchor, FCaret);
@@ -188,7 +199,7 @@ void THexView::paintEvent(QPaintEvent*) {
     const int64_t first = FirstVisibleRow();
     const int64_t last = std::min(RowCount(), first + viewport()->height() / std::max(1, h) + 1);
     for (int64_t row = first; row < last; ++row) {
-        const int y = int(row - first) * h;
+        const int y = int(row - first + 1) * h;
         painter.setPen(FText);
         painter.drawText(x0, y + ascent, console::HexOffsetText(row * console::kHexBytesPerRow));
         const QString hex = console::HexRowText(data, size, row);

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -31,6 +32,11 @@ void TGridViewer::SetGrid(QAbstractItemView* grid) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setTextElideMode(Qt::ElideRight);
+    // Fixed row heights of one line: the view never measures its rows.
+    if (auto* table = qobject_cast<QTableView*>(grid)) {
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    }
     SetContent(grid);
 }
 
@@ -38,6 +44,8 @@ void TGridViewer::ApplyFontArea(const console::TConfigFile& config, const QStrin
     QFont font = FGrid->font();
     SetAreaFont(config, area, font);
     FGrid->setFont(font);
+    if (auto* table = qobject_cast<QTableView*>(FGrid))
+        table->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
 }
 
 void TGridViewer::UnloadLogEntry() {

@@ -52,7 +52,6 @@ TListViewer::TListViewer(QWidget* parent) : TGridViewer(parent) {
     FTable->setModel(FModel);
     FTable->horizontalHeader()->hide();
     FTable->verticalHeader()->hide();
-    FTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FTable->setShowGrid(false);
     FTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FTable->setWordWrap(false);

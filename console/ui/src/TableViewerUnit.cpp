@@ -48,9 +48,6 @@ TTableViewer::TTableViewer(QWidget* parent) : TGridViewer(parent) {
     FModel = new TTableModel(FTable);
     FTable->setModel(FModel);
     FTable->verticalHeader()->hide();
-    // Fixed heights: the view never measures 100,000 rows.
-    FTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    FTable->verticalHeader()->setDefaultSectionSize(FTable->fontMetrics().height() + 6);
     FTable->horizontalHeader()->setSectionsClickable(false);
     FTable->horizontalHeader()->setHighlightSections(false);
     FTable->horizontalHeader()->setSectionsMovable(false);
@@ -104,7 +101,6 @@ void TTableViewer::CopyToClipboard() {
 
 void TTableViewer::UpdateFont(const console::TConfigFile& config) {
     ApplyFontArea(config, QStringLiteral("Viewer_Table"));
-    FTable->verticalHeader()->setDefaultSectionSize(FTable->fontMetrics().height() + 6);
 }
 
 } // namespace ui

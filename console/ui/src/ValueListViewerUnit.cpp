@@ -49,7 +49,6 @@ TValueListViewer::TValueListViewer(QWidget* parent) : TGridViewer(parent) {
     FTable->horizontalHeader()->setHighlightSections(false);
     FTable->horizontalHeader()->setSectionsClickable(false);
     FTable->verticalHeader()->hide();
-    FTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FTable->setShowGrid(false);
     FTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FTable->setWordWrap(false);
