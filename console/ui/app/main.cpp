@@ -22,6 +22,9 @@
 #include "ui/SharedUnit.h"
 #include "ui/SingleInstanceUnit.h"
 #include "ui/UiUtilsUnit.h"
+#ifdef VARLO_WEB_VIEWER
+#include "ui/WebViewerUnit.h"
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -53,6 +56,9 @@ int main(int argc, char** argv) {
         return 0;
     instance.Listen();
     ui::TSharedDataModule shared(config, ui::GetAppearanceManager());
+#ifdef VARLO_WEB_VIEWER
+    ui::RegisterWebViewer();
+#endif
 
     const console::TStartState startState = console::StartState(
         commandLine, {config.TrayAlwaysShow(), config.TrayStartMinimized(), config.TrayAutoStartMinimized()});

@@ -49,6 +49,10 @@ void SetProcessStarter(TProcessStarter starter) {
     gProcessStarter = std::move(starter);
 }
 
+bool TUiUtils::OpenLocalFile(const QString& fileName) {
+    return Start(QStringLiteral("xdg-open"), {fileName});
+}
+
 bool TUiUtils::IsOpenableUrl(const QUrl& url) {
     if (!url.isValid())
         return false;

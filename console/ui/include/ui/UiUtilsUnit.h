@@ -50,6 +50,8 @@ public:
     static bool IsOpenableUrl(const QUrl& url);
     // A web or mail link; false (nothing opened) for any other text.
     static bool OpenUrl(QWidget* window, const QString& text);
+    // A local file in the desktop's program for it (xdg-open, with an argument list).
+    static bool OpenLocalFile(const QString& fileName);
     static QUrl HelpUrl(int context);
     static bool ShowHelp(int context);
 
