@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -48,6 +49,9 @@ TViewerTextEdit::TViewerTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
     FGutter = new TLineNumberGutter(this);
     FGutter->hide();
+    FFillTimer = new QTimer(this);
+    FFillTimer->setInterval(0);
+    connect(FFillTimer, &QTimer::timeout, this, &TViewerTextEdit::FillMore);
     FColors = console::ExportColors();
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
         if (!FGutterVisible)
@@ -60,13 +64,59 @@ TViewerTextEdit::TViewerTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { UpdateGutterGeometry(); });
 }
 
+namespace {
+
+// Characters a part of a long text holds: what a document takes in well under a frame's
+// time or two.
+constexpr qsizetype kFillPart = 128 * 1024;
+
+// The end of a part: after a line break near from + kFillPart, else there.
+qsizetype PartEnd(const QString& text, qsizetype from) {
+    if (text.size() - from <= kFillPart)
+        return text.size();
+    const qsizetype limit = from + kFillPart;
+    const qsizetype lineEnd = text.lastIndexOf(u'\n', limit);
+    return lineEnd > from ? lineEnd : limit;
+}
+
+} // namespace
+
 void TViewerTextEdit::SetEditorText(console::TEditorText text) {
+    FFillTimer->stop();
     FContinuations = std::move(text.Continuations);
     FBlockStates.clear();
     FHighlighted.clear();
     FHighlightedCount = 0;
-    setPlainText(text.Text);
+    FFillText = std::move(text.Text);
+    const qsizetype end = PartEnd(FFillText, 0);
+    if (end >= FFillText.size()) {
+        setPlainText(FFillText);
+        FFillText.clear();
+        FFillAt = 0;
+    } else {
+        // The rest goes after the break at end: a part never splits a line the editor shows.
+        setPlainText(FFillText.left(end));
+        FFillAt = end;
+        FFillTimer->start();
+    }
     UpdateGutterGeometry();
+}
+
+void TViewerTextEdit::FillMore() {
+    if (!Filling()) {
+        FFillTimer->stop();
+        return;
+    }
+    const qsizetype end = PartEnd(FFillText, FFillAt + 1);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringView(FFillText).mid(FFillAt, end - FFillAt).toString());
+    FFillAt = end;
+    if (!Filling()) {
+        FFillTimer->stop();
+        FFillText.clear();
+        FFillAt = 0;
+    }
 }
 
 void TViewerTextEdit::ClearText() {

@@ -188,10 +188,12 @@ TEST_F(Viewers, TenMegabyteTitleOpensInPiecesAndCopiesWhole) {
     viewer.resize(400, 200);
     viewer.show();
     viewer.LoadLogEntry(*entry);
-    QApplication::processEvents();
+    TViewerTextEdit* editor = viewer.Editor();
+    // The call returns with the first part shown; the rest follows between events.
+    EXPECT_TRUE(editor->Filling());
     EXPECT_EQ(viewer.LineCount(), 1);
     EXPECT_EQ(viewer.StatusText(), "Lines: 1");
-    TViewerTextEdit* editor = viewer.Editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->Filling(); }, 120000));
     EXPECT_GT(editor->blockCount(), 1000); // shown in pieces ...
     EXPECT_EQ(editor->LineNumberOfBlock(1), 0);
     editor->selectAll();

@@ -1,7 +1,9 @@
 // The text viewer (viewer ids 0 and 1: an entry's title or its data as plain text) and the
 // read-only editor it shares with the source viewer.
 //
-// Contract: a text of megabytes shows at once: the editor lays out only what is in sight,
+// Contract: a text of megabytes shows at once: its first part is shown before the call
+// returns and the rest is added in parts from the event loop, the editor lays out only what
+// is in sight,
 // lines longer than 10,000 characters are shown in pieces (copied whole), and highlighting,
 // when the editor has a language, is applied block by block as blocks come into sight.
 #pragma once
@@ -11,6 +13,8 @@
 #include "ui/ViewerFrameUnit.h"
 
 #include <QPlainTextEdit>
+
+class QTimer;
 
 #include <optional>
 #include <vector>
@@ -22,7 +26,9 @@ class TViewerTextEdit : public QPlainTextEdit {
 public:
     explicit TViewerTextEdit(QWidget* parent = nullptr);
 
+    // A long text shows its first part at once; the rest follows in parts between events.
     void SetEditorText(console::TEditorText text);
+    bool Filling() const { return FFillAt < FFillText.size(); }
     void ClearText();
     // The selection with the pieces of long lines joined again, lines ending with LF.
     QString SelectedPlainText() const;
@@ -50,7 +56,12 @@ private:
     void UpdateGutterGeometry();
     bool IsContinuation(int block) const;
 
+    void FillMore();
+
     QWidget* FGutter;
+    QTimer* FFillTimer;
+    QString FFillText; // what is still to come from FFillAt on
+    qsizetype FFillAt = 0;
     bool FGutterVisible = false;
     std::vector<int32_t> FContinuations;
     std::optional<console::TSourceLanguage> FLanguage;
