@@ -74,6 +74,14 @@ TEST(WebViewer, ShowsTheDocumentAndRefusesEveryOtherLoad) {
     // Refresh shows the same document again.
     viewer.Action("acRefresh")->trigger();
     EXPECT_TRUE(PageHtml(viewer).contains("<b>Bold</b>"));
+    // For review under Xvfb: the example program's report.
+    if (const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        auto report = Entry("<html><body><b>Bold</b> text</body></html>");
+        viewer.LoadLogEntry(*report);
+        PageHtml(viewer);
+        QTest::qWait(300); // the engine paints after the load; a picture for the eye only
+        viewer.grab().save(QString::fromLocal8Bit(dir) + "/viewer-html.png");
+    }
 }
 
 TEST(WebViewer, EmptyAndUndecodablePayloadsShowNoBrowser) {
