@@ -53,37 +53,44 @@ TEditorText MakeEditorText(QStringView text, int maxLineLength) {
     TEditorText result;
     if (text.isEmpty())
         return result;
-    result.Text.reserve(text.size());
-    result.LineCount = 1;
+    const char16_t* p = text.utf16();
     const qsizetype n = text.size();
+    result.Text.reserve(n + n / std::max(1, maxLineLength) + 1);
+    result.LineCount = 1;
     int32_t piece = 0;
+    auto append = [&result, p](qsizetype from, qsizetype to) {
+        result.Text.append(reinterpret_cast<const QChar*>(p + from), to - from);
+    };
     // A line's characters up to its break, in display pieces.
     auto appendLine = [&](qsizetype from, qsizetype to) {
         while (maxLineLength > 0 && to - from > maxLineLength) {
             qsizetype cut = from + maxLineLength;
             // A display piece never splits a surrogate pair.
-            if (text[cut].isLowSurrogate())
+            if (QChar::isLowSurrogate(p[cut]))
                 ++cut;
             if (cut >= to)
                 break;
-            result.Text += text.mid(from, cut - from);
-            result.Text += u'\n';
+            append(from, cut);
+            result.Text.append(QChar(u'\n'));
             result.Continuations.push_back(++piece);
             from = cut;
         }
-        result.Text += text.mid(from, to - from);
+        append(from, to);
     };
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = p[i];
+        // Most characters are none of the three.
+        if (c > u'\r' && c != kLineSeparator)
+            continue;
         if (c != u'\r' && c != u'\n' && c != kLineSeparator)
             continue;
         appendLine(start, i);
-        if (c == kLineSeparator && i + 1 < n && (text[i + 1] == u'\r' || text[i + 1] == u'\n'))
+        if (c == kLineSeparator && i + 1 < n && (p[i + 1] == u'\r' || p[i + 1] == u'\n'))
             ++i;
-        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+        if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
             ++i;
-        result.Text += u'\n';
+        result.Text.append(QChar(u'\n'));
         ++result.LineCount;
         ++piece;
         start = i + 1;

@@ -68,6 +68,15 @@ void BM_TextOpenOneLongLine(benchmark::State& state) {
     OpenToFirstPaint<TTextViewer>(state, 1, QByteArray(qsizetype(state.range(0)), 'x'));
 }
 
+// The part of an open that is not the editor's: decoding and splitting into lines.
+void BM_TextDecodeAndSplit(benchmark::State& state) {
+    const QByteArray data = SourceText(state.range(0));
+    for (auto _ : state) {
+        const QString text = QString::fromUtf8(data);
+        benchmark::DoNotOptimize(console::MakeEditorText(text));
+    }
+}
+
 void BM_SourceOpen(benchmark::State& state) {
     OpenToFirstPaint<TSourceViewer>(state, 304, SourceText(state.range(0)));
 }
@@ -118,6 +127,7 @@ constexpr int64_t kMB = 1024 * 1024;
 
 BENCHMARK(BM_TextOpen)->Arg(kMB)->Arg(10 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextOpenOneLongLine)->Arg(kMB)->Arg(10 * kMB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextDecodeAndSplit)->Arg(10 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SourceOpen)->Arg(kMB)->Arg(10 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryOpen)->Arg(kMB)->Arg(10 * kMB)->Arg(100 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableOpen)->Unit(benchmark::kMillisecond);
