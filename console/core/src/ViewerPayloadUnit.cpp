@@ -259,6 +259,10 @@ TTablePayload TTablePayload::Parse(const QString& text) {
     table.FText = text;
     const QStringView all(table.FText);
     bool first = true;
+    // One pass to size the arrays: a field a comma, plus one a line.
+    const qsizetype lines = all.count(u'\n') + 1;
+    table.FFields.reserve(size_t(all.count(u',') + lines));
+    table.FRowStart.reserve(size_t(lines) + 1);
     table.FRowStart.push_back(0);
     std::vector<TCommaField> header;
     ForEachPayloadLine(all, [&](QStringView line) {

@@ -59,9 +59,7 @@ void TGridViewer::LoadLogEntry(console::TLogEntry& entry) {
     if (entry.DataSize() <= 0)
         return;
     FOriginalData = EntryData(entry);
-    QBuffer buffer(&FOriginalData);
-    buffer.open(QIODevice::ReadOnly);
-    ShowText(console::TUtils::ReadTextStream(&buffer));
+    ShowText(console::TUtils::DecodeText(FOriginalData));
     UpdateStatus();
 }
 

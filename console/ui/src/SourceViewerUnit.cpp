@@ -101,9 +101,7 @@ void TSourceViewer::LoadLogEntry(console::TLogEntry& entry) {
     QString text;
     if (entry.DataSize() > 0) {
         FOriginalData = EntryData(entry);
-        QBuffer buffer(&FOriginalData);
-        buffer.open(QIODevice::ReadOnly);
-        text = console::TUtils::ReadTextStream(&buffer);
+        text = console::TUtils::DecodeText(FOriginalData);
     }
     FTitle = entry.Title();
     FText16 = text;

@@ -356,9 +356,7 @@ void TTextViewer::LoadLogEntry(console::TLogEntry& entry) {
         }
     } else if (entry.DataSize() > 0) {
         FOriginalData = EntryData(entry);
-        QBuffer buffer(&FOriginalData);
-        buffer.open(QIODevice::ReadOnly);
-        text = console::TUtils::ReadTextStream(&buffer);
+        text = console::TUtils::DecodeText(FOriginalData);
     }
     console::TEditorText editorText = console::MakeEditorText(text);
     FLineCount = editorText.LineCount;

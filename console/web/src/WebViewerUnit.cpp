@@ -140,9 +140,7 @@ void TWebViewer::LoadLogEntry(console::TLogEntry& entry) {
     UnloadLogEntry();
     if (entry.DataSize() > 0) {
         FOriginalData = EntryData(entry);
-        QBuffer buffer(&FOriginalData);
-        buffer.open(QIODevice::ReadOnly);
-        FContent = console::SplitPayloadLines(console::TUtils::ReadTextStream(&buffer));
+        FContent = console::SplitPayloadLines(console::TUtils::DecodeText(FOriginalData));
     }
     CreateBrowser();
 }
