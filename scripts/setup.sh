@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl zlib1g-dev libjpeg62-turbo-dev libpcre2-dev
-  qt6-base-dev qt6-svg-dev xvfb libspdlog-dev
+  qt6-base-dev qt6-svg-dev qt6-webengine-dev xvfb libspdlog-dev
   dbus-daemon dbus-session-bus-common
   unicode-data locales
   poppler-utils

@@ -115,6 +115,10 @@ QString TUtils::ReadTextStream(QIODevice* stream) {
     qint64 position = stream->pos();
     QByteArray bytes = stream->readAll();
     stream->seek(position);
+    return DecodeText(bytes);
+}
+
+QString TUtils::DecodeText(const QByteArray& bytes) {
     auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);

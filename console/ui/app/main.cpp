@@ -23,6 +23,9 @@
 #include "ui/SharedUnit.h"
 #include "ui/SingleInstanceUnit.h"
 #include "ui/UiUtilsUnit.h"
+#ifdef VARLO_WEB_VIEWER
+#include "ui/WebViewerUnit.h"
+#endif
 
 int main(int argc, char** argv) {
     // Exceptions that leave a slot or an event handler stop there, reported; the console goes on.
@@ -55,6 +58,9 @@ int main(int argc, char** argv) {
         return 0;
     instance.Listen();
     ui::TSharedDataModule shared(config, ui::GetAppearanceManager());
+#ifdef VARLO_WEB_VIEWER
+    ui::RegisterWebViewer();
+#endif
 
     const console::TStartState startState = console::StartState(
         commandLine, {config.TrayAlwaysShow(), config.TrayStartMinimized(), config.TrayAutoStartMinimized()});

@@ -2,23 +2,39 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "console/LogEntryUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/AppearanceManager.h"
+#include "ui/BinaryViewerUnit.h"
+#include "ui/GraphicViewerUnit.h"
+#include "ui/InspectorViewerUnit.h"
+#include "ui/ListViewerUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/SourceViewerUnit.h"
+#include "ui/TableViewerUnit.h"
+#include "ui/TextViewerUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "ui/ValueListViewerUnit.h"
 
 namespace ui {
 
 namespace {
 
 std::vector<TViewerFactory>& Registry() {
+    // In the order the viewers are numbered ("Viewer0" ...); the web viewer, which lives in a
+    // target of its own, is registered by the program.
     static std::vector<TViewerFactory> registry{
-        [](QWidget* parent) -> TLogEntryViewer* { return new TTextViewer(parent); }};
+        [](QWidget* parent) -> TLogEntryViewer* { return new TBinaryViewer(parent); },
+        [](QWidget* parent) -> TLogEntryViewer* { return new TGraphicViewer(parent); },
+        [](QWidget* parent) -> TLogEntryViewer* { return new TInspectorViewer(parent); },
+        [](QWidget* parent) -> TLogEntryViewer* { return new TTextViewer(parent); },
+        [](QWidget* parent) -> TLogEntryViewer* { return new TSourceViewer(parent); },
+        [](QWidget* parent) -> TLogEntryViewer* { return new TValueListViewer(parent); },
+        [](QWidget* parent) -> TLogEntryViewer* { return new TListViewer(parent); },
+        [](QWidget* parent) -> TLogEntryViewer* { return new TTableViewer(parent); }};
     return registry;
 }
 
@@ -181,41 +197,6 @@ bool TViewerToolBox::ShowsNoEntry() const {
 
 bool TViewerToolBox::ShowsUnknown() const {
     return FPanels->currentWidget() == FUnknownPanel;
-}
-
-TTextViewer::TTextViewer(QWidget* parent) : TLogEntryViewer(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    FText = new QPlainTextEdit(this); // plain text: the data comes from outside
-    FText->setReadOnly(true);
-    layout->addWidget(FText);
-}
-
-void TTextViewer::Init() {
-    FViewerIdStart = 0;
-    FViewerIdEnd = 1;
-}
-
-void TTextViewer::LoadLogEntry(console::TLogEntry& entry) {
-    UnloadLogEntry();
-    if (entry.DataSize() > 0)
-        FText->setPlainText(QString::fromUtf8(reinterpret_cast<const char*>(entry.DataPointer()), entry.DataSize()));
-    else
-        FText->setPlainText(entry.Title());
-}
-
-void TTextViewer::UnloadLogEntry() {
-    FText->clear();
-}
-
-void TTextViewer::UpdateFont(const console::TConfigFile& config) {
-    QFont font = FText->font();
-    SetAreaFont(config, QStringLiteral("Viewer_Text"), font);
-    FText->setFont(font);
-}
-
-QString TTextViewer::Text() const {
-    return FText->toPlainText();
 }
 
 } // namespace ui

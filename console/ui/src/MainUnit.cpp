@@ -133,18 +133,6 @@ constexpr std::pair<TMainForm::TActionId, console::TTimeFormat> kTimeFormatActio
 const QString kNoProject = QStringLiteral("<None>");
 const QString kLogFileFilter = QStringLiteral("Varlo Logs (*.vlg);;All Files (*)");
 
-void SetHint(QObject* target, const QString& hint) {
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    const QString shortHint = bar < 0 ? hint : hint.left(bar);
-    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
-    if (auto* action = qobject_cast<QAction*>(target)) {
-        action->setToolTip(shortHint);
-        action->setStatusTip(longHint);
-    } else if (auto* widget = qobject_cast<QWidget*>(target)) {
-        widget->setToolTip(shortHint);
-        widget->setStatusTip(longHint);
-    }
-}
 
 void Popup(QMenu* menu) {
     if (TSharedDataModule* shared = SharedDataModule())

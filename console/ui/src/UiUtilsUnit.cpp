@@ -8,6 +8,7 @@
 #include "ui/SharedUnit.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -46,6 +47,10 @@ void SetUrlOpener(TUrlOpener opener) {
 
 void SetProcessStarter(TProcessStarter starter) {
     gProcessStarter = std::move(starter);
+}
+
+bool TUiUtils::OpenLocalFile(const QString& fileName) {
+    return Start(QStringLiteral("xdg-open"), {fileName});
 }
 
 bool TUiUtils::IsOpenableUrl(const QUrl& url) {
@@ -204,6 +209,23 @@ QDialogButtonBox* TUiUtils::OkCancelHelpButtons(QDialog* dialog, std::function<v
             onHelp();
     });
     return buttons;
+}
+
+} // namespace ui
+
+namespace ui {
+
+void SetHint(QObject* target, const QString& hint) {
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    const QString shortHint = bar < 0 ? hint : hint.left(bar);
+    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
+    if (auto* action = qobject_cast<QAction*>(target)) {
+        action->setToolTip(shortHint);
+        action->setStatusTip(longHint);
+    } else if (auto* widget = qobject_cast<QWidget*>(target)) {
+        widget->setToolTip(shortHint);
+        widget->setStatusTip(longHint);
+    }
 }
 
 } // namespace ui

@@ -1,4 +1,5 @@
 #include "ui/LogEntryViewerUnit.h"
+#include "ui/TextViewerUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -615,7 +615,8 @@ TEST_F(MainFormCommands, ViewsAndViewersTakeTheirFontAreasAtTheFirstShow) {
     EXPECT_EQ(form->ActiveViewWidget()->font().pointSize(), 13);
     ui::TLogEntryViewerManager& viewers = form->ViewerToolBox().Viewers();
     ASSERT_GT(viewers.Count(), 0);
-    auto* text = viewers.Viewers(0)->findChild<QPlainTextEdit*>();
+    ASSERT_NE(viewers.FindViewer(1), nullptr);
+    auto* text = viewers.FindViewer(1)->findChild<QPlainTextEdit*>();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->font().family(), "Courier 10 Pitch"); // the text viewer's area is fixed
 

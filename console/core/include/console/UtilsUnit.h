@@ -54,6 +54,8 @@ public:
     // The rest of the stream as text (a byte-order mark picks UTF-8, UTF-16 or UTF-32,
     // else UTF-8); the position is restored. Strict: EEncodingError for bad bytes.
     static QString ReadTextStream(QIODevice* stream);
+    // The same for bytes in memory.
+    static QString DecodeText(const QByteArray& bytes);
 
     // Two upper-case hex digits per UTF-8 byte, and back. A value that is not valid
     // hex (odd length, other characters) decodes to itself: nothing is lost.

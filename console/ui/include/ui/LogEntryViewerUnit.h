@@ -11,7 +11,6 @@
 #include "console/SelectionUnit.h"
 
 class QLabel;
-class QPlainTextEdit;
 class QStackedLayout;
 
 namespace console {
@@ -99,21 +98,6 @@ private:
     QLabel* FUnknownIdLabel;
     std::unique_ptr<TLogEntryViewerManager> FViewers;
     TLogEntryViewer* FCurrentViewer = nullptr;
-};
-
-// Viewer ids 0 and 1: the entry's data as plain UTF-8 text.
-class TTextViewer final : public TLogEntryViewer {
-    Q_OBJECT
-public:
-    explicit TTextViewer(QWidget* parent = nullptr);
-    void Init() override;
-    void LoadLogEntry(console::TLogEntry& entry) override;
-    void UnloadLogEntry() override;
-    void UpdateFont(const console::TConfigFile& config) override;
-    QString Text() const;
-
-private:
-    QPlainTextEdit* FText;
 };
 
 } // namespace ui

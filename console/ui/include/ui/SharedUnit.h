@@ -108,6 +108,8 @@ public:
 
     void PopupFromCursor(QMenu* menu);
 
+    // The settings the viewers and toolboxes keep their sections in.
+    console::TConfigFile& Config() const { return FConfig; }
     // The appearance whose style picks the collections.
     const TAppearanceManager& Appearance() const { return FAppearance; }
 

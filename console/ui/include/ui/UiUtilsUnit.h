@@ -23,6 +23,7 @@ class QDialogButtonBox;
 class QFont;
 class QFontMetrics;
 class QLineEdit;
+class QObject;
 class QWidget;
 
 namespace console {
@@ -49,6 +50,8 @@ public:
     static bool IsOpenableUrl(const QUrl& url);
     // A web or mail link; false (nothing opened) for any other text.
     static bool OpenUrl(QWidget* window, const QString& text);
+    // A local file in the desktop's program for it (xdg-open, with an argument list).
+    static bool OpenLocalFile(const QString& fileName);
     static QUrl HelpUrl(int context);
     static bool ShowHelp(int context);
 
@@ -89,6 +92,9 @@ public:
     // TUtils::GetForegroundColor with the appearance's font colour.
     static varlo::TVlColor GetForegroundColor(varlo::TVlColor background);
 };
+
+// The short hint (before "|") as the tool tip, the long one as the status tip.
+void SetHint(QObject* target, const QString& hint);
 
 // The font of a font area: the configured fixed font when the area uses it, else the
 // platform's interface font.

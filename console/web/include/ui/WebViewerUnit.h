@@ -1,0 +1,59 @@
+// The web viewer (viewer id 100): the data block as an HTML document in an embedded web
+// view, with scripts, plugins and every load but the document itself refused. A link the
+// user clicks opens outside (http, https and mailto only); "View in Browser" writes the
+// payload to a private temporary file and opens it with the desktop's browser.
+//
+// Lives in a target of its own, so that only the program (and this viewer's tests) link the
+// web engine; the program registers it with RegisterWebViewer.
+#pragma once
+
+#include "ui/ViewerFrameUnit.h"
+
+#include <QStringList>
+
+class QProgressBar;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace ui {
+
+class TWebViewerRequestFilter;
+
+class TWebViewer final : public TViewerFrame {
+    Q_OBJECT
+public:
+    explicit TWebViewer(QWidget* parent = nullptr);
+    ~TWebViewer() override;
+    void Init() override;
+    void Done() override;
+    void LoadLogEntry(console::TLogEntry& entry) override;
+    void UnloadLogEntry() override;
+    void DockChange() ;
+    void CopyToClipboard() override;
+
+    QWebEngineView* Browser() const { return FBrowser; }
+    const QByteArray& OriginalData() const { return FOriginalData; }
+    const QStringList& Content() const { return FContent; }
+    // The file View in Browser wrote last.
+    const QString& LastBrowserFile() const { return FLastBrowserFile; }
+    // URLs the filter refused, for tests.
+    QStringList RefusedRequests() const;
+
+private:
+    void CreateBrowser();
+    void FreeBrowser();
+    void ViewInBrowser();
+
+    QByteArray FOriginalData;
+    QStringList FContent;
+    QWebEngineProfile* FProfile;
+    TWebViewerRequestFilter* FFilter;
+    QWebEngineView* FBrowser = nullptr;
+    QWidget* FBackground;
+    QProgressBar* FProgress;
+    QString FLastBrowserFile;
+};
+
+void RegisterWebViewer();
+
+} // namespace ui

@@ -1,0 +1,219 @@
+#include "ui/WebViewerUnit.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QFile>
+#include <QMenu>
+#include <QMutex>
+#include <QProgressBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include "console/LogEntryUnit.h"
+#include "console/UtilsUnit.h"
+#include "console/ViewerPayloadUnit.h"
+#include "ui/UiUtilsUnit.h"
+
+namespace ui {
+
+// Refuses every request but the document itself (data: and about: URLs): no remote or
+// local file is ever loaded. Runs on the engine's IO thread.
+class TWebViewerRequestFilter final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme == QLatin1String("data") || scheme == QLatin1String("about"))
+            return;
+        info.block(true);
+        QMutexLocker lock(&FLock);
+        FRefused << info.requestUrl().toString();
+    }
+    QStringList Refused() const {
+        QMutexLocker lock(&FLock);
+        return FRefused;
+    }
+
+private:
+    mutable QMutex FLock;
+    QStringList FRefused; // guarded by FLock
+};
+
+namespace {
+
+// Lets the document load once; a link the user clicks opens outside, any other navigation
+// is refused.
+class TViewerPage final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    void AllowNextLoad() { FAllowLoad = true; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (FAllowLoad && isMainFrame && type != NavigationTypeLinkClicked) {
+            FAllowLoad = false;
+            return true;
+        }
+        if (type == NavigationTypeLinkClicked && TUiUtils::IsOpenableUrl(url))
+            TUiUtils::OpenUrl(nullptr, url.toString());
+        return false;
+    }
+    // Windows the document asks for are never made.
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    bool FAllowLoad = false;
+};
+
+} // namespace
+
+TWebViewer::TWebViewer(QWidget* parent) : TViewerFrame(parent) {
+    AddAction(QStringLiteral("acSave"), QStringLiteral("Save"), QStringLiteral("Save|Save the HTML page to a file"), [this] {
+        SaveBytes(QStringLiteral("Save HTML File"),
+                  QStringLiteral("HTML Files (*.html; *.htm)|*.html;*.htm|All Files (*.*)|*.*"), QStringLiteral(".html"),
+                  FOriginalData);
+    });
+    QAction* copy = AddAction(QStringLiteral("acCopy"), QStringLiteral("Copy"),
+                              QStringLiteral("Copy|Copy selected text to clipboard"), [this] { CopyToClipboard(); });
+    AddSeparator();
+    AddAction(QStringLiteral("acViewInBrowser"), QStringLiteral("View in Browser"),
+              QStringLiteral("View in Browser|View the HTML page in an external browser window"), [this] { ViewInBrowser(); });
+    QAction* stop = AddAction(QStringLiteral("acStop"), QStringLiteral("Stop"),
+                              QStringLiteral("Stop|Stops the current page from loading"), [this] {
+                                  if (FBrowser)
+                                      FBrowser->stop();
+                              });
+    QAction* refresh = AddAction(QStringLiteral("acRefresh"), QStringLiteral("Refresh"),
+                                 QStringLiteral("Refresh|Refreshes the the contents of the current page"),
+                                 [this] { DockChange(); });
+    stop->setEnabled(false);
+    refresh->setEnabled(false);
+    PopupMenu()->addAction(copy);
+    FProgress = new QProgressBar(this);
+    FProgress->setObjectName(QStringLiteral("ProgressBar"));
+    FProgress->setMaximumWidth(120);
+    FProgress->setTextVisible(false);
+    FProgress->hide();
+    findChild<QToolBar*>(QStringLiteral("ToolBar"))->addWidget(FProgress)->setVisible(false);
+    FBackground = new QWidget(this);
+    FBackground->setObjectName(QStringLiteral("BackgroundPanel"));
+    auto* layout = new QVBoxLayout(FBackground);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SetContent(FBackground);
+    // No disk cache, no cookies kept: a profile of its own, off the record.
+    FProfile = new QWebEngineProfile(this);
+    FFilter = new TWebViewerRequestFilter(FProfile);
+    FProfile->setUrlRequestInterceptor(FFilter);
+    QWebEngineSettings* settings = FProfile->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+}
+
+TWebViewer::~TWebViewer() {
+    FreeBrowser(); // the page goes before its profile
+}
+
+void TWebViewer::Init() {
+    FViewerIdStart = 100;
+    FViewerIdEnd = 100;
+}
+
+void TWebViewer::Done() {
+    FreeBrowser();
+}
+
+QStringList TWebViewer::RefusedRequests() const {
+    return FFilter->Refused();
+}
+
+void TWebViewer::LoadLogEntry(console::TLogEntry& entry) {
+    UnloadLogEntry();
+    if (entry.DataSize() > 0) {
+        FOriginalData = EntryData(entry);
+        FContent = console::SplitPayloadLines(console::TUtils::DecodeText(FOriginalData));
+    }
+    CreateBrowser();
+}
+
+void TWebViewer::UnloadLogEntry() {
+    FContent.clear();
+    FOriginalData.clear();
+    FreeBrowser();
+}
+
+void TWebViewer::DockChange() {
+    FreeBrowser();
+    CreateBrowser();
+}
+
+void TWebViewer::FreeBrowser() {
+    if (!FBrowser)
+        return;
+    delete FBrowser; // and its page, a child of it
+    FBrowser = nullptr;
+    FProgress->hide();
+}
+
+void TWebViewer::CreateBrowser() {
+    if (FContent.isEmpty())
+        return;
+    FBrowser = new QWebEngineView(FBackground);
+    FBrowser->setObjectName(QStringLiteral("Browser"));
+    FBrowser->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* page = new TViewerPage(FProfile, FBrowser);
+    FBrowser->setPage(page);
+    FBackground->layout()->addWidget(FBrowser);
+    connect(FBrowser, &QWebEngineView::loadStarted, this, [this] {
+        Action(QStringLiteral("acStop"))->setEnabled(true);
+        Action(QStringLiteral("acRefresh"))->setEnabled(false);
+        FProgress->setRange(0, 100);
+        FProgress->show();
+    });
+    connect(FBrowser, &QWebEngineView::loadProgress, this, [this](int progress) { FProgress->setValue(progress); });
+    connect(FBrowser, &QWebEngineView::loadFinished, this, [this] {
+        FProgress->hide();
+        Action(QStringLiteral("acStop"))->setEnabled(false);
+        Action(QStringLiteral("acRefresh"))->setEnabled(true);
+    });
+    // As the navigation starts: Stop until the document is complete.
+    Action(QStringLiteral("acStop"))->setEnabled(true);
+    Action(QStringLiteral("acRefresh"))->setEnabled(false);
+    page->AllowNextLoad();
+    page->setHtml(FContent.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), QUrl(QStringLiteral("about:blank")));
+}
+
+void TWebViewer::CopyToClipboard() {
+    if (FBrowser)
+        FBrowser->page()->triggerAction(QWebEnginePage::Copy);
+}
+
+void TWebViewer::ViewInBrowser() {
+    const QString fileName = console::TUtils::GetTempPath() + console::TUtils::CreateGuid() + QStringLiteral(".html");
+    // Private: the page may hold what the application logged.
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw console::EConsoleError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (file.write(FOriginalData) != FOriginalData.size() || !file.flush())
+            throw console::EConsoleError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    }
+    FLastBrowserFile = fileName;
+    TUiUtils::OpenLocalFile(fileName);
+}
+
+void RegisterWebViewer() {
+    RegisterViewer([](QWidget* parent) -> TLogEntryViewer* { return new TWebViewer(parent); });
+}
+
+} // namespace ui
