@@ -44,6 +44,7 @@
 #include "ui/ProgressUnit.h"
 #include "ui/ProjectEditUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/ToolBoxDocksUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/ViewWidgetUnit.h"
 
@@ -237,6 +238,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     viewerDock->setWidget(FViewerToolBox);
     addDockWidget(Qt::BottomDockWidgetArea, viewerDock);
     FSelection.Add(*FViewerToolBox);
+    FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
 
     WireViews();
     console::TViewManager& views = *FProject->ViewManager();
@@ -298,6 +300,7 @@ TMainForm::~TMainForm() {
     FProject->SetOnClearAll(nullptr);
     FProjectManager->SetOnChange(nullptr);
     FSelection.Remove(*FViewerToolBox);
+    FToolBoxDocks->Detach();
     FViewPageControl->SetOnChange(nullptr);
     FViewPageControl->SetOnCanCloseTab(nullptr);
     FViewPageControl->SetOnCloseClick(nullptr);
@@ -750,6 +753,7 @@ void TMainForm::UpdateViewer() {
 }
 
 void TMainForm::UpdateDetails() {
+    FToolBoxDocks->SelectionOnlyChanged();
     ShowLogEntryCount();
 }
 
@@ -1080,6 +1084,7 @@ void TMainForm::SaveLastSession() {
     FConfig.SetLastProject(FProjectComboBox->currentText());
     try {
         FConfig.SaveUtf8Strings(QStringLiteral("OpenHistory"), FReopenList);
+        FToolBoxDocks->Done(FConfig);
         FConfig.SaveToFile();
     } catch (const std::exception& e) {
         console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
@@ -1290,6 +1295,7 @@ void TMainForm::UpdateAreaFonts() {
     TLogEntryViewerManager& viewers = FViewerToolBox->Viewers();
     for (int i = 0; i < viewers.Count(); ++i)
         viewers.Viewers(i)->UpdateFont(FConfig);
+    FToolBoxDocks->UpdateFonts(FConfig);
 }
 
 void TMainForm::DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state) {

@@ -1,0 +1,78 @@
+// The common frame of every toolbox (the content of one dock panel of the main window),
+// and what the toolboxes' lists share.
+//
+// Contract: the main window creates a toolbox, calls Init once the settings exist and Done
+// before it shuts down (a toolbox keeps its column widths and pages there), UpdateFont when
+// the font settings change and InvalidateTree after the time settings changed. The popup
+// menu handed in is not owned and opens on a right-button release over the list.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QTreeView;
+
+namespace console {
+class TConfigFile;
+}
+
+namespace ui {
+
+class TToolBoxBaseFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TToolBoxBaseFrame(QWidget* parent = nullptr);
+
+    // Loads the settings; Done stores them.
+    virtual void Init(const console::TConfigFile& config) { (void)config; }
+    virtual void Done(console::TConfigFile& config) { (void)config; }
+    // Takes the font of its font area.
+    virtual void UpdateFont(const console::TConfigFile& config) { (void)config; }
+    // The main window's Copy while this toolbox is active.
+    virtual void CopyToClipboard() {}
+    // Repaints, so that time texts follow changed settings.
+    virtual void InvalidateTree() { update(); }
+
+    void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    int HelpContext() const { return FHelpContext; }
+    // A pointer the owner keeps with the toolbox; not owned.
+    void* Data() const { return FData; }
+    void SetData(void* data) { FData = data; }
+    // The actions the toolbox's own tool bar shows (none by default).
+    const QList<QAction*>& ActionList() const { return FActionList; }
+
+protected:
+    void SetHelpContext(int context) { FHelpContext = context; }
+    void SetActionList(const QList<QAction*>& actions) { FActionList = actions; }
+    // A list as every toolbox shows it: no frame, full-row and multi selection, header
+    // 40 pixels high with resizable, fixed, unclickable columns, the last one taking the
+    // remaining width, uniform rows, the full text of a clipped cell as its tooltip, and
+    // the popup menu on a right-button release. selectOnPress: any press (else a right
+    // press while at most one row is selected) makes the row under the mouse the only
+    // selected one.
+    void SetUpList(QTreeView* tree, bool selectOnAnyPress = false);
+    // An image of the console's resources in the set of the appearance's style; after each
+    // appearance change ImagesChanged runs.
+    static QIcon ToolBoxIcon(const QString& resourcePath);
+    void FollowAppearance();
+    virtual void ImagesChanged() {}
+    void ApplyAreaFont(const console::TConfigFile& config, const QString& area, QTreeView* tree);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QMenu> FPopupMenu;
+    int FHelpContext = 0;
+    void* FData = nullptr;
+    QList<QAction*> FActionList;
+};
+
+// Text of a cell as shown, elided: true when the display text does not fit the cell.
+bool CellIsClipped(const QTreeView& tree, const QModelIndex& index);
+
+} // namespace ui

@@ -1,0 +1,105 @@
+#include "ui/DetailsToolBoxUnit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "console/ConfigUnit.h"
+#include "console/ViewUnit.h"
+#include "ui/SharedUnit.h"
+
+namespace ui {
+
+namespace {
+const QString kSection = QStringLiteral("Details");
+}
+
+QVariant TDetailsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    return index.column() == 0 ? console::TDetailsFacts::Name(index.row()) : FFacts.Value(index.row());
+}
+
+QVariant TDetailsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
+}
+
+TDetailsToolBox::TDetailsToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
+    setObjectName(QStringLiteral("DetailsToolBox"));
+    SetHelpContext(70);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FTree = new QTreeView(this);
+    FTree->setObjectName(QStringLiteral("Tree"));
+    FModel = new TDetailsModel(FFacts, this);
+    FTree->setModel(FModel);
+    FTree->setRootIsDecorated(false);
+    FTree->setItemsExpandable(false);
+    SetUpList(FTree);
+    FTree->setColumnWidth(0, 100);
+    // Grid lines between cells.
+    FTree->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight);"
+                                        " border-bottom: 1px solid palette(midlight); }"));
+    layout->addWidget(FTree);
+    if (const TSharedDataModule* shared = SharedDataModule())
+        FFacts.SetFormatters([shared](varlo::TVlDateTime t) { return shared->FormatTimeFromConfig(t); },
+                             [shared](double span) { return shared->FormatTimeDiff(span); });
+}
+
+void TDetailsToolBox::ShowDetails(const console::TView& view, console::TRowIndex row) {
+    const console::TViewRows& rows = view.Rows();
+    FModel->BeginReset();
+    FFacts.Show(rows, row, rows.FirstSelected(), rows.LastSelected());
+    FModel->EndReset();
+}
+
+void TDetailsToolBox::Clear() {
+    FModel->BeginReset();
+    FFacts.Clear();
+    FModel->EndReset();
+}
+
+void TDetailsToolBox::ShowLogEntry(console::TLogEntry* entry) {
+    const console::TView* view = FActiveView ? FActiveView() : nullptr;
+    if (entry && view && view->ActiveLogEntry() == entry)
+        ShowDetails(*view, view->ActiveRow());
+    else
+        Clear();
+}
+
+void TDetailsToolBox::ShowLogEntryError(console::TLogEntry*, const QString&) {
+    Clear();
+}
+
+void TDetailsToolBox::Init(const console::TConfigFile& config) {
+    FTree->setColumnWidth(0, config.GetIntegerOption(kSection, QStringLiteral("Column0.Width"), 100));
+}
+
+void TDetailsToolBox::Done(console::TConfigFile& config) {
+    config.SetIntegerOption(kSection, QStringLiteral("Column0.Width"), FTree->columnWidth(0));
+}
+
+void TDetailsToolBox::UpdateFont(const console::TConfigFile& config) {
+    ApplyAreaFont(config, QStringLiteral("Toolbox_Details"), FTree);
+}
+
+void TDetailsToolBox::CopyToClipboard() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : FTree->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    QApplication::clipboard()->setText(FFacts.CopyText(rows));
+}
+
+void TDetailsToolBox::InvalidateTree() {
+    FTree->viewport()->update();
+}
+
+} // namespace ui
