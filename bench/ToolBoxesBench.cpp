@@ -11,9 +11,11 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "console/ConfigUnit.h"
@@ -38,6 +40,16 @@ double ThreadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Median, 99th percentile and worst of the measured times, as counters.
+void ReportSpread(benchmark::State& state, std::vector<double> times, const std::string& unit) {
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters["p50_" + unit] = times[times.size() / 2];
+    state.counters["p99_" + unit] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters["max_" + unit] = times.back();
 }
 
 struct TBenchConsole {
@@ -144,7 +156,10 @@ void BM_SelectionChangeUpdatesTheFourToolboxes(benchmark::State& state) {
     console.Form->ToolBoxDocks().Watches().SetPageIndex(1);
     TView& view = *console.Form->Project().ActiveView();
     size_t next = 0;
-    double worst = 0;
+    std::vector<double> times;
+    // The page's first paint is not a selection change.
+    view.SelectOnly(console.DeepRows.back());
+    QApplication::processEvents();
     for (auto _ : state) {
         // Far apart, so each change moves the view and refills every list.
         const TRowIndex row = console.DeepRows[next];
@@ -153,9 +168,9 @@ void BM_SelectionChangeUpdatesTheFourToolboxes(benchmark::State& state) {
         timer.start();
         view.SelectOnly(row);
         QApplication::processEvents(); // the repaints
-        worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    state.counters["worst_ms"] = worst;
+    ReportSpread(state, times, "ms");
     state.counters["rows"] = view.LogEntryCount();
     state.counters["watches"] = console.Form->Project().Watches().Count();
     state.counters["selected_rows"] = console.Form->ToolBoxDocks().Watches().Selected().Count();
@@ -167,8 +182,9 @@ void BM_WatchBatchKeepsLatestCurrent(benchmark::State& state) {
     console.Form->ToolBoxDocks().Watches().SetPageIndex(0);
     TProject& project = console.Form->Project();
     std::vector<std::unique_ptr<TWatch>> batch;
-    double worstCpu = 0, totalCpu = 0;
+    std::vector<double> cpuTimes;
     int value = 0;
+    QApplication::processEvents(); // the page's first paint
     for (auto _ : state) {
         state.PauseTiming();
         batch.clear();
@@ -182,12 +198,9 @@ void BM_WatchBatchKeepsLatestCurrent(benchmark::State& state) {
             project.NewPacket(std::move(watch));
         project.EndUpdate();
         QApplication::processEvents(); // the repaint of the changed rows
-        const double used = ThreadCpuMs() - cpu;
-        worstCpu = std::max(worstCpu, used);
-        totalCpu += used;
+        cpuTimes.push_back(ThreadCpuMs() - cpu);
     }
-    state.counters["cpu_mean_ms"] = totalCpu / double(state.iterations());
-    state.counters["cpu_worst_ms"] = worstCpu;
+    ReportSpread(state, cpuTimes, "cpu_ms");
 }
 BENCHMARK(BM_WatchBatchKeepsLatestCurrent)->Unit(benchmark::kMillisecond)->Iterations(300);
 

@@ -155,15 +155,20 @@ void TLatestWatches::Clear() {
 
 void TLatestWatches::ExpireMarks() {
     const int64_t now = FClock();
-    for (size_t i = FChangedRows.size(); i-- > 0;) {
-        TRow* row = FChangedRows[i];
+    int low = -1, high = -1;
+    std::erase_if(FChangedRows, [&](TRow* row) {
         if (now - row->ChangeTime < kMarkMs)
-            continue;
+            return false;
         row->Changed = false;
-        FChangedRows.erase(FChangedRows.begin() + static_cast<std::ptrdiff_t>(i));
-        if (FListener && row->Index >= 0)
-            FListener->RowsChanged(row->Index, row->Index);
-    }
+        if (row->Index >= 0) {
+            low = low < 0 ? row->Index : std::min(low, row->Index);
+            high = std::max(high, row->Index);
+        }
+        return true;
+    });
+    // One repaint for all rows whose mark went.
+    if (FListener && low >= 0)
+        FListener->RowsChanged(low, high);
 }
 
 void TSelectedWatches::Fill(TWatchManager& store, const TLogEntry* entry) {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,8 +16,25 @@
 namespace ui {
 
 namespace {
+
 const QString kSection = QStringLiteral("Details");
-}
+
+// Horizontal and vertical lines between the cells, in the palette's colours.
+class TGridLinesDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
 
 QVariant TDetailsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole)
@@ -41,10 +60,8 @@ TDetailsToolBox::TDetailsToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
     FTree->setRootIsDecorated(false);
     FTree->setItemsExpandable(false);
     SetUpList(FTree);
-    FTree->setColumnWidth(0, 100);
-    // Grid lines between cells.
-    FTree->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight);"
-                                        " border-bottom: 1px solid palette(midlight); }"));
+    FTree->setItemDelegate(new TGridLinesDelegate(FTree));
+    FTree->setColumnWidth(0, DefaultNameWidth());
     layout->addWidget(FTree);
     if (const TSharedDataModule* shared = SharedDataModule())
         FFacts.SetFormatters([shared](varlo::TVlDateTime t) { return shared->FormatTimeFromConfig(t); },
@@ -76,8 +93,14 @@ void TDetailsToolBox::ShowLogEntryError(console::TLogEntry*, const QString&) {
     Clear();
 }
 
+int TDetailsToolBox::DefaultNameWidth() const {
+    // 100 pixels, or what the longest name needs in this font.
+    return std::max(100, FTree->fontMetrics().horizontalAdvance(QStringLiteral("Time Difference")) + 16);
+}
+
 void TDetailsToolBox::Init(const console::TConfigFile& config) {
-    FTree->setColumnWidth(0, config.GetIntegerOption(kSection, QStringLiteral("Column0.Width"), 100));
+    FTree->setColumnWidth(
+        0, config.GetIntegerOption(kSection, QStringLiteral("Column0.Width"), DefaultNameWidth()));
 }
 
 void TDetailsToolBox::Done(console::TConfigFile& config) {

@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/ConfigUnit.h"
 #include "console/UtilsUnit.h"
@@ -101,7 +102,7 @@ TProcessFlowToolBox::TProcessFlowToolBox(QWidget* parent) : TToolBoxBaseFrame(pa
     FTree->setIconSize(QSize(24, 24));
     layout->addWidget(FTree);
     for (int column = 0; column < 4; ++column)
-        FTree->setColumnWidth(column, kDefaultWidths[column]);
+        FTree->setColumnWidth(column, DefaultWidth(column));
     ImagesChanged();
     FollowAppearance();
 
@@ -197,7 +198,21 @@ void TProcessFlowToolBox::Init(const console::TConfigFile& config) {
     for (int column = 0; column < 4; ++column)
         FTree->setColumnWidth(column,
                               config.GetIntegerOption(kSection, QStringLiteral("Column%1.Width").arg(column),
-                                                      kDefaultWidths[column]));
+                                                      DefaultWidth(column)));
+}
+
+int TProcessFlowToolBox::DefaultWidth(int column) const {
+    // The stored defaults, or what a title, an id and a start time need in this font.
+    const QFontMetrics metrics = FTree->fontMetrics();
+    int needed = 0;
+    if (column == 0) // a thread's title beside its indentation and image
+        needed = 2 * FTree->indentation() + 24 + metrics.horizontalAdvance(QStringLiteral("Main Thread")) + 16;
+    else if (column == 2)
+        needed = metrics.horizontalAdvance(QStringLiteral("0000000")) + 12;
+    else if (column == 3)
+        if (const TSharedDataModule* shared = SharedDataModule())
+            needed = metrics.horizontalAdvance(shared->FormatTimeFromConfig(45000.5)) + 16;
+    return std::max(kDefaultWidths[column], needed);
 }
 
 void TProcessFlowToolBox::Done(console::TConfigFile& config) {

@@ -21,10 +21,17 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     FDetails = new TDetailsToolBox;
     FCallstack = new TCallstackToolBox;
     FWatches = new TWatchesToolBox;
-    AddDock(QStringLiteral("Process Flow"), kProcessFlowDock, FProcessFlow, Qt::LeftDockWidgetArea);
-    AddDock(QStringLiteral("Details"), kDetailsDock, FDetails, Qt::RightDockWidgetArea);
-    AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
-    AddDock(QStringLiteral("Watches"), kWatchesDock, FWatches, Qt::RightDockWidgetArea);
+    // Processes and watches on the left, the selected entry's details and call stack on
+    // the right, the viewer below the views.
+    QDockWidget* flow =
+        AddDock(QStringLiteral("Process Flow"), kProcessFlowDock, FProcessFlow, Qt::LeftDockWidgetArea);
+    QDockWidget* watches = AddDock(QStringLiteral("Watches"), kWatchesDock, FWatches, Qt::LeftDockWidgetArea);
+    QDockWidget* details =
+        AddDock(QStringLiteral("Details"), kDetailsDock, FDetails, Qt::RightDockWidgetArea);
+    QDockWidget* stack =
+        AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
+    window.resizeDocks({flow, details}, {540, 380}, Qt::Horizontal);
+    window.resizeDocks({flow, watches, details, stack}, {280, 320, 340, 260}, Qt::Vertical);
 
     const auto activeView = [this]() -> const console::TView* {
         return FProject ? FProject->ActiveView() : nullptr;

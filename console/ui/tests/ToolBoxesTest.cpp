@@ -312,7 +312,33 @@ TEST_F(ToolBoxes, SettingsKeepWidthsAndThePage) {
     ui::TProcessFlowToolBox flow;
     flow.Init(*FConfig);
     EXPECT_EQ(flow.Tree()->columnWidth(2), 55);
-    EXPECT_EQ(flow.Tree()->columnWidth(0), 135);
+    EXPECT_GE(flow.Tree()->columnWidth(0), 135);
+}
+
+TEST_F(ToolBoxes, FollowTheExampleTour) {
+    const QString file = FDir.filePath("tour.vlg");
+    QProcess example;
+    example.start(QStringLiteral(VARLO_EXAMPLE_PROGRAM), {QStringLiteral("file(filename=\"%1\")").arg(file)});
+    ASSERT_TRUE(example.waitForFinished(120000));
+    ASSERT_EQ(example.exitCode(), 0);
+    TNoProgress progress;
+    TLogFiles(FForm->Project(), progress).LoadLogFile(file, false);
+    Select("Working");
+    EXPECT_EQ(Column(CallstackTree(), 0), QStringList({"TWorker.Run"}));
+    EXPECT_EQ(Cell(DetailsTree(), 4, 1), "TWorker.Run");
+    EXPECT_EQ(Cell(DetailsTree(), 1, 1), "varlo_example");
+    ASSERT_EQ(FlowTree()->model()->rowCount(), 1);
+    const QModelIndex process = FlowTree()->model()->index(0, 0);
+    EXPECT_TRUE(Column(FlowTree(), 0, process).contains("Worker 1"));
+    EXPECT_NE(Cell(FlowTree(), 0, 4), "Running"); // the tour leaves its process
+    const QStringList names{"Connected", "Custom", "Iteration", "Progress", "Requests", "State"};
+    EXPECT_EQ(Column(LatestTree(), 0), names);
+    Docks().Watches().SetPageIndex(1);
+    EXPECT_TRUE(Column(SelectedTree(), 0).isEmpty()); // the watches came later
+    Select("More than two retries");
+    EXPECT_EQ(Column(SelectedTree(), 0), names);
+    EXPECT_EQ(Cell(SelectedTree(), 2, 1), "2");
+    EXPECT_EQ(Cell(SelectedTree(), 5, 1), "running");
 }
 
 // Pictures of the console with the four toolboxes over the example program's entries, in
@@ -337,7 +363,7 @@ TEST_F(ToolBoxes, ScreenshotsOfTheExampleTour) {
         FAppearance->PropagateChanges();
         Docks().Watches().SetPageIndex(0);
         Select("Working");
-        QTest::qWait(300);
+        QTest::qWait(1200); // the change marks of the tour's watches have gone
         FForm->grab().save(dir + "/toolboxes-nested-" + style + ".png");
         Docks().Watches().SetPageIndex(1);
         Select("More than two retries");

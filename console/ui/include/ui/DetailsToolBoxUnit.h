@@ -63,6 +63,8 @@ public:
     const console::TDetailsFacts& Facts() const { return FFacts; }
 
 private:
+    int DefaultNameWidth() const;
+
     console::TDetailsFacts FFacts;
     TDetailsModel* FModel;
     QTreeView* FTree;

@@ -79,6 +79,8 @@ protected:
     void ImagesChanged() override;
 
 private:
+    int DefaultWidth(int column) const;
+
     console::TProcessFlowTree FFlow;
     TProcessFlowModel* FModel;
     QTreeView* FTree;
