@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -92,9 +93,9 @@ bool TToolBoxBaseFrame::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QModelIndex index = tree->indexAt(help->pos());
-        if (index.isValid() && CellIsClipped(*tree, index))
-            QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), tree->viewport());
+        const QString tip = CellToolTip(*tree, tree->indexAt(help->pos()));
+        if (!tip.isEmpty())
+            QToolTip::showText(help->globalPos(), tip, tree->viewport());
         else
             QToolTip::hideText();
         return true;
@@ -103,6 +104,13 @@ bool TToolBoxBaseFrame::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QString CellToolTip(const QTreeView& tree, const QModelIndex& index) {
+    if (!index.isValid() || !CellIsClipped(tree, index))
+        return {};
+    // Tooltips take rich text: the text comes from outside, so it is escaped.
+    return Qt::convertFromPlainText(index.data(Qt::DisplayRole).toString(), Qt::WhiteSpaceNormal);
 }
 
 bool CellIsClipped(const QTreeView& tree, const QModelIndex& index) {

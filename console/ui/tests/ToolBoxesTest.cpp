@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -339,6 +340,24 @@ TEST_F(ToolBoxes, FollowTheExampleTour) {
     EXPECT_EQ(Column(SelectedTree(), 0), names);
     EXPECT_EQ(Cell(SelectedTree(), 2, 1), "2");
     EXPECT_EQ(Cell(SelectedTree(), 5, 1), "running");
+}
+
+TEST_F(ToolBoxes, ClippedCellsShowTheirWholeTextAsPlainTextTooltips) {
+    Load([](varlo::TVlSession& s) {
+        s.LogMessage("<b>not bold</b> and a title far too long to fit the narrow column");
+    });
+    FForm->resize(1200, 800);
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    View().SelectOnly(0);
+    QTreeView* tree = DetailsTree();
+    tree->setColumnWidth(0, 100);
+    tree->header()->setStretchLastSection(false);
+    tree->setColumnWidth(1, 60);
+    const QString tip = ui::CellToolTip(*tree, tree->model()->index(0, 1));
+    EXPECT_TRUE(tip.contains("&lt;b&gt;not bold&lt;/b&gt;")) << tip.toStdString();
+    EXPECT_FALSE(tip.contains("<b>"));
+    EXPECT_EQ(ui::CellToolTip(*tree, tree->model()->index(1, 0)), ""); // "Application" fits
 }
 
 // Pictures of the console with the four toolboxes over the example program's entries, in

@@ -72,7 +72,10 @@ private:
     QList<QAction*> FActionList;
 };
 
-// Text of a cell as shown, elided: true when the display text does not fit the cell.
+// True when the cell's display text does not fit the cell (it shows elided).
 bool CellIsClipped(const QTreeView& tree, const QModelIndex& index);
+// The full text of a clipped cell as a tooltip (escaped: tooltips take rich text); empty
+// for a cell that shows all of its text.
+QString CellToolTip(const QTreeView& tree, const QModelIndex& index);
 
 } // namespace ui
