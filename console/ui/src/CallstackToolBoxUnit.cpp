@@ -34,7 +34,7 @@ void TCallstackModel::SetArrow(const QIcon& icon) {
         Q_EMIT dataChanged(index(0), index(0), {Qt::DecorationRole});
 }
 
-TCallstackToolBox::TCallstackToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
+TCallstackToolBox::TCallstackToolBox(QWidget* parent) : TViewFollowerToolBox(parent) {
     setObjectName(QStringLiteral("CallstackToolBox"));
     SetHelpContext(69);
     auto* layout = new QVBoxLayout(this);
@@ -62,7 +62,7 @@ void TCallstackToolBox::ImagesChanged() {
     FModel->SetArrow(ToolBoxIcon(QStringLiteral("toolbox/button-arrow-right")));
 }
 
-void TCallstackToolBox::Fill(const console::TView& view, console::TRowIndex row) {
+void TCallstackToolBox::ShowRow(const console::TView& view, console::TRowIndex row) {
     FModel->BeginReset();
     FChain.Fill(view.Rows(), row);
     FModel->EndReset();
@@ -72,18 +72,6 @@ void TCallstackToolBox::Clear() {
     FModel->BeginReset();
     FChain.Clear();
     FModel->EndReset();
-}
-
-void TCallstackToolBox::ShowLogEntry(console::TLogEntry* entry) {
-    const console::TView* view = FActiveView ? FActiveView() : nullptr;
-    if (entry && view && view->ActiveLogEntry() == entry)
-        Fill(*view, view->ActiveRow());
-    else
-        Clear();
-}
-
-void TCallstackToolBox::ShowLogEntryError(console::TLogEntry*, const QString&) {
-    Clear();
 }
 
 void TCallstackToolBox::DoubleClicked(const QModelIndex& index) {
@@ -96,13 +84,9 @@ void TCallstackToolBox::UpdateFont(const console::TConfigFile& config) {
 }
 
 void TCallstackToolBox::CopyToClipboard() {
-    std::vector<int> rows;
-    for (const QModelIndex& index : FTree->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    if (rows.empty())
-        return;
-    std::sort(rows.begin(), rows.end());
-    QApplication::clipboard()->setText(FChain.CopyText(rows));
+    const std::vector<int> rows = SelectedRowNumbers(*FTree);
+    if (!rows.empty())
+        QApplication::clipboard()->setText(FChain.CopyText(rows));
 }
 
 } // namespace ui

@@ -48,7 +48,7 @@ QVariant TDetailsModel::headerData(int section, Qt::Orientation orientation, int
     return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
 }
 
-TDetailsToolBox::TDetailsToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
+TDetailsToolBox::TDetailsToolBox(QWidget* parent) : TViewFollowerToolBox(parent) {
     setObjectName(QStringLiteral("DetailsToolBox"));
     SetHelpContext(70);
     auto* layout = new QVBoxLayout(this);
@@ -68,7 +68,7 @@ TDetailsToolBox::TDetailsToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
                              [shared](double span) { return shared->FormatTimeDiff(span); });
 }
 
-void TDetailsToolBox::ShowDetails(const console::TView& view, console::TRowIndex row) {
+void TDetailsToolBox::ShowRow(const console::TView& view, console::TRowIndex row) {
     const console::TViewRows& rows = view.Rows();
     FModel->BeginReset();
     FFacts.Show(rows, row, rows.FirstSelected(), rows.LastSelected());
@@ -79,18 +79,6 @@ void TDetailsToolBox::Clear() {
     FModel->BeginReset();
     FFacts.Clear();
     FModel->EndReset();
-}
-
-void TDetailsToolBox::ShowLogEntry(console::TLogEntry* entry) {
-    const console::TView* view = FActiveView ? FActiveView() : nullptr;
-    if (entry && view && view->ActiveLogEntry() == entry)
-        ShowDetails(*view, view->ActiveRow());
-    else
-        Clear();
-}
-
-void TDetailsToolBox::ShowLogEntryError(console::TLogEntry*, const QString&) {
-    Clear();
 }
 
 int TDetailsToolBox::DefaultNameWidth() const {
@@ -112,13 +100,9 @@ void TDetailsToolBox::UpdateFont(const console::TConfigFile& config) {
 }
 
 void TDetailsToolBox::CopyToClipboard() {
-    std::vector<int> rows;
-    for (const QModelIndex& index : FTree->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    if (rows.empty())
-        return;
-    std::sort(rows.begin(), rows.end());
-    QApplication::clipboard()->setText(FFacts.CopyText(rows));
+    const std::vector<int> rows = SelectedRowNumbers(*FTree);
+    if (!rows.empty())
+        QApplication::clipboard()->setText(FFacts.CopyText(rows));
 }
 
 void TDetailsToolBox::InvalidateTree() {

@@ -206,7 +206,8 @@ int TProcessFlowToolBox::DefaultWidth(int column) const {
     const QFontMetrics metrics = FTree->fontMetrics();
     int needed = 0;
     if (column == 0) // a thread's title beside its indentation and image
-        needed = 2 * FTree->indentation() + 24 + metrics.horizontalAdvance(QStringLiteral("Main Thread")) + 16;
+        needed =
+            2 * FTree->indentation() + 24 + metrics.horizontalAdvance(QStringLiteral("Main Thread")) + 16;
     else if (column == 2)
         needed = metrics.horizontalAdvance(QStringLiteral("0000000")) + 12;
     else if (column == 3)

@@ -7,7 +7,9 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <QTreeView>
+#include <algorithm>
 
+#include "console/ViewUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
@@ -57,6 +59,23 @@ QIcon TToolBoxBaseFrame::ToolBoxIcon(const QString& resourcePath) {
 void TToolBoxBaseFrame::FollowAppearance() {
     if (TSharedDataModule* shared = SharedDataModule())
         connect(shared, &TSharedDataModule::OnImagesChanged, this, [this] { ImagesChanged(); });
+}
+
+std::vector<int> TToolBoxBaseFrame::SelectedRowNumbers(const QTreeView& tree) {
+    std::vector<int> rows;
+    if (tree.selectionModel())
+        for (const QModelIndex& index : tree.selectionModel()->selectedRows())
+            rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TViewFollowerToolBox::ShowLogEntry(console::TLogEntry* entry) {
+    const console::TView* view = FActiveView ? FActiveView() : nullptr;
+    if (entry && view && view->ActiveLogEntry() == entry)
+        ShowRow(*view, view->ActiveRow());
+    else
+        Clear();
 }
 
 void TToolBoxBaseFrame::ApplyAreaFont(const console::TConfigFile& config, const QString& area,

@@ -214,12 +214,9 @@ void TWatchesToolBox::UpdateFont(const console::TConfigFile& config) {
 void TWatchesToolBox::CopyToClipboard() {
     const bool latest = PageIndex() == 0;
     QTreeView* tree = latest ? FLatestTree : FSelectedTree;
-    std::vector<int> rows;
-    for (const QModelIndex& index : tree->selectionModel()->selectedRows())
-        rows.push_back(index.row());
+    const std::vector<int> rows = SelectedRowNumbers(*tree);
     if (rows.empty())
         return;
-    std::sort(rows.begin(), rows.end());
     std::vector<const console::TWatch*> watches;
     for (int row : rows)
         watches.push_back(latest ? FLatest.Row(row).Watch : FSelected.Watch(row));

@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "console/CallstackChainUnit.h"
-#include "console/SelectionUnit.h"
 #include "ui/ToolBoxBaseUnit.h"
 
 namespace console {
@@ -36,23 +35,18 @@ private:
     QIcon FArrow;
 };
 
-class TCallstackToolBox final : public TToolBoxBaseFrame, public console::ISelectionFollower {
+class TCallstackToolBox final : public TViewFollowerToolBox {
     Q_OBJECT
 public:
     explicit TCallstackToolBox(QWidget* parent = nullptr);
 
-    void SetActiveViewSource(std::function<const console::TView*()> source) {
-        FActiveView = std::move(source);
-    }
     // A row was double-clicked: the view should jump to this method entry.
     void SetOnJumpToLogEntry(std::function<void(const console::TLogEntry&)> h) {
         FOnJumpToLogEntry = std::move(h);
     }
 
-    void Fill(const console::TView& view, console::TRowIndex row);
-    void Clear();
-    void ShowLogEntry(console::TLogEntry* entry) override;
-    void ShowLogEntryError(console::TLogEntry* entry, const QString& message) override;
+    void ShowRow(const console::TView& view, console::TRowIndex row) override;
+    void Clear() override;
 
     void UpdateFont(const console::TConfigFile& config) override;
     void CopyToClipboard() override;
@@ -69,7 +63,6 @@ private:
     console::TCallstackChain FChain;
     TCallstackModel* FModel;
     QTreeView* FTree;
-    std::function<const console::TView*()> FActiveView;
     std::function<void(const console::TLogEntry&)> FOnJumpToLogEntry;
 };
 

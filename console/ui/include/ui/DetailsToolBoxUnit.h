@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "console/DetailsFactsUnit.h"
-#include "console/SelectionUnit.h"
 #include "ui/ToolBoxBaseUnit.h"
 
 namespace console {
@@ -37,21 +36,14 @@ private:
     console::TDetailsFacts& FFacts;
 };
 
-class TDetailsToolBox final : public TToolBoxBaseFrame, public console::ISelectionFollower {
+class TDetailsToolBox final : public TViewFollowerToolBox {
     Q_OBJECT
 public:
     explicit TDetailsToolBox(QWidget* parent = nullptr);
 
-    // Which view the selected entry is shown in (the active one).
-    void SetActiveViewSource(std::function<const console::TView*()> source) {
-        FActiveView = std::move(source);
-    }
     // The row's facts with the view's first and last selected rows.
-    void ShowDetails(const console::TView& view, console::TRowIndex row);
-    void Clear();
-
-    void ShowLogEntry(console::TLogEntry* entry) override;
-    void ShowLogEntryError(console::TLogEntry* entry, const QString& message) override;
+    void ShowRow(const console::TView& view, console::TRowIndex row) override;
+    void Clear() override;
 
     void Init(const console::TConfigFile& config) override;
     void Done(console::TConfigFile& config) override;
@@ -68,7 +60,6 @@ private:
     console::TDetailsFacts FFacts;
     TDetailsModel* FModel;
     QTreeView* FTree;
-    std::function<const console::TView*()> FActiveView;
 };
 
 } // namespace ui

@@ -12,13 +12,19 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "console/SelectionUnit.h"
+#include "console/ViewRowsUnit.h"
 
 class QAction;
 class QTreeView;
 
 namespace console {
 class TConfigFile;
-}
+class TView;
+} // namespace console
 
 namespace ui {
 
@@ -56,6 +62,8 @@ protected:
     // press while at most one row is selected) makes the row under the mouse the only
     // selected one.
     void SetUpList(QTreeView* tree, bool selectOnAnyPress = false);
+    // The selected rows' numbers, ascending.
+    static std::vector<int> SelectedRowNumbers(const QTreeView& tree);
     // An image of the console's resources in the set of the appearance's style; after each
     // appearance change ImagesChanged runs.
     static QIcon ToolBoxIcon(const QString& resourcePath);
@@ -70,6 +78,28 @@ private:
     int FHelpContext = 0;
     void* FData = nullptr;
     QList<QAction*> FActionList;
+};
+
+// A toolbox that shows something of the entry selected in the active view, read from the
+// view's rows: it shows the view's focused row when the handed-over entry is that row's,
+// else nothing.
+class TViewFollowerToolBox : public TToolBoxBaseFrame, public console::ISelectionFollower {
+    Q_OBJECT
+public:
+    using TToolBoxBaseFrame::TToolBoxBaseFrame;
+
+    // Which view the selected entry is shown in (the active one).
+    void SetActiveViewSource(std::function<const console::TView*()> source) {
+        FActiveView = std::move(source);
+    }
+    virtual void ShowRow(const console::TView& view, console::TRowIndex row) = 0;
+    virtual void Clear() = 0;
+
+    void ShowLogEntry(console::TLogEntry* entry) override;
+    void ShowLogEntryError(console::TLogEntry*, const QString&) override { Clear(); }
+
+private:
+    std::function<const console::TView*()> FActiveView;
 };
 
 // True when the cell's display text does not fit the cell (it shows elided).
