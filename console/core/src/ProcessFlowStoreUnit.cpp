@@ -43,6 +43,7 @@ TPfThread* TPfThreadList::FindOpenThread(const TProcessFlowEntry& entry) const {
 
 void TPfThreadList::AddOpen(std::unique_ptr<TPfThread> thread) {
     ++FOpenThreadCount;
+    thread->SetOwner(&FOwner);
     Add(std::move(thread));
 }
 

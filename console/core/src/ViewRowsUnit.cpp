@@ -184,6 +184,22 @@ std::vector<TRowIndex> TViewRows::SelectedRows() const {
     return rows;
 }
 
+TRowIndex TViewRows::FirstSelected() const {
+    if (FSelectedCount > 0)
+        for (TRowIndex r = FSelectedLow; r <= FSelectedHigh && r < Count(); ++r)
+            if (Selected(r))
+                return r;
+    return kNoRow;
+}
+
+TRowIndex TViewRows::LastSelected() const {
+    if (FSelectedCount > 0)
+        for (TRowIndex r = std::min(FSelectedHigh, Count() - 1); r >= FSelectedLow; --r)
+            if (Selected(r))
+                return r;
+    return kNoRow;
+}
+
 int TViewRows::BookmarkOf(TRowIndex row) const {
     for (int i = 0; i < kBookmarkCount; ++i)
         if (FBookmarks[static_cast<size_t>(i)] == row && row != kNoRow)

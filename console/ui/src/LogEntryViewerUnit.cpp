@@ -76,8 +76,9 @@ TLogEntryViewer* TLogEntryViewerManager::FindViewer(uint32_t viewerId) const {
     return nullptr;
 }
 
-TViewerToolBox::TViewerToolBox(QWidget* parent) : QWidget(parent) {
+TViewerToolBox::TViewerToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
     setObjectName(QStringLiteral("ViewerToolBox"));
+    SetHelpContext(63);
     FPanels = new QStackedLayout(this);
     FNoLogEntryPanel = new QWidget(this);
     FNoLogEntryPanel->setObjectName(QStringLiteral("NoLogEntryPanel"));

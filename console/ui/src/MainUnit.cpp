@@ -51,6 +51,7 @@
 #include "ui/ProgressUnit.h"
 #include "ui/ProjectEditUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/ToolBoxDocksUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/ViewWidgetUnit.h"
 
@@ -202,6 +203,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     viewerDock->setWidget(FViewerToolBox);
     AddDockPanel(viewerDock, Qt::BottomDockWidgetArea);
     FSelection.Add(*FViewerToolBox);
+    FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
 
     WireViews();
     console::TViewManager& views = *FProject->ViewManager();
@@ -279,6 +281,7 @@ TMainForm::~TMainForm() {
         rules->SetOnCountChange(nullptr);
     FProjectManager->SetOnChange(nullptr);
     FSelection.Remove(*FViewerToolBox);
+    FToolBoxDocks->Detach();
     FViewPageControl->SetOnChange(nullptr);
     FViewPageControl->SetOnCanCloseTab(nullptr);
     FViewPageControl->SetOnCloseClick(nullptr);
@@ -757,6 +760,7 @@ void TMainForm::UpdateViewer() {
 }
 
 void TMainForm::UpdateDetails() {
+    FToolBoxDocks->SelectionOnlyChanged();
     ShowLogEntryCount();
 }
 
@@ -1090,6 +1094,7 @@ void TMainForm::SaveLastSession() {
     FConfig.SetLastProject(FProjectComboBox->currentText());
     try {
         FConfig.SaveUtf8Strings(QStringLiteral("OpenHistory"), FReopenList);
+        FToolBoxDocks->Done(FConfig);
         FConfig.SaveToFile();
     } catch (const std::exception& e) {
         console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
@@ -1397,6 +1402,7 @@ void TMainForm::UpdateAreaFonts() {
     TLogEntryViewerManager& viewers = FViewerToolBox->Viewers();
     for (int i = 0; i < viewers.Count(); ++i)
         viewers.Viewers(i)->UpdateFont(FConfig);
+    FToolBoxDocks->UpdateFonts(FConfig);
 }
 
 void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {

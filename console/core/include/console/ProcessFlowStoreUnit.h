@@ -84,6 +84,7 @@ protected:
 };
 
 class TPfMethod;
+class TPfProcess;
 class TPfThread;
 
 class TPfMethodList final : public TPfList<TPfMethod> {};
@@ -116,6 +117,9 @@ public:
     uint32_t ThreadId() const { return FThreadId; }
     TPfMethodList& Methods() { return FMethods; }
     TPfMethod* LastMethod() const { return FLastMethod; }
+    // The process whose thread list holds this thread; set when it is added there.
+    TPfProcess* Owner() const { return FOwner; }
+    void SetOwner(TPfProcess* owner) { FOwner = owner; }
     void EnterMethod(const TProcessFlowEntry& entry);
     void LeaveMethod(const TProcessFlowEntry& entry);
 
@@ -127,6 +131,7 @@ private:
     uint32_t FThreadId;
     TPfMethodList FMethods;
     TPfMethod* FLastMethod = nullptr;
+    TPfProcess* FOwner = nullptr;
 };
 
 class TPfProcess;

@@ -72,6 +72,9 @@ public:
     int32_t SelectedCount() const { return FSelectedCount; }
     // The selected rows in tree order.
     std::vector<TRowIndex> SelectedRows() const;
+    // The first and the last selected row in tree order, or none.
+    TRowIndex FirstSelected() const;
+    TRowIndex LastSelected() const;
 
     // Bookmarks 0 to 9: the row or none; a row holds at most one (the caller keeps that).
     TRowIndex Bookmark(int index) const { return FBookmarks[static_cast<size_t>(index)]; }

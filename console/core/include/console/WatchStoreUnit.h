@@ -50,6 +50,12 @@ public:
     // None when no watch of that name is stored.
     TWatchSeries* Series(const QString& name) { return FSeries.Get(name); }
     void GetSeriesNames(QStringList& names);
+    // Calls f with every series, in the hash's iteration order.
+    template <class F> void ForEachSeries(F&& f) {
+        FSeries.Restart();
+        while (FSeries.Next())
+            f(*FSeries.CurrentValue());
+    }
     // Cleared, then the latest watch of every name.
     void BuildLatestWatchesList(std::vector<TWatch*>& list);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/SelectionUnit.h"
+#include "ui/ToolBoxBaseUnit.h"
 
 class QLabel;
 class QStackedLayout;
@@ -67,7 +68,7 @@ private:
 
 // The "Viewer" toolbox: no entry, a viewer, or the "no viewer" panel (also used for a
 // viewer's error on this entry).
-class TViewerToolBox final : public QWidget, public console::ISelectionFollower {
+class TViewerToolBox final : public TToolBoxBaseFrame, public console::ISelectionFollower {
     Q_OBJECT
 public:
     explicit TViewerToolBox(QWidget* parent = nullptr);

@@ -53,6 +53,7 @@ namespace ui {
 class TCloudIntegrationForm;
 class TMainCommands;
 class TMainStatusBar;
+class TToolBoxDocks;
 class TViewWidget;
 class TViewerToolBox;
 
@@ -176,6 +177,8 @@ public:
     // Toolboxes follow the selected entry through this.
     console::TSelectionHandOver& Selection() { return FSelection; }
     TViewerToolBox& ViewerToolBox() { return *FViewerToolBox; }
+    // The details, call-stack, watches and process-flow toolboxes.
+    TToolBoxDocks& ToolBoxDocks() { return *FToolBoxDocks; }
 
     void SetFileOpener(IFileOpener* opener) { FFileOpener = opener; }
     IFileOpener* FileOpener() const { return FFileOpener; }
@@ -306,6 +309,7 @@ private:
     console::TSelectionHandOver FSelection;
     console::TViewNavigation FNavigation;
     TViewerToolBox* FViewerToolBox;
+    std::unique_ptr<TToolBoxDocks> FToolBoxDocks;
     bool FTcpServerEnabled = false;
     bool FPipeServerEnabled = false;
     bool FShutDown = false;

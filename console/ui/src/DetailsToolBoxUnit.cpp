@@ -1,0 +1,112 @@
+#include "ui/DetailsToolBoxUnit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "console/ConfigUnit.h"
+#include "console/ViewUnit.h"
+#include "ui/SharedUnit.h"
+
+namespace ui {
+
+namespace {
+
+const QString kSection = QStringLiteral("Details");
+
+// Horizontal and vertical lines between the cells, in the palette's colours.
+class TGridLinesDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+QVariant TDetailsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    return index.column() == 0 ? console::TDetailsFacts::Name(index.row()) : FFacts.Value(index.row());
+}
+
+QVariant TDetailsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
+}
+
+TDetailsToolBox::TDetailsToolBox(QWidget* parent) : TViewFollowerToolBox(parent) {
+    setObjectName(QStringLiteral("DetailsToolBox"));
+    SetHelpContext(70);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FTree = new QTreeView(this);
+    FTree->setObjectName(QStringLiteral("Tree"));
+    FModel = new TDetailsModel(FFacts, this);
+    FTree->setModel(FModel);
+    FTree->setRootIsDecorated(false);
+    FTree->setItemsExpandable(false);
+    SetUpList(FTree);
+    FTree->setItemDelegate(new TGridLinesDelegate(FTree));
+    FTree->setColumnWidth(0, DefaultNameWidth());
+    layout->addWidget(FTree);
+    if (const TSharedDataModule* shared = SharedDataModule())
+        FFacts.SetFormatters([shared](varlo::TVlDateTime t) { return shared->FormatTimeFromConfig(t); },
+                             [shared](double span) { return shared->FormatTimeDiff(span); });
+}
+
+void TDetailsToolBox::ShowRow(const console::TView& view, console::TRowIndex row) {
+    const console::TViewRows& rows = view.Rows();
+    FModel->BeginReset();
+    FFacts.Show(rows, row, rows.FirstSelected(), rows.LastSelected());
+    FModel->EndReset();
+}
+
+void TDetailsToolBox::Clear() {
+    FModel->BeginReset();
+    FFacts.Clear();
+    FModel->EndReset();
+}
+
+int TDetailsToolBox::DefaultNameWidth() const {
+    // 100 pixels, or what the longest name needs in this font.
+    return std::max(100, FTree->fontMetrics().horizontalAdvance(QStringLiteral("Time Difference")) + 16);
+}
+
+void TDetailsToolBox::Init(const console::TConfigFile& config) {
+    FTree->setColumnWidth(
+        0, config.GetIntegerOption(kSection, QStringLiteral("Column0.Width"), DefaultNameWidth()));
+}
+
+void TDetailsToolBox::Done(console::TConfigFile& config) {
+    config.SetIntegerOption(kSection, QStringLiteral("Column0.Width"), FTree->columnWidth(0));
+}
+
+void TDetailsToolBox::UpdateFont(const console::TConfigFile& config) {
+    ApplyAreaFont(config, QStringLiteral("Toolbox_Details"), FTree);
+}
+
+void TDetailsToolBox::CopyToClipboard() {
+    const std::vector<int> rows = SelectedRowNumbers(*FTree);
+    if (!rows.empty())
+        QApplication::clipboard()->setText(FFacts.CopyText(rows));
+}
+
+void TDetailsToolBox::InvalidateTree() {
+    FTree->viewport()->update();
+}
+
+} // namespace ui
