@@ -46,6 +46,9 @@
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/ViewWidgetUnit.h"
+#include "ui/ExportDialogUnit.h"
+#include "ui/SortPacketsFormUnit.h"
+#include "ui/ViewDialogsUnit.h"
 
 namespace ui {
 
@@ -67,6 +70,11 @@ constexpr TActionInfo kActions[TMainForm::acCount] = {
      false},
     {"SaveCustomLogFileAction", "File", "Save &Custom Log File...",
      "Save Custom Log File|Save the chosen log entries to a log file", "", false},
+    {"ExportLogAction", "File", "E&xport Log...", "Export Log|Export the chosen packets as HTML, XML or CSV", "",
+     false},
+    {"SendLogAction", "File", "Sen&d Log...", "Send Log|Mail the chosen packets as a log file", "", false},
+    {"ForwardLogAction", "File", "For&ward Log...", "Forward Log|Send the chosen packets to another Console", "",
+     false},
     {"ReloadLastLogFileAction", "File", "&Reload Last Log File",
      "Reload Last Log File|Clear the console and load the last log file again", "F5", false},
     {"TcpServerEnabledAction", "File", "&TCP Server Enabled", "TCP Server Enabled|Switch the TCP server on or off",
@@ -82,6 +90,7 @@ constexpr TActionInfo kActions[TMainForm::acCount] = {
     {"RestoreAction", "File", "Restore", "Restore|Show the console window again", "", false},
     {"SaveProjectAction", "Edit", "Sa&ve Project", "Save Project|Save the views and rules as a project", "", false},
     {"DeleteProjectAction", "Edit", "Delete Pro&ject", "Delete Project|Delete a saved project", "", false},
+    {"SortPacketsAction", "Edit", "S&ort...", "Sort|Sort all packets by their timestamps", "", false},
     {"BackwardAction", "Navigate", "B&ackward", "Backward|Go back to the view shown before", "Ctrl+-", false},
     {"ForwardAction", "Navigate", "F&orward", "Forward|Go forward to the view shown next", "Shift+Ctrl+-", false},
     {"CloseViewAction", "View", "Clo&se View", "Close View|Close the active view", "Ctrl+W", false},
@@ -89,6 +98,12 @@ constexpr TActionInfo kActions[TMainForm::acCount] = {
      "", false},
     {"MakeViewPersistentAction", "View", "Ma&ke View Persistent",
      "Make View Persistent|Keep the active automatic view as a normal view", "", false},
+    {"NewViewAction", "View", "&New View...", "New View|Create a view with filters of its own", "Ctrl+N", false},
+    {"EditViewAction", "View", "&Edit View...", "Edit View|Edit the active view's name and filters", "", false},
+    {"CloneViewAction", "View", "Clo&ne View...", "Clone View|Create a view from the active view's filters", "",
+     false},
+    {"AutoViewRulesAction", "View", "AutoView &Rules...", "AutoView Rules|Add, edit and delete the AutoView rules",
+     "", false},
     {"NextViewAction", "View", "Next View", "Next View|Activate the next view", "Ctrl+Tab", false},
     {"PreviousViewAction", "View", "Previous View", "Previous View|Activate the previous view", "Shift+Ctrl+Tab",
      false},
@@ -239,6 +254,8 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     FSelection.Add(*FViewerToolBox);
 
     WireViews();
+    FViewDialogs = std::make_unique<TViewDialogs>(&FConfig, this);
+    FProject->SetViewDialogs(FViewDialogs.get());
     console::TViewManager& views = *FProject->ViewManager();
     console::TView& all = views.Add(QStringLiteral("All Log Entries"), console::vtNormal);
     FProject->RootCategory()->AddView(&all);
@@ -329,6 +346,14 @@ void TMainForm::CreateActions() {
             FOnSaveCustomLogFile();
     });
     FActions[acSaveCustomLogFile]->setEnabled(false);
+    on(acExportLog, [this] { UserExportLog(this, *FProject, FConfig); });
+    on(acSendLog, [this] { SendLog(this, *FProject, FConfig); });
+    on(acForwardLog, [this] { UserForwardLog(this, *FProject, FConfig); });
+    on(acSortPackets, [this] { SortPackets(this, *FProject); });
+    on(acNewView, [this] { FProject->NewView(nullptr); });
+    on(acEditView, [this] { FProject->EditView(nullptr); });
+    on(acCloneView, [this] { FProject->CloneView(); });
+    on(acAutoViewRules, [this] { FProject->EditAutoViews(); });
     on(acReloadLastLogFile, [this] { ReloadLastLogFile(); });
     FActions[acReloadLastLogFile]->setEnabled(false);
 
@@ -444,13 +469,14 @@ void TMainForm::CreateMenus() {
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
-    add(file, {acOpenLogFile, acOpenRecent, acSaveLogFile, acSaveCustomLogFile, acReloadLastLogFile, -1,
+    add(file, {acOpenLogFile, acOpenRecent, acSaveLogFile, acSaveCustomLogFile, acReloadLastLogFile, -1, acExportLog,
+               acSendLog, acForwardLog, -1,
                acTcpServerEnabled, acPipeServerEnabled, acIgnorePackets, acConnectionLog, -1, acHideToTray, -1,
                acExit});
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
-    add(edit, {acSaveProject, acDeleteProject});
+    add(edit, {acSaveProject, acDeleteProject, -1, acSortPackets});
 
     QMenu* navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
     navigate->setObjectName(QStringLiteral("NavigateMenu"));
@@ -466,7 +492,8 @@ void TMainForm::CreateMenus() {
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
-    add(view, {acCloseView, acCloseOtherViews, -1, acViewFiltersEnabled, -1});
+    add(view, {acNewView, acEditView, acCloneView, acAutoViewRules, -1, acCloseView, acCloseOtherViews, -1,
+               acViewFiltersEnabled, -1});
     view->addMenu(FColumnsMenu);
     view->addMenu(autoScroll);
 

@@ -50,6 +50,7 @@ class TOstrelPageControl;
 
 namespace ui {
 
+class TViewDialogs;
 class TViewWidget;
 class TViewerToolBox;
 
@@ -69,6 +70,9 @@ public:
         acOpenRecent,
         acSaveLogFile,
         acSaveCustomLogFile,
+        acExportLog,
+        acSendLog,
+        acForwardLog,
         acReloadLastLogFile,
         acTcpServerEnabled,
         acPipeServerEnabled,
@@ -79,11 +83,16 @@ public:
         acRestore,
         acSaveProject,
         acDeleteProject,
+        acSortPackets,
         acBackward,
         acForward,
         acCloseView,
         acCloseOtherViews,
         acMakeViewPersistent,
+        acNewView,
+        acEditView,
+        acCloneView,
+        acAutoViewRules,
         acNextView,
         acPreviousView,
         acViewFiltersEnabled,
@@ -245,6 +254,7 @@ private:
     console::TPacketDispatcher& FDispatcher;
     console::TCommandLine FCommandLine;
     std::unique_ptr<console::TProject> FProject;
+    std::unique_ptr<TViewDialogs> FViewDialogs; // the project's view commands open these
     std::unique_ptr<console::TProjectManager> FProjectManager;
     std::unique_ptr<console::TPacketIntake> FIntake;
     std::unique_ptr<console::TTcpListener> FTcpListener;
