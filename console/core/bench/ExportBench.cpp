@@ -4,10 +4,10 @@
 // 1 XML, 2 CSV in UTF-16) through TLogExporter; the goal is at least 500,000 entries a
 // second with flat memory (peak_rss_growth_mb: the growth of the peak resident set during
 // the export, which stays near zero when nothing is collected per entry).
-// BM_Forward: 100,000 entries forwarded by TLogForwarder to a console core's own TCP
-// listener on loopback, against BM_LibraryClient: the library's TCP protocol sending the
-// same entries to the same listener (the loopback rate the TCP protocol benchmarks
-// measure); the goal is at least 80 % of its items_per_second.
+// BM_Forward: 100,000 entries forwarded by TLogForwarder over loopback to the fake console
+// of the TCP protocol benchmarks, against BM_LibraryClient: the library's TCP protocol
+// sending the same entries to the same peer (the loopback rate bench/TcpProtocolBench
+// measures); the goal is at least 80 % of its items_per_second.
 // BM_Sort: TPacketManager::Sort of 10,000,000 packets in a shuffled time order; the goal
 // is under 2 s.
 #include <benchmark/benchmark.h>
@@ -25,7 +25,7 @@
 #include "console/LogFileUnit.h"
 #include "console/PacketStoreUnit.h"
 #include "console/ProjectUnit.h"
-#include "console/TcpListenerUnit.h"
+#include "../../../library/tests/FakeConsole.cpp"
 #include "varlo/VlPackets.h"
 #include "varlo/VlTcpProtocol.h"
 
@@ -90,25 +90,7 @@ void BM_Export(benchmark::State& state) {
 }
 BENCHMARK(BM_Export)->Arg(ftHtml)->Arg(ftXml)->Arg(ftCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The receiving console: a listener whose packets a running dispatcher drops.
-struct TReceiver {
-    TPacketDispatcher Dispatcher;
-    TTcpListener Listener{Dispatcher};
-    TReceiver() {
-        std::signal(SIGPIPE, SIG_IGN);
-        EnsureApplication();
-        Dispatcher.SetOnDispatch([](TPacketDispatcher& d) { d.TakeAll(); });
-        Dispatcher.Start();
-        Listener.SetPort(0);
-        Listener.SetActive(true);
-    }
-    ~TReceiver() {
-        Listener.SetActive(false);
-        Dispatcher.Stop();
-    }
-};
-
-class TPumpingProgress final : public IProgress {
+class TQuietProgress final : public IProgress {
 public:
     void BeginProgress(const QString&, const QString&, int64_t) override {}
     void UpdateProgress(int64_t, int64_t) override {}
@@ -120,26 +102,34 @@ public:
 
 constexpr int kForwardEntries = 100000;
 
+// Both sides send to the fake console of the TCP protocol benchmarks, which reads each
+// packet and answers "OK" at once.
 void BM_Forward(benchmark::State& state) {
-    TReceiver receiver;
+    std::signal(SIGPIPE, SIG_IGN);
+    EnsureApplication();
+    varlo_test::TFakeConsole console(varlo_test::TFakeConsole::ftTcp);
+    console.SetRecordBodies(false);
+    console.Start();
     std::vector<std::unique_ptr<TPacket>> owned;
     std::vector<TPacket*> packets;
     for (int i = 0; i < kForwardEntries; ++i) {
         owned.push_back(Entry(i));
         packets.push_back(owned.back().get());
     }
-    TPumpingProgress progress;
+    TQuietProgress progress;
     for (auto _ : state) {
         TLogForwarder forwarder(progress);
-        forwarder.ForwardLog(packets, QStringLiteral("127.0.0.1"), receiver.Listener.BoundPort());
-        QCoreApplication::processEvents();
+        forwarder.ForwardLog(packets, QStringLiteral("127.0.0.1"), console.Port());
     }
     state.SetItemsProcessed(state.iterations() * kForwardEntries);
 }
 BENCHMARK(BM_Forward)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_LibraryClient(benchmark::State& state) {
-    TReceiver receiver;
+    std::signal(SIGPIPE, SIG_IGN);
+    varlo_test::TFakeConsole console(varlo_test::TFakeConsole::ftTcp);
+    console.SetRecordBodies(false);
+    console.Start();
     std::vector<varlo::TVlPacketRef<varlo::TVlLogEntry>> entries;
     for (int i = 0; i < kForwardEntries; ++i) {
         auto entry = varlo::MakePacket<varlo::TVlLogEntry>(varlo::ltMessage, varlo::viTitle);
@@ -148,16 +138,15 @@ void BM_LibraryClient(benchmark::State& state) {
         entry->SetSessionName(i % 2 ? "Main" : "Database");
         entry->SetHostName("buildhost");
         entry->SetTimestamp(45000.5);
-        entries.push_back(entry);
+        entries.push_back(std::move(entry));
     }
     for (auto _ : state) {
         varlo::TVlTcpProtocol protocol;
-        protocol.Initialize("port=" + std::to_string(receiver.Listener.BoundPort()) + ", timeout=5000");
+        protocol.Initialize("port=" + std::to_string(console.Port()) + ", timeout=5000");
         protocol.Connect();
         for (const auto& entry : entries)
             protocol.WritePacket(*entry);
         protocol.Disconnect();
-        QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * kForwardEntries);
 }

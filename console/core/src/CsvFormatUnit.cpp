@@ -32,9 +32,25 @@ void Quoted(QString& line, const QString& text) {
     line += QLatin1Char('"');
 }
 
+// Decimal digits without a temporary string.
+void AppendNumber(QString& line, qint64 value) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    const bool negative = value < 0;
+    auto magnitude = negative ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        *--p = '-';
+    line += QLatin1String(p, end - p);
+}
+
 void QuotedNumber(QString& line, qint64 value) {
     line += QLatin1Char('"');
-    line += QString::number(value);
+    AppendNumber(line, value);
     line += QLatin1Char('"');
 }
 
@@ -83,13 +99,13 @@ void TCsvFormat::WriteLine(QIODevice& AStream, QString& line) {
     case ceANSI: Write(AStream, ToAnsi(line)); break;
     case ceUnicode: {
         // UTF-16 little-endian, byte by byte (the host's order may differ).
-        QByteArray bytes(line.size() * 2, Qt::Uninitialized);
-        char* out = bytes.data();
+        FBytes.resize(line.size() * 2);
+        char* out = FBytes.data();
         for (QChar c : line) {
             *out++ = static_cast<char>(c.unicode() & 0xFF);
             *out++ = static_cast<char>(c.unicode() >> 8);
         }
-        Write(AStream, bytes);
+        Write(AStream, FBytes);
         break;
     }
     default: Write(AStream, line.toUtf8()); break;
@@ -108,10 +124,10 @@ void TCsvFormat::WriteHeader(QIODevice& AStream) {
 }
 
 void TCsvFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
-    QString line;
-    line.reserve(160);
+    QString& line = FLine; // its buffer is kept from line to line
+    line.resize(0);
     line += QLatin1String("LogEntry,");
-    Quoted(line, TLogEntry::TypeToString(entry.LogEntryType()));
+    Quoted(line, TypeName(entry.LogEntryType()));
     line += QLatin1Char(',');
     QuotedNumber(line, static_cast<int32_t>(entry.ViewerId()));
     line += QLatin1Char(',');

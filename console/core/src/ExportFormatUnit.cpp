@@ -1,6 +1,8 @@
 #include "console/ExportFormatUnit.h"
 
 #include <QIODevice>
+#include <algorithm>
+#include <array>
 
 #include "console/CsvFormatUnit.h"
 #include "console/DateTimeFormatUnit.h"
@@ -39,6 +41,26 @@ void TExportFormat::WritePacket(QIODevice& AStream, const TPacket& APacket) {
 void TExportFormat::Write(QIODevice& AStream, const QByteArray& bytes) {
     if (AStream.write(bytes) != bytes.size())
         throw EConsoleError(QStringLiteral("Export write error: %1").arg(AStream.errorString()));
+}
+
+const QString& TExportFormat::TypeName(TLogEntryType type) {
+    static const auto kNames = [] {
+        std::array<QString, kLogEntryTypeCount + 1> names;
+        for (int t = 0; t <= kLogEntryTypeCount; ++t)
+            names[size_t(t)] = TLogEntry::TypeToString(TLogEntryType(t));
+        return names;
+    }();
+    return kNames[std::min<size_t>(type, kLogEntryTypeCount)];
+}
+
+// A run of entries often shares one timestamp: it is formatted once.
+QString TExportFormat::FormatTime(varlo::TVlDateTime time) const {
+    if (!FHasLastTime || time != FLastTime) {
+        FLastText = FFormatTime(time);
+        FLastTime = time;
+        FHasLastTime = true;
+    }
+    return FLastText;
 }
 
 const QString& TExportFormat::ExportTitle(const TLogEntry& entry) {

@@ -1,6 +1,9 @@
 #include "console/ForwardUnit.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -8,6 +11,7 @@
 #include "console/LogFileUnit.h"
 #include "console/PacketUnit.h"
 #include "console/TcpListenerUnit.h"
+#include "platform/ErrnoText.h"
 #include "platform/Socket.h"
 
 namespace console {
@@ -78,17 +82,34 @@ int64_t TLogForwarder::ForwardLog(const std::vector<TPacket*>& list, const QStri
                 FCancelled = true;
                 return forwarded;
             }
-            bytes.clear();
+            bytes.resize(0); // keeps its buffer for the next packet
             packet->SaveToBytes(bytes);
             socket.SendAll(bytes.constData(), static_cast<size_t>(bytes.size()));
 
-            // Wait for the answer with the message loop running, so Cancel works.
+            // Wait for the answer with the message loop running, so Cancel works. The
+            // two bytes may come apart; nothing else is buffered on this socket after the
+            // banner line, so they are read straight from it.
+            char answer[2];
+            size_t got = 0;
             const int64_t waitStart = ticks();
-            for (;;) {
+            while (got < sizeof answer) {
                 pollfd fd{socket.Handle(), POLLIN, 0};
                 const int ready = ::poll(&fd, 1, kAnswerPollInterval);
-                if (ready > 0)
-                    break;
+                if (ready > 0) {
+                    const ssize_t n = ::recv(socket.Handle(), answer + got, sizeof answer - got, MSG_DONTWAIT);
+                    if (n > 0) {
+                        got += static_cast<size_t>(n);
+                        continue;
+                    }
+                    if (n == 0)
+                        throw platform::SocketError(platform::SocketError::skClosed,
+                                                    "The receiving Console closed the connection");
+                    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                        throw platform::SocketError(platform::SocketError::skSystem, platform::ErrnoText(errno), errno);
+                    continue;
+                }
+                if (ready < 0 && errno != EINTR)
+                    throw platform::SocketError(platform::SocketError::skSystem, platform::ErrnoText(errno), errno);
                 FProgress.ProcessMessages();
                 if (FProgress.CancelClicked()) {
                     FCancelled = true;
@@ -98,8 +119,6 @@ int64_t TLogForwarder::ForwardLog(const std::vector<TPacket*>& list, const QStri
                     throw platform::SocketError(platform::SocketError::skTimeout,
                                                 "The receiving Console did not answer in time");
             }
-            char answer[2];
-            socket.ReceiveExact(answer, 2);
             if (answer[0] != 'O' || answer[1] != 'K')
                 throw EForwardError(QStringLiteral("Protocol Error: Invalid packet awnser") +
                                         ForwardedText(forwarded, total),

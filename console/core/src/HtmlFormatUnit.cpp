@@ -123,7 +123,7 @@ void THtmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
                         QLatin1Char(';');
         if (type == ltComment)
             style += QLatin1String("font-weight: bold;");
-        const QString image = ImageName(TLogEntry::TypeToString(type));
+        const QString image = ImageName(TypeName(type));
         QString row = QStringLiteral("<table border=\"0\" cellpadding=\"2\" cellspacing=\"0\" width=\"100%\"><tr><td>"
                                      "<img src=\"images/");
         row += image;

@@ -98,7 +98,11 @@ void TPacketManager::Sort() {
     constexpr double kLimit = static_cast<double>(std::numeric_limits<int64_t>::max() / 2);
     std::vector<std::pair<int64_t, uint32_t>> keys(FPackets.size());
     int64_t previous = std::numeric_limits<int64_t>::min();
+    // Packets live apart on the heap: fetching ahead hides most of the misses.
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < FPackets.size(); ++i) {
+        if (i + kAhead < FPackets.size())
+            __builtin_prefetch(FPackets[i + kAhead].get());
         const double time = TimestampOf(*FPackets[i]);
         if (std::isfinite(time) && std::fabs(time) > 0.1) {
             const double scaled = std::round(time * kNanosecondsPerDay);
@@ -109,10 +113,13 @@ void TPacketManager::Sort() {
     std::sort(keys.begin(), keys.end());
     std::vector<std::unique_ptr<TPacket>> sorted;
     sorted.reserve(FPackets.size());
-    for (const auto& key : keys)
-        sorted.push_back(std::move(FPackets[key.second]));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i + kAhead < keys.size())
+            __builtin_prefetch(FPackets[keys[i + kAhead].second].get(), 1);
+        sorted.push_back(std::move(FPackets[keys[i].second]));
+        sorted.back()->SetIndex(static_cast<int32_t>(i));
+    }
     FPackets = std::move(sorted);
-    ReIndex(0);
 }
 
 } // namespace console

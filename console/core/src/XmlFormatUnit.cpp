@@ -52,10 +52,10 @@ void TXmlFormat::WriteHeader(QIODevice& AStream) {
 void TXmlFormat::WriteFooter(QIODevice& AStream) { Write(AStream, QByteArrayLiteral("</log>\r\n")); }
 
 void TXmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
-    QString out;
-    out.reserve(512);
+    QString& out = FText; // its buffer is kept from entry to entry
+    out.resize(0);
     out += QLatin1String("  <logentry>\r\n");
-    Element(out, "logentrytype", TLogEntry::TypeToString(entry.LogEntryType()));
+    Element(out, "logentrytype", TypeName(entry.LogEntryType()));
     Element(out, "viewerid", QString::number(static_cast<int32_t>(entry.ViewerId())));
     Element(out, "title", Escape(ExportTitle(entry)));
     Element(out, "sessionname", Escape(entry.Session()));

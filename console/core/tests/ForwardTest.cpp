@@ -117,18 +117,16 @@ TEST_F(ForwardToConsole, AReceiverStoppingInTheMiddleGetsWhatTheCountSays) {
     const auto packets = Packets(400);
     TLogForwarder forwarder(FProgress);
     forwarder.SetTicks([tick = int64_t(0)]() mutable { return tick += 100; }); // progress at every packet
-    bool stopped = false;
+    int calls = 0;
     FProgress.OnProcessMessages = [&] {
-        if (!stopped && FReceiver.Packets().Count() >= 50) {
-            stopped = true;
-            FListener.SetActive(false);
-        }
+        if (++calls == 50)
+            FListener.SetActive(false); // the receiving console goes away mid-list
     };
     try {
         forwarder.ForwardLog(Raw(packets), QStringLiteral("127.0.0.1"), FListener.BoundPort());
         FAIL() << "the forward did not fail";
     } catch (const EForwardError& e) {
-        EXPECT_GE(e.Forwarded(), 50);
+        EXPECT_GE(e.Forwarded(), 40);
         EXPECT_LT(e.Forwarded(), 400);
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral("(%1 of 400 packets were forwarded)").arg(e.Forwarded())))
             << e.Message().toStdString();

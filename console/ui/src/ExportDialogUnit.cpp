@@ -1,6 +1,8 @@
 #include "ui/ExportDialogUnit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -341,43 +343,11 @@ bool TForwardForm::Finish() {
 
 // ---------------------------------------------------------------------------------------
 
-TSendLogForm::TSendLogForm(QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("SendLogForm"));
-    setWindowTitle(QStringLiteral("Send Log"));
-    auto* header = new TDialogHeader(QStringLiteral("Email Selection"),
-                                     QStringLiteral("Please choose the details to include in the email."), this);
-    FSelection = new TPacketListSelection(QStringLiteral("Send"), this);
-    ApplyDialogPanelLook(FSelection);
-    auto* buttonPanel = new QWidget(this);
-    buttonPanel->setObjectName(QStringLiteral("ButtonPanel"));
-    ApplyDialogPanelLook(buttonPanel);
-    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); },
-                                                  QStringLiteral("Send"), buttonPanel);
-    auto* buttonLayout = new QVBoxLayout(buttonPanel);
-    buttonLayout->setContentsMargins(12, 8, 12, 8);
-    buttonLayout->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header);
-    layout->addWidget(FSelection, 1);
-    layout->addWidget(buttonPanel);
-    setMinimumWidth(420);
-}
-
-void TSendLogForm::SetOptions(const TBuildPacketListOptions& options) {
-    FSelection->SetChoice(TPacketListChoice(options, FSelectedLogEntriesEnabled));
-}
-
-TBuildPacketListOptions TSendLogForm::Options() const { return FSelection->Choice().Options(); }
-
-void TSendLogForm::accept() {
-    if (!FSelection->Choice().HasDetail()) {
-        inhouse::Dialogs().ShowErrorBox(QStringLiteral("You need to select at least one detail type."));
-        return;
-    }
-    QDialog::accept();
-}
+TSendLogForm::TSendLogForm(QWidget* owner)
+    : TChoiceForm({QStringLiteral("SendLogForm"), QStringLiteral("Send Log"), QStringLiteral("Email Selection"),
+                   QStringLiteral("Please choose the details to include in the email."), QStringLiteral("Send"),
+                   kHelpContext},
+                  owner) {}
 
 // ---------------------------------------------------------------------------------------
 

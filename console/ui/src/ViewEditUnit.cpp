@@ -171,6 +171,9 @@ QWidget* TRuleEditPages::BuildTitle(QWidget* owner, TEditKind kind) {
     QWidget* page = Page(kPageNames[epTitleMatching], owner);
     FTitleGroup = new inhouse::TCheckGroupBox(page);
     FTitleGroup->setObjectName(QStringLiteral("TitleMatchingGroupBox"));
+    // The check box takes the caption only when the box is wide enough for it: give the
+    // box the width of the page first.
+    FTitleGroup->resize(560, FTitleGroup->height());
     FTitleGroup->SetCaption(QStringLiteral("Enable title matching"));
     auto* label = new QLabel(QStringLiteral("Pattern:"), FTitleGroup);
     FPattern = new QComboBox(FTitleGroup);

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
 

@@ -29,6 +29,8 @@ private:
     void WriteLine(QIODevice& AStream, QString& line);
 
     TCsvEncoding FEncoding = ceUnicode;
+    QString FLine;
+    QByteArray FBytes;
 };
 
 } // namespace console

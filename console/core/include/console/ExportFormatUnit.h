@@ -18,6 +18,7 @@
 
 #include "console/ConfigUnit.h" // TFormatType, TCsvEncoding
 #include "console/ConsoleError.h"
+#include "console/LogEntryUnit.h"
 #include "varlo/VlTypes.h"
 
 class QIODevice;
@@ -44,22 +45,30 @@ public:
     TExportFlags Flags() const { return FFlags; }
     void SetFlags(TExportFlags value) { FFlags = value; }
     // The configured time format; the default is the settings' default format.
-    void SetTimeFormatter(TTimeFormatter formatter) { FFormatTime = std::move(formatter); }
+    void SetTimeFormatter(TTimeFormatter formatter) {
+        FFormatTime = std::move(formatter);
+        FHasLastTime = false;
+    }
 
 protected:
     TExportFormat();
     virtual void WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) = 0;
     virtual void WriteWatch(QIODevice& AStream, const TWatch& watch) = 0;
     virtual void WriteProcessFlow(QIODevice& AStream, const TProcessFlowEntry& entry) = 0;
-    QString FormatTime(varlo::TVlDateTime time) const { return FFormatTime(time); }
+    QString FormatTime(varlo::TVlDateTime time) const;
     // The whole buffer or EConsoleError.
     static void Write(QIODevice& AStream, const QByteArray& bytes);
+    // TLogEntry::TypeToString, made once per type.
+    static const QString& TypeName(TLogEntryType type);
     // "-" for separators and reset-call-stack entries, else the title.
     static const QString& ExportTitle(const TLogEntry& entry);
 
 private:
     TExportFlags FFlags = efLogEntry | efWatch | efProcessFlow;
     TTimeFormatter FFormatTime;
+    mutable bool FHasLastTime = false;
+    mutable varlo::TVlDateTime FLastTime = 0;
+    mutable QString FLastText;
 };
 
 class EExportFormatError : public EConsoleError {

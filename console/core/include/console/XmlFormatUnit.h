@@ -18,6 +18,9 @@ protected:
     void WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) override;
     void WriteWatch(QIODevice& AStream, const TWatch& watch) override;
     void WriteProcessFlow(QIODevice& AStream, const TProcessFlowEntry& entry) override;
+
+private:
+    QString FText;
 };
 
 } // namespace console

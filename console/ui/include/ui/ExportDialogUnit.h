@@ -14,6 +14,7 @@
 #include "console/ConfigUnit.h"
 #include "console/PacketListChoiceUnit.h"
 #include "console/TransferDialogsUnit.h"
+#include "ui/ChoiceDialogUnit.h"
 
 class QComboBox;
 class QLabel;
@@ -27,8 +28,6 @@ class TProject;
 
 namespace ui {
 
-class TDialogHeader;
-class TPacketListSelection;
 
 // Two pages under a header band, with "< Back", "Next >" (the last page's verb on page
 // two), "Cancel" and "Help".
@@ -139,22 +138,13 @@ private:
     QComboBox* FPort;
 };
 
-class TSendLogForm final : public QDialog {
+class TSendLogForm final : public TChoiceForm {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 46;
     static inline const QString kSection = QStringLiteral("SendOptions");
 
     explicit TSendLogForm(QWidget* owner = nullptr);
-    void SetSelectedLogEntriesEnabled(bool enabled) { FSelectedLogEntriesEnabled = enabled; }
-    void SetOptions(const console::TBuildPacketListOptions& options);
-    console::TBuildPacketListOptions Options() const;
-    TPacketListSelection* Selection() const { return FSelection; }
-    void accept() override;
-
-private:
-    bool FSelectedLogEntriesEnabled = false;
-    TPacketListSelection* FSelection;
 };
 
 // How a command runs its dialog: exec() unless a test drives it.
