@@ -34,11 +34,11 @@ void TWatchManager::GetSeriesNames(QStringList& names) {
         names.append(FSeries.CurrentValue()->Name());
 }
 
-void TWatchManager::BuildLatestWatchesList(std::vector<TWatch*>& list) {
+void TWatchManager::BuildLatestWatchesList(const std::vector<TWatch*>& watches, std::vector<TWatch*>& list) {
     list.clear();
     inhouse::TOstrelObjectHash<TWatch> latest(false);
     latest.SetMode(inhouse::hmFuzzy);
-    for (TWatch* watch : FWatches)
+    for (TWatch* watch : watches)
         latest.Put(watch->Name(), watch);
     latest.Restart();
     while (latest.Next())

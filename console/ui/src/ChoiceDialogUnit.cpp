@@ -1,11 +1,14 @@
 #include "ui/ChoiceDialogUnit.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "ui/UiUtilsUnit.h"
 
 namespace ui {
 
@@ -120,6 +123,46 @@ void TPacketListSelection::UpdateState() {
     FAll->setEnabled(choice.DetailsEnabled());
     FCurrentView->setEnabled(choice.DetailsEnabled());
     FSelected->setEnabled(choice.SelectedEnabled());
+}
+
+TChoiceForm::TChoiceForm(const TTexts& texts, QWidget* owner) : QDialog(owner) {
+    setObjectName(texts.ObjectName);
+    setWindowTitle(texts.Caption);
+    auto* header = new TDialogHeader(texts.HeaderTitle, texts.HeaderDescription, this);
+    FSelection = new TPacketListSelection(texts.Verb, this);
+    ApplyDialogPanelLook(FSelection);
+
+    auto* buttonPanel = new QWidget(this);
+    buttonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    ApplyDialogPanelLook(buttonPanel);
+    const int help = texts.HelpContext;
+    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [help] { inhouse::ShowHelpContext(help); }, texts.Verb,
+                                                  buttonPanel);
+    auto* buttonLayout = new QVBoxLayout(buttonPanel);
+    buttonLayout->setContentsMargins(12, 8, 12, 8);
+    buttonLayout->addWidget(buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(FSelection, 1);
+    layout->addWidget(buttonPanel);
+    setMinimumWidth(420);
+}
+
+void TChoiceForm::SetOptions(const console::TBuildPacketListOptions& options) {
+    FSelection->SetChoice(console::TPacketListChoice(options, FSelectedLogEntriesEnabled));
+}
+
+console::TBuildPacketListOptions TChoiceForm::Options() const { return FSelection->Choice().Options(); }
+
+void TChoiceForm::accept() {
+    if (!FSelection->Choice().HasDetail()) {
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral("You need to select at least one detail type."));
+        return;
+    }
+    QDialog::accept();
 }
 
 } // namespace ui

@@ -42,8 +42,9 @@
 #include "inhouse/OstrelStringPoolUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
 #include "cloud/CloudIntegrationUnit.h"
-#include "ui/CloudIntegrationFormUnit.h"
 #include "ui/AppearanceManager.h"
+#include "ui/CloudIntegrationFormUnit.h"
+#include "ui/ExportDialogUnit.h"
 #include "ui/LogEntryViewerUnit.h"
 #include "ui/LogUnit.h"
 #include "ui/MainCommandsUnit.h"
@@ -51,8 +52,10 @@
 #include "ui/ProgressUnit.h"
 #include "ui/ProjectEditUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/SortPacketsFormUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "ui/ViewDialogsUnit.h"
 #include "ui/ViewWidgetUnit.h"
 
 namespace ui {
@@ -66,6 +69,11 @@ constexpr TActionInfo kActions[TMainForm::acCount] = {
      false},
     {"SaveCustomLogFileAction", "File", "Save &Custom Log File...",
      "Save Custom Log File|Save the chosen log entries to a log file", "", false},
+    {"ExportLogAction", "File", "E&xport Log...", "Export Log|Export the chosen packets as HTML, XML or CSV",
+     "Shift+Ctrl+X", false},
+    {"SendLogAction", "File", "Send &Log...", "Send Log|Mail the chosen packets as a log file", "Ctrl+M", false},
+    {"ForwardLogAction", "File", "&Forward Log...", "Forward Log|Send the chosen packets to another Console",
+     "Shift+Ctrl+F", false},
     {"ReloadLastLogFileAction", "File", "&Reload Last Log File",
      "Reload Last Log File|Clear the console and load the last log file again", "F5", false},
     {"TcpServerEnabledAction", "File", "&TCP Server Enabled", "TCP Server Enabled|Switch the TCP server on or off",
@@ -87,6 +95,8 @@ constexpr TActionInfo kActions[TMainForm::acCount] = {
     {"AutoViewRulesAction", "Edit", "AutoView &Rules...", "AutoView Rules|Edit the AutoView rules", "Ctrl+R", false},
     {"AutoViewRulesEnabledAction", "Edit", "AutoView Rule&s Enabled",
      "AutoView Rules Enabled|Switch the AutoView rules on or off", "Shift+Ctrl+D", true},
+    {"SortPacketsAction", "Edit", "&Sort Log...", "Sort Log|Sort all packets by their timestamps", "Ctrl+Alt+S",
+     false},
     {"BackwardAction", "Navigate", "B&ackward", "Backward|Go back to the view shown before", "Ctrl+-", false},
     {"ForwardAction", "Navigate", "F&orward", "Forward|Go forward to the view shown next", "Shift+Ctrl+-", false},
     {"CloseViewAction", "View", "Clo&se View", "Close View|Close the active view", "Ctrl+W", false},
@@ -94,6 +104,10 @@ constexpr TActionInfo kActions[TMainForm::acCount] = {
      "", false},
     {"MakeViewPersistentAction", "View", "Ma&ke View Persistent",
      "Make View Persistent|Keep the active automatic view as a normal view", "", false},
+    {"NewViewAction", "View", "&New View...", "New View|Create a view with filters of its own", "Ctrl+N", false},
+    {"EditViewAction", "View", "&Edit View...", "Edit View|Edit the active view's name and filters", "", false},
+    {"CloneViewAction", "View", "Clo&ne View...", "Clone View|Create a view from the active view's filters", "",
+     false},
     {"NextViewAction", "View", "Next View", "Next View|Activate the next view", "Ctrl+Tab", false},
     {"PreviousViewAction", "View", "Previous View", "Previous View|Activate the previous view", "Shift+Ctrl+Tab",
      false},
@@ -206,6 +220,8 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
 
     WireViews();
+    FViewDialogs = std::make_unique<TViewDialogs>(&FConfig, this);
+    FProject->SetViewDialogs(FViewDialogs.get());
     console::TViewManager& views = *FProject->ViewManager();
     // The shared formatters of the settings (the connection log's formatter when one is set).
     views.SetTimeFormatters(
@@ -315,6 +331,13 @@ void TMainForm::CreateActions() {
             FOnSaveCustomLogFile();
     });
     FActions[acSaveCustomLogFile]->setEnabled(false);
+    on(acExportLog, [this] { UserExportLog(this, *FProject, FConfig); });
+    on(acSendLog, [this] { SendLog(this, *FProject, FConfig); });
+    on(acForwardLog, [this] { UserForwardLog(this, *FProject, FConfig); });
+    on(acSortPackets, [this] { SortPackets(this, *FProject); });
+    on(acNewView, [this] { FProject->NewView(nullptr); });
+    on(acEditView, [this] { FProject->EditView(nullptr); });
+    on(acCloneView, [this] { FProject->CloneView(); });
     on(acReloadLastLogFile, [this] { ReloadLastLogFile(); });
     FActions[acReloadLastLogFile]->setEnabled(false);
 
@@ -370,7 +393,6 @@ void TMainForm::CreateActions() {
 
     on(acSaveProject, [this] { SaveProject(); });
     on(acDeleteProject, [this] { DeleteProject(); });
-    // Without the rules dialog the project's command does nothing.
     on(acAutoViewRules, [this] { FProject->EditAutoViews(); });
     on(acAutoViewRulesEnabled, [this] { SetAutoViewRulesEnabled(!FAutoViewRulesEnabled); });
 
@@ -446,8 +468,8 @@ void TMainForm::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
     add(file, {acOpenLogFile, acOpenRecent, acSaveLogFile, acSaveCustomLogFile, acReloadLastLogFile, -1,
-               acTcpServerEnabled, acPipeServerEnabled, acIgnorePackets, acConnectionLog, acTcpOptions, acPipeOptions,
-               -1, acHideToTray, -1, acExit});
+               acSortPackets, acExportLog, acForwardLog, acSendLog, -1, acTcpServerEnabled, acPipeServerEnabled,
+               acIgnorePackets, acConnectionLog, acTcpOptions, acPipeOptions, -1, acHideToTray, -1, acExit});
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
@@ -467,7 +489,8 @@ void TMainForm::CreateMenus() {
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
-    add(view, {acCloseView, acCloseOtherViews, -1, acViewFiltersEnabled, -1});
+    add(view, {acNewView, acEditView, acCloneView, -1, acCloseView, acCloseOtherViews, -1,
+               acViewFiltersEnabled, -1});
     view->addMenu(FColumnsMenu);
     view->addMenu(autoScroll);
     FViewMenu = view;

@@ -131,6 +131,16 @@ void TProgressWindow::UpdateSubMessage(const QString& subMessage) {
         FForm->UpdateSubMessage(subMessage);
 }
 
+void TProgressWindow::UpdateMessage(const QString& message) {
+    if (FForm)
+        FForm->MessageLabel()->setText(message);
+}
+
+void TProgressWindow::SetCancelEnabled(bool enabled) {
+    if (FForm)
+        FForm->CancelButton()->setEnabled(enabled && !FForm->CancelClicked());
+}
+
 bool TProgressWindow::CancelClicked() const { return FForm && FForm->CancelClicked(); }
 
 void TProgressWindow::ProcessMessages() { QCoreApplication::processEvents(); }

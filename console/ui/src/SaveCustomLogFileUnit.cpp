@@ -14,44 +14,12 @@
 
 namespace ui {
 
-TSaveCustomLogFileForm::TSaveCustomLogFileForm(QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("SaveCustomLogFileForm"));
-    setWindowTitle(QStringLiteral("Save Custom Log File"));
-    auto* header = new TDialogHeader(QStringLiteral("Custom Log File Selection"),
-                                     QStringLiteral("Please choose the details to include in the log file."), this);
-    FSelection = new TPacketListSelection(QStringLiteral("Save"), this);
-    ApplyDialogPanelLook(FSelection);
-
-    auto* buttonPanel = new QWidget(this);
-    buttonPanel->setObjectName(QStringLiteral("ButtonPanel"));
-    ApplyDialogPanelLook(buttonPanel);
-    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); }, QStringLiteral("Save"), buttonPanel);
-    auto* buttonLayout = new QVBoxLayout(buttonPanel);
-    buttonLayout->setContentsMargins(12, 8, 12, 8);
-    buttonLayout->addWidget(buttons);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header);
-    layout->addWidget(FSelection, 1);
-    layout->addWidget(buttonPanel);
-    setMinimumWidth(420);
-}
-
-void TSaveCustomLogFileForm::SetOptions(const console::TBuildPacketListOptions& options) {
-    FSelection->SetChoice(console::TPacketListChoice(options, FSelectedLogEntriesEnabled));
-}
-
-console::TBuildPacketListOptions TSaveCustomLogFileForm::Options() const { return FSelection->Choice().Options(); }
-
-void TSaveCustomLogFileForm::accept() {
-    if (!FSelection->Choice().HasDetail()) {
-        inhouse::Dialogs().ShowErrorBox(QStringLiteral("You need to select at least one detail type."));
-        return;
-    }
-    QDialog::accept();
-}
+TSaveCustomLogFileForm::TSaveCustomLogFileForm(QWidget* owner)
+    : TChoiceForm({QStringLiteral("SaveCustomLogFileForm"), QStringLiteral("Save Custom Log File"),
+                   QStringLiteral("Custom Log File Selection"),
+                   QStringLiteral("Please choose the details to include in the log file."), QStringLiteral("Save"),
+                   kHelpContext},
+                  owner) {}
 
 bool SaveCustomLogFile(QWidget* parent, console::TProject& project, console::TConfigFile& config,
                        const TSaveCustomLogFileRunner& runner) {

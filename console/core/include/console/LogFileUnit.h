@@ -31,6 +31,10 @@ public:
     // A maxValue of -1 keeps the maximum.
     virtual void UpdateProgress(int64_t value, int64_t maxValue = -1) = 0;
     virtual void UpdateSubMessage(const QString& subMessage) = 0;
+    // The first line, for an operation that moves to its next stage.
+    virtual void UpdateMessage(const QString& message) { (void)message; }
+    // The last stage of some operations can't be cancelled.
+    virtual void SetCancelEnabled(bool enabled) { (void)enabled; }
     virtual bool CancelClicked() const = 0;
     // Lets the message loop run (repaint, the Cancel click).
     virtual void ProcessMessages() = 0;

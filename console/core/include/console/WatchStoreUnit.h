@@ -57,7 +57,9 @@ public:
             f(*FSeries.CurrentValue());
     }
     // Cleared, then the latest watch of every name.
-    void BuildLatestWatchesList(std::vector<TWatch*>& list);
+    void BuildLatestWatchesList(std::vector<TWatch*>& list) { BuildLatestWatchesList(FWatches, list); }
+    // The same over any watches in order; they are only read.
+    static void BuildLatestWatchesList(const std::vector<TWatch*>& watches, std::vector<TWatch*>& list);
 
     inhouse::TEvent& OnWatch() { return FOnWatch; }
     inhouse::TEvent& OnClear() { return FOnClear; }

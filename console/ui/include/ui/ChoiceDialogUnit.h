@@ -5,6 +5,7 @@
 // Log Entries", "Export Watches", ...). Main thread.
 #pragma once
 
+#include <QDialog>
 #include <QWidget>
 
 #include "console/PacketListChoiceUnit.h"
@@ -57,6 +58,37 @@ private:
     QRadioButton* FSelected;
     QCheckBox* FWatches;
     QCheckBox* FProcessFlow;
+};
+
+// A one-page choice dialog (send, save custom): the header band, the selection part and the
+// OK (captioned by the operation), Cancel and Help row; OK closes only when at least one
+// detail type is chosen.
+class TChoiceForm : public QDialog {
+    Q_OBJECT
+public:
+    struct TTexts {
+        QString ObjectName;
+        QString Caption;
+        QString HeaderTitle;
+        QString HeaderDescription;
+        QString Verb; // "Save", "Send"
+        int HelpContext;
+    };
+
+    // Set by the caller before the options.
+    void SetSelectedLogEntriesEnabled(bool enabled) { FSelectedLogEntriesEnabled = enabled; }
+    bool SelectedLogEntriesEnabled() const { return FSelectedLogEntriesEnabled; }
+    void SetOptions(const console::TBuildPacketListOptions& options);
+    console::TBuildPacketListOptions Options() const;
+    TPacketListSelection* Selection() const { return FSelection; }
+    void accept() override;
+
+protected:
+    TChoiceForm(const TTexts& texts, QWidget* owner);
+
+private:
+    bool FSelectedLogEntriesEnabled = false;
+    TPacketListSelection* FSelection;
 };
 
 } // namespace ui

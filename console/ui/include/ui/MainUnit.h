@@ -54,6 +54,7 @@ class TCloudIntegrationForm;
 class TMainCommands;
 class TMainStatusBar;
 class TToolBoxDocks;
+class TViewDialogs;
 class TViewWidget;
 class TViewerToolBox;
 
@@ -84,6 +85,9 @@ public:
         acOpenRecent,
         acSaveLogFile,
         acSaveCustomLogFile,
+        acExportLog,
+        acSendLog,
+        acForwardLog,
         acReloadLastLogFile,
         acTcpServerEnabled,
         acPipeServerEnabled,
@@ -98,11 +102,15 @@ public:
         acDeleteProject,
         acAutoViewRules,
         acAutoViewRulesEnabled,
+        acSortPackets,
         acBackward,
         acForward,
         acCloseView,
         acCloseOtherViews,
         acMakeViewPersistent,
+        acNewView,
+        acEditView,
+        acCloneView,
         acNextView,
         acPreviousView,
         acViewFiltersEnabled,
@@ -301,6 +309,7 @@ private:
     console::TPacketDispatcher& FDispatcher;
     console::TCommandLine FCommandLine;
     std::unique_ptr<console::TProject> FProject;
+    std::unique_ptr<TViewDialogs> FViewDialogs; // the project's view commands open these
     std::unique_ptr<console::TProjectManager> FProjectManager;
     std::unique_ptr<console::TPacketIntake> FIntake;
     std::unique_ptr<console::TTcpListener> FTcpListener;

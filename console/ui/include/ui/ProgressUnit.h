@@ -61,6 +61,8 @@ public:
     void BeginProgress(const QString& title, const QString& message, int64_t maxValue) override;
     void UpdateProgress(int64_t value, int64_t maxValue = -1) override;
     void UpdateSubMessage(const QString& subMessage) override;
+    void UpdateMessage(const QString& message) override;
+    void SetCancelEnabled(bool enabled) override;
     bool CancelClicked() const override;
     void ProcessMessages() override;
     void EndProgress() override;

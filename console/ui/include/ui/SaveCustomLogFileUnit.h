@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "console/PacketListChoiceUnit.h"
+#include "ui/ChoiceDialogUnit.h"
 
 namespace console {
 class TConfigFile;
@@ -20,29 +21,13 @@ class TProject;
 
 namespace ui {
 
-class TPacketListSelection;
-
-class TSaveCustomLogFileForm final : public QDialog {
+class TSaveCustomLogFileForm final : public TChoiceForm {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 47;
     static inline const QString kSection = QStringLiteral("SaveCustomOptions");
 
     explicit TSaveCustomLogFileForm(QWidget* owner = nullptr);
-
-    // Set by the caller before the options.
-    void SetSelectedLogEntriesEnabled(bool enabled) { FSelectedLogEntriesEnabled = enabled; }
-    bool SelectedLogEntriesEnabled() const { return FSelectedLogEntriesEnabled; }
-    void SetOptions(const console::TBuildPacketListOptions& options);
-    console::TBuildPacketListOptions Options() const;
-
-    TPacketListSelection* Selection() const { return FSelection; }
-    // "Save": closes only when at least one detail type is chosen.
-    void accept() override;
-
-private:
-    bool FSelectedLogEntriesEnabled = false;
-    TPacketListSelection* FSelection;
 };
 
 // How the command runs the dialog: exec() unless a test drives it.

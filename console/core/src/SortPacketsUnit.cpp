@@ -1,0 +1,44 @@
+#include "console/SortPacketsUnit.h"
+
+#include "console/LogEntryUnit.h"
+#include "console/ProjectUnit.h"
+
+namespace console {
+
+void SortProjectPackets(TProject& project, const TSortStatus& status) {
+    auto report = [&status](const char* stage, int percent) {
+        if (status)
+            status(QString::fromLatin1(stage), percent);
+    };
+    report("", 0);
+    project.BeginUpdate();
+    struct TEndUpdate {
+        TProject& Project;
+        ~TEndUpdate() { Project.EndUpdate(); }
+    } endUpdate{project};
+
+    report("Clearing views...", 0);
+    project.Views().ClearLogEntries();
+    report("Clearing views...", 10);
+    report("Clearing toolboxes...", 10);
+    project.Watches().Clear();
+    project.ProcessFlowManager().Clear();
+    report("Clearing toolboxes...", 20);
+    report("Sorting packets...", 20);
+    TPacketManager& store = project.Packets();
+    store.Sort();
+    report("Sorting packets...", 70);
+    report("Readding packets...", 70);
+    for (int32_t i = 0; i < store.Count(); ++i) {
+        TPacket* packet = store.Packets(i);
+        switch (packet->PacketType()) {
+        case ptLogEntry: project.Views().NewLogEntry(*static_cast<TLogEntry*>(packet)); break;
+        case ptWatch: project.Watches().Add(static_cast<TWatch*>(packet)); break;
+        case ptProcessFlow: project.ProcessFlowManager().Add(static_cast<TProcessFlowEntry*>(packet)); break;
+        default: break;
+        }
+    }
+    report("Finished.", 100);
+}
+
+} // namespace console

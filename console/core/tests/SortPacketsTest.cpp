@@ -1,0 +1,120 @@
+// Sorting the stored packets by time, and the project's sort that refills views and stores.
+#include <gtest/gtest.h>
+
+#include "ViewTestSupport.h"
+#include "console/PacketStoreUnit.h"
+#include "console/ProcessFlowUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/SortPacketsUnit.h"
+#include "console/ViewUnit.h"
+#include "console/WatchesUnit.h"
+
+namespace {
+
+using namespace console;
+using namespace views_test;
+
+constexpr double kTenOClock = 45000.0 + 10.0 / 24;
+constexpr double kMinute = 1.0 / 1440;
+constexpr double kNanosecond = 1.0 / 86400e9;
+
+// Packets named by their title (entries), name (watches) or title (process flow).
+QString NameOf(const TPacket& packet) {
+    switch (packet.PacketType()) {
+    case ptLogEntry: return static_cast<const TLogEntry&>(packet).Title();
+    case ptWatch: return static_cast<const TWatch&>(packet).Name();
+    default: return static_cast<const TProcessFlowEntry&>(packet).Title();
+    }
+}
+
+void AddEntry(TPacketManager& store, const QString& name, double time) {
+    auto entry = MakeEntry(ltMessage, name);
+    entry->SetTime(time);
+    store.Add(std::move(entry));
+}
+
+QStringList SortedNames(TPacketManager& store) {
+    store.Sort();
+    QStringList names;
+    for (int32_t i = 0; i < store.Count(); ++i) {
+        EXPECT_EQ(store.Packets(i)->Index(), i);
+        names << NameOf(*store.Packets(i));
+    }
+    return names;
+}
+
+TEST(SortPackets, OrdersByTimeAcrossKindsAndReindexes) {
+    TPacketManager store;
+    AddEntry(store, "10:01", kTenOClock + kMinute);
+    AddEntry(store, "10:00", kTenOClock);
+    auto watch = std::make_unique<TWatch>();
+    watch->SetName("w 10:00:30");
+    watch->SetTimestamp(kTenOClock + kMinute / 2);
+    store.Add(std::move(watch));
+    auto flow = std::make_unique<TProcessFlowEntry>();
+    flow->SetTitle("f 09:59");
+    flow->SetTime(kTenOClock - kMinute);
+    store.Add(std::move(flow));
+    EXPECT_EQ(SortedNames(store), (QStringList{"f 09:59", "10:00", "w 10:00:30", "10:01"}));
+}
+
+TEST(SortPackets, EqualOrUntimedPacketsKeepTheirPlaces) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<const char*, double>> Packets;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {"all without time", {{"a", 0}, {"b", 0}, {"c", 0.05}}, {"a", "b", "c"}},
+        {"equal times", {{"a", kTenOClock}, {"b", kTenOClock}, {"c", kTenOClock}}, {"a", "b", "c"}},
+        // Near day 1, where a double still tells nanoseconds apart.
+        {"within a nanosecond", {{"a", 1 + kNanosecond / 4}, {"b", 1}}, {"a", "b"}},
+        {"two nanoseconds apart", {{"a", 1 + 2 * kNanosecond}, {"b", 1}}, {"b", "a"}},
+        // An untimed packet stays behind the packet it followed, wherever that goes.
+        {"untimed follows", {{"late", kTenOClock + kMinute}, {"x", 0}, {"early", kTenOClock}, {"y", 0}},
+         {"early", "y", "late", "x"}},
+        {"untimed at the start", {{"x", 0}, {"late", kTenOClock + kMinute}, {"early", kTenOClock}},
+         {"x", "early", "late"}},
+    };
+    for (const TCase& c : cases) {
+        TPacketManager store;
+        for (const auto& [name, time] : c.Packets)
+            AddEntry(store, name, time);
+        EXPECT_EQ(SortedNames(store), c.Expected) << c.Name;
+    }
+}
+
+TEST(SortPackets, TheProjectRefillsViewsAndStoresInTheNewOrder) {
+    TProject project;
+    TView& all = project.ViewManager()->Add("All", vtNormal);
+    project.BeginUpdate();
+    auto late = MakeEntry(ltMessage, "late");
+    late->SetTime(kTenOClock + kMinute);
+    project.NewPacket(std::move(late));
+    auto early = MakeEntry(ltMessage, "early");
+    early->SetTime(kTenOClock);
+    project.NewPacket(std::move(early));
+    auto watch = std::make_unique<TWatch>();
+    watch->SetName("w");
+    watch->SetTimestamp(kTenOClock - kMinute);
+    project.NewPacket(std::move(watch));
+    project.EndUpdate();
+
+    QStringList stages;
+    int updates = 0;
+    project.SetOnEndUpdate([&](TProject&) { ++updates; });
+    SortProjectPackets(project, [&](const QString& stage, int) {
+        if (stages.isEmpty() || stages.back() != stage)
+            stages << stage;
+    });
+    ASSERT_EQ(all.Rows().Count(), 2);
+    EXPECT_EQ(all.Rows().Entry(0)->Title(), QStringLiteral("early"));
+    EXPECT_EQ(all.Rows().Entry(1)->Title(), QStringLiteral("late"));
+    ASSERT_EQ(project.Watches().Count(), 1);
+    EXPECT_EQ(project.Watches().Watches(0)->Index(), 0);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(stages, (QStringList{"", "Clearing views...", "Clearing toolboxes...", "Sorting packets...",
+                                   "Readding packets...", "Finished."}));
+}
+
+} // namespace

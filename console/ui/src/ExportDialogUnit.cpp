@@ -1,0 +1,478 @@
+#include "ui/ExportDialogUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "console/DateTimeFormatUnit.h"
+#include "console/ExporterUnit.h"
+#include "console/ForwardUnit.h"
+#include "console/HtmlFormatUnit.h"
+#include "console/MailLogUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/UtilsUnit.h"
+#include "console/ViewUnit.h"
+#include "console/WatchesUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelShellDialogsUnit.h"
+#include "ui/ChoiceDialogUnit.h"
+#include "ui/ProgressUnit.h"
+#include "ui/SharedUnit.h"
+#include "ui/UiUtilsUnit.h"
+
+namespace ui {
+
+using namespace console;
+
+namespace {
+
+QComboBox* HistoryCombo(const QString& name, const QStringList& items, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(items);
+    combo->setMinimumWidth(300);
+    return combo;
+}
+
+QWidget* Row(const QString& caption, QWidget* field, QPushButton* button, QWidget* parent, const QString& name) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(name);
+    auto* label = new QLabel(caption, row);
+    label->setBuddy(field);
+    auto* layout = new QGridLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label, 0, 0, 1, 2);
+    field->setParent(row);
+    layout->addWidget(field, 1, 0);
+    if (button) {
+        button->setParent(row);
+        layout->addWidget(button, 1, 1);
+    }
+    layout->setColumnStretch(0, 1);
+    return row;
+}
+
+void ShowCheck(const TWizardCheck& check, QWidget* control) {
+    inhouse::Dialogs().ShowErrorBox(check.Message);
+    if (control)
+        control->setFocus();
+}
+
+int RunForm(const TFormRunner& runner, QDialog& form) { return runner ? runner(form) : form.exec(); }
+
+bool SelectedEnabled(TProject& project) { return HasFocusedLogEntry(project.ActiveView()); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+TTransferWizard::TTransferWizard(const QString& verb, const QString& lastVerb, int helpContext, QWidget* owner)
+    : QDialog(owner), FVerb(verb), FLastVerb(lastVerb) {
+    FHeader = new TDialogHeader(QString(), QString(), this);
+    FPages = new QStackedWidget(this);
+    FPages->setObjectName(QStringLiteral("Pages"));
+    FSelection = new TPacketListSelection(verb, FPages);
+    ApplyDialogPanelLook(FSelection);
+    FPages->addWidget(FSelection);
+
+    auto* buttonPanel = new QWidget(this);
+    buttonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    ApplyDialogPanelLook(buttonPanel);
+    FBack = new QPushButton(QStringLiteral("< Back"), buttonPanel);
+    FBack->setObjectName(QStringLiteral("BackButton"));
+    FNext = new QPushButton(QStringLiteral("Next >"), buttonPanel);
+    FNext->setObjectName(QStringLiteral("NextButton"));
+    FNext->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), buttonPanel);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    auto* help = new QPushButton(QStringLiteral("Help"), buttonPanel);
+    help->setObjectName(QStringLiteral("HelpButton"));
+    connect(FBack, &QPushButton::clicked, this, &TTransferWizard::Back);
+    connect(FNext, &QPushButton::clicked, this, &TTransferWizard::Next);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [helpContext] { inhouse::ShowHelpContext(helpContext); });
+    auto* buttons = new QHBoxLayout(buttonPanel);
+    buttons->setContentsMargins(12, 8, 12, 8);
+    buttons->addStretch();
+    for (QPushButton* button : {FBack, FNext, cancel, help})
+        buttons->addWidget(button);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FHeader);
+    layout->addWidget(FPages, 1);
+    layout->addWidget(buttonPanel);
+    setMinimumWidth(480);
+}
+
+void TTransferWizard::SetSecondPage(QWidget* page) {
+    ApplyDialogPanelLook(page);
+    FPages->addWidget(page);
+    ShowPage(0);
+}
+
+void TTransferWizard::SetHeaders(QString firstTitle, QString firstText, QString secondTitle, QString secondText) {
+    FTitles[0] = std::move(firstTitle);
+    FTexts[0] = std::move(firstText);
+    FTitles[1] = std::move(secondTitle);
+    FTexts[1] = std::move(secondText);
+    ShowPage(PageIndex());
+}
+
+void TTransferWizard::SetOptions(const TBuildPacketListOptions& options) {
+    FSelection->SetChoice(TPacketListChoice(options, FSelectedLogEntriesEnabled));
+}
+
+TBuildPacketListOptions TTransferWizard::Options() const { return FSelection->Choice().Options(); }
+
+int TTransferWizard::PageIndex() const { return FPages->currentIndex(); }
+
+void TTransferWizard::ShowPage(int index) {
+    FPages->setCurrentIndex(index);
+    FHeader->TitleLabel()->setText(FTitles[index]);
+    FHeader->DescriptionLabel()->setText(FTexts[index]);
+    FBack->setEnabled(index > 0);
+    FNext->setText(index == 0 ? QStringLiteral("Next >") : FLastVerb);
+    if (index == 1)
+        SecondPageShown();
+}
+
+void TTransferWizard::Back() {
+    if (PageIndex() > 0)
+        ShowPage(0);
+}
+
+void TTransferWizard::Next() {
+    if (PageIndex() == 0) {
+        const TWizardCheck check = CheckSelection(FSelection->Choice(), FVerb.toLower());
+        if (!check.Passed()) {
+            ShowCheck(check, FSelection->LogEntriesCheck());
+            return;
+        }
+        ShowPage(1);
+        return;
+    }
+    if (Finish())
+        accept();
+}
+
+// ---------------------------------------------------------------------------------------
+
+TExportForm::TExportForm(TConfigFile* config, QWidget* owner)
+    : TTransferWizard(QStringLiteral("Export"), QStringLiteral("Export"), kHelpContext, owner),
+      FFileNames(config, QStringLiteral("ExportFileNames"), true),
+      FDirectories(config, QStringLiteral("ExportDirectories"), true) {
+    setObjectName(QStringLiteral("ExportForm"));
+    setWindowTitle(QStringLiteral("Export Log"));
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("FormatPage"));
+    FFormatList = new QListWidget(page);
+    FFormatList->setObjectName(QStringLiteral("FormatList"));
+    FFormatList->addItems({QStringLiteral("HTML"), QStringLiteral("XML"), QStringLiteral("CSV")});
+    FFormatList->setMaximumHeight(72);
+    FDirectory = HistoryCombo(QStringLiteral("DirectoryComboBox"), FDirectories.Items(), page);
+    auto* browseDirectory = new QPushButton(QStringLiteral("Browse for Directory"), page);
+    browseDirectory->setObjectName(QStringLiteral("BrowseDirectoryButton"));
+    FFileName = HistoryCombo(QStringLiteral("FileNameComboBox"), FFileNames.Items(), page);
+    auto* browseFile = new QPushButton(QStringLiteral("Browse for File"), page);
+    browseFile->setObjectName(QStringLiteral("BrowseFileButton"));
+    FEncoding = new QComboBox(page);
+    FEncoding->setObjectName(QStringLiteral("EncodingComboBox"));
+    FEncoding->addItems({QStringLiteral("ANSI"), QStringLiteral("Unicode"), QStringLiteral("UTF-8")});
+    FEncoding->setCurrentIndex(ceUnicode);
+    FDirectoryRow = Row(QStringLiteral("Directory:"), FDirectory, browseDirectory, page, QStringLiteral("DirectoryRow"));
+    FFileRow = Row(QStringLiteral("Filename:"), FFileName, browseFile, page, QStringLiteral("FileNameRow"));
+    FEncodingRow = Row(QStringLiteral("Encoding:"), FEncoding, nullptr, page, QStringLiteral("EncodingRow"));
+    auto* formatLabel = new QLabel(QStringLiteral("Format:"), page);
+    formatLabel->setBuddy(FFormatList);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(formatLabel);
+    layout->addWidget(FFormatList);
+    layout->addWidget(FDirectoryRow);
+    layout->addWidget(FFileRow);
+    layout->addWidget(FEncodingRow);
+    layout->addStretch();
+    connect(FFormatList, &QListWidget::currentRowChanged, this, &TExportForm::UpdateRows);
+    connect(FEncoding, &QComboBox::currentIndexChanged, this, &TExportForm::UpdateRows);
+    connect(browseFile, &QPushButton::clicked, this, &TExportForm::BrowseForFile);
+    connect(browseDirectory, &QPushButton::clicked, this, &TExportForm::BrowseForDirectory);
+    FFormatList->setCurrentRow(ftHtml);
+    SetSecondPage(page);
+    SetHeaders(QStringLiteral("Export Selection"),
+               QStringLiteral("Please choose the details to include in the resulting export files."),
+               QStringLiteral("Format Options"),
+               QStringLiteral("Please select the export format and the output file or directory."));
+    UpdateRows();
+}
+
+void TExportForm::SetFormat(int format) { FFormatList->setCurrentRow(format >= ftHtml && format <= ftCsv ? format : ftHtml); }
+int TExportForm::Format() const { return FFormatList->currentRow(); }
+void TExportForm::SetEncoding(TCsvEncoding encoding) { FEncoding->setCurrentIndex(encoding <= ceUTF8 ? encoding : ceUnicode); }
+TCsvEncoding TExportForm::Encoding() const { return TCsvEncoding(std::max(0, FEncoding->currentIndex())); }
+
+QString TExportForm::Target() const {
+    return Format() == ftHtml ? FDirectory->currentText().trimmed() : FFileName->currentText().trimmed();
+}
+
+void TExportForm::UpdateRows() {
+    const TExportRows rows = TExportWizardRules::Rows(Format());
+    FDirectoryRow->setVisible(rows.Directory);
+    FFileRow->setVisible(rows.FileName);
+    FEncodingRow->setVisible(rows.Encoding);
+}
+
+void TExportForm::SecondPageShown() { FFormatList->setFocus(); }
+
+void TExportForm::BrowseForFile() {
+    inhouse::TFileDialogRequest request;
+    request.Parent = this;
+    request.Caption = TExportWizardRules::BrowseCaption();
+    request.Filter = TExportWizardRules::Filter(Format());
+    request.DefaultSuffix = TExportWizardRules::DefaultSuffix(Format());
+    const QString current = FFileName->currentText().trimmed();
+    if (!current.isEmpty()) {
+        request.Folder = QFileInfo(current).absolutePath();
+        request.FileName = current;
+    }
+    const QString chosen = inhouse::Dialogs().GetSaveFileName(request);
+    if (chosen.isEmpty())
+        return;
+    FFileName->setEditText(chosen);
+    FFileName->setFocus();
+}
+
+void TExportForm::BrowseForDirectory() {
+    inhouse::TFileDialogRequest request;
+    request.Parent = this;
+    request.Caption = QStringLiteral("Export Directory:");
+    request.Folder = FDirectory->currentText().trimmed();
+    const QString chosen = inhouse::Dialogs().GetExistingDirectory(request);
+    if (!chosen.isEmpty())
+        FDirectory->setEditText(chosen);
+}
+
+bool TExportForm::Finish() {
+    const TWizardCheck check = TExportWizardRules::CheckExport(Format(), FFileName->currentText(), FDirectory->currentText());
+    if (!check.Passed()) {
+        ShowCheck(check, check.Control == wcFormat      ? static_cast<QWidget*>(FFormatList)
+                         : check.Control == wcDirectory ? static_cast<QWidget*>(FDirectory)
+                                                        : static_cast<QWidget*>(FFileName));
+        return false;
+    }
+    const QString target = Target();
+    console::TRecentList& history = Format() == ftHtml ? FDirectories : FFileNames;
+    history.Accept(target);
+    QComboBox* combo = Format() == ftHtml ? FDirectory : FFileName;
+    combo->clear();
+    combo->addItems(history.Items());
+    combo->setEditText(target);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TForwardForm::TForwardForm(TConfigFile* config, QWidget* owner)
+    : TTransferWizard(QStringLiteral("Forward"), QStringLiteral("Forward"), kHelpContext, owner),
+      FHostNames(config, QStringLiteral("ForwardHostnames"), false),
+      FPorts(config, QStringLiteral("ForwardPorts"), false) {
+    setObjectName(QStringLiteral("ForwardForm"));
+    setWindowTitle(QStringLiteral("Forward Log"));
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("HostPage"));
+    FHostName = HistoryCombo(QStringLiteral("HostNameComboBox"), FHostNames.Items(), page);
+    FHostName->setEditText(QString());
+    auto* browse = new QPushButton(QStringLiteral("Browse for Computer"), page);
+    browse->setObjectName(QStringLiteral("BrowseComputerButton"));
+    FPort = HistoryCombo(QStringLiteral("PortComboBox"), FPorts.Items(), page);
+    FPort->setEditText(QLatin1String(TForwardWizardRules::kDefaultPort));
+    // An emptied field stays empty (the fix would make it 65535) until a digit is typed.
+    connect(FPort, &QComboBox::editTextChanged, this, [this] {
+        if (!FPort->currentText().isEmpty())
+            TUiUtils::IntegerComboFixText(FPort, 65535);
+    });
+    connect(browse, &QPushButton::clicked, this, &TForwardForm::BrowseForComputer);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(Row(QStringLiteral("Hostname:"), FHostName, browse, page, QStringLiteral("HostNameRow")));
+    layout->addWidget(Row(QStringLiteral("Port:"), FPort, nullptr, page, QStringLiteral("PortRow")));
+    layout->addStretch();
+    SetSecondPage(page);
+    SetHeaders(QStringLiteral("Forward Selection"),
+               QStringLiteral("Please choose the details to forward to the destination Console."),
+               QStringLiteral("Host Options"), QStringLiteral("Please enter the host and port information."));
+}
+
+QString TForwardForm::HostName() const { return FHostName->currentText().trimmed(); }
+int TForwardForm::Port() const { return FPort->currentText().trimmed().toInt(); }
+void TForwardForm::SecondPageShown() { FHostName->setFocus(); }
+
+void TForwardForm::BrowseForComputer() {
+    QString name = FHostName->currentText();
+    if (inhouse::BrowseForComputer(this, QStringLiteral("Browse For Computer"),
+                                   QStringLiteral("Select the hostname of a computer"), name))
+        FHostName->setEditText(name);
+}
+
+bool TForwardForm::Finish() {
+    const TWizardCheck check = TForwardWizardRules::CheckForward(FHostName->currentText(), FPort->currentText());
+    if (!check.Passed()) {
+        ShowCheck(check, check.Control == wcHostName ? FHostName : FPort);
+        return false;
+    }
+    const QString host = HostName();
+    const QString port = FPort->currentText().trimmed();
+    FHostNames.Accept(host);
+    FPorts.Accept(port);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TSendLogForm::TSendLogForm(QWidget* owner)
+    : TChoiceForm({QStringLiteral("SendLogForm"), QStringLiteral("Send Log"), QStringLiteral("Email Selection"),
+                   QStringLiteral("Please choose the details to include in the email."), QStringLiteral("Send"),
+                   kHelpContext},
+                  owner) {}
+
+// ---------------------------------------------------------------------------------------
+
+QString HtmlImagesFolder() {
+    const QString own = TLogExporter::DefaultImagesFolder();
+    if (QDir(own).exists())
+        return own;
+    // Drawn from the console's icons into a private folder once per run.
+    static QString made;
+    if (!made.isEmpty() && QDir(made).exists())
+        return made;
+    made = TUtils::GetTempPath() + QStringLiteral("html-images-") + TUtils::CreateGuid() + QLatin1Char('/');
+    QDir().mkpath(made);
+    auto save = [](const QIcon& icon, const QString& file) {
+        QPixmap pixmap = icon.isNull() ? QPixmap(16, 16) : icon.pixmap(16, 16);
+        if (icon.isNull())
+            pixmap.fill(Qt::transparent);
+        pixmap.save(made + file + QStringLiteral(".png"), "PNG");
+    };
+    TSharedDataModule* shared = SharedDataModule();
+    for (int t = 0; t < kLogEntryTypeCount; ++t) {
+        const auto type = TLogEntryType(t);
+        save(shared ? shared->LogEntryImageList().Icon(LogEntryTypeImageIndex(type)) : QIcon(),
+             THtmlFormat::ImageName(TLogEntry::TypeToString(type)));
+    }
+    for (int w = 0; w <= wtObject; ++w)
+        save(QIcon(), QStringLiteral("Watch") + TWatch::TypeToString(TWatchType(w)));
+    for (const char* name : {"Process", "Thread", "Dummy"})
+        save(QIcon(), QLatin1String(name));
+    return made;
+}
+
+bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {
+    TBuildPacketListOptions options;
+    config.LoadBuildPacketListOptions(TExportForm::kSection, options);
+    int format = 0;
+    TCsvEncoding encoding = ceUnicode;
+    QString target;
+    {
+        TExportForm form(&config, parent);
+        form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
+        form.SetOptions(options);
+        form.SetFormat(config.LastExportFormat());
+        form.SetEncoding(config.LastCsvEncoding());
+        if (RunForm(runner, form) != QDialog::Accepted)
+            return false;
+        options = form.Options();
+        format = form.Format();
+        encoding = form.Encoding();
+        target = form.Target();
+    }
+    config.SaveBuildPacketListOptions(TExportForm::kSection, options);
+    config.SetLastExportFormat(TFormatType(format));
+    if (format == ftCsv)
+        config.SetLastCsvEncoding(encoding);
+    try {
+        TProgressWindow progress(parent);
+        TLogExporter exporter(project, progress);
+        exporter.SetTimeFormatter([&config](varlo::TVlDateTime time) {
+            return FormatTimeFromConfig(config.TimeUseSystemDefaults(), config.TimeFormatString(), time);
+        });
+        exporter.SetSysColorLookup(&TUiUtils::LookupSysColor);
+        if (format == ftHtml)
+            exporter.SetImagesFolder(HtmlImagesFolder());
+        return exporter.ExportLog(options, TFormatType(format), encoding,
+                                  format == ftHtml ? QDir(target).absolutePath() + QLatin1Char('/') : target);
+    } catch (const std::exception& e) {
+        inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {
+    TBuildPacketListOptions options;
+    config.LoadBuildPacketListOptions(TSendLogForm::kSection, options);
+    {
+        TSendLogForm form(parent);
+        form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
+        form.SetOptions(options);
+        if (RunForm(runner, form) != QDialog::Accepted)
+            return false;
+        options = form.Options();
+    }
+    config.SaveBuildPacketListOptions(TSendLogForm::kSection, options);
+    try {
+        TProgressWindow progress(parent);
+        return TLogMailer(project, progress).SendLog(options);
+    } catch (const std::exception& e) {
+        inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool UserForwardLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {
+    TBuildPacketListOptions options;
+    config.LoadBuildPacketListOptions(TForwardForm::kSection, options);
+    QString host;
+    int port = 0;
+    {
+        TForwardForm form(&config, parent);
+        form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
+        form.SetOptions(options);
+        if (RunForm(runner, form) != QDialog::Accepted)
+            return false;
+        options = form.Options();
+        host = form.HostName();
+        port = form.Port();
+    }
+    config.SaveBuildPacketListOptions(TForwardForm::kSection, options);
+    project.LockForAction(true);
+    struct TRelease {
+        TProject& Project;
+        ~TRelease() { Project.LockForAction(false); }
+    } release{project};
+    try {
+        std::vector<TPacket*> packets;
+        project.BuildPacketList(options, packets);
+        TProgressWindow progress(parent);
+        TLogForwarder forwarder(progress);
+        forwarder.ForwardLog(packets, host, port);
+        return !forwarder.Cancelled();
+    } catch (const std::exception& e) {
+        inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+} // namespace ui

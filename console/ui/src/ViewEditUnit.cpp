@@ -1,0 +1,783 @@
+#include "ui/ViewEditUnit.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <algorithm>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "console/InstanceCounterUnit.h"
+#include "console/MarkerUnit.h"
+#include "console/ViewUnit.h"
+#include "inhouse/OstrelCheckGroupBoxUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelOSCompatUnit.h"
+#include "ui/MultiValueUnit.h"
+#include "ui/SelectLogEntryTypeUnit.h"
+#include "ui/SharedUnit.h"
+#include "ui/UiUtilsUnit.h"
+
+namespace ui {
+
+using namespace console;
+
+namespace {
+
+const char* const kPageNames[] = {"GeneralPage", "TriggerPage", "FiltersPage", "TitleMatchingPage", "LogEntriesPage",
+                                  "MarkersPage"};
+
+struct TFieldTexts {
+    const char* Caption;
+    const char* Name;
+    const char* PickHint;
+    const char* InvertHint;
+};
+const TFieldTexts kFieldTexts[kFilterFieldCount] = {
+    {"Session:", "Session", "Select sessions", "Invert session filter result"},
+    {"Application:", "Application", "Select applications", "Invert application filter result"},
+    {"Hostname:", "Hostname", "Select hostnames", "Invert hostname filter result"},
+    {"Process ID:", "ProcessId", "Select process IDs", "Invert process ID filter result"},
+    {"Thread ID:", "ThreadId", "Select thread IDs", "Invert thread ID filter result"},
+};
+
+QIcon TypeIcon(TLogEntryType type) {
+    TSharedDataModule* shared = SharedDataModule();
+    return shared ? shared->LogEntryImageList().Icon(LogEntryTypeImageIndex(type)) : QIcon();
+}
+
+QIcon SwatchIcon(int colorIndex) {
+    TSharedDataModule* shared = SharedDataModule();
+    if (shared && shared->ColorImageList().Count() > colorIndex)
+        return shared->ColorImageList().Icon(colorIndex);
+    QPixmap pixmap(16, 16);
+    const uint32_t color = kMarkerPalette[size_t(std::clamp(colorIndex, 0, 11))].Color;
+    pixmap.fill(QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)));
+    return QIcon(pixmap);
+}
+
+QTreeWidget* OneColumnList(const QString& header, const QString& name, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(name);
+    list->setHeaderLabels({header});
+    list->setRootIsDecorated(false);
+    list->setColumnWidth(0, 200);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    return list;
+}
+
+QWidget* Page(const char* name, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QLatin1String(name));
+    return page;
+}
+
+} // namespace
+
+int RunDialog(const TDialogRunner& runner, QDialog& dialog) { return runner ? runner(dialog) : dialog.exec(); }
+
+QWidget* HelpPanel(const QString& text, QWidget* parent) {
+    auto* panel = new QLabel(text, parent);
+    panel->setObjectName(QStringLiteral("HelpPanel"));
+    panel->setTextFormat(Qt::PlainText);
+    panel->setWordWrap(true);
+    panel->setMargin(8);
+    panel->setAutoFillBackground(true);
+    QPalette palette = parent->palette();
+    // The help colour is a light one: under a dark palette a shade of the base reads better.
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    palette.setColor(QPalette::Window, dark ? palette.color(QPalette::Base).lighter(140)
+                                            : inhouse::ToQColor(inhouse::TOstrelPlatform::HelpPanelColor()));
+    palette.setColor(QPalette::WindowText, dark ? palette.color(QPalette::Text) : QColor(Qt::black));
+    panel->setPalette(palette);
+    return panel;
+}
+
+void ShowEditCheck(const TEditCheck& check, QTabWidget* tabs, const std::function<QWidget*(TEditControl)>& control) {
+    inhouse::Dialogs().ShowErrorBox(check.Message);
+    if (QWidget* page = tabs->findChild<QWidget*>(QLatin1String(kPageNames[check.Page])))
+        tabs->setCurrentWidget(page);
+    if (QWidget* widget = control(check.Control))
+        widget->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------
+
+TRuleEditPages::TRuleEditPages(QWidget* owner, TEditKind kind, TConfigFile* config)
+    : QObject(owner), FConfig(config), FHistory(config) {
+    FFiltersPage = BuildFilters(owner, kind);
+    FTitlePage = BuildTitle(owner, kind);
+    FLogEntriesPage = BuildLogEntries(owner, kind);
+}
+
+QWidget* TRuleEditPages::BuildFilters(QWidget* owner, TEditKind kind) {
+    QWidget* page = Page(kPageNames[epFilters], owner);
+    auto* grid = new QGridLayout;
+    for (int f = 0; f < kFilterFieldCount; ++f) {
+        const TFieldTexts& t = kFieldTexts[f];
+        TFieldControls& c = FFields[size_t(f)];
+        c.Filter = new QCheckBox(QLatin1String(t.Caption), page);
+        c.Filter->setObjectName(QLatin1String(t.Name) + QStringLiteral("FilterCheckBox"));
+        c.Values = new QComboBox(page);
+        c.Values->setObjectName(QLatin1String(t.Name) + QStringLiteral("ComboBox"));
+        c.Values->setEditable(true);
+        c.Values->setInsertPolicy(QComboBox::NoInsert);
+        c.Values->setMinimumWidth(260);
+        c.Pick = new QToolButton(page);
+        c.Pick->setObjectName(QLatin1String(t.Name) + QStringLiteral("PickButton"));
+        c.Pick->setText(QStringLiteral("..."));
+        c.Pick->setToolTip(QLatin1String(t.PickHint));
+        c.Invert = new QCheckBox(QStringLiteral("Invert"), page);
+        c.Invert->setObjectName(QLatin1String(t.Name) + QStringLiteral("InvertCheckBox"));
+        c.Invert->setToolTip(QLatin1String(t.InvertHint));
+        grid->addWidget(c.Filter, f, 0);
+        grid->addWidget(c.Values, f, 1);
+        grid->addWidget(c.Pick, f, 2);
+        grid->addWidget(c.Invert, f, 3);
+        const auto field = TFilterField(f);
+        connect(c.Filter, &QCheckBox::toggled, this, [this, field] { UpdateFieldState(field); });
+        connect(c.Pick, &QToolButton::clicked, this, [this, field] { PickValues(field); });
+        if (TRuleEditState::IntegerOnly(field))
+            connect(c.Values, &QComboBox::editTextChanged, this, [this, field] { FixIdText(field); });
+        UpdateFieldState(field);
+    }
+    grid->setColumnStretch(1, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(grid);
+    layout->addStretch();
+    layout->addWidget(HelpPanel(
+        kind == ekAutoViewRule
+            ? QStringLiteral("If you enable a filter, only a subset of all Log Entries will be considered by this rule. "
+                             "Separate multiple values with commas.")
+            : QStringLiteral("Enable these filters to display only a subset of all Log Entries. You can specify "
+                             "multiple values for a filter by separating them with commas."),
+        page));
+    return page;
+}
+
+QWidget* TRuleEditPages::BuildTitle(QWidget* owner, TEditKind kind) {
+    QWidget* page = Page(kPageNames[epTitleMatching], owner);
+    FTitleGroup = new inhouse::TCheckGroupBox(page);
+    FTitleGroup->setObjectName(QStringLiteral("TitleMatchingGroupBox"));
+    // The check box takes the caption only when the box is wide enough for it: give the
+    // box the width of the page first.
+    FTitleGroup->resize(560, FTitleGroup->height());
+    FTitleGroup->SetCaption(QStringLiteral("Enable title matching"));
+    auto* label = new QLabel(QStringLiteral("Pattern:"), FTitleGroup);
+    FPattern = new QComboBox(FTitleGroup);
+    FPattern->setObjectName(QStringLiteral("PatternComboBox"));
+    FPattern->setEditable(true);
+    FPattern->setInsertPolicy(QComboBox::NoInsert);
+    label->setBuddy(FPattern);
+    FInvertTitle = new QCheckBox(QStringLiteral("Invert"), FTitleGroup);
+    FInvertTitle->setObjectName(QStringLiteral("InvertTitleCheckBox"));
+    FCaseSensitive = new QCheckBox(QStringLiteral("Case sensitive"), FTitleGroup);
+    FCaseSensitive->setObjectName(QStringLiteral("CaseSensitiveCheckBox"));
+    FRegex = new QCheckBox(QStringLiteral("Regular expression"), FTitleGroup);
+    FRegex->setObjectName(QStringLiteral("RegexCheckBox"));
+    auto* group = new QVBoxLayout(FTitleGroup);
+    group->setContentsMargins(12, 24, 12, 12);
+    group->addWidget(label);
+    group->addWidget(FPattern);
+    group->addWidget(FInvertTitle);
+    group->addWidget(FCaseSensitive);
+    group->addWidget(FRegex);
+    FTitleGroup->SetOnCheckBoxClick([this, page] {
+        if (FTitleGroup->Checked() && page->isVisible())
+            FPattern->setFocus();
+    });
+    FTitleGroup->SetChecked(false);
+    ReloadTitleHistory();
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(FTitleGroup);
+    layout->addStretch();
+    layout->addWidget(HelpPanel(
+        kind == ekAutoViewRule
+            ? QStringLiteral("Only the Log Entries whose titles meet the specified condition are considered by this "
+                             "rule if you activate the title matching.")
+            : QStringLiteral("Limit the view to Log Entries whose titles meet the specified condition. You can use "
+                             "regular expressions and invert the match result."),
+        page));
+    return page;
+}
+
+QWidget* TRuleEditPages::BuildLogEntries(QWidget* owner, TEditKind kind) {
+    QWidget* page = Page(kPageNames[epLogEntries], owner);
+    const char* hide = kind == ekView ? "Hide the following Log Entries" : "Ignore the following Log Entries";
+    const char* only = kind == ekView     ? "Only show the following Log Entries"
+                       : kind == ekMarker ? "Only mark the following Log Entries"
+                                          : "Only include the following Log Entries";
+    FHideTypes = new QRadioButton(QLatin1String(hide), page);
+    FHideTypes->setObjectName(QStringLiteral("HideTypesRadioButton"));
+    FOnlyTypes = new QRadioButton(QLatin1String(only), page);
+    FOnlyTypes->setObjectName(QStringLiteral("OnlyTypesRadioButton"));
+    FHideTypes->setChecked(true);
+    FTypeList = OneColumnList(QStringLiteral("Log Entry Type"), QStringLiteral("TypeList"), page);
+    FTypeList->installEventFilter(this);
+    FAddType = new QPushButton(QStringLiteral("Add"), page);
+    FAddType->setObjectName(QStringLiteral("AddTypeButton"));
+    FDeleteType = new QPushButton(QStringLiteral("Delete"), page);
+    FDeleteType->setObjectName(QStringLiteral("DeleteTypeButton"));
+    connect(FAddType, &QPushButton::clicked, this, &TRuleEditPages::AddType);
+    connect(FDeleteType, &QPushButton::clicked, this, &TRuleEditPages::DeleteType);
+    connect(FTypeList, &QTreeWidget::itemSelectionChanged, this, &TRuleEditPages::UpdateTypeButtons);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(FAddType);
+    buttons->addWidget(FDeleteType);
+    buttons->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(FTypeList, 1);
+    row->addLayout(buttons);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(FHideTypes);
+    layout->addWidget(FOnlyTypes);
+    layout->addLayout(row, 1);
+    if (kind == ekAutoViewRule)
+        layout->addWidget(HelpPanel(QStringLiteral("You can select which Log Entries should be ignored or included by "
+                                                   "this rule the adding them to the list above."),
+                                    page));
+    else if (kind == ekView)
+        layout->addWidget(HelpPanel(
+            QStringLiteral("You can select which Log Entries should be displayed or should be ignored."), page));
+    UpdateTypeButtons();
+    return page;
+}
+
+void TRuleEditPages::LoadInstances() {
+    for (int f = 0; f < kFilterFieldCount; ++f) {
+        QComboBox* combo = FFields[size_t(f)].Values;
+        const QString text = combo->currentText();
+        const QSignalBlocker blocker(combo);
+        combo->clear();
+        combo->addItems(TRuleEditState::PickList(TFilterField(f), FCounter));
+        combo->setEditText(text);
+    }
+}
+
+void TRuleEditPages::Load(const TRuleEditState& state) {
+    FState = state;
+    for (int f = 0; f < kFilterFieldCount; ++f) {
+        const TFieldControls& c = FFields[size_t(f)];
+        const TValueFilter& filter = state.Filters[size_t(f)];
+        c.Filter->setChecked(filter.Enabled);
+        c.Values->setEditText(filter.Text);
+        c.Invert->setChecked(filter.Invert);
+        UpdateFieldState(TFilterField(f));
+    }
+    FTitleGroup->SetChecked(state.FilterTitle);
+    FPattern->setEditText(state.Title);
+    FInvertTitle->setChecked(state.InvertTitle);
+    FCaseSensitive->setChecked(state.CaseSensitiveTitle);
+    FRegex->setChecked(state.UseRegexTitle);
+    (state.TypeFilterHides ? FHideTypes : FOnlyTypes)->setChecked(true);
+    ListTypes();
+}
+
+void TRuleEditPages::Save(TRuleEditState& state) const {
+    for (int f = 0; f < kFilterFieldCount; ++f) {
+        const TFieldControls& c = FFields[size_t(f)];
+        state.Filters[size_t(f)] = {c.Filter->isChecked(), c.Values->currentText(), c.Invert->isChecked()};
+    }
+    state.FilterTitle = FTitleGroup->Checked();
+    state.Title = FPattern->currentText();
+    state.InvertTitle = FInvertTitle->isChecked();
+    state.CaseSensitiveTitle = FCaseSensitive->isChecked();
+    state.UseRegexTitle = FRegex->isChecked();
+    state.TypeFilterHides = FHideTypes->isChecked();
+    state.Types = FState.Types;
+}
+
+void TRuleEditPages::ReloadTitleHistory() {
+    FHistory.Reload();
+    const QString text = FPattern->currentText();
+    const QSignalBlocker blocker(FPattern);
+    FPattern->clear();
+    FPattern->addItems(FHistory.Items());
+    FPattern->setEditText(text);
+}
+
+void TRuleEditPages::AcceptTitle() {
+    if (!FTitleGroup->Checked())
+        return;
+    FHistory.Accept(FPattern->currentText());
+    ReloadTitleHistory();
+}
+
+void TRuleEditPages::UpdateFieldState(TFilterField field) {
+    const TFieldControls& c = FFields[field];
+    const bool on = c.Filter->isChecked();
+    c.Values->setEnabled(on);
+    c.Pick->setEnabled(on);
+    c.Invert->setEnabled(on);
+}
+
+void TRuleEditPages::FixIdText(TFilterField field) {
+    QComboBox* combo = FFields[field].Values;
+    bool removed = false;
+    const QString fixed = TRuleEditState::FixIdText(combo->currentText(), removed);
+    if (!removed)
+        return;
+    const QSignalBlocker blocker(combo);
+    combo->setEditText(fixed);
+    if (combo->lineEdit())
+        combo->lineEdit()->setCursorPosition(int(fixed.size()));
+    QApplication::beep();
+}
+
+void TRuleEditPages::PickValues(TFilterField field) {
+    const TFieldControls& c = FFields[field];
+    TMultiValueForm form(c.Pick->window());
+    form.SetCategory(TRuleEditState::PickerCategory(field));
+    form.SetIntegerOnly(TRuleEditState::IntegerOnly(field));
+    QStringList choices;
+    for (int i = 0; i < c.Values->count(); ++i)
+        choices << c.Values->itemText(i);
+    form.SetChoices(choices);
+    form.SetText(c.Values->currentText());
+    if (RunDialog(FRunner, form) != QDialog::Accepted)
+        return;
+    c.Values->setEditText(form.Values());
+    c.Values->setFocus();
+    if (c.Values->lineEdit())
+        c.Values->lineEdit()->deselect();
+}
+
+void TRuleEditPages::ListTypes() {
+    FTypeList->clear();
+    for (TLogEntryType type : FState.Types) {
+        auto* item = new QTreeWidgetItem(FTypeList, {TLogEntry::TypeToString(type)});
+        item->setIcon(0, TypeIcon(type));
+    }
+    UpdateTypeButtons();
+}
+
+void TRuleEditPages::UpdateTypeButtons() { FDeleteType->setEnabled(!FTypeList->selectedItems().isEmpty()); }
+
+void TRuleEditPages::AddType() {
+    TSelectLogEntryTypeForm form(FAddType->window());
+    for (TLogEntryType type : FState.OfferedTypes())
+        form.AddItem(TLogEntry::TypeToString(type), TypeIcon(type), type);
+    if (RunDialog(FRunner, form) != QDialog::Accepted)
+        return;
+    FState.AddType(form.LogEntryType());
+    ListTypes();
+}
+
+void TRuleEditPages::DeleteType() {
+    QTreeWidgetItem* item = FTypeList->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const int select = FState.DeleteType(FTypeList->indexOfTopLevelItem(item));
+    ListTypes();
+    if (select >= 0) {
+        FTypeList->setCurrentItem(FTypeList->topLevelItem(select));
+        FTypeList->topLevelItem(select)->setSelected(true);
+    }
+    UpdateTypeButtons();
+}
+
+bool TRuleEditPages::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FTypeList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Insert) {
+            AddType();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            DeleteType();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TMarkerListPage::TMarkerListPage(TConfigFile* config, const QString& help, QWidget* parent)
+    : QWidget(parent), FConfig(config) {
+    setObjectName(QLatin1String(kPageNames[epMarkers]));
+    FList = OneColumnList(QStringLiteral("Marker"), QStringLiteral("MarkerList"), this);
+    FList->installEventFilter(this);
+    FAdd = new QPushButton(QStringLiteral("Add"), this);
+    FAdd->setObjectName(QStringLiteral("AddMarkerButton"));
+    FEdit = new QPushButton(QStringLiteral("Edit"), this);
+    FEdit->setObjectName(QStringLiteral("EditMarkerButton"));
+    FDelete = new QPushButton(QStringLiteral("Delete"), this);
+    FDelete->setObjectName(QStringLiteral("DeleteMarkerButton"));
+    FOverride = new QCheckBox(QStringLiteral("Markers override Log Entry colors"), this);
+    FOverride->setObjectName(QStringLiteral("OverrideCheckBox"));
+    connect(FAdd, &QPushButton::clicked, this, &TMarkerListPage::AddMarker);
+    connect(FEdit, &QPushButton::clicked, this, &TMarkerListPage::EditMarker);
+    connect(FDelete, &QPushButton::clicked, this, &TMarkerListPage::DeleteMarker);
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, &TMarkerListPage::UpdateButtons);
+    connect(FList, &QTreeWidget::itemDoubleClicked, this, &TMarkerListPage::EditMarker);
+    connect(FOverride, &QCheckBox::clicked, this, [this](bool checked) {
+        if (FMarkers)
+            FMarkers->SetCanOverride(checked);
+    });
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(FAdd);
+    buttons->addWidget(FEdit);
+    buttons->addWidget(FDelete);
+    buttons->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(FList, 1);
+    row->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row, 1);
+    layout->addWidget(FOverride);
+    layout->addWidget(HelpPanel(help, this));
+    UpdateButtons();
+}
+
+void TMarkerListPage::SetMarkers(TMarkerManager* markers) {
+    FMarkers = markers;
+    FOverride->setChecked(markers && markers->CanOverride());
+    ListMarkers(-1);
+}
+
+void TMarkerListPage::ListMarkers(int select) {
+    FList->clear();
+    if (FMarkers)
+        for (int i = 0; i < FMarkers->Count(); ++i) {
+            auto* item = new QTreeWidgetItem(FList, {FMarkers->Markers(i).Name()});
+            item->setIcon(0, SwatchIcon(FMarkers->Markers(i).ColorIndex()));
+        }
+    if (select >= 0 && select < FList->topLevelItemCount()) {
+        QTreeWidgetItem* item = FList->topLevelItem(select);
+        FList->setCurrentItem(item);
+        item->setSelected(true);
+        FList->scrollToItem(item);
+    }
+    UpdateButtons();
+}
+
+void TMarkerListPage::UpdateButtons() {
+    const bool selected = !FList->selectedItems().isEmpty();
+    FEdit->setEnabled(selected);
+    FDelete->setEnabled(selected);
+}
+
+void TMarkerListPage::PrepareEditor(TMarkerEditForm& form) {
+    form.SetInstanceCounter(FCounter);
+    form.LoadInstances();
+    form.SetActiveLogEntry(FActiveEntry);
+    form.SetRunner(FRunner);
+}
+
+void TMarkerListPage::AddMarker() {
+    if (!FMarkers)
+        return;
+    TMarkerEditForm form(FConfig, window());
+    form.setWindowTitle(QStringLiteral("Add Marker"));
+    form.SetHelpContext(81);
+    PrepareEditor(form);
+    TMarkerEditState state;
+    form.Load(state);
+    if (RunDialog(FRunner, form) != QDialog::Accepted)
+        return;
+    if (FOnHistoryChanged)
+        FOnHistoryChanged();
+    form.Save(state);
+    state.Store(FMarkers->Add(state.Name));
+    ListMarkers(FMarkers->Count() - 1);
+}
+
+void TMarkerListPage::EditMarker() {
+    QTreeWidgetItem* item = FList->currentItem();
+    if (!FMarkers || !item || !item->isSelected())
+        return;
+    const int index = FList->indexOfTopLevelItem(item);
+    TMarker& marker = FMarkers->Markers(index);
+    TMarkerEditForm form(FConfig, window());
+    form.setWindowTitle(QStringLiteral("Edit Marker"));
+    form.SetHelpContext(82);
+    PrepareEditor(form);
+    TMarkerEditState state;
+    state.Load(marker);
+    form.Load(state);
+    if (RunDialog(FRunner, form) != QDialog::Accepted)
+        return;
+    if (FOnHistoryChanged)
+        FOnHistoryChanged();
+    form.Save(state);
+    state.Store(marker);
+    ListMarkers(index);
+}
+
+void TMarkerListPage::DeleteMarker() {
+    QTreeWidgetItem* item = FList->currentItem();
+    if (!FMarkers || !item || !item->isSelected())
+        return;
+    if (inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation, QStringLiteral("Really delete the selected marker?"), 83) !=
+        inhouse::mrYes)
+        return;
+    const int index = FList->indexOfTopLevelItem(item);
+    FMarkers->Delete(index);
+    ListMarkers(std::min(index, FMarkers->Count() - 1));
+}
+
+void TMarkerListPage::MoveMarker(int delta) {
+    QTreeWidgetItem* item = FList->currentItem();
+    if (!FMarkers || !item)
+        return;
+    ListMarkers(console::MoveMarker(*FMarkers, FList->indexOfTopLevelItem(item), delta));
+    FList->setFocus();
+}
+
+bool TMarkerListPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FList && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::ControlModifier) {
+            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+                MoveMarker(key->key() == Qt::Key_Up ? -1 : +1);
+                return true;
+            }
+        } else if (key->key() == Qt::Key_Insert) {
+            AddMarker();
+            return true;
+        } else if (key->key() == Qt::Key_Delete) {
+            DeleteMarker();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TViewEditForm::TViewEditForm(TConfigFile* config, QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("ViewEditForm"));
+    setWindowTitle(QStringLiteral("Edit View"));
+    FTabs = new QTabWidget(this);
+    FTabs->setObjectName(QStringLiteral("PageControl"));
+
+    QWidget* general = Page(kPageNames[epGeneral], FTabs);
+    FName = new QLineEdit(general);
+    FName->setObjectName(QStringLiteral("NameEdit"));
+    FCategory = new QComboBox(general);
+    FCategory->setObjectName(QStringLiteral("CategoryComboBox"));
+    FHideMethods = new QCheckBox(QStringLiteral("Hide method enter/leave"), general);
+    FHideMethods->setObjectName(QStringLiteral("HideMethodsCheckBox"));
+    FHideSeparators = new QCheckBox(QStringLiteral("Hide separators"), general);
+    FHideSeparators->setObjectName(QStringLiteral("HideSeparatorsCheckBox"));
+    FHideReset = new QCheckBox(QStringLiteral("Hide reset call stack"), general);
+    FHideReset->setObjectName(QStringLiteral("HideResetCallstackCheckBox"));
+    auto* nameLabel = new QLabel(QStringLiteral("View Name:"), general);
+    nameLabel->setBuddy(FName);
+    auto* categoryLabel = new QLabel(QStringLiteral("Category:"), general);
+    categoryLabel->setBuddy(FCategory);
+    auto* generalLayout = new QVBoxLayout(general);
+    for (QWidget* w : std::initializer_list<QWidget*>{nameLabel, FName, categoryLabel, FCategory, FHideMethods,
+                                                      FHideSeparators, FHideReset})
+        generalLayout->addWidget(w);
+    generalLayout->addStretch();
+    generalLayout->addWidget(HelpPanel(QStringLiteral("Enter the details of the view here. The category is for "
+                                                      "organizational purposes and can help you to navigate the views."),
+                                       general));
+
+    FPages = new TRuleEditPages(this, ekView, config);
+    FMarkerPage = new TMarkerListPage(config,
+                                      QStringLiteral("Specify markers to highlight certain Log Entries with a background "
+                                                     "color. Use Ctrl+Up and Ctrl+Down to change the marker priorities."),
+                                      FTabs);
+    FMarkerPage->SetMarkers(FState.Markers.get());
+    FMarkerPage->SetOnTitleHistoryChanged([this] { FPages->ReloadTitleHistory(); });
+    FTabs->addTab(general, QStringLiteral("General"));
+    FTabs->addTab(FPages->FiltersPage(), QStringLiteral("Filters"));
+    FTabs->addTab(FPages->TitlePage(), QStringLiteral("Title Matching"));
+    FTabs->addTab(FPages->LogEntriesPage(), QStringLiteral("Log Entries"));
+    FTabs->addTab(FMarkerPage, QStringLiteral("Markers"));
+
+    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [this] { inhouse::ShowHelpContext(FHelpContext); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FTabs);
+    layout->addWidget(buttons);
+    resize(620, 480);
+}
+
+void TViewEditForm::SetInstanceCounter(TInstanceCounter* counter) {
+    FPages->SetInstanceCounter(counter);
+    FMarkerPage->SetInstanceCounter(counter);
+}
+
+void TViewEditForm::SetActiveLogEntry(const TLogEntry* entry) {
+    FActiveEntry = entry;
+    FMarkerPage->SetActiveLogEntry(entry);
+}
+
+void TViewEditForm::SetRunner(TDialogRunner runner) {
+    FPages->SetRunner(runner);
+    FMarkerPage->SetRunner(std::move(runner));
+}
+
+void TViewEditForm::LoadCategories(TViewCategory* ARootCategory) {
+    FCategories.clear();
+    FCategory->clear();
+    for (const auto& [category, depth] : console::CategoryList(ARootCategory)) {
+        FCategories.push_back(category);
+        const QString name = category == ARootCategory ? QStringLiteral("<Root>") : category->Name();
+        FCategory->addItem(QString(depth * 4, QLatin1Char(' ')) + name);
+    }
+    FCategory->setCurrentIndex(FCategories.empty() ? -1 : 0);
+}
+
+void TViewEditForm::SelectCategory(const TViewCategory* ACategory) {
+    for (size_t i = 0; i < FCategories.size(); ++i)
+        if (FCategories[i] == ACategory)
+            FCategory->setCurrentIndex(int(i));
+}
+
+TViewCategory* TViewEditForm::SelectedCategory() const {
+    const int index = FCategory->currentIndex();
+    return index >= 0 && index < int(FCategories.size()) ? FCategories[size_t(index)] : nullptr;
+}
+
+void TViewEditForm::Load(const TViewEditState& state) {
+    FName->setText(state.Name);
+    FHideMethods->setChecked(state.HideMethodLogEntries);
+    FHideSeparators->setChecked(state.HideSeparators);
+    FHideReset->setChecked(state.HideResetCallstack);
+    FState.Markers->Assign(*state.Markers);
+    FMarkerPage->SetMarkers(FState.Markers.get());
+    FPages->Load(state.Rules);
+}
+
+void TViewEditForm::Save(TViewEditState& state) const {
+    state.Name = FName->text();
+    state.CategoryIndex = FCategory->currentIndex();
+    state.HideMethodLogEntries = FHideMethods->isChecked();
+    state.HideSeparators = FHideSeparators->isChecked();
+    state.HideResetCallstack = FHideReset->isChecked();
+    FPages->Save(state.Rules);
+    if (&state != &FState)
+        state.Markers->Assign(*FState.Markers);
+}
+
+void TViewEditForm::showEvent(QShowEvent* event) {
+    if (!FShown) {
+        FShown = true;
+        FTabs->setCurrentIndex(0);
+        TRuleEditState rules;
+        FPages->Save(rules);
+        rules.Suggest(FActiveEntry);
+        FPages->Load(rules);
+        FName->setFocus();
+    }
+    QDialog::showEvent(event);
+}
+
+TEditCheck TViewEditForm::Check() const {
+    Save(FState);
+    return FState.Check();
+}
+
+void TViewEditForm::accept() {
+    const TEditCheck check = Check();
+    if (!check.Passed()) {
+        ShowEditCheck(check, FTabs, [this](TEditControl control) -> QWidget* {
+            switch (control) {
+            case ecName: return FName;
+            case ecCategory: return FCategory;
+            case ecPattern: return FPages->PatternComboBox();
+            default: return nullptr;
+            }
+        });
+        return;
+    }
+    FPages->AcceptTitle();
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------------------
+
+TMarkerEditForm::TMarkerEditForm(TConfigFile* config, QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("MarkerEditForm"));
+    setWindowTitle(QStringLiteral("Edit Marker"));
+    FTabs = new QTabWidget(this);
+    FTabs->setObjectName(QStringLiteral("PageControl"));
+    QWidget* general = Page(kPageNames[epGeneral], FTabs);
+    FName = new QLineEdit(general);
+    FName->setObjectName(QStringLiteral("NameEdit"));
+    FColor = new QComboBox(general);
+    FColor->setObjectName(QStringLiteral("ColorComboBox"));
+    for (int i = 0; i < int(kMarkerPalette.size()); ++i)
+        FColor->addItem(SwatchIcon(i), QLatin1String(kMarkerPalette[size_t(i)].Name));
+    FColor->setCurrentIndex(0);
+    auto* nameLabel = new QLabel(QStringLiteral("Marker Name:"), general);
+    nameLabel->setBuddy(FName);
+    auto* colorLabel = new QLabel(QStringLiteral("Background Color:"), general);
+    colorLabel->setBuddy(FColor);
+    auto* generalLayout = new QVBoxLayout(general);
+    for (QWidget* w : std::initializer_list<QWidget*>{nameLabel, FName, colorLabel, FColor})
+        generalLayout->addWidget(w);
+    generalLayout->addStretch();
+    generalLayout->addWidget(HelpPanel(QStringLiteral("Enter the details of the marker here. You can specify the "
+                                                      "marker name and the background color."),
+                                       general));
+    FPages = new TRuleEditPages(this, ekMarker, config);
+    FTabs->addTab(general, QStringLiteral("General"));
+    FTabs->addTab(FPages->FiltersPage(), QStringLiteral("Filters"));
+    FTabs->addTab(FPages->TitlePage(), QStringLiteral("Title Matching"));
+    FTabs->addTab(FPages->LogEntriesPage(), QStringLiteral("Log Entries"));
+    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [this] { inhouse::ShowHelpContext(FHelpContext); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FTabs);
+    layout->addWidget(buttons);
+    resize(600, 440);
+}
+
+void TMarkerEditForm::Load(const TMarkerEditState& state) {
+    FName->setText(state.Name);
+    FColor->setCurrentIndex(state.ColorIndex);
+    FPages->Load(state.Rules);
+}
+
+void TMarkerEditForm::Save(TMarkerEditState& state) const {
+    state.Name = FName->text();
+    state.ColorIndex = std::max(0, FColor->currentIndex());
+    FPages->Save(state.Rules);
+}
+
+void TMarkerEditForm::showEvent(QShowEvent* event) {
+    if (!FShown) {
+        FShown = true;
+        FTabs->setCurrentIndex(0);
+        TRuleEditState rules;
+        FPages->Save(rules);
+        rules.Suggest(FActiveEntry);
+        FPages->Load(rules);
+        FName->setFocus();
+    }
+    QDialog::showEvent(event);
+}
+
+void TMarkerEditForm::accept() {
+    TMarkerEditState state;
+    Save(state);
+    const TEditCheck check = state.Check();
+    if (!check.Passed()) {
+        ShowEditCheck(check, FTabs, [this](TEditControl control) -> QWidget* {
+            return control == ecName ? static_cast<QWidget*>(FName)
+                   : control == ecPattern ? static_cast<QWidget*>(FPages->PatternComboBox())
+                                          : nullptr;
+        });
+        return;
+    }
+    FPages->AcceptTitle();
+    QDialog::accept();
+}
+
+} // namespace ui

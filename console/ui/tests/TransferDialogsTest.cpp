@@ -1,0 +1,216 @@
+// The export, send and forward dialogs and their commands.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "WidgetTestApp.h"
+#include "console/ConfigUnit.h"
+#include "console/LogEntryUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/ViewUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/ChoiceDialogUnit.h"
+#include "ui/ExportDialogUnit.h"
+
+namespace {
+
+using namespace console;
+
+class TransferDialogs : public ::testing::Test {
+protected:
+    TransferDialogs() : FConfig(FDir.filePath("Config.ini"), FDir.path()) {
+        WidgetTestApp();
+        FView = &FProject.ViewManager()->Add("Main", vtNormal);
+        FProject.ViewManager()->SetActiveView(FView);
+        FProject.BeginUpdate();
+        for (const char* title : {"one", "two"}) {
+            auto entry = std::make_unique<TLogEntry>();
+            entry->SetLogEntryTypeValue(ltMessage);
+            entry->SetTitle(title);
+            FProject.NewPacket(std::move(entry));
+        }
+        FProject.EndUpdate();
+    }
+    QTemporaryDir FDir;
+    TConfigFile FConfig;
+    TProject FProject;
+    TView* FView = nullptr;
+    inhouse::TScriptedDialogs FDialogs;
+};
+
+TEST_F(TransferDialogs, NextNeedsADetailTypeAndSelectedNeedsAFocusedEntry) {
+    ui::TExportForm form(&FConfig);
+    form.SetSelectedLogEntriesEnabled(false);
+    form.SetOptions({true, false, false, ldSelected});
+    ui::TPacketListSelection& s = *form.Selection();
+    EXPECT_FALSE(s.SelectedRadio()->isEnabled());
+    EXPECT_TRUE(s.AllRadio()->isChecked());
+    s.LogEntriesCheck()->setChecked(false);
+    EXPECT_FALSE(s.AllRadio()->isEnabled());
+    form.NextButton()->click();
+    EXPECT_EQ(form.PageIndex(), 0);
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(FDialogs.Calls[0].Message, QStringLiteral("You need to select at least one detail type to export."));
+    s.WatchesCheck()->setChecked(true);
+    form.NextButton()->click();
+    EXPECT_EQ(form.PageIndex(), 1);
+    EXPECT_EQ(form.NextButton()->text(), QStringLiteral("Export"));
+    EXPECT_TRUE(form.BackButton()->isEnabled());
+    form.BackButton()->click();
+    EXPECT_EQ(form.PageIndex(), 0);
+    EXPECT_FALSE(form.BackButton()->isEnabled());
+}
+
+TEST_F(TransferDialogs, TheFormatDecidesWhichRowsShow) {
+    ui::TExportForm form(&FConfig);
+    struct TCase {
+        int Format;
+        bool Directory, File, Encoding;
+    };
+    for (const TCase& c : {TCase{ftCsv, false, true, true}, TCase{ftHtml, true, false, false},
+                           TCase{ftXml, false, true, false}}) {
+        form.SetFormat(c.Format);
+        EXPECT_EQ(!form.DirectoryRow()->isHidden(), c.Directory) << c.Format;
+        EXPECT_EQ(!form.FileRow()->isHidden(), c.File) << c.Format;
+        EXPECT_EQ(!form.EncodingRow()->isHidden(), c.Encoding) << c.Format;
+    }
+}
+
+TEST_F(TransferDialogs, ExportHtmlIntoANewDirectoryAndRememberTheChoices) {
+    const QString folder = FDir.filePath("not/there/yet");
+    const bool exported = ui::UserExportLog(nullptr, FProject, FConfig, [&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TExportForm&>(dialog);
+        form.Selection()->WatchesCheck()->setChecked(false);
+        form.NextButton()->click();
+        form.FormatList()->setCurrentRow(ftHtml);
+        form.NextButton()->click(); // no directory yet
+        EXPECT_EQ(FDialogs.Calls.back().Message,
+                  QStringLiteral("You need to enter a directory for the resulting HTML file and images."));
+        form.DirectoryComboBox()->setEditText(folder);
+        form.NextButton()->click();
+        return form.result();
+    });
+    ASSERT_TRUE(exported);
+    QFile page(folder + "/index.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray html = page.readAll();
+    EXPECT_TRUE(html.contains("<h2>Log Entries</h2>"));
+    EXPECT_TRUE(QFile::exists(folder + "/images/Message.png"));
+    EXPECT_EQ(FConfig.LastExportFormat(), ftHtml);
+    TBuildPacketListOptions stored;
+    FConfig.LoadBuildPacketListOptions(ui::TExportForm::kSection, stored);
+    EXPECT_FALSE(stored.Watches);
+    QStringList directories;
+    FConfig.LoadUtf8Strings("ExportDirectories", directories);
+    EXPECT_EQ(directories, QStringList{folder});
+}
+
+TEST_F(TransferDialogs, ExportFileNeedsANameAndTheCsvEncodingIsRemembered) {
+    const QString file = FDir.filePath("log.txt");
+    ASSERT_TRUE(ui::UserExportLog(nullptr, FProject, FConfig, [&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TExportForm&>(dialog);
+        form.NextButton()->click();
+        form.SetFormat(ftCsv);
+        form.EncodingComboBox()->setCurrentIndex(ceUTF8);
+        form.FileNameComboBox()->setEditText("  ");
+        form.NextButton()->click();
+        EXPECT_EQ(FDialogs.Calls.back().Message, QStringLiteral("You need to enter a filename."));
+        form.FileNameComboBox()->setEditText(file);
+        form.NextButton()->click();
+        return form.result();
+    }));
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("\xEF\xBB\xBF\"Type\""));
+    EXPECT_EQ(FConfig.LastCsvEncoding(), ceUTF8);
+}
+
+TEST_F(TransferDialogs, ForwardChecksHostAndPort) {
+    struct TCase {
+        const char* Host;
+        const char* Port;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {" ", "4228", "You need to enter the hostname of the receiving Console."},
+        {"h", "", "You need to enter the TCP port of the receiving Console."},
+        {"h", "0", "The TCP port must be in range 1-65535."},
+        {"h", "65535", ""},
+    };
+    for (const TCase& c : cases) {
+        FDialogs.Calls.clear();
+        ui::TForwardForm form(&FConfig);
+        EXPECT_EQ(form.PortComboBox()->currentText(), QStringLiteral("4228"));
+        form.NextButton()->click();
+        form.HostNameComboBox()->setEditText(c.Host);
+        form.PortComboBox()->setEditText(c.Port);
+        form.NextButton()->click();
+        if (*c.Message) {
+            ASSERT_EQ(FDialogs.Calls.size(), 1u) << c.Port;
+            EXPECT_EQ(FDialogs.Calls[0].Message, QString::fromLatin1(c.Message));
+            EXPECT_NE(form.result(), QDialog::Accepted);
+        } else {
+            EXPECT_TRUE(FDialogs.Calls.empty());
+            EXPECT_EQ(form.result(), QDialog::Accepted);
+        }
+    }
+}
+
+TEST_F(TransferDialogs, AHostUsedAgainMovesToTheTopOfItsHistory) {
+    for (const char* host : {"alpha", "beta", "Alpha"}) {
+        ui::TForwardForm form(&FConfig);
+        form.NextButton()->click();
+        form.HostNameComboBox()->setEditText(host);
+        form.NextButton()->click();
+        ASSERT_EQ(form.result(), QDialog::Accepted);
+    }
+    ui::TForwardForm again(&FConfig);
+    ASSERT_EQ(again.HostNameComboBox()->count(), 2);
+    EXPECT_EQ(again.HostNameComboBox()->itemText(0), QStringLiteral("Alpha"));
+    EXPECT_EQ(again.HostNameComboBox()->itemText(1), QStringLiteral("beta"));
+}
+
+TEST_F(TransferDialogs, SendNeedsADetailType) {
+    ui::TSendLogForm form;
+    form.SetOptions({false, false, false, ldAll});
+    form.accept();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_EQ(FDialogs.Calls.back().Message, QStringLiteral("You need to select at least one detail type."));
+}
+
+// Pictures of the export wizard's two pages, light and dark, when VARLO_SCREENSHOT_DIR is set.
+TEST_F(TransferDialogs, GrabsPicturesOnRequest) {
+    const QString dir = QString::fromLocal8Bit(qgetenv("VARLO_SCREENSHOT_DIR"));
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
+    FConfig.SetFollowSystemStyle(false);
+    ui::TAppearanceManager appearance(FConfig, [] { return false; });
+    for (const char* style : {"Dark", "Light"}) {
+        FConfig.SetStyleName(style);
+        appearance.LoadStyle();
+        ui::TExportForm form(&FConfig);
+        form.SetOptions({true, true, false, ldCurrentView});
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(QStringLiteral("%1/export-0-%2.png").arg(dir, style)));
+        form.NextButton()->click();
+        form.SetFormat(ftCsv);
+        form.FileNameComboBox()->setEditText("/home/user/log.txt");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(QStringLiteral("%1/export-1-%2.png").arg(dir, style)));
+        form.SetFormat(ftHtml);
+        form.DirectoryComboBox()->setEditText("/home/user/export");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(QStringLiteral("%1/export-2-%2.png").arg(dir, style)));
+    }
+}
+
+} // namespace
