@@ -944,6 +944,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     FFirstShown = true;
     UpdateCloudStatus();
     QTimer::singleShot(0, this, &TMainForm::UpdateAreaFonts);
+    LoadWindowLayout();
     LoadLastProject();
     // Only now does choosing a project load it.
     connect(FProjectComboBox, &QComboBox::currentIndexChanged, this, [this] {
@@ -1343,6 +1344,7 @@ void TMainForm::Shutdown() {
     FPipeServer->SetActive(false);
     FCloudIntegration->SetOnLoadingStateChanged(nullptr);
     FCloudIntegration.reset(); // waits for its listeners
+    SaveWindowLayout();
     SaveLastSession();
     FTrayIcon->setVisible(false);
 }

@@ -212,6 +212,8 @@ public:
 
     void HideApp();
     void RestoreApp();
+    // Whether the user's docking layout was accepted and restored at the first show.
+    bool DockingLayoutLoaded() const { return FDockingLayoutLoaded; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -259,6 +261,11 @@ private:
     void SaveLastSession();
     bool TrayAvailable() const;
     void ApplyColumnSettings();
+    // Placement, docks and column widths: restored at the first show, saved at shutdown
+    // (MainLayoutUnit.cpp).
+    void LoadWindowLayout();
+    void SaveWindowLayout();
+    bool RestoreDefaultDockingLayout();
 
     void UpdateTcpListenerStatus();
     void UpdatePipeServerStatus();
@@ -319,6 +326,9 @@ private:
     std::function<void()> FOnSaveCustomLogFile;
     TProjectPrompt FProjectPrompt;
     std::function<bool()> FTrayAvailable;
+    bool FDockingLayoutLoaded = false;
+    // The layout the window is built with, the last fallback.
+    QByteArray FDesignedDockingState;
 };
 
 } // namespace ui
