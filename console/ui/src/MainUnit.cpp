@@ -949,6 +949,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     FFirstShown = true;
     UpdateCloudStatus();
     QTimer::singleShot(0, this, &TMainForm::UpdateAreaFonts);
+    LoadWindowLayout();
     LoadLastProject();
     // Only now does choosing a project load it.
     connect(FProjectComboBox, &QComboBox::currentIndexChanged, this, [this] {
@@ -1349,6 +1350,7 @@ void TMainForm::Shutdown() {
     FPipeServer->SetActive(false);
     FCloudIntegration->SetOnLoadingStateChanged(nullptr);
     FCloudIntegration.reset(); // waits for its listeners
+    SaveWindowLayout();
     SaveLastSession();
     if (FCommands)
         FCommands->SaveTools();

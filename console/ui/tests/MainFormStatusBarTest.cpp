@@ -283,9 +283,11 @@ TEST_F(MainFormStatusBar, GrabsThePanelsAndColouredRowsOnRequest) {
         project.NewPacket(std::move(entry));
     }
     project.EndUpdate();
-    form->resize(1400, 800);
+    // After the first show, which places the window where the settings say.
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->showNormal();
+    form->resize(1400, 800);
     project.ViewManager()->ActiveView()->SelectOnly(3);
     for (const char* style : {"Light", "Dark"}) {
         FConfig->SetStyleName(style);

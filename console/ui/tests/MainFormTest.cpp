@@ -2,6 +2,7 @@
 #include "ui/MainUnit.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,6 +174,8 @@ TEST_F(MainForm, CommandLinePortAppliesToTheFirstStartOnly) {
 
 TEST_F(MainForm, StopsUnderLoadWithoutDeadlock) {
     auto form = Make();
+    // Shown, so the shutdown also saves the window's layout while the clients still send.
+    form->show();
     const std::string connections = Connections(*form);
     std::atomic<bool> stop{false};
     std::vector<std::thread> clients;
@@ -191,6 +194,8 @@ TEST_F(MainForm, StopsUnderLoadWithoutDeadlock) {
                                 60000));
     form->Shutdown();
     EXPECT_FALSE(form->TcpListener().Active());
+    EXPECT_TRUE(QFile::exists(FDir.filePath("Docking.dat")));
+    EXPECT_TRUE(QFile::exists(FDir.filePath("Config.ini")));
     stop = true;
     for (auto& t : clients)
         t.join();

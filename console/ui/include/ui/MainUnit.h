@@ -241,6 +241,8 @@ public:
 
     void HideApp();
     void RestoreApp();
+    // Whether the user's docking layout was accepted and restored at the first show.
+    bool DockingLayoutLoaded() const { return FDockingLayoutLoaded; }
 
     // A new action of the list, owned by the window, its shortcut working without menus.
     QAction* CreateAction(const TActionInfo& info);
@@ -294,6 +296,11 @@ private:
     void SaveLastSession();
     bool TrayAvailable() const;
     void ApplyColumnSettings();
+    // Placement, docks and column widths: restored at the first show, saved at shutdown
+    // (MainLayoutUnit.cpp).
+    void LoadWindowLayout();
+    void SaveWindowLayout();
+    bool RestoreDefaultDockingLayout();
 
     void UpdateTcpListenerStatus();
     void UpdatePipeServerStatus();
@@ -358,6 +365,9 @@ private:
     TProjectPrompt FProjectPrompt;
     std::function<bool()> FTrayAvailable;
     std::unique_ptr<TMainCommands> FCommands;
+    bool FDockingLayoutLoaded = false;
+    // The layout the window is built with, the last fallback.
+    QByteArray FDesignedDockingState;
 };
 
 } // namespace ui

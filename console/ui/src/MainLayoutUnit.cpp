@@ -1,0 +1,112 @@
+// The main window's persisted layout: placement, maximised state, docks and column
+// widths come back at the first show and are saved at shutdown. What is decided (the
+// file's tags, where the window may go) lives in console/DockingLayoutUnit.
+#include "ui/MainUnit.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "console/ConfigUnit.h"
+#include "console/ConstUnit.h"
+#include "console/DockingLayoutUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/SelfLogHookUnit.h"
+#include "console/ViewUnit.h"
+
+namespace ui {
+
+namespace {
+
+QString DockingFileOf(const console::TConfigFile& config) {
+    if (config.FileName().isEmpty())
+        return {};
+    return QFileInfo(config.FileName()).absolutePath() + QStringLiteral("/Docking.dat");
+}
+
+struct TColumnWidthKey {
+    int Column;
+    int (console::TConfigFile::*Get)() const;
+    void (console::TConfigFile::*Set)(int);
+};
+
+constexpr TColumnWidthKey kColumnWidthKeys[] = {
+    {console::vcTitle, &console::TConfigFile::ColumnTitleWidth, &console::TConfigFile::SetColumnTitleWidth},
+    {console::vcID, &console::TConfigFile::ColumnIDWidth, &console::TConfigFile::SetColumnIDWidth},
+    {console::vcApplication, &console::TConfigFile::ColumnAppNameWidth,
+     &console::TConfigFile::SetColumnAppNameWidth},
+    {console::vcSession, &console::TConfigFile::ColumnSessionWidth,
+     &console::TConfigFile::SetColumnSessionWidth},
+    {console::vcHostname, &console::TConfigFile::ColumnHostNameWidth,
+     &console::TConfigFile::SetColumnHostNameWidth},
+    {console::vcProcessId, &console::TConfigFile::ColumnProcessIdWidth,
+     &console::TConfigFile::SetColumnProcessIdWidth},
+    {console::vcThreadId, &console::TConfigFile::ColumnThreadIdWidth,
+     &console::TConfigFile::SetColumnThreadIdWidth},
+    {console::vcTime, &console::TConfigFile::ColumnTimeWidth, &console::TConfigFile::SetColumnTimeWidth},
+};
+
+} // namespace
+
+void TMainForm::LoadWindowLayout() {
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(screen->geometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect stored(FConfig.WindowLeft(), FConfig.WindowTop(), FConfig.WindowWidth(),
+                       FConfig.WindowHeight());
+    setGeometry(console::PlaceMainWindow(stored, screens, primary ? primary->geometry() : QRect()));
+    if (FConfig.WindowState() == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    // Every dock is in place by now; whatever they are, this is the layout to fall back on.
+    FDesignedDockingState = saveState(console::kDockingMetaVersion);
+    QByteArray state;
+    FDockingLayoutLoaded = console::ReadUserDockingLayout(DockingFileOf(FConfig), state) &&
+                           restoreState(state, console::kDockingMetaVersion);
+    if (!FDockingLayoutLoaded)
+        RestoreDefaultDockingLayout();
+
+    console::TViewManager& views = *FProject->ViewManager();
+    for (const TColumnWidthKey& key : kColumnWidthKeys)
+        views.SetColumnWidth(key.Column, (FConfig.*key.Get)(), true);
+}
+
+bool TMainForm::RestoreDefaultDockingLayout() {
+    QByteArray state;
+    if (console::ReadDockingLayout(console::Constants().DefaultDockingFile, state) == console::dcAccepted &&
+        restoreState(state, console::kDockingMetaVersion))
+        return true;
+    // A layout that failed half-way is undone by the designed one.
+    return restoreState(FDesignedDockingState, console::kDockingMetaVersion);
+}
+
+void TMainForm::SaveWindowLayout() {
+    // A window that was never shown has nothing of its own: keep what the files hold.
+    if (!FFirstShown)
+        return;
+    console::TViewManager& views = *FProject->ViewManager();
+    for (const TColumnWidthKey& key : kColumnWidthKeys)
+        if (views.GetColumnWidth(key.Column) > 0)
+            (FConfig.*key.Set)(views.GetColumnWidth(key.Column));
+
+    const QString dockingFile = DockingFileOf(FConfig);
+    if (!dockingFile.isEmpty()) {
+        try {
+            console::WriteDockingLayout(dockingFile, saveState(console::kDockingMetaVersion));
+        } catch (const std::exception& e) {
+            console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+        }
+    }
+
+    // A minimised window comes back normal; the rectangle is always the restored one.
+    const Qt::WindowStates states = windowState();
+    FConfig.SetWindowState(!(states & Qt::WindowMinimized) && (states & Qt::WindowMaximized) ? 2 : 0);
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    FConfig.SetWindowLeft(normal.left());
+    FConfig.SetWindowTop(normal.top());
+    FConfig.SetWindowWidth(normal.width());
+    FConfig.SetWindowHeight(normal.height());
+}
+
+} // namespace ui
