@@ -80,7 +80,8 @@ TEST_F(HostWindow, ScreenshotOfInstrumentUnit) {
         saved = QGuiApplication::primaryScreen()->grabWindow(0).save(target);
         modal->findChild<QAbstractButton*>(QStringLiteral("btnCancel"))->click();
     };
-    QTimer::singleShot(300, [&] { poll(100); });
+    // Polled from the dialog's own event loop until it is up, however slow the machine.
+    QTimer::singleShot(0, [&] { poll(1200); });
     Action("VL_InstrumentUnit")->trigger();
     EXPECT_TRUE(saved);
 }
