@@ -398,11 +398,14 @@ TEST(Instrument, CallsWhoseLineBreaksAnEditorChangedAreRemovedWhole) {
 }
 
 TEST(Instrument, AClassDeclaredWithAMethodFirstKeepsSelfInItsMethods) {
-    const QString text = QStringLiteral("implementation\ntype\n  TFoo = class procedure A; end;\n"
-                                        "procedure TFoo.A;\nbegin\nend;\n");
+    const QString text = QStringLiteral("implementation\ntype\n  TFoo = class procedure A; procedure B; end;\n"
+                                        "procedure TFoo.A;\nbegin\n  Log.EnterMethod(Self, 'A');\nend;\n"
+                                        "procedure TFoo.B;\nbegin\nend;\n");
     const QString once = Process(text, NoUses());
     EXPECT_TRUE(once.contains(QStringLiteral("VlMain.EnterMethod(Self, 'A');"))) << once.toStdString();
-    EXPECT_TRUE(once.startsWith(QStringLiteral("implementation\ntype\n  TFoo = class procedure A; end;\n")));
+    EXPECT_TRUE(once.contains(QStringLiteral("VlMain.LeaveMethod(Self, 'B');"))) << once.toStdString();
+    EXPECT_TRUE(once.startsWith(
+        QStringLiteral("implementation\ntype\n  TFoo = class procedure A; procedure B; end;\n")));
 }
 
 TEST(Instrument, MethodsWhoseSelfIsNoObjectAreNamed) {

@@ -245,6 +245,7 @@ TEST(Parser, TypeDeclarationsInTheImplementationAreSkipped) {
                 QStringLiteral("\nprocedure TFoo.Run;\nbegin\n  X;\nend;\nprocedure Two; begin end;"));
         const TVlFunction* run = Find(p, QStringLiteral("TFoo.Run"));
         ASSERT_NE(run, nullptr) << d;
+        EXPECT_EQ(run->FFunctionType, ftMethod) << d;
         EXPECT_TRUE(run->HasBody()) << d;
         EXPECT_EQ(run->FParent, nullptr) << d;
         const TVlFunction* two = Find(p, QStringLiteral("Two"));
