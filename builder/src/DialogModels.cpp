@@ -458,7 +458,8 @@ std::optional<TVlConnectionFormError> ValidateConnectionForm(const TVlConnection
     return error;
 }
 
-inhouse::TFileDialogRequest LogFileDialogRequest(TVlProtocolType type, const QString& fileName, QWidget* parent) {
+inhouse::TFileDialogRequest LogFileDialogRequest(TVlProtocolType type, const QString& fileName,
+                                                 QWidget* parent) {
     inhouse::TFileDialogRequest request;
     request.Parent = parent;
     request.Caption = QStringLiteral("Select Log File");

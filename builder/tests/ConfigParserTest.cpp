@@ -92,8 +92,8 @@ TEST_F(ConfigParserTest, AFileThatIsNoConfigurationIsRefusedAndChangesNothing) {
         EXPECT_EQ(parser.Items().ReadString("appname", ""), "old");
     }
     // Empty files, comments, blank lines and notes beside settings are configurations.
-    for (const QByteArray& bytes : std::vector<QByteArray>{"", "\xEF\xBB\xBF", "; nothing set\n\n",
-                                                           "note\n\tAppName = x\n"}) {
+    for (const QByteArray& bytes :
+         std::vector<QByteArray>{"", "\xEF\xBB\xBF", "; nothing set\n\n", "note\n\tAppName = x\n"}) {
         TVlConfigParser parser;
         EXPECT_NO_THROW(parser.LoadFromFile(Write(bytes))) << bytes.toStdString();
     }

@@ -279,9 +279,8 @@ TEST(Instrument, ConditionalUsesClausesLeaveTheUnitsToTheImplementationPart) {
         Process(QStringLiteral("unit U;\ninterface\n{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\n"
                                "procedure P; begin end;\n{$ELSE}\nimplementation\n{$ENDIF}\nend.\n"),
                 {});
-    EXPECT_TRUE(
-        standIn.contains(QStringLiteral("{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\n\n"
-                                        "uses\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure P;")))
+    EXPECT_TRUE(standIn.contains(QStringLiteral("{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\n\n"
+                                                "uses\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure P;")))
         << standIn.toStdString();
     // When the implementation part's clause is conditional too, the interface part's takes them.
     const QString both =
@@ -372,8 +371,9 @@ TEST(Instrument, InsertedLinesTakeTheFilesOwnLineBreak) {
         }
     }
     // A text without a line break gets LF.
-    EXPECT_EQ(Process(QStringLiteral("procedure P;begin end;"), NoUses()),
-              QStringLiteral("procedure P;begin\n  VlMain.EnterMethod('P');   VlMain.LeaveMethod('P');\nend;"));
+    EXPECT_EQ(
+        Process(QStringLiteral("procedure P;begin end;"), NoUses()),
+        QStringLiteral("procedure P;begin\n  VlMain.EnterMethod('P');   VlMain.LeaveMethod('P');\nend;"));
 }
 
 TEST(Instrument, CallsWhoseLineBreaksAnEditorChangedAreRemovedWhole) {
@@ -398,9 +398,10 @@ TEST(Instrument, CallsWhoseLineBreaksAnEditorChangedAreRemovedWhole) {
 }
 
 TEST(Instrument, AClassDeclaredWithAMethodFirstKeepsSelfInItsMethods) {
-    const QString text = QStringLiteral("implementation\ntype\n  TFoo = class procedure A; procedure B; end;\n"
-                                        "procedure TFoo.A;\nbegin\n  Log.EnterMethod(Self, 'A');\nend;\n"
-                                        "procedure TFoo.B;\nbegin\nend;\n");
+    const QString text =
+        QStringLiteral("implementation\ntype\n  TFoo = class procedure A; procedure B; end;\n"
+                       "procedure TFoo.A;\nbegin\n  Log.EnterMethod(Self, 'A');\nend;\n"
+                       "procedure TFoo.B;\nbegin\nend;\n");
     const QString once = Process(text, NoUses());
     EXPECT_TRUE(once.contains(QStringLiteral("VlMain.EnterMethod(Self, 'A');"))) << once.toStdString();
     EXPECT_TRUE(once.contains(QStringLiteral("VlMain.LeaveMethod(Self, 'B');"))) << once.toStdString();

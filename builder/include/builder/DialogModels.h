@@ -178,7 +178,8 @@ std::optional<TVlConnectionFormError> ValidateConnectionForm(const TVlConnection
                                                              TVlProtocolType type);
 
 // Browse for a log file: a file to write, so it need not exist yet; text files are not .vlg.
-inhouse::TFileDialogRequest LogFileDialogRequest(TVlProtocolType type, const QString& fileName, QWidget* parent);
+inhouse::TFileDialogRequest LogFileDialogRequest(TVlProtocolType type, const QString& fileName,
+                                                 QWidget* parent);
 
 // "Add Session" / "Edit Session". Active: 0 "<default>", 1 "False", 2 "True"; Level:
 // 0 "<default>", then the level's ordinal + 1.

@@ -141,9 +141,9 @@ void SetModalRunner(TModalRunner runner) {
 void ShowHelp(int helpContext) {
     // The help is the product's web page at the context's topic, as in the console.
     if (!inhouse::ShowHelp(helpContext)) {
-        inhouse::Dialogs().ShowErrorBox(
-            QStringLiteral("Couldn't open the Varlo Help (%1).").arg(inhouse::HelpUrl(helpContext).toString()),
-            helpContext);
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral("Couldn't open the Varlo Help (%1).")
+                                            .arg(inhouse::HelpUrl(helpContext).toString()),
+                                        helpContext);
     }
 }
 

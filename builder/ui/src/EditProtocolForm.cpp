@@ -95,7 +95,8 @@ QWidget* TEditProtocolForm::Page(TVlOptionsPage page, QWidget* content) {
 QWidget* TEditProtocolForm::CreateFilePage() {
     auto* page = new QWidget(FPages);
     FFileName = Named(new QLineEdit(page), "FileName");
-    QToolButton* browse = Named(CreateEllipsisButton(QStringLiteral("Browse for file"), page), "BrowseFileButton");
+    QToolButton* browse =
+        Named(CreateEllipsisButton(QStringLiteral("Browse for file"), page), "BrowseFileButton");
     connect(browse, &QToolButton::clicked, this, &TEditProtocolForm::BrowseFile);
     FBuffer = Named(new TNumberEdit(kMaxKilobytes, page), "Buffer");
     QToolButton* pick = CreateEllipsisButton({}, page);
@@ -301,7 +302,8 @@ QWidget* TEditProtocolForm::CreateAsyncPage() {
 void TEditProtocolForm::UpdatePages() {
     const std::vector<TVlOptionsPage> shown = OptionsPages(FType, FAsText->isChecked());
     for (int i = 0; i < kOptionsPageCount; ++i) {
-        const bool visible = std::find(shown.begin(), shown.end(), static_cast<TVlOptionsPage>(i)) != shown.end();
+        const bool visible =
+            std::find(shown.begin(), shown.end(), static_cast<TVlOptionsPage>(i)) != shown.end();
         FPages->setTabVisible(i, visible);
         // Ctrl+Tab passes over disabled pages only, hidden or not.
         FPages->setTabEnabled(i, visible);
@@ -418,7 +420,8 @@ void TEditProtocolForm::PickValue(TNumberEdit* field, bool interval) {
 }
 
 void TEditProtocolForm::BrowseFile() {
-    const QString chosen = inhouse::Dialogs().GetSaveFileName(LogFileDialogRequest(FType, FFileName->text(), this));
+    const QString chosen =
+        inhouse::Dialogs().GetSaveFileName(LogFileDialogRequest(FType, FFileName->text(), this));
     if (!chosen.isEmpty()) {
         FFileName->setText(chosen);
     }

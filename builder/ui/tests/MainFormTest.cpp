@@ -314,9 +314,10 @@ TEST_F(MainFormTest, ALineBreakInTheApplicationNameIsRefused) {
     name->insert(QStringLiteral("\nEnabled = False"));
     EXPECT_EQ(name->text(), QStringLiteral("Shop"));
     ASSERT_EQ(FDialogs.Calls.size(), 1u);
-    EXPECT_EQ(FDialogs.Calls[0].Message,
-              QStringLiteral("The application name cannot contain line breaks, because the configuration file "
-                             "could not hold it."));
+    EXPECT_EQ(
+        FDialogs.Calls[0].Message,
+        QStringLiteral("The application name cannot contain line breaks, because the configuration file "
+                       "could not hold it."));
     EXPECT_TRUE(FWindow.Preview()->toPlainText().contains(QStringLiteral("AppName = Shop")));
     EXPECT_FALSE(FWindow.Preview()->toPlainText().contains(QStringLiteral("Enabled")));
 }

@@ -99,10 +99,12 @@ int main(int argc, char* argv[]) {
         {builder::ValidateConnectionForm(pipe, builder::ptPipe)->Message, "error-pipe-name"},
         {builder::ValidateConnectionForm(tcp, builder::ptTcp)->Message, "error-line-break"},
         {builder::InvalidLogFileNameMessage(), "error-file-name"},
-        {QStringLiteral("The file \"/home/user/picture.png\" is not a configuration file."), "error-not-configuration"},
+        {QStringLiteral("The file \"/home/user/picture.png\" is not a configuration file."),
+         "error-not-configuration"},
     };
     for (const auto& e : errors) {
-        inhouse::TOstrelMessageBox box(inhouse::TMessageBoxSpec::MessageBox(inhouse::mtError, e.message, 0), &window);
+        inhouse::TOstrelMessageBox box(inhouse::TMessageBoxSpec::MessageBox(inhouse::mtError, e.message, 0),
+                                       &window);
         Grab(box, folder, QString::fromLatin1(e.name));
         box.hide();
     }

@@ -105,7 +105,8 @@ TEST(SourceFile, DecodedAndStoredAgainAsItWas) {
         EXPECT_EQ(text, QString::fromUtf16(c.Text)) << c.Bytes.toStdString();
         EXPECT_EQ(format.Utf8, c.Utf8) << c.Bytes.toStdString();
         EXPECT_EQ(format.LineBreak, QString::fromLatin1(c.LineBreak)) << c.Bytes.toStdString();
-        EXPECT_EQ(EncodeSourceFile(text, format), std::optional<QByteArray>(c.Bytes)) << c.Bytes.toStdString();
+        EXPECT_EQ(EncodeSourceFile(text, format), std::optional<QByteArray>(c.Bytes))
+            << c.Bytes.toStdString();
     }
     TVlSourceFormat cp1252;
     cp1252.Utf8 = false;
@@ -133,7 +134,8 @@ TEST_F(HostWindow, SaveWritesTheFilesEncodingAndLineBreaksBack) {
     Action("VL_InstrumentAllMethods")->trigger();
     ASSERT_TRUE(FWindow().SaveFile());
     QByteArray instrumented = read();
-    EXPECT_TRUE(instrumented.contains("begin\r\n  VlMain.EnterMethod('P');\r\n  X\r\n; VlMain.LeaveMethod('P');\r\nend;"))
+    EXPECT_TRUE(instrumented.contains(
+        "begin\r\n  VlMain.EnterMethod('P');\r\n  X\r\n; VlMain.LeaveMethod('P');\r\nend;"))
         << instrumented.toStdString();
     EXPECT_TRUE(instrumented.contains("{ caf\xE9 \xA0 \x80 }"));
     EXPECT_FALSE(instrumented.replace("\r\n", "").contains('\n'));
