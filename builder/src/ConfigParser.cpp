@@ -15,6 +15,28 @@ using varlo::TVlConnectionsParser;
 
 namespace {
 
+// Text lines as the library reads a configuration: a control character other than a tab
+// means binary data, and lines that are neither blank, comments nor settings with not a
+// single setting among them mean a text of another kind.
+bool IsConfigurationText(const varlo::TVlStringList& lines) {
+    bool setting = false;
+    bool other = false;
+    for (const std::string& line : lines.Items()) {
+        for (const char c : line) {
+            const auto b = static_cast<unsigned char>(c);
+            if ((b < 0x20 && b != '\t') || b == 0x7F) {
+                return false;
+            }
+        }
+        const std::string_view text = varlo::VlTrim(line);
+        if (text.empty() || text.front() == ';') {
+            continue;
+        }
+        (text.find('=') == std::string_view::npos ? other : setting) = true;
+    }
+    return setting || !other;
+}
+
 // Red and blue change places; the platform keeps red in the lowest byte.
 uint32_t SwapRedBlue(uint32_t color) {
     return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
@@ -98,7 +120,17 @@ void TVlConfigParser::Clear() {
 
 void TVlConfigParser::LoadFromFile(const QString& fileName) {
     FConnections.Clear();
-    FItems.LoadFromFile(ToUtf8(fileName));
+    // Read as the library's configuration reads a file, but refused before anything is taken
+    // from it when it isn't one: Save would otherwise overwrite it with an empty configuration.
+    varlo::TVlStringList lines;
+    lines.LoadFromFile(ToUtf8(fileName));
+    if (!IsConfigurationText(lines)) {
+        throw EVarloError("The file \"" + ToUtf8(fileName) + "\" is not a configuration file.");
+    }
+    FItems.Clear();
+    for (const std::string& line : lines.Items()) {
+        FItems.AddLine(line);
+    }
     ParseConnections(FItems.ReadString("connections", ""));
     ReadSessions();
 }

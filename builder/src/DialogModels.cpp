@@ -5,6 +5,7 @@
 
 #include "builder/ConfigParser.h"
 #include "builder/Utf8.h"
+#include "varlo/VlPipeProtocol.h"
 
 namespace builder {
 
@@ -390,9 +391,88 @@ bool IsValidLogFileName(const QString& fileName) {
 }
 
 QString InvalidLogFileNameMessage() {
+    // "/" separates folders and is allowed.
     return QStringLiteral("The specified name for the log file contains one or more invalid characters. The "
-                          "following characters are not allowed in a file name: '/', '*', '?', '\"', '<', '>' "
+                          "following characters are not allowed in a file name: '*', '?', '\"', '<', '>' "
                           "and '|'.");
+}
+
+bool HoldsLineBreak(const QString& text) {
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+QString LineBreakMessage(const QString& what) {
+    return QStringLiteral("%1 cannot contain line breaks, because the configuration file could not hold it.")
+        .arg(what);
+}
+
+std::optional<QString> PipeNameError(const QString& pipeName) {
+    // The library loads the option as a connection would, without connecting.
+    TVlPipeProtocolStub stub;
+    stub.SetPipeName(pipeName);
+    try {
+        varlo::TVlPipeProtocol protocol;
+        protocol.Initialize(ToUtf8(stub.Options()));
+    } catch (const varlo::EVarloError& error) {
+        return FromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
+std::optional<TVlConnectionFormError> ValidateConnectionForm(const TVlConnectionFormValues& v,
+                                                             TVlProtocolType type) {
+    const bool logFile = type == ptFile || type == ptText;
+    const auto lineBreak = [](const QString& text, TVlOptionsPage page, TVlConnectionField field,
+                              const char* what) -> std::optional<TVlConnectionFormError> {
+        if (HoldsLineBreak(text)) {
+            return TVlConnectionFormError{page, field, LineBreakMessage(QString::fromLatin1(what))};
+        }
+        return std::nullopt;
+    };
+    std::optional<TVlConnectionFormError> error;
+    if (logFile && !v.FileName.trimmed().isEmpty()) {
+        if (!(error = lineBreak(v.FileName, opFileOptions, cfFileName, "The file name")) &&
+            !IsValidLogFileName(v.FileName)) {
+            error = TVlConnectionFormError{opFileOptions, cfFileName, InvalidLogFileNameMessage()};
+        }
+    }
+    if (!error && type == ptFile) {
+        error = lineBreak(v.Key, opEncryption, cfKey, "The secret key");
+    }
+    if (!error && type == ptTcp && !v.HostName.trimmed().isEmpty()) {
+        error = lineBreak(v.HostName, opTcpOptions, cfHostName, "The host name");
+    }
+    if (!error && (type == ptText || type == ptMemory) && !v.Pattern.trimmed().isEmpty()) {
+        error = lineBreak(v.Pattern, opPatternString, cfPattern, "The pattern string");
+    }
+    if (!error && type == ptPipe && !v.PipeName.trimmed().isEmpty()) {
+        if (!(error = lineBreak(v.PipeName, opPipeOptions, cfPipeName, "The pipe name"))) {
+            if (const std::optional<QString> refused = PipeNameError(v.PipeName)) {
+                error = TVlConnectionFormError{opPipeOptions, cfPipeName, *refused};
+            }
+        }
+    }
+    if (!error && !v.Caption.trimmed().isEmpty()) {
+        error = lineBreak(v.Caption, opGeneral, cfCaption, "The caption");
+    }
+    return error;
+}
+
+inhouse::TFileDialogRequest LogFileDialogRequest(TVlProtocolType type, const QString& fileName,
+                                                 QWidget* parent) {
+    inhouse::TFileDialogRequest request;
+    request.Parent = parent;
+    request.Caption = QStringLiteral("Select Log File");
+    request.FileName = fileName;
+    request.ConfirmOverwrite = false; // the connection writes or appends to it later
+    if (type == ptText) {
+        request.Filter = QStringLiteral("Text Log File (*.txt);;All Files (*)");
+        request.DefaultSuffix = QStringLiteral("txt");
+    } else {
+        request.Filter = QStringLiteral("Varlo Log File (*.vlg);;All Files (*)");
+        request.DefaultSuffix = QStringLiteral("vlg");
+    }
+    return request;
 }
 
 // ---------------------------------------------------------------------------------

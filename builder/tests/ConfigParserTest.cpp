@@ -74,6 +74,31 @@ TEST_F(ConfigParserTest, MissingFileFailsWithTheSystemsReason) {
     }
 }
 
+TEST_F(ConfigParserTest, AFileThatIsNoConfigurationIsRefusedAndChangesNothing) {
+    QByteArray binary("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    binary += "\nAppName = x\n"; // a setting somewhere in the bytes doesn't make it one
+    const std::vector<QByteArray> refused = {binary, "Hello world,\nthis is a letter.\n",
+                                             QByteArray("AppName = a\0b\n", 14)};
+    for (const QByteArray& bytes : refused) {
+        TVlConfigParser parser;
+        parser.LoadFromFile(Write("AppName = old\nConnections = tcp()\n"));
+        const QString file = Write(bytes, QStringLiteral("other.vlk"));
+        try {
+            parser.LoadFromFile(file);
+            ADD_FAILURE() << "no error for " << bytes.toStdString();
+        } catch (const EVarloError& e) {
+            EXPECT_EQ(std::string(e.what()), "The file \"" + Text(file) + "\" is not a configuration file.");
+        }
+        EXPECT_EQ(parser.Items().ReadString("appname", ""), "old");
+    }
+    // Empty files, comments, blank lines and notes beside settings are configurations.
+    for (const QByteArray& bytes :
+         std::vector<QByteArray>{"", "\xEF\xBB\xBF", "; nothing set\n\n", "note\n\tAppName = x\n"}) {
+        TVlConfigParser parser;
+        EXPECT_NO_THROW(parser.LoadFromFile(Write(bytes))) << bytes.toStdString();
+    }
+}
+
 TEST_F(ConfigParserTest, SessionsInOrderOfFirstMention) {
     TVlConfigParser parser;
     parser.LoadFromFile(Write("Session.Main.Level = error\r\n"

@@ -161,6 +161,70 @@ TEST(ConnectionOptionsTest, FileNameCheckLooksAtTheLastComponentOnly) {
     }
     EXPECT_TRUE(InvalidLogFileNameMessage().startsWith(
         QStringLiteral("The specified name for the log file contains one or more invalid characters.")));
+    // "/" separates folders: the message must not call it invalid.
+    EXPECT_FALSE(InvalidLogFileNameMessage().contains(QStringLiteral("'/'")));
+}
+
+TEST(ConnectionOptionsTest, OkRefusesLineBreaksAndPipeNamesTheLibraryRefuses) {
+    struct Case {
+        TVlProtocolType type;
+        void (*edit)(TVlConnectionFormValues&);
+        TVlOptionsPage page;
+        TVlConnectionField field;
+        const char* message; // the start of it
+    } cases[] = {
+        {ptFile, [](TVlConnectionFormValues& v) { v.FileName = QStringLiteral("a.vlg\nEnabled = False"); },
+         opFileOptions, cfFileName, "The file name cannot contain line breaks"},
+        {ptText, [](TVlConnectionFormValues& v) { v.FileName = QStringLiteral("a?.txt"); }, opFileOptions,
+         cfFileName, "The specified name for the log file"},
+        {ptFile, [](TVlConnectionFormValues& v) { v.Key = QStringLiteral("\r"); }, opEncryption, cfKey,
+         "The secret key cannot contain line breaks"},
+        {ptTcp, [](TVlConnectionFormValues& v) { v.HostName = QStringLiteral("db\r\nx"); }, opTcpOptions,
+         cfHostName, "The host name cannot"},
+        {ptMemory, [](TVlConnectionFormValues& v) { v.Pattern = QStringLiteral("%title%\n"); },
+         opPatternString, cfPattern, "The pattern string cannot"},
+        {ptPipe, [](TVlConnectionFormValues& v) { v.PipeName = QStringLiteral("a\nb"); }, opPipeOptions,
+         cfPipeName, "The pipe name cannot"},
+        {ptPipe, [](TVlConnectionFormValues& v) { v.PipeName = QStringLiteral("my pipe/x"); }, opPipeOptions,
+         cfPipeName, "Invalid pipe name \"my pipe/x\""},
+        {ptPipe, [](TVlConnectionFormValues& v) { v.PipeName = QStringLiteral(".."); }, opPipeOptions,
+         cfPipeName, "Invalid pipe name"},
+        {ptTcp, [](TVlConnectionFormValues& v) { v.Caption = QStringLiteral("Evil\nEnabled = False"); },
+         opGeneral, cfCaption, "The caption cannot contain line breaks, because the configuration file"},
+    };
+    for (const Case& c : cases) {
+        TVlConnectionFormValues values = NewConnectionFormValues(c.type);
+        EXPECT_FALSE(ValidateConnectionForm(values, c.type)) << c.message;
+        c.edit(values);
+        const std::optional<TVlConnectionFormError> error = ValidateConnectionForm(values, c.type);
+        ASSERT_TRUE(error) << c.message;
+        EXPECT_EQ(error->Page, c.page) << c.message;
+        EXPECT_EQ(error->Field, c.field) << c.message;
+        EXPECT_TRUE(error->Message.startsWith(QString::fromUtf8(c.message))) << Text(error->Message);
+    }
+    // Names the library takes, a blank field (it keeps the stub's name) and fields of pages
+    // the protocol doesn't show pass.
+    TVlConnectionFormValues pipe = NewConnectionFormValues(ptPipe);
+    for (const char* name : {"varlo", "my-pipe_2.x", "   "}) {
+        pipe.PipeName = QString::fromLatin1(name);
+        EXPECT_FALSE(ValidateConnectionForm(pipe, ptPipe)) << name;
+    }
+    pipe.FileName = QStringLiteral("a\nb");
+    pipe.HostName = QStringLiteral("a\nb");
+    EXPECT_FALSE(ValidateConnectionForm(pipe, ptPipe));
+}
+
+TEST(ConnectionOptionsTest, BrowsingForALogFileAsksForAFileToWrite) {
+    const inhouse::TFileDialogRequest file = LogFileDialogRequest(ptFile, QStringLiteral("a.vlg"), nullptr);
+    EXPECT_EQ(Text(file.Caption), "Select Log File");
+    EXPECT_EQ(Text(file.FileName), "a.vlg");
+    EXPECT_EQ(Text(file.DefaultSuffix), "vlg");
+    EXPECT_TRUE(file.Filter.startsWith(QStringLiteral("Varlo Log File (*.vlg)")));
+    EXPECT_FALSE(file.ConfirmOverwrite); // appending to it is what a connection may do
+    const inhouse::TFileDialogRequest text = LogFileDialogRequest(ptText, QStringLiteral("log.txt"), nullptr);
+    EXPECT_EQ(Text(text.DefaultSuffix), "txt");
+    EXPECT_FALSE(text.Filter.contains(QStringLiteral("*.vlg")));
+    EXPECT_TRUE(text.Filter.contains(QStringLiteral("All Files (*)")));
 }
 
 TEST(ConnectionOptionsTest, AddTakesTheFormsDefaultsAndACaption) {

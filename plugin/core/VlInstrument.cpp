@@ -19,8 +19,6 @@ std::optional<TVlProjectType> ProjectTypeOf(const QString& text) {
 
 namespace {
 
-const QString kLineBreak = QStringLiteral("\r\n");
-
 const QString kTwoBlanks = QStringLiteral("  ");
 const QString kSeparator = QStringLiteral("; ");
 
@@ -28,12 +26,33 @@ bool IsBlankChar(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-// The number of blanks when the text is a line break followed by blanks only, else -1.
+// The length of the line break (CR LF, LF or CR) that starts at index i, 0 when none does.
+qsizetype LineBreakAt(QStringView text, qsizetype i) {
+    if (i < 0 || i >= text.size()) {
+        return 0;
+    }
+    if (text.at(i) == u'\r') {
+        return i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+    }
+    return text.at(i) == u'\n' ? 1 : 0;
+}
+
+// The length of the line break that ends right before index end, 0 when none does.
+qsizetype LineBreakBefore(QStringView text, qsizetype end) {
+    if (end >= 2 && text.mid(end - 2, 2) == u"\r\n") {
+        return 2;
+    }
+    return end >= 1 && (text.at(end - 1) == u'\n' || text.at(end - 1) == u'\r') ? 1 : 0;
+}
+
+// The number of blanks when the text is a line break followed by blanks only, else -1. Any
+// line break counts, so that calls inserted before a file's line breaks were followed still go.
 int32_t IndentAfterLineBreak(QStringView text) {
-    if (!text.startsWith(kLineBreak)) {
+    const qsizetype lineBreak = LineBreakAt(text, 0);
+    if (lineBreak == 0) {
         return -1;
     }
-    const QStringView blanks = text.mid(kLineBreak.size());
+    const QStringView blanks = text.mid(lineBreak);
     for (QChar c : blanks) {
         if (c != u' ') {
             return -1;
@@ -71,6 +90,15 @@ QString VlLevelText(int32_t level) {
         return {};
     }
     return QString::fromUtf16(texts[level - 1]);
+}
+
+QString VlLineBreakOf(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const qsizetype length = LineBreakAt(text, i)) {
+            return text.mid(i, length);
+        }
+    }
+    return QStringLiteral("\n");
 }
 
 QStringList VlProjectUnits(TVlProjectType type) {
@@ -124,19 +152,19 @@ QString TVlInstrumenter::CallText(const TVlFunction& f, const QString& sessionNa
     if (enter) {
         const QString method =
             FOptions.FOptionUseTrackMethod ? QStringLiteral("TrackMethod") : QStringLiteral("EnterMethod");
-        QString text = kLineBreak + QStringLiteral("  ") + indent + sessionName + u'.' + method + u'(' +
+        QString text = FLineBreak + QStringLiteral("  ") + indent + sessionName + u'.' + method + u'(' +
                        args + QStringLiteral(");");
         if (FOptions.FOptionAddBlankLines) {
-            text += kLineBreak;
+            text += FLineBreak;
         }
         return text;
     }
     if (FOptions.FOptionUseTrackMethod) {
         return {};
     }
-    QString text = FOptions.FOptionAddBlankLines ? kLineBreak + indent : QString();
+    QString text = FOptions.FOptionAddBlankLines ? FLineBreak + indent : QString();
     text += (separator ? kSeparator : kTwoBlanks) + sessionName + QStringLiteral(".LeaveMethod(") + args +
-            QStringLiteral(");") + kLineBreak + indent;
+            QStringLiteral(");") + FLineBreak + indent;
     return text;
 }
 
@@ -217,8 +245,8 @@ TVlInstrumenter::TCallRange TVlInstrumenter::EnterRemoval(const TVlFunction& f) 
     const int32_t blanks = IndentAfterLineBreak(QStringView(FText).mid(afterBegin, callStart - afterBegin));
     if (blanks >= kTwoBlanks.size() && FText.at(semicolon) == u';') {
         int32_t end = semicolon + 1;
-        if (FOptions.FOptionAddBlankLines && QStringView(FText).mid(end, 2) == kLineBreak) {
-            end += 2;
+        if (FOptions.FOptionAddBlankLines) {
+            end += static_cast<int32_t>(LineBreakAt(FText, end));
         }
         return {afterBegin, end, blanks - static_cast<int32_t>(kTwoBlanks.size())};
     }
@@ -242,10 +270,12 @@ TVlInstrumenter::TCallRange TVlInstrumenter::LeaveRemoval(const TVlFunction& f, 
     // written by hand on the line of X).
     const bool joins = start > 0 && (FText.at(start - 1).isLetterOrNumber() || FText.at(start - 1) == u'_');
     if (indentSize >= 0 && start >= enterEnd && (lead == kTwoBlanks || lead == kSeparator) && !joins) {
-        const QString suffix = kLineBreak + QString(indentSize, u' ');
-        if (FOptions.FOptionAddBlankLines && start - suffix.size() >= enterEnd &&
-            QStringView(FText).mid(start - suffix.size(), suffix.size()) == suffix) {
-            start -= static_cast<int32_t>(suffix.size());
+        if (FOptions.FOptionAddBlankLines && start - indentSize > enterEnd &&
+            QStringView(FText).mid(start - indentSize, indentSize) == QString(indentSize, u' ')) {
+            const qsizetype lineBreak = LineBreakBefore(FText, start - indentSize);
+            if (lineBreak > 0 && start - indentSize - lineBreak >= enterEnd) {
+                start -= static_cast<int32_t>(indentSize + lineBreak);
+            }
         }
         return {start, endIndex, indentSize};
     }
@@ -340,13 +370,13 @@ void TVlInstrumenter::AddUnitsToUses() {
     if (place.End > 0) {
         FEdits.Insert(place.End - 1, QStringLiteral(", ") + units);
     } else if (place.NewIndex == 0) {
-        FEdits.Insert(0, QStringLiteral("uses") + kLineBreak + kTwoBlanks + units + u';' + kLineBreak +
-                             kLineBreak);
+        FEdits.Insert(0, QStringLiteral("uses") + FLineBreak + kTwoBlanks + units + u';' + FLineBreak +
+                             FLineBreak);
     } else if (place.NewIndex > 0) {
         QString clause =
-            kLineBreak + kLineBreak + QStringLiteral("uses") + kLineBreak + kTwoBlanks + units + u';';
+            FLineBreak + FLineBreak + QStringLiteral("uses") + FLineBreak + kTwoBlanks + units + u';';
         if (place.NewIndex >= FText.size() || !IsBlankChar(FText.at(place.NewIndex))) {
-            clause += kLineBreak;
+            clause += FLineBreak;
         }
         FEdits.Insert(place.NewIndex, clause);
     }
@@ -355,6 +385,7 @@ void TVlInstrumenter::AddUnitsToUses() {
 void TVlInstrumenter::Start(const QString& text) {
     FEdits = TVlTextEdits();
     FText = text;
+    FLineBreak = VlLineBreakOf(text);
     if (FProgress != nullptr) {
         FProgress->SetProgressTexts(QStringLiteral("Getting and parsing source code..."), QString());
     }

@@ -9,7 +9,9 @@
 // units added to the uses clause stay). The calls compile where the text did: a last statement
 // without a semicolon gets one before the leave call, a module without a uses clause gets one, and
 // methods whose Self is no object (records, old-style objects, helpers) are named, not passed.
-// The user is reached only through the three small interfaces below, so no window is needed.
+// Inserted lines end with the text's own line break (LF when it has none), and removing takes a
+// call's line with whichever line break it has. The user is reached only through the three small
+// interfaces below, so no window is needed.
 #pragma once
 
 #include "VlParser.h"
@@ -52,6 +54,8 @@ struct TVlSelectionOptions {
 
 // "lvDebug" .. "lvFatal" for 1..6; empty for 0 and any level outside the table.
 QString VlLevelText(int32_t level);
+// The text's first line break (CR LF, LF or CR): the one inserted code uses. LF when it has none.
+QString VlLineBreakOf(const QString& text);
 // The two units of the project type, in the order they are added.
 QStringList VlProjectUnits(TVlProjectType type);
 // True when the name tokenizes as exactly one identifier (keywords are not identifiers).
@@ -150,6 +154,7 @@ private:
     // State of the running command.
     TVlParser FParser;
     QString FText;
+    QString FLineBreak = QStringLiteral("\n"); // the text's own
     TVlTextEdits FEdits;
     int32_t FTotal = 0;
 };

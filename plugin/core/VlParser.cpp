@@ -290,10 +290,15 @@ void TVlParser::ParseTokens() {
     while (true) {
         const TVlKeywordType kw = Cur().FKeywordType;
         if (kw == ktClass) {
+            // After "=" (or "packed") `class` starts a class type, even when a method follows
+            // at once (`TFoo = class procedure A; end;`): class methods are declared in its body.
+            const TVlTokenObject* before = PreviousSignificant();
+            const bool typeStart =
+                before != nullptr && (before->FTokenType == ttEqualSign || before->FKeywordType == ktPacked);
             const size_t start = FIndex;
             Next();
             Skip();
-            const bool isMethod = IsKeyword(ktFunction) || IsKeyword(ktProcedure);
+            const bool isMethod = !typeStart && (IsKeyword(ktFunction) || IsKeyword(ktProcedure));
             FIndex = start;
             if (isMethod) {
                 ParseRoutine(ftClassMethod, nullptr);

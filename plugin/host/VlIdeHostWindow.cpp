@@ -1,6 +1,7 @@
 #include "VlIdeHostWindow.h"
 
 #include <inhouse/OstrelWidgetDialogsUnit.h>
+#include <varlo/VlUnicode.h>
 
 #include <QAction>
 #include <QFile>
@@ -8,10 +9,12 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <dlfcn.h>
 
@@ -19,18 +22,80 @@
 
 namespace varlo::plugin {
 
+namespace {
+
+// The editor's text with LF line breaks. Not toPlainText(), which turns no-break spaces into
+// blanks: a save would change those bytes.
+QString EditorText(const QPlainTextEdit& editor) {
+    return editor.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+// Windows-1252 byte of each character above 0x7F, from the library's decoder.
+const std::map<char16_t, char>& Cp1252Bytes() {
+    static const std::map<char16_t, char> bytes = [] {
+        std::map<char16_t, char> map;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString decoded = QString::fromStdString(varlo::Cp1252ToUtf8(std::string_view(&byte, 1)));
+            map.emplace(decoded.at(0).unicode(), byte);
+        }
+        return map;
+    }();
+    return bytes;
+}
+
+} // namespace
+
+QString DecodeSourceFile(const QByteArray& bytes, TVlSourceFormat& format) {
+    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
+    format.Utf8 = varlo::IsValidUtf8(view);
+    format.Bom = format.Utf8 && bytes.startsWith("\xEF\xBB\xBF");
+    QString text = format.Utf8 ? QString::fromUtf8(bytes.mid(format.Bom ? 3 : 0))
+                               : QString::fromStdString(varlo::Cp1252ToUtf8(view));
+    format.LineBreak = QStringLiteral("\n");
+    const qsizetype first = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (first >= 0) {
+        format.LineBreak = text.mid(first, 2) == u"\r\n" ? QStringLiteral("\r\n") : text.mid(first, 1);
+    }
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
+std::optional<QByteArray> EncodeSourceFile(const QString& text, const TVlSourceFormat& format) {
+    QString stored = text;
+    if (format.LineBreak != u"\n")
+        stored.replace(u'\n', format.LineBreak);
+    if (format.Utf8)
+        return (format.Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + stored.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(stored.size());
+    const std::map<char16_t, char>& high = Cp1252Bytes();
+    for (const QChar c : stored) {
+        if (c.unicode() < 0x80) {
+            bytes.append(static_cast<char>(c.unicode()));
+            continue;
+        }
+        const auto it = high.find(c.unicode());
+        if (it == high.end())
+            return std::nullopt;
+        bytes.append(it->second);
+    }
+    return bytes;
+}
+
 class TVlIdeHostWindow::TModule : public IVlModule, public IVlSourceEditor {
 public:
     explicit TModule(QPlainTextEdit& editor) : FEditor(editor) {}
     QString FFileName;
+    TVlSourceFormat FFormat;
 
     std::string FileName() override { return FFileName.toStdString(); }
     int32_t GetModuleFileCount() override { return 1; }
     IVlSourceEditor* GetModuleFileEditor(int32_t index) override { return index == 0 ? this : nullptr; }
 
     int32_t GetText(int32_t position, char* buffer, int32_t count) override {
+        // The buffer with the file's own line breaks, as an IDE holds it.
         if (position == 0)
-            FSnapshot = FEditor.toPlainText().toUtf8();
+            FSnapshot = EditorText(FEditor).replace(u'\n', FFormat.LineBreak).toUtf8();
         if (position < 0 || position >= FSnapshot.size() || count <= 0)
             return 0;
         const auto n = static_cast<int32_t>(std::min<qsizetype>(count, FSnapshot.size() - position));
@@ -137,7 +202,9 @@ bool TVlIdeHostWindow::OpenFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    FEditor->setPlainText(QString::fromUtf8(file.readAll()));
+    TVlSourceFormat format;
+    FEditor->setPlainText(DecodeSourceFile(file.readAll(), format));
+    FModule->FFormat = format;
     FModule->FFileName = QFileInfo(fileName).absoluteFilePath();
     setWindowTitle(QStringLiteral("%1 - Varlo IDE Host").arg(QFileInfo(fileName).fileName()));
     return true;
@@ -146,9 +213,18 @@ bool TVlIdeHostWindow::OpenFile(const QString& fileName) {
 bool TVlIdeHostWindow::SaveFile() {
     if (FModule->FFileName.isEmpty())
         return false;
+    const std::optional<QByteArray> bytes = EncodeSourceFile(EditorText(*FEditor), FModule->FFormat);
+    if (!bytes) {
+        inhouse::Dialogs().ShowErrorBox(
+            QStringLiteral("Couldn't save %1: it is a Windows-1252 file, and the text holds characters that "
+                           "Windows-1252 can't store.")
+                .arg(FModule->FFileName));
+        return false;
+    }
     QSaveFile file(FModule->FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(FEditor->toPlainText().toUtf8()) < 0 || !file.commit()) {
-        FDialogs->ShowErrorBox(QStringLiteral("Couldn't save %1.").arg(FModule->FFileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.flush() ||
+        !file.commit()) {
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral("Couldn't save %1.").arg(FModule->FFileName));
         return false;
     }
     return true;

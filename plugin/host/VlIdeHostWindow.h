@@ -8,11 +8,25 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QPlainTextEdit;
 class QMenu;
 
 namespace varlo::plugin {
+
+// How a source file is stored, so that a save writes it back the way it was: UTF-8 when the
+// bytes are valid UTF-8, else Windows-1252, and the file's first line break (LF when it has none).
+struct TVlSourceFormat {
+    bool Utf8 = true;
+    bool Bom = false; // UTF-8 with a byte-order mark, which the editor doesn't show
+    QString LineBreak = QStringLiteral("\n");
+};
+
+// The file's text with LF line breaks (as the editor holds it), and how the file is stored.
+QString DecodeSourceFile(const QByteArray& bytes, TVlSourceFormat& format);
+// Text with LF line breaks stored in the format; nothing when Windows-1252 can't hold a character.
+std::optional<QByteArray> EncodeSourceFile(const QString& text, const TVlSourceFormat& format);
 
 class TVlIdeHostWindow : public QMainWindow, public IVlIdeServices {
 public:
@@ -24,6 +38,7 @@ public:
     void UnloadPlugin();
     // Opens a file into the editor pane; false when it can't be read.
     bool OpenFile(const QString& fileName);
+    // Writes the file in the encoding and with the line breaks it had; false (said) when not.
     bool SaveFile();
     QPlainTextEdit* Editor() const { return FEditor; }
 

@@ -255,7 +255,9 @@ bool TVlWizard::IsSourceModule() {
     if (module == nullptr)
         return false;
     const QString suffix = QFileInfo(QString::fromStdString(module->FileName())).suffix().toLower();
-    return suffix == u"pas" || suffix == u"dpr" || suffix == u"inc" || suffix == u"dproj" || suffix == u"dpk";
+    // Free Pascal's unit and program extensions count as .pas and .dpr do.
+    return suffix == u"pas" || suffix == u"pp" || suffix == u"dpr" || suffix == u"lpr" || suffix == u"inc" ||
+           suffix == u"dproj" || suffix == u"dpk";
 }
 
 IVlSourceEditor* TVlWizard::FindSourceEditor() {

@@ -59,7 +59,7 @@ TEST_F(Driver, InstrumentsThenLeavesAnUnchangedFileAlone) {
         RunDriver({QStringLiteral("instrument-all"), QStringLiteral("--level"), QStringLiteral("3"), path});
     ASSERT_EQ(r.ExitCode, 0) << r.Output.toStdString();
     const QByteArray once = ReadBytes(path);
-    EXPECT_TRUE(once.contains("begin\r\n  VlMain.EnterMethod(lvMessage, Self, 'Bar');\n"));
+    EXPECT_TRUE(once.contains("begin\n  VlMain.EnterMethod(lvMessage, Self, 'Bar');\n"));
     EXPECT_TRUE(once.contains("uses SysUtils, Varlo.VCL.VlAuto, Varlo.VCL;"));
 
     const ino_t inode = InodeOf(path);
@@ -84,7 +84,7 @@ TEST_F(Driver, CurrentMethodAndOptions) {
                    QStringLiteral("--project-type"), QStringLiteral("legacy"), path});
     ASSERT_EQ(r.ExitCode, 0) << r.Output.toStdString();
     const QByteArray text = ReadBytes(path);
-    EXPECT_TRUE(text.contains("begin\r\n  Net.TrackMethod('Baz');\nend;"));
+    EXPECT_TRUE(text.contains("begin\n  Net.TrackMethod('Baz');\nend;"));
     EXPECT_FALSE(text.contains("'Bar'"));
     EXPECT_TRUE(text.contains("uses SysUtils, VlAuto, Varlo;"));
 }

@@ -70,8 +70,8 @@ TEST(Instrument, ArgumentsByLevelAndRoutineKind) {
         QString leave = enter;
         leave.replace(QStringLiteral("EnterMethod"), QStringLiteral("LeaveMethod"));
         const QString expected = QStringLiteral("implementation\n") + QString::fromUtf8(c.Heading) +
-                                 QStringLiteral("\nbegin\r\n  ") + enter + QStringLiteral("\n  ") + leave +
-                                 QStringLiteral("\r\nend;\n");
+                                 QStringLiteral("\nbegin\n  ") + enter + QStringLiteral("\n  ") + leave +
+                                 QStringLiteral("\nend;\n");
         EXPECT_EQ(Process(text, o), expected) << c.Heading << " level " << c.Level;
     }
 }
@@ -164,11 +164,14 @@ TEST(Instrument, CompletesAMissingCall) {
 }
 
 TEST(Instrument, HandWrittenCallsAreRemovedWithTheirLine) {
-    // Not in the inserted form (LF, same line as other code): removed with the blanks after them.
-    const QString text = QStringLiteral("implementation\nprocedure P;\nbegin\n  VlMain.EnterMethod('P'); X;\n"
-                                        "  Y;\n  VlMain.LeaveMethod('P');\nend;\n");
+    // Not in the inserted form (indented by less than two blanks, or on the line of `begin`):
+    // removed with the blanks after them.
+    const QString text = QStringLiteral("implementation\nprocedure P;\nbegin\n VlMain.EnterMethod('P'); X;\n"
+                                        "  Y;\n  VlMain.LeaveMethod('P');\nend;\n"
+                                        "procedure Q;\nbegin VlMain.EnterMethod('Q');\n  Z;\nend;\n");
     EXPECT_EQ(Process(text, NoUses(), pmUninstrument),
-              QStringLiteral("implementation\nprocedure P;\nbegin\n  X;\n  Y;\nend;\n"));
+              QStringLiteral("implementation\nprocedure P;\nbegin\n X;\n  Y;\nend;\n"
+                             "procedure Q;\nbegin Z;\nend;\n"));
 }
 
 TEST(Instrument, UsesClauseByProjectType) {
@@ -217,20 +220,20 @@ TEST(Instrument, UsesClauseOfProgramsAndWhereThereIsNone) {
         {"program P;\nuses A;\n", "program P;\nuses A, Varlo.VCL.VlAuto, Varlo.VCL;\n"},
         {"library L;\nuses Varlo.VCL;\n", "library L;\nuses Varlo.VCL, Varlo.VCL.VlAuto;\n"},
         {"program P(Input, Output);\n",
-         "program P(Input, Output);\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+         "program P(Input, Output);\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
         // Compiler switches stay before the new clause; a conditional block or an include stays after it.
         {"program P;\n{$mode objfpc}{$H+}\n{$I+}\n{$ifdef X}{$endif}\n",
-         "program P;\n{$mode objfpc}{$H+}\n{$I+}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n{$ifdef "
+         "program P;\n{$mode objfpc}{$H+}\n{$I+}\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n{$ifdef "
          "X}{$endif}\n"},
         {"library L; // note\n{$I defs.inc}\n",
-         "library L; // note\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n{$I defs.inc}\n"},
+         "library L; // note\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n{$I defs.inc}\n"},
         {"unit U;\ninterface\n{$modeswitch advancedrecords}\nimplementation\nuses Varlo.VCL;\n",
-         "unit U;\ninterface\n{$modeswitch advancedrecords}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto;\n"
+         "unit U;\ninterface\n{$modeswitch advancedrecords}\n\nuses\n  Varlo.VCL.VlAuto;\n"
          "implementation\nuses Varlo.VCL;\n"},
         // A program without a heading.
-        {"{$mode objfpc}\n", "{$mode objfpc}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"{$mode objfpc}\n", "{$mode objfpc}\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
         {"uses A;\n", "uses A, Varlo.VCL.VlAuto, Varlo.VCL;\n"},
-        {"", "uses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\r\n\r\n"},
+        {"", "uses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n\n"},
         // A package has no place for the units.
         {"package K;\n", "package K;\n"},
     };
@@ -254,12 +257,12 @@ TEST(Instrument, ConditionalUsesClausesLeaveTheUnitsToTheImplementationPart) {
         const char* Expected;       // the implementation part after instrumenting
     };
     const Case cases[] = {
-        {"{$IFDEF W}\nuses Windows;\n{$ENDIF}\n", "\n", "\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"{$IFDEF W}\nuses Windows;\n{$ENDIF}\n", "\n", "\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
         {"uses\n{$IFDEF W}\n  Windows;\n{$ELSE}\n  Types;\n{$ENDIF}\n", "\nuses SysUtils;\n",
          "\nuses SysUtils, Varlo.VCL.VlAuto, Varlo.VCL;\n"},
         {"{$IFDEF W}\nuses Windows;\n{$ELSE}\nuses Types;\n{$ENDIF}\n", " {$R x.res}\n",
-         " {$R x.res}\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
-        {"uses A, {$I units.inc};\n", "\n", "\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+         " {$R x.res}\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
+        {"uses A, {$I units.inc};\n", "\n", "\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
     };
     for (const auto& c : cases) {
         const QString text = QStringLiteral("unit U;\ninterface\n") + QString::fromUtf8(c.Interface) +
@@ -276,9 +279,8 @@ TEST(Instrument, ConditionalUsesClausesLeaveTheUnitsToTheImplementationPart) {
         Process(QStringLiteral("unit U;\ninterface\n{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\n"
                                "procedure P; begin end;\n{$ELSE}\nimplementation\n{$ENDIF}\nend.\n"),
                 {});
-    EXPECT_TRUE(
-        standIn.contains(QStringLiteral("{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\r\n\r\n"
-                                        "uses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure P;")))
+    EXPECT_TRUE(standIn.contains(QStringLiteral("{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\n\n"
+                                                "uses\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure P;")))
         << standIn.toStdString();
     // When the implementation part's clause is conditional too, the interface part's takes them.
     const QString both =
@@ -333,7 +335,7 @@ TEST(Instrument, LastStatementWithoutSemicolonGetsTheSeparator) {
         const QString text = QStringLiteral("implementation\nprocedure P;\nbegin") +
                              QString::fromUtf8(c.Body) + QStringLiteral("end;\n");
         const QString once = Process(text, NoUses());
-        EXPECT_TRUE(once.contains(QString::fromUtf8(c.Leave) + QStringLiteral("('P');\r\nend;")))
+        EXPECT_TRUE(once.contains(QString::fromUtf8(c.Leave) + QStringLiteral("('P');\nend;")))
             << once.toStdString();
         EXPECT_EQ(Process(once, NoUses(), pmUninstrument), text) << c.Body;
     }
@@ -344,7 +346,67 @@ TEST(Instrument, LastStatementWithoutSemicolonGetsTheSeparator) {
     EXPECT_EQ(Process(handWritten, NoUses(), pmUninstrument),
               QStringLiteral("implementation\nprocedure P;\nbegin\n  X;\nend;\n"));
     EXPECT_TRUE(
-        Process(handWritten, NoUses()).contains(QStringLiteral("  X;\n  VlMain.LeaveMethod('P');\r\nend;")));
+        Process(handWritten, NoUses()).contains(QStringLiteral("  X;\n  VlMain.LeaveMethod('P');\nend;")));
+}
+
+TEST(Instrument, InsertedLinesTakeTheFilesOwnLineBreak) {
+    const char* const source = "unit U;\ninterface\nimplementation\nprocedure TFoo.Bar;\nbegin\n  X\nend;\n"
+                               "function F: Integer;\nbegin\n  Result := 1;\nend;\nend.\n";
+    for (const QString& lineBreak : {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+        for (bool blankLines : {false, true}) {
+            TVlPluginOptions o; // with the uses clause the unit doesn't have yet
+            o.FOptionAddBlankLines = blankLines;
+            const QString text = QString::fromUtf8(source).replace(u'\n', lineBreak);
+            const QString once = Process(text, o);
+            ASSERT_NE(once, text);
+            QString others = once;
+            others.replace(lineBreak, QString());
+            EXPECT_FALSE(others.contains(u'\r') || others.contains(u'\n'))
+                << "mixed line breaks: " << once.toStdString();
+            QString back = Process(once, o, pmUninstrument);
+            back.replace(lineBreak + lineBreak + QStringLiteral("uses") + lineBreak +
+                             QStringLiteral("  Varlo.VCL.VlAuto, Varlo.VCL;"),
+                         QString());
+            EXPECT_EQ(back, text) << "blank lines " << blankLines;
+        }
+    }
+    // A text without a line break gets LF.
+    EXPECT_EQ(
+        Process(QStringLiteral("procedure P;begin end;"), NoUses()),
+        QStringLiteral("procedure P;begin\n  VlMain.EnterMethod('P');   VlMain.LeaveMethod('P');\nend;"));
+}
+
+TEST(Instrument, CallsWhoseLineBreaksAnEditorChangedAreRemovedWhole) {
+    // A last statement without a semicolon gets "; " before the leave call. An editor that holds
+    // every line with LF hands the calls back with LF; taking them away must leave no ";".
+    const QString original = Crlf("unit M;\ninterface\nimplementation\n"
+                                  "function TMask.IsLiteral(Ch: Char): Boolean;\nbegin\n"
+                                  "  Result := (not IsMaskChar(Ch)) or\n    (Ch in [':', '/'])\nend;\n"
+                                  "procedure TMask.Clear;\nbegin\n  if FValue = '' then Exit;\n"
+                                  "  FValue := ''\nend;\nend.\n");
+    for (bool blankLines : {false, true}) {
+        TVlPluginOptions o = NoUses();
+        o.FOptionAddBlankLines = blankLines;
+        QString instrumented = Process(original, o);
+        ASSERT_TRUE(instrumented.contains(QStringLiteral("; VlMain.LeaveMethod(Self, 'IsLiteral');")));
+        QString lf = instrumented;
+        lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QString expected = original;
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(Process(lf, o, pmUninstrument), expected) << "blank lines " << blankLines;
+    }
+}
+
+TEST(Instrument, AClassDeclaredWithAMethodFirstKeepsSelfInItsMethods) {
+    const QString text =
+        QStringLiteral("implementation\ntype\n  TFoo = class procedure A; procedure B; end;\n"
+                       "procedure TFoo.A;\nbegin\n  Log.EnterMethod(Self, 'A');\nend;\n"
+                       "procedure TFoo.B;\nbegin\nend;\n");
+    const QString once = Process(text, NoUses());
+    EXPECT_TRUE(once.contains(QStringLiteral("VlMain.EnterMethod(Self, 'A');"))) << once.toStdString();
+    EXPECT_TRUE(once.contains(QStringLiteral("VlMain.LeaveMethod(Self, 'B');"))) << once.toStdString();
+    EXPECT_TRUE(once.startsWith(
+        QStringLiteral("implementation\ntype\n  TFoo = class procedure A; procedure B; end;\n")));
 }
 
 TEST(Instrument, MethodsWhoseSelfIsNoObjectAreNamed) {
@@ -396,7 +458,7 @@ TEST(Instrument, TheLaterInterfacePartOfAConditionalUnitHolds) {
     bare.remove(QStringLiteral("uses SysUtils;\n"));
     const QString added = Process(bare, {});
     EXPECT_TRUE(added.contains(
-        QStringLiteral("{$ELSE}\ninterface\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure Run;")))
+        QStringLiteral("{$ELSE}\ninterface\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure Run;")))
         << added.toStdString();
 }
 
@@ -405,7 +467,7 @@ TEST(Instrument, AssemblerInlineAndBodylessRoutinesAreLeftAlone) {
     TVlPluginOptions o = NoUses();
     const QString all = Process(text, o);
     EXPECT_FALSE(all.mid(all.indexOf(QStringLiteral("procedure NoOp")))
-                     .startsWith(QStringLiteral("procedure NoOp; assembler;\nasm\r\n")));
+                     .startsWith(QStringLiteral("procedure NoOp; assembler;\nasm\n  VlMain")));
     EXPECT_TRUE(all.contains(QStringLiteral("procedure NoOp; assembler;\nasm\n  nop\nend;")));
     EXPECT_TRUE(all.contains(QStringLiteral("VlMain.EnterMethod('Fast');")));
     EXPECT_TRUE(all.contains(QStringLiteral("VlMain.EnterMethod('Plain');")));

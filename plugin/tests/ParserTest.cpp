@@ -234,6 +234,10 @@ TEST(Parser, TypeDeclarationsInTheImplementationAreSkipped) {
         "type TVar = record case Integer of 0: (A: Integer); 1: (B: record C: Byte; end); end;",
         "type TProc = procedure of object; TFunc = function: Integer of object;",
         "type TH = class helper for TObject procedure M; end;",
+        // A method right after `class` is a member of the new class, not a class method.
+        "type TLocal = class procedure A; function B: Integer; end;",
+        "type TLocal = packed class procedure A; end;",
+        "type TLocal = class class procedure A; end;",
     };
     for (const char* d : declarations) {
         TVlParser p;
@@ -241,6 +245,7 @@ TEST(Parser, TypeDeclarationsInTheImplementationAreSkipped) {
                 QStringLiteral("\nprocedure TFoo.Run;\nbegin\n  X;\nend;\nprocedure Two; begin end;"));
         const TVlFunction* run = Find(p, QStringLiteral("TFoo.Run"));
         ASSERT_NE(run, nullptr) << d;
+        EXPECT_EQ(run->FFunctionType, ftMethod) << d;
         EXPECT_TRUE(run->HasBody()) << d;
         EXPECT_EQ(run->FParent, nullptr) << d;
         const TVlFunction* two = Find(p, QStringLiteral("Two"));

@@ -20,7 +20,7 @@ inline QString ReadFixture(const QString& name) {
     return QString::fromUtf8(file.readAll());
 }
 
-// The text with every LF turned into CR LF (the line break the inserted code uses).
+// The text with every LF turned into CR LF, as in a file written on Windows.
 inline QString Crlf(const char* text) {
     return QString::fromUtf8(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
 }

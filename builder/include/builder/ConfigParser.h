@@ -76,7 +76,9 @@ public:
     const TVlSessionInfoList& Sessions() const { return FSessions; }
 
     // Clears the connections, loads the items, then reads the connections and appends
-    // the sessions the file names that are not in the list yet.
+    // the sessions the file names that are not in the list yet. A binary file, or text
+    // without a single setting, raises EVarloError "... is not a configuration file."
+    // and changes nothing else.
     void LoadFromFile(const QString& fileName);
     // Empties the connections and sessions (not the items).
     void Clear();

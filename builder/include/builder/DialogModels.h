@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "builder/ProtocolStubs.h"
+#include "inhouse/OstrelDialogsUnit.h"
 #include "varlo/VlConfiguration.h"
 
 namespace builder {
@@ -154,6 +155,31 @@ void ApplyConnectionFormValues(const TVlConnectionFormValues& values, TVlProtoco
 // checked for the characters a file name must not hold.
 bool IsValidLogFileName(const QString& fileName);
 QString InvalidLogFileNameMessage();
+
+// The file holds every value on one line, so a line break (CR or LF) would start a line of
+// its own: `what` is the field as a message names it ("The caption").
+bool HoldsLineBreak(const QString& text);
+QString LineBreakMessage(const QString& what);
+// The library's check of a pipe name: its message when the library refuses the name.
+std::optional<QString> PipeNameError(const QString& pipeName);
+
+// The text fields of "Connection Options" that OK checks.
+enum TVlConnectionField : uint8_t { cfFileName, cfKey, cfHostName, cfPattern, cfPipeName, cfCaption };
+
+struct TVlConnectionFormError {
+    TVlOptionsPage Page = opGeneral;
+    TVlConnectionField Field = cfCaption;
+    QString Message;
+};
+
+// The checks of OK, page by page, over the fields the protocol uses; a blank field is not
+// checked, since it keeps the stub's value (the secret key, taken as typed, always is).
+std::optional<TVlConnectionFormError> ValidateConnectionForm(const TVlConnectionFormValues& values,
+                                                             TVlProtocolType type);
+
+// Browse for a log file: a file to write, so it need not exist yet; text files are not .vlg.
+inhouse::TFileDialogRequest LogFileDialogRequest(TVlProtocolType type, const QString& fileName,
+                                                 QWidget* parent);
 
 // "Add Session" / "Edit Session". Active: 0 "<default>", 1 "False", 2 "True"; Level:
 // 0 "<default>", then the level's ordinal + 1.

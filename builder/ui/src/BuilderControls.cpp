@@ -3,16 +3,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "builder/DialogModels.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelHelpUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 
 namespace builderui {
@@ -141,14 +139,12 @@ void SetModalRunner(TModalRunner runner) {
 }
 
 void ShowHelp(int helpContext) {
-    const QString file = BuilderPaths().BuilderHelpFile;
-    if (file.isEmpty() || !QFileInfo::exists(file)) {
-        inhouse::Dialogs().ShowErrorBox(QStringLiteral("The help file \"%1\" was not found.").arg(file),
+    // The help is the product's web page at the context's topic, as in the console.
+    if (!inhouse::ShowHelp(helpContext)) {
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral("Couldn't open the Varlo Help (%1).")
+                                            .arg(inhouse::HelpUrl(helpContext).toString()),
                                         helpContext);
-        return;
     }
-    // The desktop's viewer has no notion of a context; it opens the file.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 } // namespace builderui

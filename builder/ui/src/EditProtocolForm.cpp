@@ -95,7 +95,8 @@ QWidget* TEditProtocolForm::Page(TVlOptionsPage page, QWidget* content) {
 QWidget* TEditProtocolForm::CreateFilePage() {
     auto* page = new QWidget(FPages);
     FFileName = Named(new QLineEdit(page), "FileName");
-    QToolButton* browse = CreateEllipsisButton(QStringLiteral("Browse for file"), page);
+    QToolButton* browse =
+        Named(CreateEllipsisButton(QStringLiteral("Browse for file"), page), "BrowseFileButton");
     connect(browse, &QToolButton::clicked, this, &TEditProtocolForm::BrowseFile);
     FBuffer = Named(new TNumberEdit(kMaxKilobytes, page), "Buffer");
     QToolButton* pick = CreateEllipsisButton({}, page);
@@ -301,7 +302,11 @@ QWidget* TEditProtocolForm::CreateAsyncPage() {
 void TEditProtocolForm::UpdatePages() {
     const std::vector<TVlOptionsPage> shown = OptionsPages(FType, FAsText->isChecked());
     for (int i = 0; i < kOptionsPageCount; ++i) {
-        FPages->setTabVisible(i, std::find(shown.begin(), shown.end(), static_cast<TVlOptionsPage>(i)) != shown.end());
+        const bool visible =
+            std::find(shown.begin(), shown.end(), static_cast<TVlOptionsPage>(i)) != shown.end();
+        FPages->setTabVisible(i, visible);
+        // Ctrl+Tab passes over disabled pages only, hidden or not.
+        FPages->setTabEnabled(i, visible);
     }
 }
 
@@ -384,10 +389,11 @@ TVlConnectionFormValues TEditProtocolForm::Values() const {
 }
 
 bool TEditProtocolForm::Accept() {
-    if (!IsValidLogFileName(FFileName->text())) {
-        FPages->setCurrentIndex(opFileOptions);
-        FFileName->setFocus();
-        inhouse::Dialogs().ShowErrorBox(InvalidLogFileNameMessage(), 0);
+    if (const std::optional<TVlConnectionFormError> error = ValidateConnectionForm(Values(), FType)) {
+        QLineEdit* const fields[] = {FFileName, FKey, FHostName, FPattern, FPipeName, FCaption};
+        FPages->setCurrentIndex(error->Page);
+        fields[error->Field]->setFocus();
+        inhouse::Dialogs().ShowErrorBox(error->Message, 0);
         return false;
     }
     accept();
@@ -414,13 +420,8 @@ void TEditProtocolForm::PickValue(TNumberEdit* field, bool interval) {
 }
 
 void TEditProtocolForm::BrowseFile() {
-    inhouse::TFileDialogRequest request;
-    request.Parent = this;
-    request.Caption = QStringLiteral("Select Log File");
-    request.FileName = FFileName->text();
-    request.Filter = QStringLiteral("Varlo Log File (*.vlg);;All Files (*)");
-    request.DefaultSuffix = QStringLiteral("vlg");
-    const QString chosen = inhouse::Dialogs().GetOpenFileName(request);
+    const QString chosen =
+        inhouse::Dialogs().GetSaveFileName(LogFileDialogRequest(FType, FFileName->text(), this));
     if (!chosen.isEmpty()) {
         FFileName->setText(chosen);
     }

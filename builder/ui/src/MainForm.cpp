@@ -29,6 +29,7 @@
 #include "builder/DialogModels.h"
 #include "builderui/BuilderControls.h"
 #include "builderui/BuilderDialogs.h"
+#include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
 
@@ -389,6 +390,14 @@ void TMainForm::ShowValues() {
 
 void TMainForm::ControlsChanged() {
     if (FShowing) {
+        return;
+    }
+    if (HoldsLineBreak(FAppName->text())) {
+        // Refused: the field goes back to the name the configuration holds.
+        FShowing = true;
+        FAppName->setText(FDocument.Values().AppName);
+        FShowing = false;
+        inhouse::Dialogs().ShowErrorBox(LineBreakMessage(QStringLiteral("The application name")), 0);
         return;
     }
     TVlConfigurationValues v = FDocument.Values();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +70,71 @@ TEST_F(DialogsTest, ConnectionOptionsShowsThePagesOfItsProtocol) {
     EXPECT_EQ(text.findChild<QLineEdit*>(QStringLiteral("FileName"))->text(), QStringLiteral("log.txt"));
     EXPECT_EQ(text.findChild<QLineEdit*>(QStringLiteral("Caption"))->text(), QStringLiteral("text"));
     EXPECT_EQ(text.PageIndex(opEncryption), -1);
+}
+
+TEST_F(DialogsTest, CtrlTabWalksOnlyThePagesOfTheProtocol) {
+    for (const TVlProtocolType type : {ptTcp, ptPipe, ptFile, ptMemory}) {
+        TEditProtocolForm form(type, nullptr);
+        const std::vector<TVlOptionsPage> shown = OptionsPages(type, false);
+        std::vector<int> visited;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            QTest::keyClick(form.Pages(), Qt::Key_Tab, Qt::ControlModifier);
+            visited.push_back(form.Pages()->currentIndex());
+        }
+        // Once round, from the first page back to it.
+        std::vector<int> expected;
+        for (size_t i = 1; i <= shown.size(); ++i) {
+            expected.push_back(shown[i % shown.size()]);
+        }
+        EXPECT_EQ(visited, expected) << type;
+        QTest::keyClick(form.Pages(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(form.Pages()->currentIndex(), shown.back()) << type;
+    }
+    // The pattern page of a memory connection joins while "Create text" is checked.
+    TEditProtocolForm memory(ptMemory, nullptr);
+    memory.findChild<QCheckBox*>(QStringLiteral("AsText"))->click();
+    QTest::keyClick(memory.Pages(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(memory.Pages()->currentIndex(), opPatternString);
+}
+
+TEST_F(DialogsTest, OkShowsThePageAndFieldOfALineBreakOrABadPipeName) {
+    struct Case {
+        TVlProtocolType type;
+        const char* field;
+        const char* typed;
+        TVlOptionsPage page;
+    } cases[] = {
+        {ptTcp, "Caption", "Evil\nEnabled = False", opGeneral},
+        {ptTcp, "HostName", "db\r\n", opTcpOptions},
+        {ptText, "Pattern", "%title%\n", opPatternString},
+        {ptPipe, "PipeName", "my pipe/x", opPipeOptions},
+    };
+    for (const Case& c : cases) {
+        TScriptedDialogs dialogs;
+        TEditProtocolForm form(c.type, nullptr);
+        form.show();
+        form.Pages()->setCurrentIndex(opBacklog);
+        auto* field = form.findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        field->setText(QString::fromLatin1(c.typed));
+        EXPECT_FALSE(form.Accept()) << c.field;
+        EXPECT_NE(form.result(), QDialog::Accepted) << c.field;
+        ASSERT_EQ(dialogs.Calls.size(), 1u) << c.field;
+        EXPECT_EQ(dialogs.Calls[0].Type, inhouse::mtError);
+        EXPECT_EQ(form.Pages()->currentIndex(), c.page) << c.field;
+        EXPECT_EQ(form.focusWidget(), field) << c.field;
+    }
+}
+
+TEST_F(DialogsTest, BrowseChoosesAFileToWrite) {
+    TScriptedDialogs dialogs;
+    dialogs.FileAnswers.push_back({QStringLiteral("/tmp/not-there-yet/new.txt")});
+    TEditProtocolForm form(ptText, nullptr);
+    form.findChild<QToolButton*>(QStringLiteral("BrowseFileButton"))->click();
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(dialogs.Calls[0].Kind, QStringLiteral("save"));
+    EXPECT_EQ(dialogs.Calls[0].Caption, QStringLiteral("Select Log File"));
+    EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("FileName"))->text(),
+              QStringLiteral("/tmp/not-there-yet/new.txt"));
 }
 
 TEST_F(DialogsTest, NumberFieldsCleanWhatIsTyped) {

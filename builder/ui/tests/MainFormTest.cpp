@@ -20,6 +20,7 @@
 #include "builderui/BuilderDialogs.h"
 #include "inhouse/OstrelCheckGroupBoxUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelHelpUnit.h"
 #include "varlo/VlSession.h"
 
 using namespace builderui;
@@ -283,6 +284,57 @@ TEST_F(MainFormTest, AFileThatCannotBeOpenedIsReportedAndLeavesANewConfiguration
     EXPECT_EQ(FDialogs.Calls[0].Message, QStringLiteral("Protocol \"foo\" unknown"));
     EXPECT_EQ(FWindow.Document().FileName(), QStringLiteral("Unnamed.vlk"));
     EXPECT_FALSE(FWindow.Document().Modified());
+}
+
+TEST_F(MainFormTest, ABinaryFileIsNotOpenedSoSaveCannotOverwriteIt) {
+    const QString picture = FFolder.filePath(QStringLiteral("picture.vlk"));
+    const QByteArray bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0", 20);
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    StartWith(QString());
+    FDialogs.FileAnswers.push_back({picture});
+    Child<QAction>("acOpen")->trigger();
+    ASSERT_EQ(FDialogs.Calls.size(), 2u);
+    EXPECT_EQ(FDialogs.Calls[1].Type, inhouse::mtError);
+    EXPECT_EQ(FDialogs.Calls[1].Message,
+              QStringLiteral("The file \"%1\" is not a configuration file.").arg(picture));
+    EXPECT_EQ(FWindow.Document().FileName(), QStringLiteral("Unnamed.vlk"));
+    // Save asks for a name (cancelled here) instead of writing over the picture.
+    Child<QAction>("acSave")->trigger();
+    EXPECT_EQ(FDialogs.Calls.back().Kind, QStringLiteral("save"));
+    EXPECT_EQ(ReadFile(picture), bytes);
+}
+
+TEST_F(MainFormTest, ALineBreakInTheApplicationNameIsRefused) {
+    StartWith(QString());
+    auto* name = Child<QLineEdit>("AppNameEdit");
+    QTest::keyClicks(name, QStringLiteral("Shop"));
+    name->insert(QStringLiteral("\nEnabled = False"));
+    EXPECT_EQ(name->text(), QStringLiteral("Shop"));
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(
+        FDialogs.Calls[0].Message,
+        QStringLiteral("The application name cannot contain line breaks, because the configuration file "
+                       "could not hold it."));
+    EXPECT_TRUE(FWindow.Preview()->toPlainText().contains(QStringLiteral("AppName = Shop")));
+    EXPECT_FALSE(FWindow.Preview()->toPlainText().contains(QStringLiteral("Enabled")));
+}
+
+TEST_F(MainFormTest, HelpOpensTheHelpPageAtTheWindowsTopic) {
+    StartWith(QString());
+    std::vector<QUrl> opened;
+    inhouse::SetHelpOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Child<QAction>("acHelp")->trigger();
+    inhouse::SetHelpOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], inhouse::HelpUrl(builder::kMainFormHelpContext));
+    EXPECT_EQ(opened[0].toString(), QStringLiteral("https://maltrey.example/varlo/help/?context=169"));
+    EXPECT_TRUE(FDialogs.Calls.empty());
 }
 
 TEST_F(MainFormTest, SessionColorFieldTakesSixHexDigits) {

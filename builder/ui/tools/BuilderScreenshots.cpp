@@ -85,5 +85,28 @@ int main(int argc, char* argv[]) {
     inhouse::TOstrelMessageBox question(inhouse::TMessageBoxSpec::YesNoCancel(
         inhouse::mtConfirmation, QStringLiteral("Save changes to Varlo configuration file?"), 0), &window);
     Grab(question, folder, QStringLiteral("save-question"));
+    question.hide();
+
+    // The error boxes of Connection Options and Open.
+    builder::TVlConnectionFormValues pipe = builder::NewConnectionFormValues(builder::ptPipe);
+    pipe.PipeName = QStringLiteral("my pipe/x");
+    builder::TVlConnectionFormValues tcp = builder::NewConnectionFormValues(builder::ptTcp);
+    tcp.Caption = QStringLiteral("Evil\nEnabled = False");
+    const struct {
+        QString message;
+        const char* name;
+    } errors[] = {
+        {builder::ValidateConnectionForm(pipe, builder::ptPipe)->Message, "error-pipe-name"},
+        {builder::ValidateConnectionForm(tcp, builder::ptTcp)->Message, "error-line-break"},
+        {builder::InvalidLogFileNameMessage(), "error-file-name"},
+        {QStringLiteral("The file \"/home/user/picture.png\" is not a configuration file."),
+         "error-not-configuration"},
+    };
+    for (const auto& e : errors) {
+        inhouse::TOstrelMessageBox box(inhouse::TMessageBoxSpec::MessageBox(inhouse::mtError, e.message, 0),
+                                       &window);
+        Grab(box, folder, QString::fromLatin1(e.name));
+        box.hide();
+    }
     return 0;
 }

@@ -22,6 +22,8 @@ QStringList RunFileDialog(const TFileDialogRequest& request, QFileDialog::Accept
         dialog.setNameFilter(request.Filter);
     if (!request.DefaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.DefaultSuffix);
+    if (!request.ConfirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.Folder.isEmpty())
         dialog.setDirectory(request.Folder);
     if (!request.FileName.isEmpty())

@@ -13,6 +13,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <inhouse/OstrelDialogsUnit.h>
+
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace varlo::plugin;
@@ -76,9 +80,79 @@ TEST_F(HostWindow, ScreenshotOfInstrumentUnit) {
         saved = QGuiApplication::primaryScreen()->grabWindow(0).save(target);
         modal->findChild<QAbstractButton*>(QStringLiteral("btnCancel"))->click();
     };
-    QTimer::singleShot(300, [&] { poll(100); });
+    // Polled from the dialog's own event loop until it is up, however slow the machine.
+    QTimer::singleShot(0, [&] { poll(1200); });
     Action("VL_InstrumentUnit")->trigger();
     EXPECT_TRUE(saved);
+}
+
+TEST(SourceFile, DecodedAndStoredAgainAsItWas) {
+    struct Case {
+        QByteArray Bytes;
+        bool Utf8;
+        const char* LineBreak;
+        const char16_t* Text; // as the editor holds it
+    } cases[] = {
+        {"unit A;\nend.\n", true, "\n", u"unit A;\nend.\n"},
+        {"\xEF\xBB\xBFunit A;\r\n// \xC3\xA9\r\nend.", true, "\r\n", u"unit A;\n// \u00E9\nend."},
+        {"unit A;\r{ caf\xE9 \x80 }\rend.\r", false, "\r", u"unit A;\n{ caf\u00E9 \u20AC }\nend.\n"},
+        {"{ \x81\x8D\xA0 }", false, "\n", u"{ \u0081\u008D\u00A0 }"},
+        {"", true, "\n", u""},
+    };
+    for (const Case& c : cases) {
+        TVlSourceFormat format;
+        const QString text = DecodeSourceFile(c.Bytes, format);
+        EXPECT_EQ(text, QString::fromUtf16(c.Text)) << c.Bytes.toStdString();
+        EXPECT_EQ(format.Utf8, c.Utf8) << c.Bytes.toStdString();
+        EXPECT_EQ(format.LineBreak, QString::fromLatin1(c.LineBreak)) << c.Bytes.toStdString();
+        EXPECT_EQ(EncodeSourceFile(text, format), std::optional<QByteArray>(c.Bytes))
+            << c.Bytes.toStdString();
+    }
+    TVlSourceFormat cp1252;
+    cp1252.Utf8 = false;
+    EXPECT_FALSE(EncodeSourceFile(QStringLiteral("\u0416"), cp1252)); // no Windows-1252 byte holds it
+}
+
+TEST_F(HostWindow, SaveWritesTheFilesEncodingAndLineBreaksBack) {
+    // Windows-1252 with CR LF, and a no-break space an editor could turn into a blank.
+    const QByteArray original = "unit W;\r\ninterface\r\nimplementation\r\n{ caf\xE9 \xA0 \x80 }\r\n"
+                                "procedure P;\r\nbegin\r\n  X\r\nend;\r\nend.\r\n";
+    const QString path = FDir.filePath(QStringLiteral("w.pp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(original);
+    file.close();
+    ASSERT_TRUE(FWindow().OpenFile(path));
+    ASSERT_TRUE(FWindow().SaveFile());
+    const auto read = [&] {
+        QFile in(path);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return in.readAll();
+    };
+    EXPECT_EQ(read(), original);
+
+    Action("VL_InstrumentAllMethods")->trigger();
+    ASSERT_TRUE(FWindow().SaveFile());
+    QByteArray instrumented = read();
+    EXPECT_TRUE(instrumented.contains(
+        "begin\r\n  VlMain.EnterMethod('P');\r\n  X\r\n; VlMain.LeaveMethod('P');\r\nend;"))
+        << instrumented.toStdString();
+    EXPECT_TRUE(instrumented.contains("{ caf\xE9 \xA0 \x80 }"));
+    EXPECT_FALSE(instrumented.replace("\r\n", "").contains('\n'));
+
+    Action("VL_UninstrumentAllMethods")->trigger();
+    ASSERT_TRUE(FWindow().SaveFile());
+    QByteArray back = original;
+    back.replace("interface\r\n", "interface\r\n\r\nuses\r\n  Varlo.VCL.VlAuto, Varlo.VCL;\r\n");
+    EXPECT_EQ(read(), back);
+
+    // A character Windows-1252 can't store: the file stays, and the user is told.
+    inhouse::TScriptedDialogs dialogs;
+    FWindow().Editor()->appendPlainText(QStringLiteral("// \u0416"));
+    EXPECT_FALSE(FWindow().SaveFile());
+    ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_TRUE(dialogs.Calls[0].Message.contains(QStringLiteral("Windows-1252")));
+    EXPECT_EQ(read(), back);
 }
 
 } // namespace

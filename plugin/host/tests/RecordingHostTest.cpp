@@ -322,9 +322,13 @@ TEST_F(RecordingHost, CommandsNeedASourceModule) {
         EXPECT_TRUE(FHost.Undo.empty()) << name;
         EXPECT_EQ(FHost.Reads, 0) << name;
     }
-    FHost.Path = "/src/Project.DPR";
-    FHost.Press("Ctrl+Alt+A");
-    EXPECT_GT(FHost.Reads, 0);
+    // Free Pascal's units and programs as well as the IDE's own kinds.
+    for (const char* name : {"/src/Project.DPR", "/src/shapes.pp", "/src/tool.lpr", "/src/Unit1.pas"}) {
+        FHost.Path = name;
+        const int before = FHost.Reads;
+        FHost.Press("Ctrl+Alt+A");
+        EXPECT_GT(FHost.Reads, before) << name;
+    }
 }
 
 TEST_F(RecordingHost, ACommandWhileAnotherRunsDoesNothing) {

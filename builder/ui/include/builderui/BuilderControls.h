@@ -70,7 +70,7 @@ int RunModal(QDialog& dialog);
 // nullptr restores QDialog::exec.
 void SetModalRunner(TModalRunner runner);
 
-// Opens the help file at a context; an error box says so when there is none.
+// Opens the help web page at a context; an error box says so when that fails.
 void ShowHelp(int helpContext);
 
 } // namespace builderui

@@ -42,6 +42,7 @@ struct TFileDialogRequest {
     QString FileName;      // preselected name
     QString Filter;        // Qt filter text, e.g. "Log files (*.vlg);;All files (*)"
     QString DefaultSuffix; // added by save dialogs when the name has none
+    bool ConfirmOverwrite = true; // save dialogs ask before an existing file is chosen
 };
 
 class IOstrelDialogs {

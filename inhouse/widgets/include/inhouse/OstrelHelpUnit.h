@@ -1,0 +1,25 @@
+// The products' help: one web page per help context (there is no help file viewer here).
+//
+// Contract: HelpUrl is the help page with "?context=N" for a context above 0. ShowHelp opens
+// it through the desktop, or through the opener a test installed, and answers whether that
+// worked. Programs above the console's layer (the builder) use this; the console's
+// TUiUtils::HelpUrl builds the same address.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace inhouse {
+
+inline const QString kOstrelHelpUrl = QStringLiteral("https://maltrey.example/varlo/help/");
+
+QUrl HelpUrl(int context);
+bool ShowHelp(int context);
+
+using THelpOpener = std::function<bool(const QUrl& url)>;
+// Empty restores the desktop's (QDesktopServices::openUrl).
+void SetHelpOpener(THelpOpener opener);
+
+} // namespace inhouse

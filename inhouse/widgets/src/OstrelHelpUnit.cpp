@@ -1,0 +1,32 @@
+#include "inhouse/OstrelHelpUnit.h"
+
+#include <QDesktopServices>
+
+namespace inhouse {
+
+namespace {
+
+THelpOpener& Opener() {
+    static THelpOpener opener;
+    return opener;
+}
+
+} // namespace
+
+QUrl HelpUrl(int context) {
+    QUrl url(kOstrelHelpUrl);
+    if (context > 0)
+        url.setQuery(QStringLiteral("context=%1").arg(context));
+    return url;
+}
+
+bool ShowHelp(int context) {
+    const QUrl url = HelpUrl(context);
+    return Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+}
+
+void SetHelpOpener(THelpOpener opener) {
+    Opener() = std::move(opener);
+}
+
+} // namespace inhouse
