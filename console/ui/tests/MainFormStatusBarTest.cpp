@@ -2,6 +2,7 @@
 #include "ui/MainUnit.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include "ui/LogEntryViewerUnit.h"
 #include "ui/MainStatusBarUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/ViewDialogsUnit.h"
 
 namespace {
 
@@ -165,9 +167,14 @@ TEST_F(MainFormStatusBar, PanelsOpenTheirPopupsAndRunTheirCommandsOnADoubleClick
     QTest::mouseDClick(&bar.Pipes(), Qt::LeftButton);
     QTest::mouseDClick(&bar.Cloud(), Qt::LeftButton); // nothing
     EXPECT_EQ(pages, (std::vector<int>{4, 5}));
-    // Without the rules dialog the command does nothing harmful.
+    // The rules panel opens the auto-view rules dialog.
+    QStringList opened;
+    form->ViewDialogs().SetRunner([&](QDialog& dialog) {
+        opened << dialog.objectName();
+        return static_cast<int>(QDialog::Rejected);
+    });
     QTest::mouseDClick(&bar.AutoViewRules(), Qt::LeftButton);
-    EXPECT_TRUE(FDialogs.Calls.empty());
+    EXPECT_EQ(opened.size(), 1) << opened.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(MainFormStatusBar, EveryDockHasItsToggleInTheViewMenu) {

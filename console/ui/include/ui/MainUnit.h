@@ -248,6 +248,8 @@ public:
     QAction* CreateAction(const TActionInfo& info);
     // The command groups kept in files of their own (comments, find, tools, printing).
     TMainCommands& Commands() { return *FCommands; }
+    // The view and auto-view rule dialogs of the project's commands.
+    TViewDialogs& ViewDialogs() { return *FViewDialogs; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
