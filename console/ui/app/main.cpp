@@ -28,6 +28,9 @@
 #endif
 
 int main(int argc, char** argv) {
+#ifdef VARLO_WEB_VIEWER
+    ui::PrepareWebEngineProcess();
+#endif
     // Exceptions that leave a slot or an event handler stop there, reported; the console goes on.
     ui::TConsoleApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varlo"));

@@ -218,6 +218,9 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     AddDockPanel(viewerDock, Qt::BottomDockWidgetArea);
     FSelection.Add(*FViewerToolBox);
     FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
+    // The views stay readable however wide the docks are dragged.
+    if (QWidget* central = centralWidget())
+        central->setMinimumWidth(320);
 
     WireViews();
     FViewDialogs = std::make_unique<TViewDialogs>(&FConfig, this);

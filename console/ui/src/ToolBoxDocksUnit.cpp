@@ -30,7 +30,8 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
         AddDock(QStringLiteral("Details"), kDetailsDock, FDetails, Qt::RightDockWidgetArea);
     QDockWidget* stack =
         AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
-    window.resizeDocks({flow, details}, {540, 380}, Qt::Horizontal);
+    // Narrow enough that the views keep most of a 1000-pixel window.
+    window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
     window.resizeDocks({flow, watches, details, stack}, {280, 320, 340, 260}, Qt::Vertical);
 
     const auto activeView = [this]() -> const console::TView* {

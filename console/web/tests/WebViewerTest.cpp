@@ -10,8 +10,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <unistd.h>
-
 #include "WidgetTestApp.h"
 #include "console/LogEntryUnit.h"
 #include "console/UtilsUnit.h"
@@ -22,10 +20,8 @@ using namespace ui;
 
 namespace {
 
-// The engine's sandbox can't run as root; switched off for this test process only.
 QApplication& WebTestApp() {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PrepareWebEngineProcess();
     return WidgetTestApp();
 }
 

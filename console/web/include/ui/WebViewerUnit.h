@@ -54,6 +54,8 @@ private:
     QString FLastBrowserFile;
 };
 
+// Before the application object: lets the engine start when the console runs as root.
+void PrepareWebEngineProcess();
 void RegisterWebViewer();
 
 } // namespace ui
