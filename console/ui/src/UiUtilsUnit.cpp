@@ -2,6 +2,7 @@
 
 #include "console/ConfigUnit.h"
 #include "console/UtilsUnit.h"
+#include "inhouse/OstrelHelpUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
 #include "ui/AppearanceManager.h"
@@ -68,10 +69,7 @@ bool TUiUtils::OpenUrl(QWidget*, const QString& text) {
 }
 
 QUrl TUiUtils::HelpUrl(int context) {
-    QUrl url(kHelpUrl);
-    if (context > 0)
-        url.setQuery(QStringLiteral("context=%1").arg(context));
-    return url;
+    return inhouse::HelpUrl(context);
 }
 
 bool TUiUtils::ShowHelp(int context) {

@@ -8,6 +8,7 @@
 // starters can be replaced (tests do); each answers whether the start succeeded.
 #pragma once
 
+#include "inhouse/OstrelHelpUnit.h"
 #include "varlo/VlTypes.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ class TConfigFile;
 namespace ui {
 
 // Where the help and the error reports go; the maker's addresses.
-inline const QString kHelpUrl = QStringLiteral("https://maltrey.example/varlo/help/");
+inline const QString kHelpUrl = inhouse::kOstrelHelpUrl;
 inline const QString kSupportAddress = QStringLiteral("support@maltrey.example");
 inline const QString kExceptionMailSubject = QStringLiteral("Varlo Error Report");
 

@@ -2,8 +2,7 @@
 //
 // Contract: HelpUrl is the help page with "?context=N" for a context above 0. ShowHelp opens
 // it through the desktop, or through the opener a test installed, and answers whether that
-// worked. Programs above the console's layer (the builder) use this; the console's
-// TUiUtils::HelpUrl builds the same address.
+// worked. The builder uses this directly; the console's TUiUtils::HelpUrl forwards here.
 #pragma once
 
 #include <QString>
