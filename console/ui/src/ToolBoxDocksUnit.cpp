@@ -9,6 +9,7 @@
 #include "console/ViewUnit.h"
 #include "ui/CallstackToolBoxUnit.h"
 #include "ui/DetailsToolBoxUnit.h"
+#include "ui/MainUnit.h"
 #include "ui/ProcessFlowToolBoxUnit.h"
 #include "ui/WatchesToolBoxUnit.h"
 
@@ -76,7 +77,11 @@ QDockWidget* TToolBoxDocks::AddDock(const QString& title, const QString& name, Q
     dock->setObjectName(name);
     content->setParent(dock);
     dock->setWidget(content);
-    FWindow.addDockWidget(static_cast<Qt::DockWidgetArea>(area), dock);
+    const auto dockArea = static_cast<Qt::DockWidgetArea>(area);
+    if (auto* form = qobject_cast<TMainForm*>(&FWindow))
+        form->AddDockPanel(dock, dockArea); // with its toggle in the View menu
+    else
+        FWindow.addDockWidget(dockArea, dock);
     return dock;
 }
 

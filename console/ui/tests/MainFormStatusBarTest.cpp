@@ -184,6 +184,11 @@ TEST_F(MainFormStatusBar, EveryDockHasItsToggleInTheViewMenu) {
     auto* viewer = form->findChild<QDockWidget*>("ViewerDock");
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(form->ViewMenu()->actions().contains(viewer->toggleViewAction()));
+    for (const char* name : {"DetailsDock", "CallStackDock", "WatchesDock", "ProcessFlowDock"}) {
+        auto* toolbox = form->findChild<QDockWidget*>(name);
+        ASSERT_NE(toolbox, nullptr) << name;
+        EXPECT_TRUE(form->ViewMenu()->actions().contains(toolbox->toggleViewAction())) << name;
+    }
     viewer->close();
     EXPECT_FALSE(viewer->isVisible());
     viewer->toggleViewAction()->trigger();
