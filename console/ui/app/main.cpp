@@ -18,6 +18,7 @@
 #include "ui/LogFileOpenerUnit.h"
 #include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
+#include "ui/OptionsUnit.h"
 #include "ui/SaveCustomLogFileUnit.h"
 #include "ui/SecretKeyUnit.h"
 #include "ui/SharedUnit.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         ui::TMainForm form(commandLine, config, console::TPacketDispatcher::GetSingleton());
         form.SetTimeFormatter([&shared](varlo::TVlDateTime time) { return shared.FormatTimeFromConfig(time); });
         form.LoadServers();
+        ui::TOptionsDialogs options(form, config, ui::GetAppearanceManager());
+        options.Install();
         ui::TSecretKeyAsker keyAsker(&form);
         ui::TLogFileOpener opener(form, &keyAsker, [&shared] { return shared.AskForReset(); });
         form.SetFileOpener(&opener);
