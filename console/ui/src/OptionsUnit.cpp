@@ -139,6 +139,8 @@ TOptionsForm::TOptionsForm(console::TOptionsState& state, QWidget* owner) : QDia
     setWindowTitle(QStringLiteral("Options"));
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("Pages"));
+    // Every page's tab in sight: the dialog is as wide as the eight of them.
+    FPages->setUsesScrollButtons(false);
     FPages->addTab(GeneralPage(), QStringLiteral("General"));
     FPages->addTab(LogsPage(), QStringLiteral("Logs and Restore"));
     FPages->addTab(DialogsPage(), QStringLiteral("Dialogs"));
@@ -361,12 +363,21 @@ QWidget* TOptionsForm::FontsPage() {
 }
 
 QWidget* TOptionsForm::ThemePage() {
-    FMatchSystemTheme = CheckBox(QStringLiteral("Match System Theme"), "MatchSystemThemeCheckBox", this);
-    FLightTheme = RadioButton(QStringLiteral("Light Theme"), "LightThemeRadioButton", this);
-    FDarkTheme = RadioButton(QStringLiteral("Dark Theme"), "DarkThemeRadioButton", this);
-    auto* page = Page({FMatchSystemTheme, FLightTheme, FDarkTheme});
-    auto* layout = static_cast<QVBoxLayout*>(page->layout());
+    auto* page = new QWidget;
+    FMatchSystemTheme = CheckBox(QStringLiteral("Match System Theme"), "MatchSystemThemeCheckBox", page);
+    FLightTheme = RadioButton(QStringLiteral("Light Theme"), "LightThemeRadioButton", page);
+    FDarkTheme = RadioButton(QStringLiteral("Dark Theme"), "DarkThemeRadioButton", page);
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(FMatchSystemTheme);
+    // The choices count only while the box is off: they sit under it.
+    for (QRadioButton* choice : {FLightTheme, FDarkTheme}) {
+        auto* row = new QHBoxLayout;
+        row->addSpacing(20);
+        row->addWidget(choice);
+        layout->addLayout(row);
+    }
+    layout->addStretch(1);
     return page;
 }
 
