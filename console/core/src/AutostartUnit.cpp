@@ -14,9 +14,9 @@ TAutostartEntry::TAutostartEntry(QString folder, QString program)
       FFileName(QDir(FFolder).filePath(QStringLiteral("VarloConsole.desktop"))) {}
 
 TAutostartEntry TAutostartEntry::ForCurrentUser() {
-    return TAutostartEntry(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart"),
-        QCoreApplication::applicationFilePath());
+    return TAutostartEntry(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                               QStringLiteral("/autostart"),
+                           QCoreApplication::applicationFilePath());
 }
 
 bool TAutostartEntry::Exists() const {
@@ -68,7 +68,8 @@ void TAutostartEntry::Write() const {
     if (!QDir().mkpath(FFolder))
         throw EConsoleError(QStringLiteral("Cannot write %1: the folder cannot be created").arg(FFileName));
     const QByteArray contents = Contents(FProgram);
-    TUtils::SaveFileAtomically(FFileName, [&](QIODevice& file) { return file.write(contents) == contents.size(); });
+    TUtils::SaveFileAtomically(FFileName,
+                               [&](QIODevice& file) { return file.write(contents) == contents.size(); });
 }
 
 void TAutostartEntry::Remove() const {

@@ -133,8 +133,8 @@ void TOptionsState::Load(const QStringList& localAddresses, const QStringList& f
 
 TOptionsEnabled TOptionsState::Enabled() const {
     const TOptionsValues& v = FValues;
-    return {v.AutoStart,           v.MinimizeInsteadClose, !v.TimeUseSystemDefaults,
-            v.EnablePacketSizeLimit, !v.UseAllInterfaces,   !v.FollowSystemStyle};
+    return {v.AutoStart,         v.MinimizeInsteadClose, !v.TimeUseSystemDefaults, v.EnablePacketSizeLimit,
+            !v.UseAllInterfaces, !v.FollowSystemStyle};
 }
 
 void TOptionsState::SetFontAreasChecked(bool checked) {
@@ -157,9 +157,10 @@ TOptionsCheck TOptionsState::Check() const {
         return {QStringLiteral("The named pipe for the pipe server cannot be empty."), opPipes, ocPipeName};
     // The name becomes a socket's file name; the server would refuse anything else.
     if (!platform::IsValidPipeName(v.PipeName.toStdString()))
-        return {QStringLiteral("The named pipe for the pipe server may only hold letters, digits, '.', '_' and "
-                               "'-'."),
-                opPipes, ocPipeName};
+        return {
+            QStringLiteral("The named pipe for the pipe server may only hold letters, digits, '.', '_' and "
+                           "'-'."),
+            opPipes, ocPipeName};
     if (v.TcpPort.isEmpty())
         return {QStringLiteral("You need to enter a TCP port."), opTcp, ocTcpPort};
     if (!AllDigits(v.TcpPort))
@@ -181,7 +182,8 @@ TOptionsCheck TOptionsState::Check() const {
             return {QStringLiteral("Packet size limit must be at least 0."), opTcp, ocPacketSizeLimit};
     }
     if (!v.UseAllInterfaces && CheckedInterfaces().isEmpty())
-        return {QStringLiteral("You need to select at least one interface to listen on."), opTcp, ocInterfaces};
+        return {QStringLiteral("You need to select at least one interface to listen on."), opTcp,
+                ocInterfaces};
     return {};
 }
 
@@ -240,7 +242,8 @@ void TOptionsState::Apply(IOptionsTarget& target, int platformFixedFontSize) {
     FConfig.SetBooleanOption(kDialogsSection, kOpenResetDialog, v.ResetChoice == rcAskForReset);
     FConfig.SetBooleanOption(kDialogDefaultsSection, kOpenResetDialog, v.ResetChoice == rcAlwaysReset);
     for (size_t i = 0; i < kConfirmations.size(); ++i)
-        FConfig.SetBooleanOption(kDialogsSection, QString::fromLatin1(kConfirmations[i].Key), v.Confirmations[i]);
+        FConfig.SetBooleanOption(kDialogsSection, QString::fromLatin1(kConfirmations[i].Key),
+                                 v.Confirmations[i]);
 
     FConfig.SetFixedFontName(v.FixedFontName);
     bool sizeOk = false;
@@ -251,19 +254,21 @@ void TOptionsState::Apply(IOptionsTarget& target, int platformFixedFontSize) {
     target.ApplyFonts();
 
     // The order of the interfaces doesn't change what is bound.
-    const bool tcpChanged = FConfig.TcpPort() != FOldPort || FConfig.TcpUseAllInterfaces() != FOldUseAllInterfaces ||
-                            (!FConfig.TcpUseAllInterfaces() &&
-                             Sorted(FConfig.TcpInterfaces()) != Sorted(FOldInterfaces));
+    const bool tcpChanged =
+        FConfig.TcpPort() != FOldPort || FConfig.TcpUseAllInterfaces() != FOldUseAllInterfaces ||
+        (!FConfig.TcpUseAllInterfaces() && Sorted(FConfig.TcpInterfaces()) != Sorted(FOldInterfaces));
     if (tcpChanged && target.TcpServerEnabled() &&
-        MayRestart(target.TcpClientCount(),
-                   QStringLiteral("You changed the TCP settings and there are %1 clients connected. Restart the "
-                                  "TCP listener and disconnect all clients?")))
+        MayRestart(
+            target.TcpClientCount(),
+            QStringLiteral("You changed the TCP settings and there are %1 clients connected. Restart the "
+                           "TCP listener and disconnect all clients?")))
         target.RestartTcpServer();
     // Socket names are file names here, so a change of case names another socket.
     if (target.PipeServerEnabled() && FConfig.PipeName() != FOldPipeName &&
-        MayRestart(target.PipeClientCount(),
-                   QStringLiteral("You changed the pipe settings and there are %1 clients connected. Restart the "
-                                  "pipe server and disconnect all clients?")))
+        MayRestart(
+            target.PipeClientCount(),
+            QStringLiteral("You changed the pipe settings and there are %1 clients connected. Restart the "
+                           "pipe server and disconnect all clients?")))
         target.RestartPipeServer();
 
     FConfig.SetFollowSystemStyle(v.FollowSystemStyle);

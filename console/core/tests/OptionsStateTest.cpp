@@ -99,7 +99,7 @@ TEST_F(OptionsState, LoadFillsEveryPageFromTheSettings) {
     ASSERT_EQ(V().FontAreas.size(), 14u);
     EXPECT_EQ(V().FontAreas[0].DisplayText, "Binary Viewer");
     EXPECT_TRUE(V().FontAreas[0].Checked); // its default
-    EXPECT_TRUE(V().FontAreas[2].Checked);  // List Viewer, stored
+    EXPECT_TRUE(V().FontAreas[2].Checked); // List Viewer, stored
     EXPECT_FALSE(V().FontAreas[3].Changeable);
     EXPECT_FALSE(V().FollowSystemStyle);
     EXPECT_TRUE(V().DarkTheme);
@@ -110,7 +110,7 @@ TEST_F(OptionsState, TheResetChoiceComesFromTheRememberedQuestion) {
         int Ask, Default; // -1: not stored
         TResetChoice Expected;
     } cases[] = {
-        {-1, -1, rcAskForReset}, {1, 0, rcAskForReset},  {0, -1, rcAlwaysReset},
+        {-1, -1, rcAskForReset}, {1, 0, rcAskForReset}, {0, -1, rcAlwaysReset},
         {0, 1, rcAlwaysReset},   {0, 0, rcNeverReset},
     };
     for (const TCase& c : cases) {
@@ -192,21 +192,25 @@ TEST_F(OptionsState, TheChecksOfOkInTheirOrder) {
         TOptionsPage Page;
         TOptionsControl Control;
     } cases[] = {
-        {"", "", true, "", false, false, "The named pipe for the pipe server cannot be empty.", opPipes, ocPipeName},
+        {"", "", true, "", false, false, "The named pipe for the pipe server cannot be empty.", opPipes,
+         ocPipeName},
         {"../x", "1", false, "", true, false,
-         "The named pipe for the pipe server may only hold letters, digits, '.', '_' and '-'.", opPipes, ocPipeName},
+         "The named pipe for the pipe server may only hold letters, digits, '.', '_' and '-'.", opPipes,
+         ocPipeName},
         {"p", "", true, "", false, false, "You need to enter a TCP port.", opTcp, ocTcpPort},
         {"p", "42a", false, "", true, false, "You need to enter a valid TCP port.", opTcp, ocTcpPort},
         {"p", "0", false, "", true, false, "The TCP port must be in range 1-65535.", opTcp, ocTcpPort},
         {"p", "65536", false, "", true, false, "The TCP port must be in range 1-65535.", opTcp, ocTcpPort},
-        {"p", "99999999999", false, "", true, false, "The TCP port must be in range 1-65535.", opTcp, ocTcpPort},
-        {"p", "65535", true, "", false, false, "You need to enter a packet size limit.", opTcp, ocPacketSizeLimit},
+        {"p", "99999999999", false, "", true, false, "The TCP port must be in range 1-65535.", opTcp,
+         ocTcpPort},
+        {"p", "65535", true, "", false, false, "You need to enter a packet size limit.", opTcp,
+         ocPacketSizeLimit},
         {"p", "1", true, "-5", true, false, "You need to enter a valid packet size limit.", opTcp,
          ocPacketSizeLimit},
         {"p", "1", true, "99999999999", true, false, "'99999999999' is not a valid integer value.", opTcp,
          ocPacketSizeLimit},
-        {"p", "1", false, "junk", false, false, "You need to select at least one interface to listen on.", opTcp,
-         ocInterfaces},
+        {"p", "1", false, "junk", false, false, "You need to select at least one interface to listen on.",
+         opTcp, ocInterfaces},
         {"p", "1", true, "0", false, true, "", opGeneral, ocNone},
         {"p", "1", false, "", true, false, "", opGeneral, ocNone},
     };
@@ -363,12 +367,15 @@ TEST_F(OptionsState, TcpChangesRestartTheListenerAskingFirstWhileClientsAreConne
         int Restarts;
     } cases[] = {
         {"port, no clients", true, 0, inhouse::mrNo, [](TOptionsValues& v) { v.TcpPort = "5001"; }, false, 1},
-        {"port, clients, yes", true, 2, inhouse::mrYes, [](TOptionsValues& v) { v.TcpPort = "5001"; }, true, 1},
-        {"port, clients, no", true, 2, inhouse::mrNo, [](TOptionsValues& v) { v.TcpPort = "5001"; }, true, 0},
-        {"port, server off", false, 0, inhouse::mrYes, [](TOptionsValues& v) { v.TcpPort = "5001"; }, false, 0},
-        {"all interfaces", true, 0, inhouse::mrNo, [](TOptionsValues& v) { v.UseAllInterfaces = true; }, false, 1},
-        {"an interface", true, 0, inhouse::mrNo, [](TOptionsValues& v) { v.Interfaces[1].Checked = true; }, false,
+        {"port, clients, yes", true, 2, inhouse::mrYes, [](TOptionsValues& v) { v.TcpPort = "5001"; }, true,
          1},
+        {"port, clients, no", true, 2, inhouse::mrNo, [](TOptionsValues& v) { v.TcpPort = "5001"; }, true, 0},
+        {"port, server off", false, 0, inhouse::mrYes, [](TOptionsValues& v) { v.TcpPort = "5001"; }, false,
+         0},
+        {"all interfaces", true, 0, inhouse::mrNo, [](TOptionsValues& v) { v.UseAllInterfaces = true; },
+         false, 1},
+        {"an interface", true, 0, inhouse::mrNo, [](TOptionsValues& v) { v.Interfaces[1].Checked = true; },
+         false, 1},
         {"same interfaces", true, 0, inhouse::mrNo, [](TOptionsValues&) {}, false, 0},
     };
     for (const TCase& c : cases) {
@@ -385,10 +392,11 @@ TEST_F(OptionsState, TcpChangesRestartTheListenerAskingFirstWhileClientsAreConne
         FState.Apply(FTarget, 10);
         ASSERT_EQ(FDialogs.Calls.size(), c.Asked ? 1u : 0u) << c.Name;
         if (c.Asked) {
-            EXPECT_EQ(FDialogs.Calls[0].Message, QStringLiteral("You changed the TCP settings and there are %1 "
-                                                                "clients connected. Restart the TCP listener and "
-                                                                "disconnect all clients?")
-                                                     .arg(c.Clients));
+            EXPECT_EQ(FDialogs.Calls[0].Message,
+                      QStringLiteral("You changed the TCP settings and there are %1 "
+                                     "clients connected. Restart the TCP listener and "
+                                     "disconnect all clients?")
+                          .arg(c.Clients));
         }
         EXPECT_EQ(FTarget.TcpRestarts, c.Restarts) << c.Name;
         EXPECT_EQ(FTarget.PipeRestarts, 0) << c.Name;
@@ -420,8 +428,9 @@ TEST_F(OptionsState, APipeNameChangeRestartsThePipeServerAskingFirstWhileClients
         FState.Apply(FTarget, 10);
         ASSERT_EQ(FDialogs.Calls.size(), c.Asked ? 1u : 0u) << c.NewName;
         if (c.Asked) {
-            EXPECT_EQ(FDialogs.Calls[0].Message, "You changed the pipe settings and there are 4 clients connected. "
-                                                 "Restart the pipe server and disconnect all clients?");
+            EXPECT_EQ(FDialogs.Calls[0].Message,
+                      "You changed the pipe settings and there are 4 clients connected. "
+                      "Restart the pipe server and disconnect all clients?");
         }
         EXPECT_EQ(FTarget.PipeRestarts, c.Restarts) << c.NewName << " " << c.Clients;
         EXPECT_EQ(FTarget.TcpRestarts, 0);
@@ -465,7 +474,8 @@ TEST_F(OptionsState, AFailingAutostartEntryIsToldAndTheRestStillApplies) {
     FState.Apply(FTarget, 10);
     ASSERT_EQ(FDialogs.Calls.size(), 1u);
     EXPECT_EQ(FDialogs.Calls[0].Type, inhouse::mtError);
-    EXPECT_TRUE(FDialogs.Calls[0].Message.contains("VarloConsole.desktop")) << FDialogs.Calls[0].Message.toStdString();
+    EXPECT_TRUE(FDialogs.Calls[0].Message.contains("VarloConsole.desktop"))
+        << FDialogs.Calls[0].Message.toStdString();
     EXPECT_FALSE(Saved()->TcpListenOnStartup());
 }
 
@@ -482,5 +492,6 @@ TEST(AutostartEntry, TheExecLineKeepsEveryCharacterOfThePathLiteral) {
         {"/x/100%", R"("/x/100%%" /AutoStart)"},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(TAutostartEntry::ExecValue(QString::fromUtf8(c.Program)), QString::fromUtf8(c.Exec)) << c.Program;
+        EXPECT_EQ(TAutostartEntry::ExecValue(QString::fromUtf8(c.Program)), QString::fromUtf8(c.Exec))
+            << c.Program;
 }

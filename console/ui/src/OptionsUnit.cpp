@@ -172,18 +172,21 @@ TOptionsForm::TOptionsForm(console::TOptionsState& state, QWidget* owner) : QDia
 }
 
 QWidget* TOptionsForm::GeneralPage() {
-    FStartMinimized = CheckBox(QStringLiteral("Start minimized to notification area"), "StartMinimizedCheckBox", this);
+    FStartMinimized =
+        CheckBox(QStringLiteral("Start minimized to notification area"), "StartMinimizedCheckBox", this);
     FSingleInstance = CheckBox(QStringLiteral("Only allow a single instance of the Console at the same time"),
                                "SingleInstanceCheckBox", this);
     FAutoStart = CheckBox(QStringLiteral("Always start when Windows starts"), "AutoStartCheckBox", this);
     FAutoStartMinimized =
         CheckBox(QStringLiteral("Start minimized to notification area"), "AutoStartMinimizedCheckBox", this);
-    FAlwaysShowTrayIcon = CheckBox(QStringLiteral("Always show tray icon"), "AlwaysShowTrayIconCheckBox", this);
+    FAlwaysShowTrayIcon =
+        CheckBox(QStringLiteral("Always show tray icon"), "AlwaysShowTrayIconCheckBox", this);
     FMinimizeInsteadClose = CheckBox(QStringLiteral("Minimize to notification area instead of closing"),
                                      "MinimizeInsteadCloseCheckBox", this);
     FResetOnMinimize = CheckBox(QStringLiteral("Reset Console when minimizing to notification area"),
                                 "ResetOnMinimizeCheckBox", this);
-    return Page({Group(QStringLiteral("Startup"), {FStartMinimized, FSingleInstance, FAutoStart, FAutoStartMinimized}, 3),
+    return Page({Group(QStringLiteral("Startup"),
+                       {FStartMinimized, FSingleInstance, FAutoStart, FAutoStartMinimized}, 3),
                  Group(QStringLiteral("Notification Area"),
                        {FAlwaysShowTrayIcon, FMinimizeInsteadClose, FResetOnMinimize}, 2)});
 }
@@ -192,15 +195,17 @@ QWidget* TOptionsForm::LogsPage() {
     FResetChoices = {RadioButton(QStringLiteral("Ask for Console reset"), "AskResetRadioButton", this),
                      RadioButton(QStringLiteral("Always reset Console"), "AlwaysResetRadioButton", this),
                      RadioButton(QStringLiteral("Never reset Console"), "NeverResetRadioButton", this)};
-    FIgnoreClear = CheckBox(QStringLiteral("Ignore clear commands in log files"), "IgnoreClearCheckBox", this);
+    FIgnoreClear =
+        CheckBox(QStringLiteral("Ignore clear commands in log files"), "IgnoreClearCheckBox", this);
     FRestoreChoices = {
         RadioButton(QStringLiteral("Never restore automatically"), "NeverRestoreRadioButton", this),
-        RadioButton(QStringLiteral("Restore on first packet after start"), "RestoreOnFirstPacketRadioButton", this),
+        RadioButton(QStringLiteral("Restore on first packet after start"), "RestoreOnFirstPacketRadioButton",
+                    this),
         RadioButton(QStringLiteral("Always restore on packet"), "AlwaysRestoreRadioButton", this)};
     auto* loading = Group(QStringLiteral("Log File Loading"),
                           {FResetChoices[0], FResetChoices[1], FResetChoices[2], FIgnoreClear});
-    auto* restore =
-        Group(QStringLiteral("Restore Console"), {FRestoreChoices[0], FRestoreChoices[1], FRestoreChoices[2]});
+    auto* restore = Group(QStringLiteral("Restore Console"),
+                          {FRestoreChoices[0], FRestoreChoices[1], FRestoreChoices[2]});
     // Each group's choices exclude only each other.
     auto* resetGroup = new QButtonGroup(loading);
     auto* restoreGroup = new QButtonGroup(restore);
@@ -236,10 +241,12 @@ QWidget* TOptionsForm::TimeFormatPage() {
     FPreview = new QLabel(group);
     FPreview->setObjectName(QStringLiteral("PreviewLabel"));
     FPreview->setTextFormat(Qt::PlainText);
-    auto* learnMore = new QLabel(QStringLiteral("<a href=\"help\">Learn more about time format macros</a>"), group);
+    auto* learnMore =
+        new QLabel(QStringLiteral("<a href=\"help\">Learn more about time format macros</a>"), group);
     learnMore->setObjectName(QStringLiteral("LearnMoreLabel"));
     learnMore->setTextFormat(Qt::RichText);
-    connect(learnMore, &QLabel::linkActivated, this, [] { inhouse::ShowHelpContext(kTimeFormatHelpContext); });
+    connect(learnMore, &QLabel::linkActivated, this,
+            [] { inhouse::ShowHelpContext(kTimeFormatHelpContext); });
 
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(Text(QStringLiteral("The time format is used to display time values."), group));
@@ -311,8 +318,8 @@ QWidget* TOptionsForm::PipesPage() {
     FClearPipeName->setObjectName(QStringLiteral("ClearPipeNameButton"));
     FClearPipeName->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
     FClearPipeName->setToolTip(QStringLiteral("Clear pipe name"));
-    FPipeListenOnStartup =
-        CheckBox(QStringLiteral("Start pipe server on program startup"), "PipeListenOnStartupCheckBox", group);
+    FPipeListenOnStartup = CheckBox(QStringLiteral("Start pipe server on program startup"),
+                                    "PipeListenOnStartupCheckBox", group);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(FPipeName, 1);
     nameRow->addWidget(FClearPipeName);
@@ -352,7 +359,8 @@ QWidget* TOptionsForm::FontsPage() {
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(Text(QStringLiteral("The following monospaced font is used in the Console:"), group));
     layout->addLayout(fontRow);
-    layout->addWidget(Text(QStringLiteral("The following areas in the Console use a monospaced font:"), group));
+    layout->addWidget(
+        Text(QStringLiteral("The following areas in the Console use a monospaced font:"), group));
     layout->addWidget(FFontAreas, 1);
     layout->addLayout(buttons);
     auto* page = new QWidget;
@@ -556,8 +564,10 @@ void TOptionsForm::accept() {
     QDialog::accept();
 }
 
-TOptionsDialogs::TOptionsDialogs(TMainForm& form, console::TConfigFile& config, TAppearanceManager& appearance)
-    : FForm(form), FConfig(config), FAppearance(appearance), FAutostart(console::TAutostartEntry::ForCurrentUser()) {}
+TOptionsDialogs::TOptionsDialogs(TMainForm& form, console::TConfigFile& config,
+                                 TAppearanceManager& appearance)
+    : FForm(form), FConfig(config), FAppearance(appearance),
+      FAutostart(console::TAutostartEntry::ForCurrentUser()) {}
 
 TOptionsDialogs::~TOptionsDialogs() {
     if (FInstalled)

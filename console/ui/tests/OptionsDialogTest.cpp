@@ -31,8 +31,7 @@ namespace {
 
 using Form = ui::TMainForm;
 
-template <typename T>
-T* Find(QWidget& dialog, const char* name) {
+template <typename T> T* Find(QWidget& dialog, const char* name) {
     T* widget = dialog.findChild<T*>(QLatin1String(name));
     EXPECT_TRUE(widget) << name;
     return widget;
@@ -106,7 +105,8 @@ TEST_F(OptionsDialog, TheServerCommandsOpenTheirPagesFilledFromTheSettings) {
     FOptions->SetRunner([&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Options");
         pages.push_back(Find<QTabWidget>(dialog, "Pages")->currentIndex());
-        texts << Find<QLineEdit>(dialog, "PortEdit")->text() << Find<QLineEdit>(dialog, "PipeNameEdit")->text();
+        texts << Find<QLineEdit>(dialog, "PortEdit")->text()
+              << Find<QLineEdit>(dialog, "PipeNameEdit")->text();
         return int(QDialog::Rejected);
     });
     FForm->Action(Form::acTcpOptions)->trigger();
@@ -207,7 +207,9 @@ TEST_F(OptionsDialog, AFailedCheckShowsItsPageAndControlAndARenamedPipeServerRes
 TEST_F(OptionsDialog, DependentControlsFollowTheirBoxesAndThePreviewTheFormat) {
     Show(0, [](QDialog& d) {
         const auto box = [&d](const char* name, bool enabling) {
-            return [&d, name, enabling](bool enable) { Find<QCheckBox>(d, name)->setChecked(enable == enabling); };
+            return [&d, name, enabling](bool enable) {
+                Find<QCheckBox>(d, name)->setChecked(enable == enabling);
+            };
         };
         const auto choice = [&d](const char* enabling, const char* other) {
             return [&d, enabling, other](bool enable) {
@@ -220,7 +222,9 @@ TEST_F(OptionsDialog, DependentControlsFollowTheirBoxesAndThePreviewTheFormat) {
             std::vector<QWidget*> Dependents;
         } cases[] = {
             {"autostart", box("AutoStartCheckBox", true), {Find<QCheckBox>(d, "AutoStartMinimizedCheckBox")}},
-            {"minimize", box("MinimizeInsteadCloseCheckBox", true), {Find<QCheckBox>(d, "ResetOnMinimizeCheckBox")}},
+            {"minimize",
+             box("MinimizeInsteadCloseCheckBox", true),
+             {Find<QCheckBox>(d, "ResetOnMinimizeCheckBox")}},
             {"format",
              choice("CustomFormatRadioButton", "SystemDefaultsRadioButton"),
              {Find<QComboBox>(d, "FormatComboBox"), Find<QLabel>(d, "PreviewLabel"),
