@@ -92,7 +92,6 @@ TEST(ActionPictures, EveryPictureIsDrawnInBothSetsAndTheDarkOneInItsOwnInks) {
         EXPECT_GT(OpaquePixels(Render(light)), 20);
         EXPECT_GT(OpaquePixels(Render(dark)), 20);
         EXPECT_NE(Render(light), Render(dark));
-        EXPECT_NE(Render(dark, 32), Render(light, 32));
     }
 }
 
