@@ -89,23 +89,71 @@ const std::array<const char*, 9> kViewImageNames{
     "View From Host",
 };
 
+const std::array<std::pair<const char*, const char*>, 10> kDarkInks{{
+    {"#37474F", "#CFD8DC"}, {"#1E6FD9", "#5B9DFF"}, {"#D93025", "#FF6B5E"},
+    {"#E8A317", "#F2C14E"}, {"#2E9E5B", "#4CC47E"}, {"#7B4FC9", "#AD8CFF"},
+    {"#78909C", "#A7B6BE"}, {"#FEFEFE", "#33393E"}, {"#FFF3C4", "#5C4B1C"}, {"#A86F00", "#F2C14E"},
+}};
+
+const std::array<TActionPicture, 45> kActionPictures{{
+    {"OpenLogFileAction", "open"},
+    {"SaveLogFileAction", "save"},
+    {"SaveCustomLogFileAction", "save-custom"},
+    {"ReloadLastLogFileAction", "reload"},
+    {"SortPacketsAction", "sort"},
+    {"ExportLogAction", "export"},
+    {"ForwardLogAction", "forward-log"},
+    {"SendLogAction", "send"},
+    {"TcpServerEnabledAction", "tcp-server"},
+    {"PipeServerEnabledAction", "pipe-server"},
+    {"IgnorePacketsAction", "ignore-packets"},
+    {"ConnectionLogAction", "connection-log"},
+    {"HideToTrayAction", "hide-to-tray"},
+    {"PrintAction", "print"},
+    {"PrintPreviewAction", "print-preview"},
+    {"ExitAction", "exit"},
+    {"CopyAction", "copy"},
+    {"InsertCommentAction", "insert-comment"},
+    {"ResetCallStackAction", "reset-call-stack"},
+    {"SetBackgroundColorAction", "background-color"},
+    {"DeleteAction", "delete"},
+    {"SaveProjectAction", "save-project"},
+    {"DeleteProjectAction", "delete-project"},
+    {"AutoViewRulesAction", "autoview-rules"},
+    {"ClearLogEntriesAction", "clear-log-entries"},
+    {"FindAction", "find"},
+    {"FindPreviousAction", "find-previous"},
+    {"FindNextAction", "find-next"},
+    {"GotoMethodAction", "goto-method"},
+    {"GotoTimeAction", "goto-time"},
+    {"BackwardAction", "backward"},
+    {"ForwardAction", "forward"},
+    {"JumpToMatchingEntryAction", "jump-matching"},
+    {"JumpToMethodStartAction", "method-start"},
+    {"JumpToMethodEndAction", "method-end"},
+    {"FirstAction", "first"},
+    {"PreviousAction", "previous"},
+    {"NextAction", "next"},
+    {"LastAction", "last"},
+    {"NewViewAction", "new-view"},
+    {"EditViewAction", "edit-view"},
+    {"CloseViewAction", "close-view"},
+    {"AutoScrollViewsAction", "auto-scroll-views"},
+    {"OptionsAction", "options"},
+    {"VarloHelpAction", "help"},
+}};
+
 namespace {
 
 TSharedDataModule* gModule = nullptr;
-
-// The light drawings' inks and what the dark set draws in their place.
-constexpr std::pair<const char*, const char*> kDarkInks[] = {
-    {"#37474F", "#CFD8DC"}, {"#1E6FD9", "#5B9DFF"}, {"#D93025", "#FF6B5E"},
-    {"#E8A317", "#F2C14E"}, {"#2E9E5B", "#4CC47E"}, {"#7B4FC9", "#AD8CFF"},
-    {"#78909C", "#A7B6BE"}, {"#FEFEFE", "#33393E"}, {"#FFF3C4", "#5C4B1C"},
-};
 
 QIcon RenderSvg(const QByteArray& svg) {
     QSvgRenderer renderer(svg);
     QIcon icon;
     if (!renderer.isValid())
         return icon;
-    for (int size : {16, 24, 32}) {
+    // 48: a tool bar's 24 pixels on a screen at twice the density.
+    for (int size : {16, 24, 32, 48}) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -171,6 +219,13 @@ QIcon LoadThemedIcon(const QString& resourcePath, bool dark) {
         for (const auto& [light, darkInk] : kDarkInks)
             svg.replace(light, darkInk);
     return RenderSvg(svg);
+}
+
+QIcon ActionPicture(const QString& actionObjectName, bool dark) {
+    for (const TActionPicture& picture : kActionPictures)
+        if (actionObjectName == QLatin1String(picture.ActionName))
+            return LoadThemedIcon(QStringLiteral("actions/") + QLatin1String(picture.Picture), dark);
+    return {};
 }
 
 TSharedDataModule::TSharedDataModule(console::TConfigFile& config, TAppearanceManager& appearance,

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -83,6 +84,17 @@ extern const std::array<const char*, 37> kLogEntryImageNames;
 // order of console::TViewType (console::ViewTypeImageIndex).
 extern const std::array<const char*, 9> kViewImageNames;
 
+// The inks the light drawings use and what the dark set draws in their place. White
+// (#FFFFFF) is left as it is: it marks signs on coloured grounds.
+extern const std::array<std::pair<const char*, const char*>, 10> kDarkInks;
+
+// Which picture ":/ui/actions/<Picture>.svg" the action of that object name shows.
+struct TActionPicture {
+    const char* ActionName;
+    const char* Picture;
+};
+extern const std::array<TActionPicture, 45> kActionPictures;
+
 class TSharedDataModule : public QObject {
     Q_OBJECT
 public:
@@ -146,5 +158,9 @@ TSharedDataModule* SharedDataModule();
 
 // An image of the console's resources (":/ui/<path>.svg") in the light or the dark set.
 QIcon LoadThemedIcon(const QString& resourcePath, bool dark);
+
+// The picture of the action of that object name ("OpenLogFileAction") in the light or the
+// dark set; a null icon for an action without one.
+QIcon ActionPicture(const QString& actionObjectName, bool dark);
 
 } // namespace ui
