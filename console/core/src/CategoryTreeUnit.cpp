@@ -68,6 +68,41 @@ bool DropCategoryItem(const TCategoryItem& source, const TCategoryItem& target, 
     return false;
 }
 
+int NormalViewCountBelow(const TViewCategory& category) {
+    int count = category.NormalViewCount();
+    for (int i = 0; i < category.Count(); ++i)
+        count += NormalViewCountBelow(category.SubCategories(i));
+    return count;
+}
+
+bool CategoryHoldsLastNormalViews(const TViewCategory& category, int projectNormalViews) {
+    const int count = NormalViewCountBelow(category);
+    return count > 0 && count >= projectNormalViews;
+}
+
+TViewCategory* CategoryToFocusAfterDelete(const TViewCategory& category) {
+    TViewCategory* parent = category.Parent();
+    if (!parent)
+        return nullptr;
+    const int index = parent->IndexOf(&category);
+    if (index + 1 < parent->Count())
+        return &parent->SubCategories(index + 1);
+    if (index > 0)
+        return &parent->SubCategories(index - 1);
+    return parent;
+}
+
+void DeleteCategoryWithViews(TViewCategory& category, TViewManager& views) {
+    TViewCategory* parent = category.Parent();
+    if (!parent)
+        return;
+    for (int i = category.Count() - 1; i >= 0; --i)
+        DeleteCategoryWithViews(category.SubCategories(i), views);
+    for (int i = category.ViewCount() - 1; i >= 0; --i)
+        views.DeleteView(category.Views(i));
+    parent->Delete(parent->IndexOf(&category));
+}
+
 // ---- TCategoryTreeModel
 
 TCategoryTreeModel::TCategoryTreeModel(QObject* parent)

@@ -224,3 +224,31 @@ TEST_F(CategoryTreeFixture, TakesOnlyItsOwnDrags) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CategoryTreeFixture, DeletingACategoryTakesItsViewsAndSubCategoriesDepthFirst) {
+    // Outer holds v2 and (in Inner) v3: two of the three normal views.
+    EXPECT_EQ(NormalViewCountBelow(*FOuter), 2);
+    EXPECT_FALSE(CategoryHoldsLastNormalViews(*FOuter, FViews.NormalViewCount()));
+    EXPECT_EQ(CategoryToFocusAfterDelete(*FOuter), FOther);
+    EXPECT_EQ(CategoryToFocusAfterDelete(*FOther), FOuter);
+    EXPECT_EQ(CategoryToFocusAfterDelete(*FInner), FOuter);
+    DeleteCategoryWithViews(*FOuter, FViews);
+    EXPECT_EQ(FViews.Count(), 2); // v1 and the auto view
+    EXPECT_EQ(Shown(), "Views\n  Other\n  v1\n  v4\n");
+}
+
+TEST_F(CategoryTreeFixture, TheCategoryWithTheLastNormalViewsCannotGo) {
+    TViewCategory& autoOnly = FRoot.Add("Auto only");
+    autoOnly.AddView(FV4);
+    FOther->AddView(FV1);
+    FViews.DeleteView(FV2);
+    FViews.DeleteView(FV3);
+    // Other now holds the only normal view; a category of auto views only may go.
+    EXPECT_TRUE(CategoryHoldsLastNormalViews(*FOther, FViews.NormalViewCount()));
+    EXPECT_FALSE(CategoryHoldsLastNormalViews(autoOnly, FViews.NormalViewCount()));
+    EXPECT_FALSE(CategoryHoldsLastNormalViews(*FInner, FViews.NormalViewCount()));
+}
+
+} // namespace

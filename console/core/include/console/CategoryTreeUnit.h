@@ -21,6 +21,7 @@ namespace console {
 
 class TView;
 class TViewCategory;
+class TViewManager;
 
 // One row: a category or a view (exactly one of them), or nothing.
 struct TCategoryItem {
@@ -43,6 +44,17 @@ bool CanDragCategoryItem(const TCategoryItem& source, const TViewCategory* root)
 TCategoryDrop CategoryDropAction(const TCategoryItem& source, const TCategoryItem& target, const TViewCategory* root);
 // Carries the drop out; false when nothing happened.
 bool DropCategoryItem(const TCategoryItem& source, const TCategoryItem& target, const TViewCategory* root);
+
+// Deleting a category: the normal views in it and in every category below it.
+int NormalViewCountBelow(const TViewCategory& category);
+// True when deleting the category would take the project's last normal views with it.
+bool CategoryHoldsLastNormalViews(const TViewCategory& category, int projectNormalViews);
+// The row to focus once the category is gone: the next sibling, else the previous one,
+// else the parent.
+TViewCategory* CategoryToFocusAfterDelete(const TViewCategory& category);
+// Depth first: the sub-categories from the last, then the category's views from the last
+// (deleted from the manager), then the category itself from its parent. Not the root.
+void DeleteCategoryWithViews(TViewCategory& category, TViewManager& views);
 
 class TCategoryTreeModel final : public QAbstractItemModel {
     Q_OBJECT
