@@ -167,8 +167,8 @@ TEST_P(CategoryDropRules, DecidesAndTheModelAgrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CategoryDropRules, ::testing::ValuesIn(kDropCases),
-                         [](const auto& info) {
-                             std::string name = info.param.Name;
+                         [](const auto& testCase) {
+                             std::string name = testCase.param.Name;
                              for (char& ch : name)
                                  if (!isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

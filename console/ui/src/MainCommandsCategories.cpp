@@ -4,7 +4,6 @@
 #include <QMenu>
 
 #include "console/CategoryTreeUnit.h"
-#include "console/MainFormRulesUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
@@ -58,6 +57,7 @@ void TMainCommands::CreateCategoryCommands() {
     }
     categories.SetPopupMenu(FCategoriesPopup);
     FForm.ToolBoxDocks().SetOnCategoriesTreeChange([this] { CategoriesTreeChange(); });
+    connect(FForm.Action(TMainForm::acCloseView), &QAction::changed, this, &TMainCommands::CategoriesTreeChange);
     CategoriesTreeChange();
 }
 
@@ -71,8 +71,8 @@ void TMainCommands::CategoriesTreeChange() {
     FActions[cmEditCategory]->setEnabled(below);
     FActions[cmDeleteCategory]->setEnabled(below);
     FActions[cmCategoryEditView]->setEnabled(item.View != nullptr);
-    FActions[cmCategoryCloseView]->setEnabled(item.View &&
-                                              console::CanCloseView(*item.View, *FForm.FProject->ViewManager()));
+    // A view row is the active view's: its close follows the window's.
+    FActions[cmCategoryCloseView]->setEnabled(item.View && FForm.Action(TMainForm::acCloseView)->isEnabled());
 }
 
 void TMainCommands::AddCategory() {

@@ -56,8 +56,8 @@ TViewCategory* CategoryToFocusAfterDelete(const TViewCategory& category);
 // (deleted from the manager), then the category itself from its parent. Not the root.
 void DeleteCategoryWithViews(TViewCategory& category, TViewManager& views);
 
+// No signals of its own: the core is built without moc.
 class TCategoryTreeModel final : public QAbstractItemModel {
-    Q_OBJECT
 public:
     // The index of the row's picture in the view image list (console::ViewTypeImageIndex).
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
