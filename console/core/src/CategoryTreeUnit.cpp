@@ -257,7 +257,6 @@ QVariant TCategoryTreeModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         // Names and titles come from outside: one line of plain text.
         return TUtils::StreamlineDisplayString(item.Category ? item.Category->Name() : item.View->Title());
     case ImageIndexRole:

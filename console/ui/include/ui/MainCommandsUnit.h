@@ -23,6 +23,7 @@
 
 class QAction;
 class QDialog;
+class QMenu;
 class QPrinter;
 class QTimer;
 
