@@ -280,6 +280,10 @@ QVariant TCategoryTreeModel::headerData(int section, Qt::Orientation orientation
 
 Qt::ItemFlags TCategoryTreeModel::flags(const QModelIndex& index) const {
     const TCategoryItem item = ItemOf(index);
+    // The tree's own root takes drops too: without a drop mark the view asks it whether
+    // a drag may go on (canDropMimeData has the last word, for the row under the mouse).
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
     if (item.IsEmpty())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;

@@ -73,14 +73,15 @@ protected:
         return view;
     }
     // The tree as text, one row a line, indented by depth, a collapsed category marked "+".
-    QString Shown(const QModelIndex& parent = {}, int depth = 0) {
+    std::string Shown() { return ShownBelow({}, 0).toStdString(); }
+    QString ShownBelow(const QModelIndex& parent, int depth) {
         QString text;
         for (int r = 0; r < Model().rowCount(parent); ++r) {
             const QModelIndex index = Model().index(r, 0, parent);
             const bool closed = Model().rowCount(index) > 0 && !Tree()->isExpanded(index);
             text += QString(depth * 2, QLatin1Char(' ')) + (closed ? "+" : "") + index.data().toString() + "\n";
             if (!closed)
-                text += Shown(index, depth + 1);
+                text += ShownBelow(index, depth + 1);
         }
         return text;
     }
@@ -215,6 +216,7 @@ protected:
         std::unique_ptr<QMimeData> data(Model().mimeData({from}));
         if (!data)
             return false;
+        Tree()->scrollTo(onto);
         const QPoint at = Tree()->visualRect(onto).center();
         QWidget* viewport = Tree()->viewport();
         QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
