@@ -7,13 +7,35 @@
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "ui/AppearanceManager.h"
 #include "ui/CategoriesToolBoxUnit.h"
 #include "ui/CategoryEditUnit.h"
 #include "ui/MainCommandsUnit.h"
 #include "ui/MainUnit.h"
+#include "ui/SharedUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
 
 namespace ui {
+
+namespace {
+
+constexpr std::pair<TMainCommands::TCommandId, const char*> kCategoryPictures[] = {
+    {TMainCommands::cmAddCategory, "categories/category-add"},
+    {TMainCommands::cmEditCategory, "categories/category-edit"},
+    {TMainCommands::cmDeleteCategory, "categories/category-delete"},
+    {TMainCommands::cmCategoryNewView, "categories/view-new"},
+    {TMainCommands::cmCategoryEditView, "categories/view-edit"},
+    {TMainCommands::cmCategoryCloseView, "categories/view-close"},
+};
+
+} // namespace
+
+void TMainCommands::ShowCategoryPictures() {
+    const TSharedDataModule* shared = SharedDataModule();
+    const bool dark = shared && shared->Appearance().IsDarkStyle();
+    for (const auto& [id, picture] : kCategoryPictures)
+        FActions[id]->setIcon(LoadThemedIcon(QString::fromLatin1(picture), dark));
+}
 
 void TMainCommands::CreateCategoryCommands() {
     const auto on = [this](TCommandId id, auto handler) { connect(FActions[id], &QAction::triggered, this, handler); };
@@ -40,6 +62,10 @@ void TMainCommands::CreateCategoryCommands() {
         if (console::TView* view = categories.FocusedItem().View)
             FForm.CloseView(view);
     });
+
+    ShowCategoryPictures();
+    if (TSharedDataModule* shared = SharedDataModule())
+        connect(shared, &TSharedDataModule::OnImagesChanged, this, &TMainCommands::ShowCategoryPictures);
 
     // The buttons over the tree act on its rows, as its popup does.
     const QList<QAction*> commands{FActions[cmAddCategory],     FActions[cmEditCategory],

@@ -37,7 +37,7 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
         AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
     // Narrow enough that the views keep most of a 1000-pixel window.
     window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
-    window.resizeDocks({categories, flow, watches, details, stack}, {220, 200, 240, 340, 260}, Qt::Vertical);
+    window.resizeDocks({categories, flow, watches, details, stack}, {320, 180, 220, 340, 260}, Qt::Vertical);
 
     const auto activeView = [this]() -> const console::TView* {
         return FProject ? FProject->ActiveView() : nullptr;

@@ -314,9 +314,14 @@ TEST_F(CategoriesToolBox, ScreenshotsOfANestedCategory) {
     TViewCategory& jobs = Root().Add("Jobs");
     AddView("Nightly import", jobs);
     AddView("Errors", Root(), vtAutoView);
-    FForm->resize(1600, 1000);
+    FConfig->SetWindowLeft(0);
+    FConfig->SetWindowTop(0);
+    FConfig->SetWindowWidth(1500);
+    FConfig->SetWindowHeight(950);
     FForm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    // Tall enough for the whole tree.
+    FForm->resizeDocks({Dock(ui::TToolBoxDocks::kCategoriesDock)}, {480}, Qt::Vertical);
     for (const char* style : {"Light", "Dark"}) {
         FConfig->SetStyleName(style);
         FAppearance->LoadStyle();

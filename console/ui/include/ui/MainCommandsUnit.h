@@ -127,6 +127,7 @@ private:
     void LoadTools();
     console::TView* ActiveView() const;
     void CreateCategoryCommands();
+    void ShowCategoryPictures();
     void SearchSlice();
     void EndSearch(console::TViewSearch::TState state);
 
