@@ -58,6 +58,8 @@ TCategoriesToolBox::TCategoriesToolBox(QWidget* parent) : TToolBoxBaseFrame(pare
     FTree->setRootIsDecorated(true);
     FTree->setIconSize(QSize(24, 24));
     FTree->setItemDelegate(new TRowHeightDelegate(FTree));
+    // A short dock still shows its buttons; the tree scrolls.
+    FTree->setMinimumHeight(24);
     // The platform's own drag and drop, only within this tree (the model refuses the
     // rest); a drop goes onto the row under the mouse, without a drop mark.
     FTree->setDragEnabled(true);

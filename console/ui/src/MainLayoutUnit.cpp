@@ -95,10 +95,12 @@ bool TMainForm::RestoreDefaultDockingLayout() {
 
 void TMainForm::SetToolboxesLocked(bool locked) {
     FToolboxesLocked = locked;
+    // Locked docks stay where they are; they still close, since a dock that can't close
+    // can't be hidden from the View menu either.
     const QDockWidget::DockWidgetFeatures features =
-        locked ? QDockWidget::NoDockWidgetFeatures
+        locked ? QDockWidget::DockWidgetClosable
                : QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
-    // Every dock of the window, whoever added it; the View menu still shows and hides them.
+    // Every dock of the window, whoever added it.
     for (QDockWidget* dock : findChildren<QDockWidget*>())
         dock->setFeatures(features);
     if (FCommands)

@@ -256,7 +256,7 @@ TEST_F(CategoriesDrag, MovesRowsByTheRulesAndKeepsTheMovedRowFocused) {
     EXPECT_EQ(inner.Parent(), &Root());
 }
 
-TEST_F(CategoriesToolBox, LockedToolboxesCannotBeMovedFloatedOrClosed) {
+TEST_F(CategoriesToolBox, LockedToolboxesCannotBeMovedOrFloated) {
     ShowWindow();
     // Locked is the default.
     EXPECT_TRUE(FForm->ToolboxesLocked());
@@ -264,7 +264,13 @@ TEST_F(CategoriesToolBox, LockedToolboxesCannotBeMovedFloatedOrClosed) {
     const QList<QDockWidget*> docks = FForm->findChildren<QDockWidget*>();
     ASSERT_GE(docks.size(), 6);
     for (QDockWidget* dock : docks)
-        EXPECT_EQ(dock->features(), QDockWidget::NoDockWidgetFeatures) << dock->objectName().toStdString();
+        EXPECT_EQ(dock->features(), QDockWidget::DockWidgetClosable) << dock->objectName().toStdString();
+    // Showing and hiding through the View menu goes on.
+    QDockWidget* categories = Dock(ui::TToolBoxDocks::kCategoriesDock);
+    categories->toggleViewAction()->trigger();
+    EXPECT_FALSE(categories->isVisible());
+    categories->toggleViewAction()->trigger();
+    EXPECT_TRUE(categories->isVisible());
 
     Act(Commands::cmLockToolboxes)->trigger();
     EXPECT_FALSE(Act(Commands::cmLockToolboxes)->isChecked());
@@ -297,7 +303,7 @@ TEST_F(CategoriesToolBox, ResetPutsEveryDockBackAndKeepsTheLock) {
     EXPECT_EQ(FForm->dockWidgetArea(Dock("ViewerDock")), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(extra->isVisible());
     EXPECT_TRUE(extra->toggleViewAction()->isChecked());
-    EXPECT_EQ(extra->features(), QDockWidget::NoDockWidgetFeatures);
+    EXPECT_EQ(extra->features(), QDockWidget::DockWidgetClosable);
     EXPECT_TRUE(Messages().isEmpty());
 }
 
@@ -327,6 +333,7 @@ TEST_F(CategoriesToolBox, ScreenshotsOfANestedCategory) {
         FAppearance->LoadStyle();
         FAppearance->PropagateChanges();
         Focus({&web, nullptr});
+        Tree()->scrollToTop();
         QTest::qWait(300);
         FForm->grab().save(dir + "/categories-" + style + ".png");
     }

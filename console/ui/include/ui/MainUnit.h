@@ -243,7 +243,7 @@ public:
     void RestoreApp();
     // Whether the user's docking layout was accepted and restored at the first show.
     bool DockingLayoutLoaded() const { return FDockingLayoutLoaded; }
-    // Locked toolboxes can't be moved, floated or closed by the user (MainLayoutUnit.cpp).
+    // Locked toolboxes can't be moved or floated by the user (MainLayoutUnit.cpp).
     bool ToolboxesLocked() const { return FToolboxesLocked; }
     void SetToolboxesLocked(bool locked);
     // Every dock back where the program places it; the lock stays as it is.
