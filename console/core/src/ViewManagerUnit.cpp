@@ -98,12 +98,14 @@ TViewCategory& TViewCategory::Add(const QString& AName) {
 TViewCategory& TViewCategory::Add(std::unique_ptr<TViewCategory> ACategory) {
     ACategory->FParent = this;
     FSubCategories.push_back(std::move(ACategory));
+    TreeChanged();
     return *FSubCategories.back();
 }
 
 TViewCategory& TViewCategory::InsertFirst(std::unique_ptr<TViewCategory> ACategory) {
     ACategory->FParent = this;
     FSubCategories.insert(FSubCategories.begin(), std::move(ACategory));
+    TreeChanged();
     return *FSubCategories.front();
 }
 
@@ -116,6 +118,8 @@ void TViewCategory::Delete(int Index, bool AClosing) {
     category.FClosing = AClosing;
     auto doomed = std::move(FSubCategories[static_cast<size_t>(Index)]);
     FSubCategories.erase(FSubCategories.begin() + Index);
+    doomed.reset();
+    TreeChanged();
 }
 
 std::unique_ptr<TViewCategory> TViewCategory::DeleteWithoutFree(TViewCategory* ACategory) {
@@ -125,6 +129,7 @@ std::unique_ptr<TViewCategory> TViewCategory::DeleteWithoutFree(TViewCategory* A
     auto taken = std::move(FSubCategories[static_cast<size_t>(index)]);
     FSubCategories.erase(FSubCategories.begin() + index);
     taken->FParent = nullptr;
+    TreeChanged();
     return taken;
 }
 
@@ -139,23 +144,27 @@ void TViewCategory::DeleteView(TView* AView) {
     if (it != FViews.end()) {
         FViews.erase(it);
         AView->FCategory = nullptr;
+        TreeChanged();
     }
 }
 
 void TViewCategory::AddView(TView* AView) {
     TakeView(AView);
     FViews.push_back(AView);
+    TreeChanged();
 }
 
 void TViewCategory::AddViewFirst(TView* AView) {
     TakeView(AView);
     FViews.insert(FViews.begin(), AView);
+    TreeChanged();
 }
 
 void TViewCategory::AddViewSibling(TView* ASibling, TView* AView) {
     TakeView(AView);
     auto it = std::find(FViews.begin(), FViews.end(), ASibling);
     FViews.insert(it == FViews.end() ? it : it + 1, AView);
+    TreeChanged();
 }
 
 void TViewCategory::MoveViewTo(TView* AView, TViewCategory* ANewParent, TView* ASibling) {
@@ -176,6 +185,19 @@ void TViewCategory::MoveTo(TViewCategory* ANewParent) {
             return; // into its own subtree
     auto self = FParent->DeleteWithoutFree(this);
     ANewParent->InsertFirst(std::move(self));
+}
+
+void TViewCategory::SetName(const QString& value) {
+    FName = value;
+    TreeChanged();
+}
+
+void TViewCategory::TreeChanged(const TView* view) const {
+    const TViewCategory* root = this;
+    while (root->FParent)
+        root = root->FParent;
+    if (root->FOnTreeChange)
+        root->FOnTreeChange(view);
 }
 
 int TViewCategory::IndexOf(const TViewCategory* ACategory) const {

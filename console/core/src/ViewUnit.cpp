@@ -135,6 +135,8 @@ void TView::Changed() {
 }
 
 void TView::InvalidateView() {
+    if (FCategory)
+        FCategory->ViewChanged(*this);
     if (FOnChange)
         FOnChange(*this);
 }

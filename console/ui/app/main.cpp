@@ -91,12 +91,15 @@ int main(int argc, char** argv) {
         ui::TCloudIntegrationForm cloudBrowser(config);
         form.SetCloudBrowser(&cloudBrowser);
         cloudBrowser.RequestRegions();
-        splash.reset();
+        // The first show loads the docking layout and the toolboxes' settings.
+        if (splash)
+            splash->SplashMessage(QStringLiteral("Loading toolbox settings ..."));
         // A window that starts in the tray needs one; without it, it starts minimised.
         if (startState == console::ssShown)
             form.show();
         else if (startState == console::ssMinimized || !QSystemTrayIcon::isSystemTrayAvailable())
             form.showMinimized();
+        splash.reset();
         instance.SetOnFiles([&form](const QStringList& files) {
             if (!form.isVisible()) {
                 form.RestoreApp();

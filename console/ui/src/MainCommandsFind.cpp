@@ -17,6 +17,7 @@
 #include "ui/MainUnit.h"
 #include "ui/ProgressUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/ToolBoxDocksUnit.h"
 
 namespace ui {
 
@@ -49,6 +50,7 @@ void TMainCommands::TSearchJobDelete::operator()(TSearchJob* job) const {
 TMainCommands::~TMainCommands() {
     FOnSearchDone = nullptr;
     CancelSearch();
+    FForm.ToolBoxDocks().SetOnCategoriesTreeChange(nullptr);
 }
 
 void TMainCommands::Find() {

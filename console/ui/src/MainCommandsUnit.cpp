@@ -85,6 +85,43 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
      "FileMenu",
      "ExitAction",
      true},
+    {{"LockToolboxesAction", "View", "Lock Toolbo&xes",
+      "Lock Toolboxes|Keep the toolboxes from being moved, floated or closed", "Ctrl+Alt+L", true},
+     "ViewMenu",
+     nullptr,
+     false},
+    {{"ResetToolboxesAction", "View", "&Reset Toolboxes",
+      "Reset Toolboxes|Put every toolbox back where the console places it", "Ctrl+Alt+R", false},
+     "ViewMenu",
+     nullptr,
+     false},
+    {{"AddCategoryAction", "Edit", "Add Categor&y...", "Add Category|Add a category to the selected category", "",
+      false},
+     "EditMenu",
+     "AutoViewRulesAction",
+     false},
+    {{"EditCategoryAction", "Edit", "Edit Cate&gory...", "Edit Category|Rename the selected category", "", false},
+     "EditMenu",
+     "AutoViewRulesAction",
+     false},
+    {{"DeleteCategoryAction", "Edit", "De&lete Category",
+      "Delete Category|Delete the selected category with its views", "", false},
+     "EditMenu",
+     "AutoViewRulesAction",
+     true},
+    {{"CategoryNewViewAction", "View", "&New View...", "New View|Create a view in the selected category", "",
+      false},
+     nullptr,
+     nullptr,
+     false},
+    {{"CategoryEditViewAction", "View", "&Edit View...", "Edit View|Edit the selected view", "", false},
+     nullptr,
+     nullptr,
+     false},
+    {{"CategoryCloseViewAction", "View", "&Close View", "Close View|Close the selected view", "", false},
+     nullptr,
+     nullptr,
+     false},
 };
 
 } // namespace
@@ -94,7 +131,7 @@ TMainCommands::TMainCommands(TMainForm& form) : QObject(&form), FForm(form), FSe
         const TCommand& command = kCommands[i];
         QAction* action = FForm.CreateAction(command.Info);
         FActions[static_cast<size_t>(i)] = action;
-        auto* menu = FForm.findChild<QMenu*>(QString::fromLatin1(command.Menu));
+        auto* menu = command.Menu ? FForm.findChild<QMenu*>(QString::fromLatin1(command.Menu)) : nullptr;
         if (!menu)
             continue;
         QAction* before = nullptr;
@@ -124,6 +161,7 @@ TMainCommands::TMainCommands(TMainForm& form) : QObject(&form), FForm(form), FSe
     on(cmPrint, &TMainCommands::Print);
     on(cmPrintPreview, &TMainCommands::PrintPreview);
     LoadTools();
+    CreateCategoryCommands();
 
     FSearchTimer->setInterval(0);
     connect(FSearchTimer, &QTimer::timeout, this, &TMainCommands::SearchSlice);

@@ -1,8 +1,15 @@
-// The main window's persisted layout: placement, maximised state, docks and column
-// widths come back at the first show and are saved at shutdown. What is decided (the
-// file's tags, where the window may go) lives in console/DockingLayoutUnit.
+// The main window's persisted layout: placement, maximised state, docks, their lock and
+// column widths come back at the first show and are saved at shutdown. What is decided
+// (the file's tags, where the window may go) lives in console/DockingLayoutUnit.
+//
+// The default layout is the one the program builds: every dock where its code places it,
+// taken at the first show before anything stored is applied, so it covers whatever docks
+// the window has. A "DefaultDocking.dat" in the program folder, when there is one, goes
+// on top of it (docks it does not name keep the program's place).
 #include "ui/MainUnit.h"
 
+#include <QAction>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,6 +20,7 @@
 #include "console/ProjectUnit.h"
 #include "console/SelfLogHookUnit.h"
 #include "console/ViewUnit.h"
+#include "ui/MainCommandsUnit.h"
 
 namespace ui {
 
@@ -66,6 +74,7 @@ void TMainForm::LoadWindowLayout() {
                            restoreState(state, console::kDockingMetaVersion);
     if (!FDockingLayoutLoaded)
         RestoreDefaultDockingLayout();
+    SetToolboxesLocked(FConfig.ToolboxesLocked());
 
     console::TViewManager& views = *FProject->ViewManager();
     for (const TColumnWidthKey& key : kColumnWidthKeys)
@@ -73,18 +82,42 @@ void TMainForm::LoadWindowLayout() {
 }
 
 bool TMainForm::RestoreDefaultDockingLayout() {
+    bool restored = restoreState(FDesignedDockingState, console::kDockingMetaVersion);
     QByteArray state;
-    if (console::ReadDockingLayout(console::Constants().DefaultDockingFile, state) == console::dcAccepted &&
-        restoreState(state, console::kDockingMetaVersion))
-        return true;
-    // A layout that failed half-way is undone by the designed one.
-    return restoreState(FDesignedDockingState, console::kDockingMetaVersion);
+    if (console::ReadDockingLayout(console::Constants().DefaultDockingFile, state) == console::dcAccepted) {
+        if (restoreState(state, console::kDockingMetaVersion))
+            return true;
+        // A file that failed half-way is undone by the designed layout.
+        restored = restoreState(FDesignedDockingState, console::kDockingMetaVersion);
+    }
+    return restored;
+}
+
+void TMainForm::SetToolboxesLocked(bool locked) {
+    FToolboxesLocked = locked;
+    // Locked docks stay where they are; they still close, since a dock that can't close
+    // can't be hidden from the View menu either.
+    const QDockWidget::DockWidgetFeatures features =
+        locked ? QDockWidget::DockWidgetClosable
+               : QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    // Every dock of the window, whoever added it.
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        dock->setFeatures(features);
+    if (FCommands)
+        FCommands->Action(TMainCommands::cmLockToolboxes)->setChecked(locked);
+}
+
+void TMainForm::ResetToolboxes() {
+    RestoreDefaultDockingLayout();
+    // A layout that comes back may bring floating docks; the lock holds for them too.
+    SetToolboxesLocked(FToolboxesLocked);
 }
 
 void TMainForm::SaveWindowLayout() {
     // A window that was never shown has nothing of its own: keep what the files hold.
     if (!FFirstShown)
         return;
+    FConfig.SetToolboxesLocked(FToolboxesLocked);
     console::TViewManager& views = *FProject->ViewManager();
     for (const TColumnWidthKey& key : kColumnWidthKeys)
         if (views.GetColumnWidth(key.Column) > 0)

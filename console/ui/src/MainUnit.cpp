@@ -218,6 +218,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     AddDockPanel(viewerDock, Qt::BottomDockWidgetArea);
     FSelection.Add(*FViewerToolBox);
     FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
+    FToolBoxDocks->SetOnActivateView([this](console::TView* view) { ActivateView(view); });
     // The views stay readable however wide the docks are dragged.
     if (QWidget* central = centralWidget())
         central->setMinimumWidth(320);
@@ -730,6 +731,7 @@ void TMainForm::ViewPageControlChange() {
             break;
         }
     FNavigation.ActiveViewChanged(ActiveView());
+    FToolBoxDocks->ActiveViewChanged(ActiveView());
     ShowLogEntryCount();
     UpdateConsole(true);
     RefreshHistoryButtons();

@@ -8,6 +8,7 @@
 #include "console/SelectionUnit.h"
 #include "console/ViewUnit.h"
 #include "ui/CallstackToolBoxUnit.h"
+#include "ui/CategoriesToolBoxUnit.h"
 #include "ui/DetailsToolBoxUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/ProcessFlowToolBoxUnit.h"
@@ -22,8 +23,11 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     FDetails = new TDetailsToolBox;
     FCallstack = new TCallstackToolBox;
     FWatches = new TWatchesToolBox;
-    // Processes and watches on the left, the selected entry's details and call stack on
+    FCategories = new TCategoriesToolBox;
+    // The categories above the processes and watches on the left, the selected entry's details and call stack on
     // the right, the viewer below the views.
+    QDockWidget* categories =
+        AddDock(QStringLiteral("View Categories"), kCategoriesDock, FCategories, Qt::LeftDockWidgetArea);
     QDockWidget* flow =
         AddDock(QStringLiteral("Process Flow"), kProcessFlowDock, FProcessFlow, Qt::LeftDockWidgetArea);
     QDockWidget* watches = AddDock(QStringLiteral("Watches"), kWatchesDock, FWatches, Qt::LeftDockWidgetArea);
@@ -33,7 +37,7 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
         AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
     // Narrow enough that the views keep most of a 1000-pixel window.
     window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
-    window.resizeDocks({flow, watches, details, stack}, {280, 320, 340, 260}, Qt::Vertical);
+    window.resizeDocks({categories, flow, watches, details, stack}, {320, 180, 220, 340, 260}, Qt::Vertical);
 
     const auto activeView = [this]() -> const console::TView* {
         return FProject ? FProject->ActiveView() : nullptr;
@@ -59,9 +63,16 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
         FProcessFlow->EndUpdate();
         FWatches->EndUpdate();
     });
+    FCategories->SetRootCategory(project.RootCategory());
+    FCategories->SetOnChange([this] {
+        if (console::TView* view = FCategories->FocusedItem().View; view && FOnActivateView)
+            FOnActivateView(view);
+        if (FOnCategoriesTreeChange)
+            FOnCategoriesTreeChange();
+    });
     for (TToolBoxBaseFrame* toolbox :
-         {static_cast<TToolBoxBaseFrame*>(FProcessFlow), static_cast<TToolBoxBaseFrame*>(FWatches),
-          static_cast<TToolBoxBaseFrame*>(FDetails)})
+         {static_cast<TToolBoxBaseFrame*>(FCategories), static_cast<TToolBoxBaseFrame*>(FProcessFlow),
+          static_cast<TToolBoxBaseFrame*>(FWatches), static_cast<TToolBoxBaseFrame*>(FDetails)})
         toolbox->Init(config);
     selection.Add(*FCallstack);
     selection.Add(*FWatches);
@@ -92,7 +103,13 @@ void TToolBoxDocks::SelectionOnlyChanged() {
     FDetails->ShowLogEntry(view ? view->ActiveLogEntry() : nullptr);
 }
 
+void TToolBoxDocks::ActiveViewChanged(console::TView* view) {
+    if (FProject && view)
+        FCategories->FocusItem({nullptr, view});
+}
+
 void TToolBoxDocks::Done(console::TConfigFile& config) {
+    FCategories->Done(config);
     FDetails->Done(config);
     FWatches->Done(config);
     FProcessFlow->Done(config);
@@ -100,6 +117,7 @@ void TToolBoxDocks::Done(console::TConfigFile& config) {
 
 void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
     FCallstack->UpdateFont(config);
+    FCategories->UpdateFont(config);
     FDetails->UpdateFont(config);
     FProcessFlow->UpdateFont(config);
     FWatches->UpdateFont(config);
@@ -107,6 +125,7 @@ void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
 
 void TToolBoxDocks::InvalidateTrees() {
     FDetails->InvalidateTree();
+    FCategories->InvalidateTree();
     FProcessFlow->InvalidateTree();
     FWatches->InvalidateTree();
 }
@@ -119,6 +138,8 @@ void TToolBoxDocks::Detach() {
     FSelection->Remove(*FCallstack);
     FProject->SetOnBeginUpdate(nullptr);
     FProject->SetOnEndUpdate(nullptr);
+    FCategories->SetOnChange(nullptr);
+    FCategories->SetRootCategory(nullptr);
     FDetails->Clear();
     FCallstack->Clear();
     FWatches->SetWatches(nullptr);

@@ -292,7 +292,7 @@ public:
     void MoveTo(TViewCategory* ANewParent);
 
     const QString& Name() const { return FName; }
-    void SetName(const QString& value) { FName = value; }
+    void SetName(const QString& value);
     const QString& Guid() const { return FGuid; }
     void SetGuid(const QString& value) { FGuid = value; }
     TViewCategory* Parent() const { return FParent; }
@@ -305,6 +305,12 @@ public:
     int NormalViewCount() const;
     void SetOnDelete(TCategoryEvent handler) { FOnDelete = std::move(handler); }
     bool Closing() const { return FClosing; }
+    // Set on the root: told after each change of the tree below it (nullptr: categories or
+    // views added, removed, moved or renamed) and after a view in it changed its title or
+    // type (that view). Destructors tell nothing: whoever frees a category tells afterwards.
+    using TTreeChangeEvent = std::function<void(const TView*)>;
+    void SetOnTreeChange(TTreeChangeEvent handler) { FOnTreeChange = std::move(handler); }
+    void ViewChanged(const TView& AView) const { TreeChanged(&AView); }
 
     // Depth-first, the root first; the root when none has that GUID.
     static TViewCategory* GuidToCategory(const QString& AGuid, TViewCategory* ARootCategory);
@@ -312,6 +318,7 @@ public:
 private:
     static TViewCategory* FindGuid(const QString& guid, TViewCategory* category);
     void TakeView(TView* AView);
+    void TreeChanged(const TView* view = nullptr) const;
 
     bool FClosing = false;
     TCategoryEvent FOnDelete;
@@ -320,6 +327,7 @@ private:
     QString FName;
     TViewCategory* FParent;
     QString FGuid;
+    TTreeChangeEvent FOnTreeChange;
 };
 
 class TViewManager final : public IProjectViews {

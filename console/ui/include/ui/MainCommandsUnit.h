@@ -1,7 +1,8 @@
 // The main window's commands that open dialogs of their own, kept beside the table of the
 // actions they add: comments and titles, the view history's browser and the view picker
 // (MainCommandsView.cpp); find and the go-to dialogs (MainCommandsFind.cpp); the external
-// tools and the Tools menu (MainCommandsTools.cpp); printing (MainCommandsPrint.cpp). Each action
+// tools and the Tools menu (MainCommandsTools.cpp); printing (MainCommandsPrint.cpp); the view
+// categories and the toolbox lock (MainCommandsCategories.cpp). Each action
 // joins the window's one action list (TMainForm::CreateAction) and its menu.
 //
 // Every dialog runs through the dialog runner, so tests fill it in and answer in place of
@@ -22,6 +23,7 @@
 
 class QAction;
 class QDialog;
+class QMenu;
 class QPrinter;
 class QTimer;
 
@@ -52,6 +54,15 @@ public:
         cmSetupPrinter,
         cmPrint,
         cmPrintPreview,
+        cmLockToolboxes,
+        cmResetToolboxes,
+        cmAddCategory,
+        cmEditCategory,
+        cmDeleteCategory,
+        // The categories toolbox's popup: they act on its focused row.
+        cmCategoryNewView,
+        cmCategoryEditView,
+        cmCategoryCloseView,
         cmCount
     };
     // Runs a modal dialog and returns its result (QDialog::exec unless replaced).
@@ -97,6 +108,14 @@ public:
     void SaveTools();
     QString UserToolsFile() const;
 
+    // On the categories toolbox's focused category.
+    void AddCategory();
+    void EditCategory();
+    void DeleteCategory();
+    // The focused row of the categories tree changed: the commands that act on it follow.
+    void CategoriesTreeChange();
+    QMenu* CategoriesPopupMenu() const { return FCategoriesPopup; }
+
     // The printer the set-up and print dialogs share (a PDF file without printers).
     QPrinter& Printer();
     void SetupPrinter();
@@ -107,6 +126,8 @@ private:
     int RunDialog(QDialog& dialog);
     void LoadTools();
     console::TView* ActiveView() const;
+    void CreateCategoryCommands();
+    void ShowCategoryPictures();
     void SearchSlice();
     void EndSearch(console::TViewSearch::TState state);
 
@@ -128,6 +149,7 @@ private:
     QAction* FUserToolsItems = nullptr;
     std::vector<QAction*> FToolItems;
     std::unique_ptr<QPrinter> FPrinter;
+    QMenu* FCategoriesPopup = nullptr;
 };
 
 } // namespace ui

@@ -243,6 +243,11 @@ public:
     void RestoreApp();
     // Whether the user's docking layout was accepted and restored at the first show.
     bool DockingLayoutLoaded() const { return FDockingLayoutLoaded; }
+    // Locked toolboxes can't be moved or floated by the user (MainLayoutUnit.cpp).
+    bool ToolboxesLocked() const { return FToolboxesLocked; }
+    void SetToolboxesLocked(bool locked);
+    // Every dock back where the program places it; the lock stays as it is.
+    void ResetToolboxes();
 
     // A new action of the list, owned by the window, its shortcut working without menus.
     QAction* CreateAction(const TActionInfo& info);
@@ -368,6 +373,7 @@ private:
     std::function<bool()> FTrayAvailable;
     std::unique_ptr<TMainCommands> FCommands;
     bool FDockingLayoutLoaded = false;
+    bool FToolboxesLocked = true;
     // The layout the window is built with, the last fallback.
     QByteArray FDesignedDockingState;
 };

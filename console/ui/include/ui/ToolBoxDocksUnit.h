@@ -1,5 +1,5 @@
 // The dock panels of the toolboxes that follow the active view's selected entry (details,
-// call stack, watches) and the process-flow toolbox, created beside the viewer's dock and
+// call stack, watches), the process-flow toolbox and the categories tree, created beside the viewer's dock and
 // wired to the project's stores, its update brackets and the selection hand-over.
 //
 // Contract: the main window creates this once its project and hand-over exist, calls
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QDockWidget;
 class QMainWindow;
@@ -17,11 +18,13 @@ namespace console {
 class TConfigFile;
 class TProject;
 class TSelectionHandOver;
+class TView;
 } // namespace console
 
 namespace ui {
 
 class TCallstackToolBox;
+class TCategoriesToolBox;
 class TDetailsToolBox;
 class TProcessFlowToolBox;
 class TWatchesToolBox;
@@ -33,6 +36,7 @@ public:
     static inline const QString kCallStackDock = QStringLiteral("CallStackDock");
     static inline const QString kWatchesDock = QStringLiteral("WatchesDock");
     static inline const QString kProcessFlowDock = QStringLiteral("ProcessFlowDock");
+    static inline const QString kCategoriesDock = QStringLiteral("CategoriesDock");
 
     TToolBoxDocks(QMainWindow& window, console::TProject& project, console::TSelectionHandOver& selection,
                   const console::TConfigFile& config);
@@ -41,6 +45,12 @@ public:
     TToolBoxDocks& operator=(const TToolBoxDocks&) = delete;
 
     void SelectionOnlyChanged();
+    // The active tab changed: the categories tree focuses that view's row.
+    void ActiveViewChanged(console::TView* view);
+    // A view the user picked in the categories tree is to become the active tab.
+    void SetOnActivateView(std::function<void(console::TView*)> handler) { FOnActivateView = std::move(handler); }
+    // Each change of the categories tree's focused row, after the view was activated.
+    void SetOnCategoriesTreeChange(std::function<void()> handler) { FOnCategoriesTreeChange = std::move(handler); }
     void Done(console::TConfigFile& config);
     void UpdateFonts(const console::TConfigFile& config);
     void InvalidateTrees();
@@ -50,6 +60,7 @@ public:
     TCallstackToolBox& Callstack() const { return *FCallstack; }
     TWatchesToolBox& Watches() const { return *FWatches; }
     TProcessFlowToolBox& ProcessFlow() const { return *FProcessFlow; }
+    TCategoriesToolBox& Categories() const { return *FCategories; }
 
 private:
     QDockWidget* AddDock(const QString& title, const QString& name, QWidget* content, int area);
@@ -61,6 +72,9 @@ private:
     TCallstackToolBox* FCallstack;
     TWatchesToolBox* FWatches;
     TProcessFlowToolBox* FProcessFlow;
+    TCategoriesToolBox* FCategories;
+    std::function<void(console::TView*)> FOnActivateView;
+    std::function<void()> FOnCategoriesTreeChange;
 };
 
 } // namespace ui

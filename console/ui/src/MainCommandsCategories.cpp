@@ -1,0 +1,152 @@
+// The view categories' commands (add, rename, delete), the categories toolbox's own view
+// commands on its focused row, and the toolboxes' lock and reset.
+#include <QAction>
+#include <QMenu>
+
+#include "console/CategoryTreeUnit.h"
+#include "console/ProjectUnit.h"
+#include "console/ViewUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/CategoriesToolBoxUnit.h"
+#include "ui/CategoryEditUnit.h"
+#include "ui/MainCommandsUnit.h"
+#include "ui/MainUnit.h"
+#include "ui/SharedUnit.h"
+#include "ui/ToolBoxDocksUnit.h"
+
+namespace ui {
+
+namespace {
+
+constexpr std::pair<TMainCommands::TCommandId, const char*> kCategoryPictures[] = {
+    {TMainCommands::cmAddCategory, "categories/category-add"},
+    {TMainCommands::cmEditCategory, "categories/category-edit"},
+    {TMainCommands::cmDeleteCategory, "categories/category-delete"},
+    {TMainCommands::cmCategoryNewView, "categories/view-new"},
+    {TMainCommands::cmCategoryEditView, "categories/view-edit"},
+    {TMainCommands::cmCategoryCloseView, "categories/view-close"},
+};
+
+} // namespace
+
+void TMainCommands::ShowCategoryPictures() {
+    const TSharedDataModule* shared = SharedDataModule();
+    const bool dark = shared && shared->Appearance().IsDarkStyle();
+    for (const auto& [id, picture] : kCategoryPictures)
+        FActions[id]->setIcon(LoadThemedIcon(QString::fromLatin1(picture), dark));
+}
+
+void TMainCommands::CreateCategoryCommands() {
+    const auto on = [this](TCommandId id, auto handler) { connect(FActions[id], &QAction::triggered, this, handler); };
+    // Lock and reset come after the toolboxes' toggles, apart from them.
+    if (QMenu* view = FForm.ViewMenu())
+        view->insertSeparator(FActions[cmLockToolboxes]);
+    on(cmLockToolboxes, [this] { FForm.SetToolboxesLocked(!FForm.ToolboxesLocked()); });
+    FActions[cmLockToolboxes]->setChecked(FForm.ToolboxesLocked());
+    on(cmResetToolboxes, [this] { FForm.ResetToolboxes(); });
+
+    on(cmAddCategory, &TMainCommands::AddCategory);
+    on(cmEditCategory, &TMainCommands::EditCategory);
+    on(cmDeleteCategory, &TMainCommands::DeleteCategory);
+    TCategoriesToolBox& categories = FForm.ToolBoxDocks().Categories();
+    on(cmCategoryNewView, [this, &categories] {
+        if (console::TViewCategory* category = categories.FocusedItem().Category)
+            FForm.FProject->NewView(category);
+    });
+    on(cmCategoryEditView, [this, &categories] {
+        if (console::TView* view = categories.FocusedItem().View)
+            FForm.FProject->EditView(view);
+    });
+    on(cmCategoryCloseView, [this, &categories] {
+        if (console::TView* view = categories.FocusedItem().View)
+            FForm.CloseView(view);
+    });
+
+    ShowCategoryPictures();
+    if (TSharedDataModule* shared = SharedDataModule())
+        connect(shared, &TSharedDataModule::OnImagesChanged, this, &TMainCommands::ShowCategoryPictures);
+
+    // The buttons over the tree act on its rows, as its popup does.
+    const QList<QAction*> commands{FActions[cmAddCategory],     FActions[cmEditCategory],
+                                   FActions[cmDeleteCategory],  nullptr,
+                                   FActions[cmCategoryNewView], FActions[cmCategoryEditView],
+                                   FActions[cmCategoryCloseView]};
+    categories.SetToolBarActions(commands);
+    FCategoriesPopup = new QMenu(&FForm);
+    FCategoriesPopup->setObjectName(QStringLiteral("CategoriesPopupMenu"));
+    for (QAction* action : commands) {
+        if (action)
+            FCategoriesPopup->addAction(action);
+        else
+            FCategoriesPopup->addSeparator();
+    }
+    categories.SetPopupMenu(FCategoriesPopup);
+    FForm.ToolBoxDocks().SetOnCategoriesTreeChange([this] { CategoriesTreeChange(); });
+    connect(FForm.Action(TMainForm::acCloseView), &QAction::changed, this, &TMainCommands::CategoriesTreeChange);
+    CategoriesTreeChange();
+}
+
+void TMainCommands::CategoriesTreeChange() {
+    const TCategoriesToolBox& categories = FForm.ToolBoxDocks().Categories();
+    const console::TCategoryItem item = categories.FocusedItem();
+    const bool category = item.Category != nullptr;
+    const bool below = category && item.Category != categories.RootCategory();
+    FActions[cmAddCategory]->setEnabled(category);
+    FActions[cmCategoryNewView]->setEnabled(category);
+    FActions[cmEditCategory]->setEnabled(below);
+    FActions[cmDeleteCategory]->setEnabled(below);
+    FActions[cmCategoryEditView]->setEnabled(item.View != nullptr);
+    // A view row is the active view's: its close follows the window's.
+    FActions[cmCategoryCloseView]->setEnabled(item.View && FForm.Action(TMainForm::acCloseView)->isEnabled());
+}
+
+void TMainCommands::AddCategory() {
+    TCategoriesToolBox& categories = FForm.ToolBoxDocks().Categories();
+    console::TViewCategory* parent = categories.FocusedItem().Category;
+    if (!parent)
+        return;
+    TCategoryEditForm form(FForm.FConfig, &FForm);
+    form.setWindowTitle(QStringLiteral("Add Category"));
+    if (RunDialog(form) != QDialog::Accepted || form.CategoryName().isEmpty())
+        return;
+    parent->Add(form.CategoryName());
+}
+
+void TMainCommands::EditCategory() {
+    TCategoriesToolBox& categories = FForm.ToolBoxDocks().Categories();
+    console::TViewCategory* category = categories.FocusedItem().Category;
+    if (!category || category == categories.RootCategory())
+        return;
+    TCategoryEditForm form(FForm.FConfig, &FForm);
+    form.setWindowTitle(QStringLiteral("Edit Category"));
+    form.SetCategoryName(category->Name());
+    if (RunDialog(form) != QDialog::Accepted || form.CategoryName().isEmpty())
+        return;
+    category->SetName(form.CategoryName());
+}
+
+void TMainCommands::DeleteCategory() {
+    TCategoriesToolBox& categories = FForm.ToolBoxDocks().Categories();
+    console::TViewCategory* category = categories.FocusedItem().Category;
+    if (!category || category == categories.RootCategory())
+        return;
+    console::TViewManager& views = *FForm.FProject->ViewManager();
+    if (console::CategoryHoldsLastNormalViews(*category, views.NormalViewCount())) {
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral(
+            "This category cannot be deleted. Deleting this category would delete the last persistent view."));
+        return;
+    }
+    if (inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation,
+                                    QStringLiteral("Really delete this view category? Note that its views and sub "
+                                                   "categories are deleted as well."),
+                                    78) != inhouse::mrYes)
+        return;
+    console::TViewCategory* next = console::CategoryToFocusAfterDelete(*category);
+    FForm.FProject->BeginUpdate();
+    console::DeleteCategoryWithViews(*category, views);
+    FForm.FProject->EndUpdate();
+    categories.FocusItem({next, nullptr});
+}
+
+} // namespace ui
