@@ -2,6 +2,7 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QMenu>
 
 #include "console/ConfigUnit.h"
 #include "console/ProjectUnit.h"
@@ -9,8 +10,10 @@
 #include "console/ViewUnit.h"
 #include "ui/CallstackToolBoxUnit.h"
 #include "ui/DetailsToolBoxUnit.h"
+#include "ui/MainCommandsUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/ProcessFlowToolBoxUnit.h"
+#include "ui/TasksToolBoxUnit.h"
 #include "ui/WatchesToolBoxUnit.h"
 
 namespace ui {
@@ -34,6 +37,7 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     // Narrow enough that the views keep most of a 1000-pixel window.
     window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
     window.resizeDocks({flow, watches, details, stack}, {280, 320, 340, 260}, Qt::Vertical);
+    AddStartPage(flow);
 
     const auto activeView = [this]() -> const console::TView* {
         return FProject ? FProject->ActiveView() : nullptr;
@@ -61,7 +65,7 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     });
     for (TToolBoxBaseFrame* toolbox :
          {static_cast<TToolBoxBaseFrame*>(FProcessFlow), static_cast<TToolBoxBaseFrame*>(FWatches),
-          static_cast<TToolBoxBaseFrame*>(FDetails)})
+          static_cast<TToolBoxBaseFrame*>(FDetails), static_cast<TToolBoxBaseFrame*>(FTasks)})
         toolbox->Init(config);
     selection.Add(*FCallstack);
     selection.Add(*FWatches);
@@ -85,6 +89,29 @@ QDockWidget* TToolBoxDocks::AddDock(const QString& title, const QString& name, Q
     return dock;
 }
 
+void TToolBoxDocks::AddStartPage(QDockWidget* besides) {
+    FTasks = new TTasksToolBox;
+    FTasks->SetButtonHeight(TTasksToolBox::kDefaultButtonHeight);
+    FTasks->SetQuickSearchPanelHeight(TTasksToolBox::kDefaultQuickSearchHeight);
+    auto* cards = new QMenu(FTasks);
+    cards->setObjectName(QStringLiteral("HelpCardsMenu"));
+    for (QAction* action : FTasks->CardActions())
+        cards->addAction(action);
+    FTasks->SetPopupMenu(cards);
+    // The start page is what a first start shows, in front of the process flow.
+    QDockWidget* dock = AddDock(QStringLiteral("Tasks"), kStartPageDock, FTasks, Qt::LeftDockWidgetArea);
+    FWindow.tabifyDockWidget(besides, dock);
+    dock->raise();
+    auto* form = qobject_cast<TMainForm*>(&FWindow);
+    if (!form)
+        return;
+    // The window's commands exist only after the docks: they are looked up per request.
+    FTasks->SetOnShowFindWindow([form] { form->Commands().Action(TMainCommands::cmFind)->trigger(); });
+    FTasks->SetOnQuickSearchFind([form](const QString& text) { form->Commands().QuickSearchFind(text); });
+    FTasks->SetOnQuickSearchFindNext([form] { form->Commands().QuickSearchFindNext(); });
+    FTasks->SetOnLoadLogFile([form](const QString& file) { form->OpenFiles({file}); });
+}
+
 void TToolBoxDocks::SelectionOnlyChanged() {
     if (!FProject)
         return;
@@ -101,6 +128,7 @@ void TToolBoxDocks::Done(console::TConfigFile& config) {
 void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
     FCallstack->UpdateFont(config);
     FDetails->UpdateFont(config);
+    FTasks->UpdateFont(config);
     FProcessFlow->UpdateFont(config);
     FWatches->UpdateFont(config);
 }

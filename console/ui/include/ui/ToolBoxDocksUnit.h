@@ -1,6 +1,7 @@
 // The dock panels of the toolboxes that follow the active view's selected entry (details,
-// call stack, watches) and the process-flow toolbox, created beside the viewer's dock and
-// wired to the project's stores, its update brackets and the selection hand-over.
+// call stack, watches), the process-flow toolbox and the start page ("Tasks"), created
+// beside the viewer's dock and wired to the project's stores, its update brackets, the
+// selection hand-over and, for the start page, the window's loading and searching.
 //
 // Contract: the main window creates this once its project and hand-over exist, calls
 // SelectionOnlyChanged when only the selection (not the entry) changed, and Detach before
@@ -24,6 +25,7 @@ namespace ui {
 class TCallstackToolBox;
 class TDetailsToolBox;
 class TProcessFlowToolBox;
+class TTasksToolBox;
 class TWatchesToolBox;
 
 class TToolBoxDocks {
@@ -33,6 +35,7 @@ public:
     static inline const QString kCallStackDock = QStringLiteral("CallStackDock");
     static inline const QString kWatchesDock = QStringLiteral("WatchesDock");
     static inline const QString kProcessFlowDock = QStringLiteral("ProcessFlowDock");
+    static inline const QString kStartPageDock = QStringLiteral("StartPageDock");
 
     TToolBoxDocks(QMainWindow& window, console::TProject& project, console::TSelectionHandOver& selection,
                   const console::TConfigFile& config);
@@ -50,9 +53,12 @@ public:
     TCallstackToolBox& Callstack() const { return *FCallstack; }
     TWatchesToolBox& Watches() const { return *FWatches; }
     TProcessFlowToolBox& ProcessFlow() const { return *FProcessFlow; }
+    // The start page; the main window shows its recent files in it.
+    TTasksToolBox& Tasks() const { return *FTasks; }
 
 private:
     QDockWidget* AddDock(const QString& title, const QString& name, QWidget* content, int area);
+    void AddStartPage(QDockWidget* besides);
 
     QMainWindow& FWindow;
     console::TProject* FProject;
@@ -61,6 +67,7 @@ private:
     TCallstackToolBox* FCallstack;
     TWatchesToolBox* FWatches;
     TProcessFlowToolBox* FProcessFlow;
+    TTasksToolBox* FTasks = nullptr;
 };
 
 } // namespace ui
