@@ -37,7 +37,7 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     // Narrow enough that the views keep most of a 1000-pixel window.
     window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
     window.resizeDocks({flow, watches, details, stack}, {280, 320, 340, 260}, Qt::Vertical);
-    AddStartPage(flow);
+    AddStartPage(window.findChild<QDockWidget*>(QStringLiteral("ViewerDock")));
 
     const auto activeView = [this]() -> const console::TView* {
         return FProject ? FProject->ActiveView() : nullptr;
@@ -89,7 +89,7 @@ QDockWidget* TToolBoxDocks::AddDock(const QString& title, const QString& name, Q
     return dock;
 }
 
-void TToolBoxDocks::AddStartPage(QDockWidget* besides) {
+void TToolBoxDocks::AddStartPage(QDockWidget* tabbedWith) {
     FTasks = new TTasksToolBox;
     FTasks->SetButtonHeight(TTasksToolBox::kDefaultButtonHeight);
     FTasks->SetQuickSearchPanelHeight(TTasksToolBox::kDefaultQuickSearchHeight);
@@ -98,10 +98,14 @@ void TToolBoxDocks::AddStartPage(QDockWidget* besides) {
     for (QAction* action : FTasks->CardActions())
         cards->addAction(action);
     FTasks->SetPopupMenu(cards);
-    // The start page is what a first start shows, in front of the process flow.
-    QDockWidget* dock = AddDock(QStringLiteral("Tasks"), kStartPageDock, FTasks, Qt::LeftDockWidgetArea);
-    FWindow.tabifyDockWidget(besides, dock);
+    // The start page is what a first start shows: in front of the viewer, which has nothing
+    // to show before an entry is selected, and wide enough for its panels side by side.
+    QDockWidget* dock = AddDock(QStringLiteral("Tasks"), kStartPageDock, FTasks, Qt::BottomDockWidgetArea);
+    if (tabbedWith)
+        FWindow.tabifyDockWidget(tabbedWith, dock);
     dock->raise();
+    // Room for the recent files and a few help buttons; the views keep the rest.
+    FTasks->setMinimumHeight(210);
     auto* form = qobject_cast<TMainForm*>(&FWindow);
     if (!form)
         return;

@@ -115,7 +115,7 @@ protected:
     QList<QStringList> FStarted;
 };
 
-TEST_F(TasksToolBox, DockedAsTheTasksPanelInFrontOfTheProcessFlow) {
+TEST_F(TasksToolBox, DockedAsTheTasksPanelInFrontOfTheViewer) {
     auto* dock = FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kStartPageDock);
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->widget(), &Tasks());
@@ -123,7 +123,7 @@ TEST_F(TasksToolBox, DockedAsTheTasksPanelInFrontOfTheProcessFlow) {
     EXPECT_EQ(Tasks().HelpContext(), 72);
     const QList<QDockWidget*> tabs = FForm->tabifiedDockWidgets(dock);
     ASSERT_EQ(tabs.size(), 1);
-    EXPECT_EQ(tabs[0]->objectName(), ui::TToolBoxDocks::kProcessFlowDock);
+    EXPECT_EQ(tabs[0]->objectName(), "ViewerDock");
     // Its toggle is in the View menu with the other toolboxes'.
     EXPECT_TRUE(FForm->ViewMenu()->actions().contains(dock->toggleViewAction()));
 }
@@ -355,9 +355,9 @@ TEST_F(TasksToolBox, Screenshots) {
         FForm->OpenFiles({Path(name)});
     }
     Tasks().QuickSearchBox()->setEditText("Order");
-    FForm->resize(1600, 1000);
     FForm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->resize(1600, 1000); // the first show places the window as the settings say
     for (const char* style : {"Light", "Dark"}) {
         FConfig->SetStyleName(style);
         FAppearance->LoadStyle();

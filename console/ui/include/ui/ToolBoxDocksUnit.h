@@ -58,7 +58,7 @@ public:
 
 private:
     QDockWidget* AddDock(const QString& title, const QString& name, QWidget* content, int area);
-    void AddStartPage(QDockWidget* besides);
+    void AddStartPage(QDockWidget* tabbedWith);
 
     QMainWindow& FWindow;
     console::TProject* FProject;
