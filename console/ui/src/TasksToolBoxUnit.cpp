@@ -157,14 +157,14 @@ QWidget* TTasksToolBox::CreateQuickSearchPanel(QWidget* parent) {
     auto* layout = new QVBoxLayout(panel);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(Title(QStringLiteral("Search"), panel));
-    FMoreLabel = new QLabel(QStringLiteral("<a href=\"find\">(more...)</a>"), panel);
+    // A link in the palette's link colour, which follows the style (rich text would not).
+    FMoreLabel = new QLabel(QStringLiteral("(more...)"), panel);
     FMoreLabel->setObjectName(QStringLiteral("MoreLabel"));
-    FMoreLabel->setTextFormat(Qt::RichText);
+    FMoreLabel->setTextFormat(Qt::PlainText);
+    FMoreLabel->setForegroundRole(QPalette::Link);
+    FMoreLabel->setCursor(Qt::PointingHandCursor);
     FMoreLabel->setToolTip(QStringLiteral("Open the Find dialog"));
-    connect(FMoreLabel, &QLabel::linkActivated, this, [this] {
-        if (FOnShowFindWindow)
-            FOnShowFindWindow();
-    });
+    FMoreLabel->installEventFilter(this);
     titleRow->addWidget(FMoreLabel);
     titleRow->addStretch(1);
     layout->addLayout(titleRow);
@@ -461,6 +461,11 @@ bool TTasksToolBox::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == FHelpDropdownLabel && IsLeftClick(event)) {
         ShowCardMenu();
+        return true;
+    }
+    if (watched == FMoreLabel && IsLeftClick(event)) {
+        if (FOnShowFindWindow)
+            FOnShowFindWindow();
         return true;
     }
     if (IsLeftClick(event)) {

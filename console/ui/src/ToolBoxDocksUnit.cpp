@@ -104,8 +104,8 @@ void TToolBoxDocks::AddStartPage(QDockWidget* tabbedWith) {
     if (tabbedWith)
         FWindow.tabifyDockWidget(tabbedWith, dock);
     dock->raise();
-    // Room for the recent files and a few help buttons; the views keep the rest.
-    FTasks->setMinimumHeight(210);
+    // Room for the first recent files and help buttons however the window grows.
+    FTasks->setMinimumHeight(180);
     auto* form = qobject_cast<TMainForm*>(&FWindow);
     if (!form)
         return;

@@ -253,7 +253,7 @@ TEST_F(TasksToolBox, MoreOpensTheFindDialogWhoseHistoryTheBoxThenShares) {
         form.TitleEdit()->setEditText("two");
         form.accept();
     };
-    Q_EMIT Tasks().MoreLabel()->linkActivated(QStringLiteral("find"));
+    QTest::mouseClick(Tasks().MoreLabel(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Cmd().Searching(); }, 10000));
     EXPECT_EQ(FDialogsRun, QStringList{"FindForm"});
     EXPECT_EQ(Selected(), "two");
