@@ -37,6 +37,8 @@ public:
 
     // Fills the quick-search history from the settings list "FindHistory".
     void Init(const console::TConfigFile& config) override;
+    // A dock's first size: the scroll box would ask for all of its panels' height.
+    QSize sizeHint() const override { return {640, 220}; }
     void UpdateFont(const console::TConfigFile& config) override;
 
     void UpdateRecentLogFiles(const QStringList& files);
