@@ -43,11 +43,11 @@ struct TBigConsole {
         Config.SetPipeListenOnStartup(false);
         Form = std::make_unique<ui::TMainForm>(console::TCommandLine::Parse({}, {}), Config, Dispatcher);
         for (int i = 0; i < 1000; ++i)
-            Entries.push_back(
-                MakeEntry(i % 10 == 0   ? console::ltEnterMethod
-                          : i % 10 == 9 ? console::ltLeaveMethod
-                                        : console::ltMessage,
-                          QStringLiteral("Processing order %1 for customer %2 in warehouse").arg(i).arg(i % 97)));
+            Entries.push_back(MakeEntry(
+                i % 10 == 0   ? console::ltEnterMethod
+                : i % 10 == 9 ? console::ltLeaveMethod
+                              : console::ltMessage,
+                QStringLiteral("Processing order %1 for customer %2 in warehouse").arg(i).arg(i % 97)));
         std::map<int, console::TLogEntry*> at;
         for (const auto& [row, title] : special) {
             Special.push_back(MakeEntry(console::ltMessage, title));

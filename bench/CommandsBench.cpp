@@ -24,7 +24,8 @@ constexpr int kHitRow = 1'000'000;
 
 // 10,000,000 rows with "needle" at kHitRow.
 bench::TBigConsole& Big() {
-    static auto* console = new bench::TBigConsole(kRows, {{kHitRow, QStringLiteral("the needle in the haystack")}});
+    static auto* console =
+        new bench::TBigConsole(kRows, {{kHitRow, QStringLiteral("the needle in the haystack")}});
     return *console; // built once for both cases, kept to the end
 }
 
@@ -37,7 +38,8 @@ void BM_Find10M(benchmark::State& state) {
     rec.Origin = foStart;
     double stall = 0;
     for (auto _ : state)
-        bench::TimeSearch(state, commands, [&] { commands.StartSearch(view, rec, false); }, stall);
+        bench::TimeSearch(
+            state, commands, [&] { commands.StartSearch(view, rec, false); }, stall);
     state.counters["longest_stall_ms"] = stall;
     state.counters["rows"] = view.LogEntryCount();
 }

@@ -32,13 +32,15 @@ void BM_QuickSearch10M(benchmark::State& state) {
     bench::TBigConsole& big = Big();
     ui::TMainCommands& commands = big.Form->Commands();
     ui::TTasksToolBox& tasks = big.Form->ToolBoxDocks().Tasks();
-    const QString texts[] = {QStringLiteral("needle"), QStringLiteral("haystack end"), QStringLiteral("nowhere")};
+    const QString texts[] = {QStringLiteral("needle"), QStringLiteral("haystack end"),
+                             QStringLiteral("nowhere")};
     tasks.QuickSearchBox()->setEditText(texts[state.range(0)]);
     double stall = 0;
     bool found = false;
     for (auto _ : state) {
         tasks.ResetSearch(); // each round is a new search from the top
-        found = bench::TimeSearch(state, commands, [&] { tasks.QuickSearch(); }, stall) == TViewSearch::ssFound;
+        found = bench::TimeSearch(
+                    state, commands, [&] { tasks.QuickSearch(); }, stall) == TViewSearch::ssFound;
     }
     state.counters["longest_stall_ms"] = stall;
     state.counters["found"] = found ? 1 : 0;

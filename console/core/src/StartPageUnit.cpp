@@ -91,7 +91,8 @@ QString HelpCardCaption(THelpCard card) {
     return {};
 }
 
-std::vector<THelpLink> HelpCardLinks(THelpCard card, const QString& examplesFolder, const QString& sourcesFolder) {
+std::vector<THelpLink> HelpCardLinks(THelpCard card, const QString& examplesFolder,
+                                     const QString& sourcesFolder) {
     switch (card) {
     case hcDotNet:
         return {Web("Client Library on nuget", kDotNetPackage),
@@ -158,7 +159,8 @@ TStartPagePanels ArrangeStartPagePanels(int width, int height, int recentFilesHe
     }
     panels.RecentFiles = QRect(0, 0, width, recentFilesHeight);
     panels.QuickSearch = QRect(0, recentFilesHeight, width, quickSearchHeight);
-    panels.GettingStarted = QRect(0, recentFilesHeight + quickSearchHeight, width, kStackedGettingStartedHeight);
+    panels.GettingStarted =
+        QRect(0, recentFilesHeight + quickSearchHeight, width, kStackedGettingStartedHeight);
     panels.ContentHeight = panels.GettingStarted.bottom() + 1;
     return panels;
 }

@@ -27,11 +27,15 @@ TEST(StartPage, QuickSearchStartsOnceThenContinuesUntilTheTextChanges) {
         const char* Text;
         TQuickSearch::TRequest Expected;
     } steps[] = {
-        {nullptr, "", TQuickSearch::qrNothing},      {nullptr, "   ", TQuickSearch::qrNothing},
-        {"order", "order", TQuickSearch::qrFind},    {nullptr, "order", TQuickSearch::qrFindNext},
+        {nullptr, "", TQuickSearch::qrNothing},
+        {nullptr, "   ", TQuickSearch::qrNothing},
+        {"order", "order", TQuickSearch::qrFind},
+        {nullptr, "order", TQuickSearch::qrFindNext},
         {"order", "order", TQuickSearch::qrFindNext}, // the same text set again is no change
-        {"orders", "orders", TQuickSearch::qrFind},  {nullptr, "orders", TQuickSearch::qrFindNext},
-        {"", "", TQuickSearch::qrNothing},           {"orders", "orders", TQuickSearch::qrFind},
+        {"orders", "orders", TQuickSearch::qrFind},
+        {nullptr, "orders", TQuickSearch::qrFindNext},
+        {"", "", TQuickSearch::qrNothing},
+        {"orders", "orders", TQuickSearch::qrFind},
     };
     TQuickSearch search;
     int n = 0;
@@ -114,7 +118,8 @@ TEST(StartPage, PanelsStandSideBySideOnlyInAWideEnoughArea) {
         int Width, Height;
         bool SideBySide;
     } cases[] = {
-        {900, 300, true}, {320, 319, true}, {319, 200, false}, {400, 400, false}, {300, 900, false}, {0, 0, false},
+        {900, 300, true},  {320, 319, true},  {319, 200, false},
+        {400, 400, false}, {300, 900, false}, {0, 0, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ArrangeStartPagePanels(c.Width, c.Height, 150, 120, 0).SideBySide, c.SideBySide)

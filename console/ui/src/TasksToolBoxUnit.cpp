@@ -177,7 +177,8 @@ QWidget* TTasksToolBox::CreateQuickSearchPanel(QWidget* parent) {
     FQuickSearchBox->setInsertPolicy(QComboBox::NoInsert);
     FQuickSearchBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     FQuickSearchBox->setMinimumContentsLength(8);
-    FQuickSearchBox->setToolTip(QStringLiteral("Search the titles of the active view; Enter finds the next one"));
+    FQuickSearchBox->setToolTip(
+        QStringLiteral("Search the titles of the active view; Enter finds the next one"));
     // Enter is taken before the box sees it, so it neither beeps nor adds an item.
     FQuickSearchBox->installEventFilter(this);
     FQuickSearchBox->lineEdit()->installEventFilter(this);
@@ -395,9 +396,10 @@ void TTasksToolBox::OpenLink(console::THelpCard card, size_t index) {
         return;
     }
     if (!opened)
-        inhouse::Dialogs().ShowErrorBox(
-            QStringLiteral("Could not open \"%1\".")
-                .arg(link.Kind == console::hkHelpTopic ? TUiUtils::HelpUrl(link.HelpTopic).toString() : link.Target));
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not open \"%1\".")
+                                            .arg(link.Kind == console::hkHelpTopic
+                                                     ? TUiUtils::HelpUrl(link.HelpTopic).toString()
+                                                     : link.Target));
 }
 
 void TTasksToolBox::SetButtonHeight(int height) {
@@ -415,8 +417,9 @@ void TTasksToolBox::SetQuickSearchPanelHeight(int height) {
 
 void TTasksToolBox::ArrangePanels() {
     const QSize room = FScrollBox->viewport()->size();
-    const int needed = std::max({FRecentFilesPanel->sizeHint().height(), FQuickSearchPanel->sizeHint().height(),
-                                 FGettingStartedPanel->sizeHint().height()});
+    const int needed =
+        std::max({FRecentFilesPanel->sizeHint().height(), FQuickSearchPanel->sizeHint().height(),
+                  FGettingStartedPanel->sizeHint().height()});
     const console::TStartPagePanels panels = console::ArrangeStartPagePanels(
         room.width(), room.height(), FRecentFilesPanel->sizeHint().height(),
         std::max(FQuickSearchHeight, FQuickSearchPanel->minimumSizeHint().height()), needed);

@@ -97,7 +97,9 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !Cmd().Searching(); }, 10000));
     }
-    QToolButton* Button(THelpCard card, int index) { return Tasks().CardButtons(card)[static_cast<size_t>(index)]; }
+    QToolButton* Button(THelpCard card, int index) {
+        return Tasks().CardButtons(card)[static_cast<size_t>(index)];
+    }
 
     QTemporaryDir FDir;
     inhouse::TScriptedDialogs FDialogs;

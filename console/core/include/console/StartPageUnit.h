@@ -69,7 +69,8 @@ struct THelpLink {
 
 // The card's buttons in their order; the folders are the documents folder's examples and
 // client-library sources (TConstants).
-std::vector<THelpLink> HelpCardLinks(THelpCard card, const QString& examplesFolder, const QString& sourcesFolder);
+std::vector<THelpLink> HelpCardLinks(THelpCard card, const QString& examplesFolder,
+                                     const QString& sourcesFolder);
 bool IsWebPageAddress(const QString& address);
 bool HelpLinkShown(const THelpLink& link, const std::function<bool(const QString& folder)>& folderExists);
 

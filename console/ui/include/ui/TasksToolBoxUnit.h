@@ -70,8 +70,12 @@ public:
     void SetOnQuickSearchFind(std::function<void(const QString&)> handler) {
         FOnQuickSearchFind = std::move(handler);
     }
-    void SetOnQuickSearchFindNext(std::function<void()> handler) { FOnQuickSearchFindNext = std::move(handler); }
-    void SetOnLoadLogFile(std::function<void(const QString&)> handler) { FOnLoadLogFile = std::move(handler); }
+    void SetOnQuickSearchFindNext(std::function<void()> handler) {
+        FOnQuickSearchFindNext = std::move(handler);
+    }
+    void SetOnLoadLogFile(std::function<void(const QString&)> handler) {
+        FOnLoadLogFile = std::move(handler);
+    }
 
     QComboBox* QuickSearchBox() const { return FQuickSearchBox; }
     QLabel* RecentLogFileLabel(int index) const { return FRecentLabels[static_cast<size_t>(index)]; }
