@@ -34,8 +34,8 @@ inline std::unique_ptr<console::TLogEntry> MakeEntry(console::TLogEntryType type
 }
 
 struct TBigConsole {
-    // rows rows of "Processing order ..." entries (every tenth an enter, the next but one
-    // a leave), with the messages of special at their rows.
+    // rows rows of "Processing order ..." entries (one method entered and left in every
+    // ten), with the messages of special at their rows.
     TBigConsole(int rows, const std::map<int, QString>& special)
         : Config(Dir.filePath("Config.ini"), Dir.path()) {
         Config.Load();
