@@ -7,98 +7,39 @@
 // Run from a Release build without sanitizers.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include "console/ConfigUnit.h"
-#include "console/IntakeUnit.h"
+#include "BigConsoleBench.h"
 #include "console/PrintLayoutUnit.h"
-#include "console/ProjectUnit.h"
-#include "console/ViewUnit.h"
-#include "ui/MainCommandsUnit.h"
-#include "ui/MainUnit.h"
 #include "ui/PrintUnit.h"
 
 namespace {
 
 using namespace console;
+using bench::MakeEntry;
 
 constexpr int kRows = 10'000'000;
 constexpr int kHitRow = 1'000'000;
 
-std::unique_ptr<TLogEntry> Entry(TLogEntryType type, const QString& title) {
-    auto entry = std::make_unique<TLogEntry>();
-    entry->SetLogEntryTypeValue(type);
-    entry->SetTitle(title);
-    return entry;
-}
-
-// A window whose active view holds 10,000,000 rows of 1,000 distinct entries and one
-// entry with "needle" at kHitRow.
-struct TBigConsole {
-    TBigConsole() : Config(Dir.filePath("Config.ini"), Dir.path()) {
-        Config.Load();
-        Config.SetTcpListenOnStartup(false);
-        Config.SetPipeListenOnStartup(false);
-        Form = std::make_unique<ui::TMainForm>(TCommandLine::Parse({}, {}), Config, Dispatcher);
-        for (int i = 0; i < 1000; ++i)
-            Entries.push_back(
-                Entry(i % 10 == 0   ? ltEnterMethod
-                      : i % 10 == 9 ? ltLeaveMethod
-                                    : ltMessage,
-                      QStringLiteral("Processing order %1 for customer %2 in warehouse").arg(i).arg(i % 97)));
-        Needle = Entry(ltMessage, QStringLiteral("the needle in the haystack"));
-        TView& view = *Form->Project().ViewManager()->ActiveView();
-        view.BeginUpdate();
-        for (int i = 0; i < kRows; ++i)
-            view.AddLogEntry(i == kHitRow ? *Needle : *Entries[static_cast<size_t>(i % 1000)]);
-        view.EndUpdate();
-    }
-    QTemporaryDir Dir;
-    TPacketDispatcher Dispatcher;
-    TConfigFile Config;
-    std::unique_ptr<ui::TMainForm> Form;
-    std::vector<std::unique_ptr<TLogEntry>> Entries;
-    std::unique_ptr<TLogEntry> Needle;
-};
-
-TBigConsole& Big() {
-    static TBigConsole* console = new TBigConsole; // built once for both cases, kept to the end
-    return *console;
+// 10,000,000 rows with "needle" at kHitRow.
+bench::TBigConsole& Big() {
+    static auto* console =
+        new bench::TBigConsole(kRows, {{kHitRow, QStringLiteral("the needle in the haystack")}});
+    return *console; // built once for both cases, kept to the end
 }
 
 void BM_Find10M(benchmark::State& state) {
-    TBigConsole& big = Big();
+    bench::TBigConsole& big = Big();
     ui::TMainCommands& commands = big.Form->Commands();
-    TView& view = *big.Form->Project().ViewManager()->ActiveView();
+    TView& view = big.View();
     TFindRec rec;
     rec.Title = state.range(0) ? QStringLiteral("needle") : QStringLiteral("nowhere");
     rec.Origin = foStart;
     double stall = 0;
-    for (auto _ : state) {
-        bool done = false;
-        commands.SetOnSearchDone([&](TViewSearch::TState) { done = true; });
-        QElapsedTimer gap;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
-            stall = std::max(stall, static_cast<double>(gap.nsecsElapsed()) / 1e6);
-            gap.restart();
-        });
-        QElapsedTimer clock;
-        clock.start();
-        gap.start();
-        probe.start();
-        commands.StartSearch(view, rec, false);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        probe.stop();
-        commands.SetOnSearchDone(nullptr);
-    }
+    for (auto _ : state)
+        bench::TimeSearch(
+            state, commands, [&] { commands.StartSearch(view, rec, false); }, stall);
     state.counters["longest_stall_ms"] = stall;
     state.counters["rows"] = view.LogEntryCount();
 }
@@ -116,7 +57,7 @@ void BM_Print100kToPdf(benchmark::State& state) {
     for (int i = 0; i < 100'000; ++i) {
         const TLogEntryType type = i % 10 == 0 ? ltEnterMethod : i % 10 == 9 ? ltLeaveMethod : ltMessage;
         entries.push_back(
-            Entry(type, QStringLiteral("Processing order %1 for customer %2").arg(i).arg(i % 97)));
+            MakeEntry(type, QStringLiteral("Processing order %1 for customer %2").arg(i).arg(i % 97)));
         rows.Append(entries.back().get());
     }
     QTemporaryDir dir;

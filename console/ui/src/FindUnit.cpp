@@ -20,7 +20,6 @@
 namespace ui {
 
 namespace {
-const QString kHistorySection = QStringLiteral("FindHistory");
 
 QRadioButton* Radio(const QString& caption, const QString& name, QWidget* parent) {
     auto* radio = new QRadioButton(caption, parent);

@@ -1,6 +1,7 @@
 // Find, Find Next and Find Previous (the dialog, then a search in slices) and the go-to
 // dialogs.
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPrinter>
 #include <QTimer>
@@ -8,6 +9,8 @@
 #include "console/DateTimeFormatUnit.h"
 #include "console/GotoUnit.h"
 #include "console/ProjectUnit.h"
+#include "console/StartPageUnit.h"
+#include "console/UtilsUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/FindUnit.h"
@@ -17,6 +20,7 @@
 #include "ui/MainUnit.h"
 #include "ui/ProgressUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/TasksToolBoxUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
 
 namespace ui {
@@ -31,14 +35,16 @@ constexpr qint64 kProgressAfterMs = 300;
 
 struct TMainCommands::TSearchJob {
     TSearchJob(console::TProject& project, console::TView& view, const console::TFindRec& rec,
-               console::TRowIndex start)
-        : Hold(project), View(&view), Title(rec.Title), Search(view.Rows(), rec, start) {
+               console::TRowIndex start, TSearchDone onDone)
+        : Hold(project), View(&view), Title(rec.Title), Search(view.Rows(), rec, start),
+          OnDone(std::move(onDone)) {
         Clock.start();
     }
     console::TActionHold Hold; // no packets change the rows meanwhile
     console::TView* View;
     QString Title;
     console::TViewSearch Search;
+    TSearchDone OnDone;
     QElapsedTimer Clock;
     TProgressForm* Progress = nullptr;
 };
@@ -60,11 +66,18 @@ void TMainCommands::Find() {
         return;
     const console::TFindRec rec = form.FindRec();
     FForm.FConfig.SetFindRec(rec);
+    FSearchMode = smFind;
+    FForm.ToolBoxDocks().Tasks().UpdateQuickSearchHistory(form.History());
     if (console::TView* view = ActiveView())
         StartSearch(*view, rec, false);
 }
 
 void TMainCommands::FindNext() {
+    if (FSearchMode == smQuickSearch) {
+        if (!FQuickSearchFindRec.Title.isEmpty())
+            StartQuickSearch(FQuickSearchFindRec, true);
+        return;
+    }
     const console::TFindRec& rec = FForm.FConfig.FindRec();
     console::TView* view = ActiveView();
     if (view && !rec.Title.isEmpty())
@@ -72,6 +85,13 @@ void TMainCommands::FindNext() {
 }
 
 void TMainCommands::FindPrevious() {
+    if (FSearchMode == smQuickSearch) {
+        console::TFindRec rec = FQuickSearchFindRec;
+        rec.DirectionForward = !rec.DirectionForward;
+        if (!rec.Title.isEmpty())
+            StartQuickSearch(rec, true);
+        return;
+    }
     console::TFindRec rec = FForm.FConfig.FindRec();
     rec.DirectionForward = !rec.DirectionForward;
     console::TView* view = ActiveView();
@@ -79,11 +99,45 @@ void TMainCommands::FindPrevious() {
         StartSearch(*view, rec, true);
 }
 
-void TMainCommands::StartSearch(console::TView& view, const console::TFindRec& rec, bool alwaysFromSelected) {
+void TMainCommands::QuickSearchFind(const QString& text) {
+    FSearchMode = smQuickSearch;
+    FQuickSearchFindRec = console::TQuickSearch::FindRec(text);
+    StartQuickSearch(FQuickSearchFindRec, false);
+    TTasksToolBox& tasks = FForm.ToolBoxDocks().Tasks();
+    QStringList history = tasks.QuickSearchHistory();
+    console::TUtils::AddToHistory(history, text, console::kQuickSearchHistoryCount);
+    tasks.UpdateQuickSearchHistory(history);
+    FForm.FConfig.SaveUtf8Strings(TFindForm::kHistorySection, history);
+}
+
+void TMainCommands::QuickSearchFindNext() {
+    StartQuickSearch(FQuickSearchFindRec, true);
+}
+
+void TMainCommands::StartQuickSearch(const console::TFindRec& rec, bool alwaysFromSelected) {
+    TTasksToolBox& tasks = FForm.ToolBoxDocks().Tasks();
+    console::TView* view = ActiveView();
+    if (!view) {
+        tasks.ResetSearch();
+        return;
+    }
+    // Showing the match focuses the view; the box gets the focus back when it had it.
+    const bool hadFocus = tasks.SearchBoxHasFocus();
+    StartSearch(*view, rec, alwaysFromSelected, [this, hadFocus](console::TViewSearch::TState state) {
+        TTasksToolBox& box = FForm.ToolBoxDocks().Tasks();
+        if (state != console::TViewSearch::ssFound)
+            box.ResetSearch();
+        if (hadFocus)
+            box.QuickSearchBox()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TMainCommands::StartSearch(console::TView& view, const console::TFindRec& rec, bool alwaysFromSelected,
+                                TSearchDone onDone) {
     CancelSearch();
     const console::TRowIndex start =
         console::TViewSearch::StartRow(view.Rows(), rec, alwaysFromSelected, view.ActiveRow());
-    FSearch.reset(new TSearchJob(*FForm.FProject, view, rec, start));
+    FSearch.reset(new TSearchJob(*FForm.FProject, view, rec, start, std::move(onDone)));
     // Every slice runs from the event loop: the first one right after this returns.
     FSearchTimer->start();
 }
@@ -129,6 +183,7 @@ void TMainCommands::EndSearch(console::TViewSearch::TState state) {
     const console::TRowIndex row = job->Search.FoundRow();
     const QString title = job->Title;
     const QString error = job->Search.ErrorText();
+    const TSearchDone onDone = std::move(job->OnDone);
     job.reset();
     if (state == console::TViewSearch::ssFound)
         view->ShowFoundRow(row);
@@ -136,6 +191,8 @@ void TMainCommands::EndSearch(console::TViewSearch::TState state) {
         inhouse::Dialogs().ShowErrorBox(error);
     else
         console::TView::ReportNotFound(title);
+    if (onDone)
+        onDone(state);
     if (FOnSearchDone)
         FOnSearchDone(state);
 }

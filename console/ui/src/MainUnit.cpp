@@ -53,6 +53,7 @@
 #include "ui/ProjectEditUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/SortPacketsFormUnit.h"
+#include "ui/TasksToolBoxUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/ViewDialogsUnit.h"
@@ -852,6 +853,7 @@ void TMainForm::UpdateRecentMenus() {
         connect(item, &QAction::triggered, this, [this, file] { OpenFiles({file}); });
     }
     FActions[acOpenRecent]->setEnabled(!FReopenList.isEmpty());
+    FToolBoxDocks->Tasks().UpdateRecentLogFiles(FReopenList);
     for (QToolBar* bar : findChildren<QToolBar*>())
         if (auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(FActions[acOpenLogFile]))) {
             // No drop-down while there is nothing to reopen.

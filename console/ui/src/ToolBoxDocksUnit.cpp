@@ -2,6 +2,7 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QMenu>
 
 #include "console/ConfigUnit.h"
 #include "console/ProjectUnit.h"
@@ -10,8 +11,10 @@
 #include "ui/CallstackToolBoxUnit.h"
 #include "ui/CategoriesToolBoxUnit.h"
 #include "ui/DetailsToolBoxUnit.h"
+#include "ui/MainCommandsUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/ProcessFlowToolBoxUnit.h"
+#include "ui/TasksToolBoxUnit.h"
 #include "ui/WatchesToolBoxUnit.h"
 
 namespace ui {
@@ -38,6 +41,7 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     // Narrow enough that the views keep most of a 1000-pixel window.
     window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
     window.resizeDocks({categories, flow, watches, details, stack}, {320, 180, 220, 340, 260}, Qt::Vertical);
+    AddStartPage(window.findChild<QDockWidget*>(QStringLiteral("ViewerDock")));
 
     const auto activeView = [this]() -> const console::TView* {
         return FProject ? FProject->ActiveView() : nullptr;
@@ -72,7 +76,8 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     });
     for (TToolBoxBaseFrame* toolbox :
          {static_cast<TToolBoxBaseFrame*>(FCategories), static_cast<TToolBoxBaseFrame*>(FProcessFlow),
-          static_cast<TToolBoxBaseFrame*>(FWatches), static_cast<TToolBoxBaseFrame*>(FDetails)})
+          static_cast<TToolBoxBaseFrame*>(FWatches), static_cast<TToolBoxBaseFrame*>(FDetails),
+          static_cast<TToolBoxBaseFrame*>(FTasks)})
         toolbox->Init(config);
     selection.Add(*FCallstack);
     selection.Add(*FWatches);
@@ -94,6 +99,33 @@ QDockWidget* TToolBoxDocks::AddDock(const QString& title, const QString& name, Q
     else
         FWindow.addDockWidget(dockArea, dock);
     return dock;
+}
+
+void TToolBoxDocks::AddStartPage(QDockWidget* tabbedWith) {
+    FTasks = new TTasksToolBox;
+    FTasks->SetButtonHeight(TTasksToolBox::kDefaultButtonHeight);
+    FTasks->SetQuickSearchPanelHeight(TTasksToolBox::kDefaultQuickSearchHeight);
+    auto* cards = new QMenu(FTasks);
+    cards->setObjectName(QStringLiteral("HelpCardsMenu"));
+    for (QAction* action : FTasks->CardActions())
+        cards->addAction(action);
+    FTasks->SetPopupMenu(cards);
+    // The start page is what a first start shows: in front of the viewer, which has nothing
+    // to show before an entry is selected, and wide enough for its panels side by side.
+    QDockWidget* dock = AddDock(QStringLiteral("Tasks"), kStartPageDock, FTasks, Qt::BottomDockWidgetArea);
+    if (tabbedWith)
+        FWindow.tabifyDockWidget(tabbedWith, dock);
+    dock->raise();
+    // Room for the first recent files and help buttons however the window grows.
+    FTasks->setMinimumHeight(180);
+    auto* form = qobject_cast<TMainForm*>(&FWindow);
+    if (!form)
+        return;
+    // The window's commands exist only after the docks: they are looked up per request.
+    FTasks->SetOnShowFindWindow([form] { form->Commands().Action(TMainCommands::cmFind)->trigger(); });
+    FTasks->SetOnQuickSearchFind([form](const QString& text) { form->Commands().QuickSearchFind(text); });
+    FTasks->SetOnQuickSearchFindNext([form] { form->Commands().QuickSearchFindNext(); });
+    FTasks->SetOnLoadLogFile([form](const QString& file) { form->OpenFiles({file}); });
 }
 
 void TToolBoxDocks::SelectionOnlyChanged() {
@@ -119,6 +151,7 @@ void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
     FCallstack->UpdateFont(config);
     FCategories->UpdateFont(config);
     FDetails->UpdateFont(config);
+    FTasks->UpdateFont(config);
     FProcessFlow->UpdateFont(config);
     FWatches->UpdateFont(config);
 }

@@ -37,9 +37,10 @@ protected:
         config.SaveToFile();
     }
 
-    // A rectangle the window can take: not below its minimum width, on the screen.
+    // A rectangle the window can take: not below its minimum size, on the screen.
     static QRect Placement(ui::TMainForm& form, int left, int top) {
-        return {left, top, std::max(500, form.minimumSizeHint().width() + 8), 400};
+        return {left, top, std::max(500, form.minimumSizeHint().width() + 8),
+                std::max(400, form.minimumSizeHint().height() + 8)};
     }
 
     QString ConfigPath() const { return FDir.filePath("Config.ini"); }

@@ -20,6 +20,8 @@ class TFindForm final : public QDialog {
 public:
     static constexpr int kHelpContext = 58;
     static constexpr int kHistoryCount = 10;
+    // The settings list of the searched titles, shared with the start page's quick search.
+    static inline const QString kHistorySection = QStringLiteral("FindHistory");
 
     explicit TFindForm(console::TConfigFile& config, QWidget* owner = nullptr);
 

@@ -83,13 +83,25 @@ public:
     void Synchronize();
     void BrowseHistory();
 
+    // Which search Find Next and Find Previous continue: the dialog's or the start page's.
+    enum TSearchMode : uint8_t { smFind, smQuickSearch };
+    using TSearchDone = std::function<void(console::TViewSearch::TState)>;
+
     void Find();
     void FindNext();
     void FindPrevious();
     void GotoMethod();
     void GotoTime();
-    // Starts a search of the view in slices; a running one is cancelled first.
-    void StartSearch(console::TView& view, const console::TFindRec& rec, bool alwaysFromSelected);
+    // The start page's quick search: a new one from the top of the active view, or the
+    // next match. Nothing found resets the start page's search; its history takes the text.
+    void QuickSearchFind(const QString& text);
+    void QuickSearchFindNext();
+    TSearchMode SearchMode() const { return FSearchMode; }
+    const console::TFindRec& QuickSearchFindRec() const { return FQuickSearchFindRec; }
+    // Starts a search of the view in slices; a running one is cancelled first (without its
+    // onDone). onDone is told after the result was shown.
+    void StartSearch(console::TView& view, const console::TFindRec& rec, bool alwaysFromSelected,
+                     TSearchDone onDone = {});
     bool Searching() const { return FSearch != nullptr; }
     void CancelSearch();
     // Told once per search, after its result was shown (tests wait for it).
@@ -130,6 +142,7 @@ private:
     void ShowCategoryPictures();
     void SearchSlice();
     void EndSearch(console::TViewSearch::TState state);
+    void StartQuickSearch(const console::TFindRec& rec, bool alwaysFromSelected);
 
     TMainForm& FForm;
     std::array<QAction*, cmCount> FActions{};
@@ -143,6 +156,8 @@ private:
     TSearchJobPtr FSearch;
     QTimer* FSearchTimer;
     std::function<void(console::TViewSearch::TState)> FOnSearchDone;
+    TSearchMode FSearchMode = smFind;
+    console::TFindRec FQuickSearchFindRec;
 
     console::TToolManager FTools;
     QAction* FGlobalToolsItems = nullptr;

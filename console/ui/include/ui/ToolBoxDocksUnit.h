@@ -1,6 +1,7 @@
 // The dock panels of the toolboxes that follow the active view's selected entry (details,
-// call stack, watches), the process-flow toolbox and the categories tree, created beside the viewer's dock and
-// wired to the project's stores, its update brackets and the selection hand-over.
+// call stack, watches), the process-flow toolbox, the categories tree and the start page
+// ("Tasks"), created beside the viewer's dock and wired to the project's stores, its update
+// brackets, the selection hand-over and, for the start page, the window's loading and searching.
 //
 // Contract: the main window creates this once its project and hand-over exist, calls
 // SelectionOnlyChanged when only the selection (not the entry) changed, and Detach before
@@ -27,6 +28,7 @@ class TCallstackToolBox;
 class TCategoriesToolBox;
 class TDetailsToolBox;
 class TProcessFlowToolBox;
+class TTasksToolBox;
 class TWatchesToolBox;
 
 class TToolBoxDocks {
@@ -37,6 +39,7 @@ public:
     static inline const QString kWatchesDock = QStringLiteral("WatchesDock");
     static inline const QString kProcessFlowDock = QStringLiteral("ProcessFlowDock");
     static inline const QString kCategoriesDock = QStringLiteral("CategoriesDock");
+    static inline const QString kStartPageDock = QStringLiteral("StartPageDock");
 
     TToolBoxDocks(QMainWindow& window, console::TProject& project, console::TSelectionHandOver& selection,
                   const console::TConfigFile& config);
@@ -61,9 +64,12 @@ public:
     TWatchesToolBox& Watches() const { return *FWatches; }
     TProcessFlowToolBox& ProcessFlow() const { return *FProcessFlow; }
     TCategoriesToolBox& Categories() const { return *FCategories; }
+    // The start page; the main window shows its recent files in it.
+    TTasksToolBox& Tasks() const { return *FTasks; }
 
 private:
     QDockWidget* AddDock(const QString& title, const QString& name, QWidget* content, int area);
+    void AddStartPage(QDockWidget* tabbedWith);
 
     QMainWindow& FWindow;
     console::TProject* FProject;
@@ -75,6 +81,7 @@ private:
     TCategoriesToolBox* FCategories;
     std::function<void(console::TView*)> FOnActivateView;
     std::function<void()> FOnCategoriesTreeChange;
+    TTasksToolBox* FTasks = nullptr;
 };
 
 } // namespace ui
