@@ -469,6 +469,8 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
         // Without a filter the names and the hand-over share one hold of the core lock.
         const bool filter = HasFilter();
         {
+            // Declared first, so asynchronous workers are woken once the lock is released.
+            TVlDeferredWakes wakes;
             std::lock_guard lock(FCriticalSection);
             if (kind == skLogEntry) {
                 auto& entry = static_cast<TVlLogEntry&>(packet);
@@ -483,6 +485,7 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
         if (filter) {
             if (DoFilter(packet))
                 return;
+            TVlDeferredWakes wakes;
             std::lock_guard lock(FCriticalSection);
             WriteToProtocols(packet);
         }
