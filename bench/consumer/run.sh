@@ -4,6 +4,7 @@
 # runs them with random interleaving, side by side with spdlog.
 #   bench/consumer/run.sh [work dir] [-- benchmark arguments]
 # Defaults: work dir /tmp/varlo-bench-consumer, 5 repetitions, aggregates only.
+# VARLO_BENCH_PROGRAMS picks the programs (empty: build only); VARLO_BENCH_JOBS the build jobs.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -26,7 +27,7 @@ cmake -S "$here" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/consumer" --parallel "$jobs"
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) CPUs"
-for program in ${VARLO_BENCH_PROGRAMS:-FileProtocolBench TextProtocolBench AsyncProtocolBench MemoryProtocolBench}; do
+for program in ${VARLO_BENCH_PROGRAMS-FileProtocolBench TextProtocolBench AsyncProtocolBench MemoryProtocolBench}; do
   echo "== $program"
   "$work/consumer/$program" "$@"
 done

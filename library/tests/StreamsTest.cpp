@@ -62,7 +62,10 @@ struct Utf16Case {
 
 TEST(Unicode, Utf16LengthCountsCodeUnits) {
     const Utf16Case cases[] = {
-        {"", 0}, {"abc", 3}, {"\xC3\xA4", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80", 2}, {"\xFF", 1}};
+        {"", 0}, {"abc", 3}, {"\xC3\xA4", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80", 2}, {"\xFF", 1},
+        // ASCII tails after whole words, after a multi-byte character, and a character last.
+        {"abcdefghijk", 11}, {"\xC3\xA4" "abcdefghi", 10}, {"abcdefgh\xC3\xA4" "ab", 11},
+        {"abcdefghi\xF0\x9F\x98\x80", 11}, {"abcdefgh\xFF" "abc", 12}};
     for (const auto& c : cases)
         EXPECT_EQ(Utf16Length(c.utf8), c.units) << c.utf8;
 }
