@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "varlo/VlConnections.h"
@@ -485,9 +486,10 @@ void TVlProtocol::Disconnect() {
 void TVlProtocol::WritePacket(TVlPacket& packet) {
     if (packet.Level() < FLevel)
         return;
-    TVlDeferredWakes wakes; // the worker's wake-up after the protocol lock
+    std::optional<TVlDeferredWakes> wakes; // the worker's wake-up after the protocol lock
     std::lock_guard lock(FCriticalSection);
     if (FAsyncEnabled) {
+        wakes.emplace();
         if (FScheduler && !FScheduler->Schedule(saWritePacket, &packet, nullptr) &&
             packet.Size() > FAsyncQueue)
             throw EVlProtocolError("The packet (" + std::to_string(packet.Size()) +
