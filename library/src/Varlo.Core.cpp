@@ -1,6 +1,7 @@
 #include "varlo/Varlo.Core.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "platform/System.h"
@@ -464,11 +465,18 @@ void TVarloCore::WriteToProtocols(TVlPacket& packet) {
 
 void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
     try {
-        if (FIsMultiThreaded)
+        // Set with an asynchronous protocol: its thread shares the packet, its worker may
+        // need a wake-up.
+        const bool multiThreaded = FIsMultiThreaded.load(std::memory_order_relaxed);
+        if (multiThreaded)
             packet.SetThreadSafe(true);
         // Without a filter the names and the hand-over share one hold of the core lock.
         const bool filter = HasFilter();
         {
+            // Declared first, so asynchronous workers are woken once the lock is released.
+            std::optional<TVlDeferredWakes> wakes;
+            if (multiThreaded)
+                wakes.emplace();
             std::lock_guard lock(FCriticalSection);
             if (kind == skLogEntry) {
                 auto& entry = static_cast<TVlLogEntry&>(packet);
@@ -483,6 +491,9 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
         if (filter) {
             if (DoFilter(packet))
                 return;
+            std::optional<TVlDeferredWakes> wakes;
+            if (multiThreaded)
+                wakes.emplace();
             std::lock_guard lock(FCriticalSection);
             WriteToProtocols(packet);
         }

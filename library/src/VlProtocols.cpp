@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "varlo/VlConnections.h"
@@ -55,6 +56,29 @@ namespace {
 // The scheduler whose thread this is, if any.
 thread_local TVlScheduler* tlsScheduler = nullptr;
 } // namespace
+
+thread_local TVlDeferredWakes* tlsDeferredWakes = nullptr;
+
+TVlDeferredWakes::TVlDeferredWakes() noexcept {
+    if (tlsDeferredWakes)
+        return;
+    FActive = true;
+    tlsDeferredWakes = this;
+}
+
+TVlDeferredWakes::~TVlDeferredWakes() {
+    if (!FActive)
+        return;
+    tlsDeferredWakes = nullptr;
+    WakeNow();
+}
+
+void TVlDeferredWakes::WakeNow() noexcept {
+    const size_t count = FCount;
+    FCount = 0;
+    for (size_t i = 0; i < count; ++i)
+        FSchedulers[i]->WakeDeferred();
+}
 
 bool VlOnSchedulerThread() noexcept {
     return tlsScheduler != nullptr;
@@ -147,8 +171,41 @@ TVlScheduler::TVlScheduler(TVlProtocol& protocol, int64_t threshold, bool thrott
 
 TVlScheduler::~TVlScheduler() {
     Stop();
+    // A wake-up this thread still owes is void now; other threads' are a few instructions
+    // from done (they hold no lock while they wake).
+    if (TVlDeferredWakes* wakes = tlsDeferredWakes) {
+        for (size_t i = 0; i < wakes->FCount; ++i) {
+            if (wakes->FSchedulers[i] == this) {
+                wakes->FSchedulers[i] = wakes->FSchedulers[--wakes->FCount];
+                FDeferredWakes.fetch_sub(1, std::memory_order_relaxed);
+                break;
+            }
+        }
+    }
+    while (FDeferredWakes.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
     std::lock_guard lock(FLock);
     ClearLocked();
+}
+
+bool TVlScheduler::DeferWake() noexcept {
+    TVlDeferredWakes* wakes = tlsDeferredWakes;
+    if (!wakes)
+        return false;
+    for (size_t i = 0; i < wakes->FCount; ++i)
+        if (wakes->FSchedulers[i] == this)
+            return true;
+    if (wakes->FCount == TVlDeferredWakes::kMax)
+        return false;
+    wakes->FSchedulers[wakes->FCount++] = this;
+    FDeferredWakes.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void TVlScheduler::WakeDeferred() noexcept {
+    FNotEmpty.notify_one();
+    // The last touch of this scheduler: its destructor waits for the count to reach 0.
+    FDeferredWakes.fetch_sub(1, std::memory_order_release);
 }
 
 void TVlScheduler::Start() {
@@ -186,7 +243,10 @@ bool TVlScheduler::Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlPro
     if (FStopped)
         return false;
     if (FThrottle && !FProtocol.Failed()) {
-        // The scheduler wakes us when it takes commands, and when the protocol fails.
+        // The scheduler wakes us when it takes commands, and when the protocol fails. A
+        // wake-up this thread has deferred must not wait for our room.
+        if (FConsumerWaiting && FQueueSize + size > FThreshold)
+            FNotEmpty.notify_one();
         ++FWaiting;
         FNotFull.wait(lock,
                       [&] { return FStopped || FProtocol.Failed() || FQueueSize + size <= FThreshold; });
@@ -217,8 +277,9 @@ bool TVlScheduler::Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlPro
     FQueue.push_back(item);
     FQueueSize += size + kQueueItemOverhead;
     FQueued.store(FQueue.size(), std::memory_order_release);
-    // Only a sleeping scheduler needs the (system-call) wake-up.
-    const bool wake = FConsumerWaiting;
+    // Only a sleeping scheduler needs the (system-call) wake-up. Anything but a packet
+    // may be waited for by this very thread: that wakes the worker at once.
+    const bool wake = FConsumerWaiting && !(action == saWritePacket && DeferWake());
     lock.unlock();
     if (wake)
         FNotEmpty.notify_one();
@@ -425,8 +486,10 @@ void TVlProtocol::Disconnect() {
 void TVlProtocol::WritePacket(TVlPacket& packet) {
     if (packet.Level() < FLevel)
         return;
+    std::optional<TVlDeferredWakes> wakes; // the worker's wake-up after the protocol lock
     std::lock_guard lock(FCriticalSection);
     if (FAsyncEnabled) {
+        wakes.emplace();
         if (FScheduler && !FScheduler->Schedule(saWritePacket, &packet, nullptr) &&
             packet.Size() > FAsyncQueue)
             throw EVlProtocolError("The packet (" + std::to_string(packet.Size()) +

@@ -76,18 +76,26 @@ void AppendUtf8(std::string& out, char32_t cp) {
 char32_t DecodeUtf8(std::string_view utf8, size_t& i) noexcept { return DecodeOneImpl(utf8, i); }
 
 size_t Utf16Length(std::string_view utf8) noexcept {
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    const size_t size = utf8.size();
     size_t units = 0;
     size_t i = 0;
-    while (i < utf8.size()) {
+    while (i < size) {
         // Eight ASCII bytes at a time: one unit each.
         uint64_t word;
-        if (i + sizeof word <= utf8.size()) {
+        if (i + sizeof word <= size) {
             std::memcpy(&word, utf8.data() + i, sizeof word);
-            if ((word & 0x8080808080808080u) == 0) {
+            if ((word & kHighBits) == 0) {
                 i += sizeof word;
                 units += sizeof word;
                 continue;
             }
+        } else if (size >= sizeof word) {
+            // An ASCII tail in one test: the word that ends the text (it overlaps bytes
+            // already counted, so any non-ASCII among them sends us the slow way).
+            std::memcpy(&word, utf8.data() + size - sizeof word, sizeof word);
+            if ((word & kHighBits) == 0)
+                return units + (size - i);
         }
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) { // fast path for ASCII

@@ -178,19 +178,6 @@ TEST_F(CoreTest, AsyncDispatchWhoseErrorHandlerLogsReturns) {
     EXPECT_EQ(Titles(), Lines({"handled: dispatch failed", "handled: dispatch failed"}));
 }
 
-namespace {
-
-// The scheduler state of a thread of this process ('R' running, 'S' sleeping, ...).
-char ThreadState(uint32_t threadId) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t end = line.rfind(')'); // the name in parentheses may hold blanks
-    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
-}
-
-} // namespace
-
 TEST_F(CoreTest, SchedulerThreadWaitingForTheCoreLockSleeps) {
     // A synchronous protocol holds a logging thread (and the core lock) in a write while
     // the asynchronous one fails and its handler logs: the scheduler thread must sleep
@@ -262,6 +249,40 @@ TEST_F(CoreTest, LoggingGoesOnWhileAnotherThreadChangesConnectionsAndEnabled) {
     EXPECT_GT(events.load(), 0);
     for (const std::string& line : State->WrittenCopy())
         EXPECT_TRUE(line == "header:App" || line.rfind("t", 0) == 0) << line;
+}
+
+TEST_F(CoreTest, ThreadsLoggingInBurstsReachBothProtocolsWholeAndInOneOrder) {
+    // Each burst starts with the asynchronous worker asleep, so its wake-up comes after
+    // the core lock: nothing may be lost or reordered against the synchronous protocol.
+    std::shared_ptr<TFakeState> sync = RegisterFakeProtocol("sync");
+    Core.SetConnections("fake(async.enabled=true), sync()");
+    Core.SetEnabled(true);
+    State->WaitForWritten(1);
+    constexpr int kThreads = 4, kBursts = 3, kEntries = 200;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        ASSERT_TRUE(WaitUntilAsleep(State->WriteThread));
+        std::vector<std::thread> loggers;
+        for (int t = 0; t < kThreads; ++t)
+            loggers.emplace_back([&, t] {
+                for (int i = 0; i < kEntries; ++i)
+                    Session->LogMessage("t" + std::to_string(t) + "-" + std::to_string(burst * kEntries + i));
+            });
+        for (auto& logger : loggers)
+            logger.join();
+        State->WaitForWritten(1 + static_cast<size_t>((burst + 1) * kThreads * kEntries));
+    }
+    Core.SetEnabled(false);
+    EXPECT_EQ(Errors, Lines());
+    const Lines written = Titles();
+    Lines expected = sync->WrittenCopy();
+    expected.erase(expected.begin()); // its log header
+    EXPECT_EQ(written, expected);
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : written) {
+        const int t = line[1] - '0';
+        EXPECT_EQ(line, "t" + std::to_string(t) + "-" + std::to_string(next[static_cast<size_t>(t)]++));
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kBursts * kEntries));
 }
 
 TEST_F(CoreTest, AppNameChangeReachesTheNextLogHeader) {

@@ -4,10 +4,12 @@
 // RegisterFakeProtocol call.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/System.h"
 #include "varlo/VlPackets.h"
 #include "varlo/VlProtocols.h"
 
@@ -40,6 +43,8 @@ struct TFakeState {
     std::string FailWritePrefix;
     bool Hold = false;     // writes wait while set
     int WritesWaiting = 0; // writes currently held
+    // The thread of the latest write (an asynchronous protocol's scheduler).
+    std::atomic<uint32_t> WriteThread{0};
 
     std::vector<std::string> WrittenCopy() {
         std::lock_guard lock(Lock);
@@ -93,6 +98,7 @@ protected:
             throw EVarloError("disconnect failed");
     }
     void InternalWritePacket(TVlPacket& packet) override {
+        FState->WriteThread = platform::ThreadId();
         std::unique_lock lock(FState->Lock);
         ++FState->WritesWaiting;
         FState->Changed.notify_all();
@@ -143,6 +149,25 @@ inline void ExpectNoDeadlock(const std::function<void()>& action) {
     }
     thread.join();
     done.get();
+}
+
+// The scheduler state of a thread of this process ('R' running, 'S' sleeping, ...).
+inline char ThreadState(uint32_t threadId) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')'); // the name in parentheses may hold blanks
+    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
+}
+
+// Waits (up to a minute) until the thread sleeps; false if it never did.
+inline bool WaitUntilAsleep(uint32_t threadId) {
+    for (int i = 0; i < 60000; ++i) {
+        if (ThreadState(threadId) == 'S')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 // A log entry of a level and title, for writing to a protocol directly.

@@ -327,6 +327,73 @@ TEST_F(ProtocolsTest, FailingAsyncProtocolWakesWritersWaitingOnAFullQueue) {
     EXPECT_TRUE(writerDone);
 }
 
+// --- wake-ups deferred to the end of a scope -------------------------------------------
+
+class DeferredWakesTest : public ProtocolsTest {
+protected:
+    // An asynchronous protocol whose worker has written the log header and sleeps.
+    std::unique_ptr<TVlProtocol> MakeSleeping(std::string_view options) {
+        auto protocol = Make(options);
+        protocol->Connect();
+        State->WaitForWritten(1);
+        EXPECT_TRUE(WaitUntilAsleep(State->WriteThread));
+        return protocol;
+    }
+};
+
+TEST_F(DeferredWakesTest, TheSleepingWorkerWakesWhenTheScopeEnds) {
+    auto protocol = MakeSleeping("async.enabled=true");
+    {
+        TVlDeferredWakes wakes;
+        Write(*protocol, lvMessage, "a");
+        Write(*protocol, lvMessage, "b");
+        EXPECT_EQ(protocol->Scheduler()->QueuedCount(), 2u);
+    }
+    State->WaitForWritten(3);
+    EXPECT_EQ(Titles(), Lines({"a", "b"}));
+    // Without a scope of the caller's, the protocol's own one wakes the worker.
+    ASSERT_TRUE(WaitUntilAsleep(State->WriteThread));
+    Write(*protocol, lvMessage, "c");
+    State->WaitForWritten(4);
+    EXPECT_EQ(Titles(), Lines({"a", "b", "c"}));
+}
+
+TEST_F(DeferredWakesTest, ASchedulerFreedWhileTheScopeOwesItsWakeUpIsLeftAlone) {
+    auto protocol = MakeSleeping("async.enabled=true");
+    {
+        TVlDeferredWakes wakes;
+        Write(*protocol, lvMessage, "queued");
+        protocol->Disconnect(); // runs what is queued and frees the scheduler
+        EXPECT_EQ(Titles(), Lines({"queued"}));
+    } // a wake-up of the freed scheduler here is a use after free
+    EXPECT_EQ(State->Disconnects, 1);
+}
+
+TEST_F(DeferredWakesTest, WhatTheCallerWaitsForWakesTheWorkerAtOnce) {
+    // A dispatch waits for the worker; a throttled writer waits for room in a queue that
+    // only the sleeping worker can empty.
+    for (bool dispatch : {true, false}) {
+        SCOPED_TRACE(dispatch);
+        State = RegisterFakeProtocol();
+        auto protocol = MakeSleeping("async.enabled=true, async.queue=1");
+        ExpectNoDeadlock([&] {
+            TVlDeferredWakes wakes;
+            Write(*protocol, lvMessage, "deferred");
+            if (dispatch) {
+                auto* command = new TVlProtocolCommand(1, nullptr);
+                protocol->Dispatch(*command);
+                command->Release();
+            } else {
+                for (int i = 0; i < 10; ++i) // 1024 bytes hold 4 of them
+                    Write(*protocol, lvMessage, std::string(191, 'x') + std::to_string(i));
+            }
+        });
+        protocol->Disconnect();
+        EXPECT_EQ(Titles().size(), dispatch ? 1u : 11u);
+        EXPECT_EQ(State->Dispatches, dispatch ? 1 : 0);
+    }
+}
+
 } // namespace
 
 TEST_F(ProtocolsTest, DispatchWhileAnotherThreadDisconnectsAndConnects) {

@@ -61,8 +61,19 @@ struct Utf16Case {
 };
 
 TEST(Unicode, Utf16LengthCountsCodeUnits) {
-    const Utf16Case cases[] = {
-        {"", 0}, {"abc", 3}, {"\xC3\xA4", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80", 2}, {"\xFF", 1}};
+    // The last five: ASCII tails after whole words, after a multi-byte character, and a
+    // character last (octal escapes: a hex one would take the letters after it in).
+    const Utf16Case cases[] = {{"", 0},
+                               {"abc", 3},
+                               {"\xC3\xA4", 1},
+                               {"\xE2\x82\xAC", 1},
+                               {"\xF0\x9F\x98\x80", 2},
+                               {"\xFF", 1},
+                               {"abcdefghijk", 11},
+                               {"\303\244abcdefghi", 10},
+                               {"abcdefgh\303\244ab", 11},
+                               {"abcdefghi\360\237\230\200", 11},
+                               {"abcdefgh\377abc", 12}};
     for (const auto& c : cases)
         EXPECT_EQ(Utf16Length(c.utf8), c.units) << c.utf8;
 }

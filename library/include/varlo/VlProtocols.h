@@ -164,6 +164,30 @@ private:
     size_t FCount = 0;
 };
 
+class TVlScheduler;
+
+// While one lives on a thread, a packet that finds an asynchronous protocol's worker
+// asleep leaves the wake-up (a system call) to the end of this scope, so the caller
+// releases its locks first and other writers don't queue behind the call. Only the
+// outermost scope of a thread collects; at most kMax schedulers, the rest wake at once.
+class TVlDeferredWakes {
+public:
+    TVlDeferredWakes() noexcept;
+    ~TVlDeferredWakes();
+    TVlDeferredWakes(const TVlDeferredWakes&) = delete;
+    TVlDeferredWakes& operator=(const TVlDeferredWakes&) = delete;
+
+    // Wakes what is collected so far.
+    void WakeNow() noexcept;
+
+private:
+    friend class TVlScheduler;
+    static constexpr size_t kMax = 4;
+    bool FActive = false;
+    size_t FCount = 0;
+    TVlScheduler* FSchedulers[kMax] = {};
+};
+
 // The worker thread of an asynchronous protocol with its byte-bounded command queue.
 // Overflow: with throttling on (and the protocol healthy) writers wait for room; with
 // it off, or once the protocol has failed, the oldest queued packets are dropped and
@@ -193,6 +217,11 @@ public:
     int64_t Threshold() const noexcept { return FThreshold; }
 
 private:
+    friend class TVlDeferredWakes;
+    // Called under FLock with the worker asleep: true when a deferred-wakes scope of this
+    // thread took the wake-up over.
+    bool DeferWake() noexcept;
+    void WakeDeferred() noexcept;
     void Execute();
     // Returns when a command is queued, the scheduler stops, or a few microseconds passed.
     void SpinForWork() noexcept;
@@ -219,6 +248,8 @@ private:
     // FQueue.size() for the worker's spin, read without the lock.
     std::atomic<size_t> FQueued{0};
     std::atomic<uint64_t> FDropped{0};
+    // Wake-ups other threads' scopes still owe this scheduler: it lives until they are done.
+    std::atomic<int> FDeferredWakes{0};
     std::thread FThread;
 };
 
