@@ -54,6 +54,7 @@
 #include "ui/SharedUnit.h"
 #include "ui/SortPacketsFormUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
+#include "ui/WatchesGraphToolboxUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/ViewDialogsUnit.h"
 #include "ui/ViewWidgetUnit.h"
@@ -218,6 +219,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     AddDockPanel(viewerDock, Qt::BottomDockWidgetArea);
     FSelection.Add(*FViewerToolBox);
     FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
+    FProjectManager->SetGraphEntries(&FToolBoxDocks->WatchesGraph().Entries());
     // The views stay readable however wide the docks are dragged.
     if (QWidget* central = centralWidget())
         central->setMinimumWidth(320);
@@ -299,6 +301,7 @@ TMainForm::~TMainForm() {
     if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
         rules->SetOnCountChange(nullptr);
     FProjectManager->SetOnChange(nullptr);
+    FProjectManager->SetGraphEntries(nullptr);
     FSelection.Remove(*FViewerToolBox);
     FToolBoxDocks->Detach();
     FViewPageControl->SetOnChange(nullptr);

@@ -11,6 +11,7 @@
 #include "ui/DetailsToolBoxUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/ProcessFlowToolBoxUnit.h"
+#include "ui/WatchesGraphToolboxUnit.h"
 #include "ui/WatchesToolBoxUnit.h"
 
 namespace ui {
@@ -22,6 +23,7 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     FDetails = new TDetailsToolBox;
     FCallstack = new TCallstackToolBox;
     FWatches = new TWatchesToolBox;
+    FWatchesGraph = new TWatchesGraphToolbox;
     // Processes and watches on the left, the selected entry's details and call stack on
     // the right, the viewer below the views.
     QDockWidget* flow =
@@ -31,6 +33,11 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
         AddDock(QStringLiteral("Details"), kDetailsDock, FDetails, Qt::RightDockWidgetArea);
     QDockWidget* stack =
         AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
+    // The graph shares the watches' place as a tab: it wants width more than height.
+    QDockWidget* graph =
+        AddDock(QStringLiteral("Watches Graph"), kWatchesGraphDock, FWatchesGraph, Qt::LeftDockWidgetArea);
+    window.tabifyDockWidget(watches, graph);
+    watches->raise();
     // Narrow enough that the views keep most of a 1000-pixel window.
     window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
     window.resizeDocks({flow, watches, details, stack}, {280, 320, 340, 260}, Qt::Vertical);
@@ -49,19 +56,22 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
         return view ? view->ActiveLogEntry() : nullptr;
     });
     FWatches->SetWatches(&project.Watches());
+    FWatchesGraph->SetWatches(&project.Watches());
     FProcessFlow->SetProcessFlowManager(&project.ProcessFlowManager());
     FProcessFlow->SetAutoScroll(config.ProcessFlowAutoScroll());
     project.SetOnBeginUpdate([this](console::TProject&) {
         FWatches->BeginUpdate();
+        FWatchesGraph->BeginUpdate();
         FProcessFlow->BeginUpdate();
     });
     project.SetOnEndUpdate([this](console::TProject&) {
         FProcessFlow->EndUpdate();
+        FWatchesGraph->EndUpdate();
         FWatches->EndUpdate();
     });
     for (TToolBoxBaseFrame* toolbox :
-         {static_cast<TToolBoxBaseFrame*>(FProcessFlow), static_cast<TToolBoxBaseFrame*>(FWatches),
-          static_cast<TToolBoxBaseFrame*>(FDetails)})
+         {static_cast<TToolBoxBaseFrame*>(FWatchesGraph), static_cast<TToolBoxBaseFrame*>(FProcessFlow),
+          static_cast<TToolBoxBaseFrame*>(FWatches), static_cast<TToolBoxBaseFrame*>(FDetails)})
         toolbox->Init(config);
     selection.Add(*FCallstack);
     selection.Add(*FWatches);
@@ -93,9 +103,10 @@ void TToolBoxDocks::SelectionOnlyChanged() {
 }
 
 void TToolBoxDocks::Done(console::TConfigFile& config) {
-    FDetails->Done(config);
-    FWatches->Done(config);
+    FWatchesGraph->Done(config);
     FProcessFlow->Done(config);
+    FWatches->Done(config);
+    FDetails->Done(config);
 }
 
 void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
@@ -103,12 +114,14 @@ void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
     FDetails->UpdateFont(config);
     FProcessFlow->UpdateFont(config);
     FWatches->UpdateFont(config);
+    FWatchesGraph->UpdateFont(config);
 }
 
 void TToolBoxDocks::InvalidateTrees() {
     FDetails->InvalidateTree();
     FProcessFlow->InvalidateTree();
     FWatches->InvalidateTree();
+    FWatchesGraph->InvalidateTree();
 }
 
 void TToolBoxDocks::Detach() {
@@ -122,6 +135,7 @@ void TToolBoxDocks::Detach() {
     FDetails->Clear();
     FCallstack->Clear();
     FWatches->SetWatches(nullptr);
+    FWatchesGraph->SetWatches(nullptr);
     FProcessFlow->SetProcessFlowManager(nullptr);
     FProject = nullptr;
 }

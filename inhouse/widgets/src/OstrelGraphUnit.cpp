@@ -168,11 +168,15 @@ void TSeries::Merge() const {
     if (FPending.empty())
         return;
     std::stable_sort(FPending.begin(), FPending.end(), ByTime);
-    const auto middle = static_cast<std::ptrdiff_t>(FValues.size());
-    FValues.insert(FValues.end(), FPending.begin(), FPending.end());
+    std::vector<TValue> merged;
+    merged.reserve(FValues.size() + FPending.size());
     // Stable: on equal times the earlier arrivals (already sorted) stay first.
-    std::inplace_merge(FValues.begin(), FValues.begin() + middle, FValues.end(), ByTime);
+    std::merge(FValues.begin(), FValues.end(), FPending.begin(), FPending.end(), std::back_inserter(merged),
+               ByTime);
     std::vector<TValue>().swap(FPending);
+    FValues.clear();
+    for (const TValue& value : merged)
+        FValues.push_back(value);
 }
 
 const TValue& TSeries::Values(int64_t index) const {
@@ -180,13 +184,13 @@ const TValue& TSeries::Values(int64_t index) const {
     return FValues[static_cast<size_t>(index)];
 }
 
-const std::vector<TValue>& TSeries::SortedValues() const {
+const TValueStore& TSeries::SortedValues() const {
     Merge();
     return FValues;
 }
 
 void TSeries::Clear(bool reInspect) {
-    std::vector<TValue>().swap(FValues);
+    FValues.clear();
     std::vector<TValue>().swap(FPending);
     ResetScale();
     FFirstTimeSet = FLastTimeSet = false;
@@ -424,7 +428,7 @@ int TGraphModel::GridStep(int plotHeight) {
 }
 
 std::pair<int64_t, int64_t> TGraphModel::DrawnRange(const TSeries& series) const {
-    const std::vector<TValue>& values = series.SortedValues();
+    const TValueStore& values = series.SortedValues();
     const double first = FFirstVisibleResolutionPointTime;
     const auto begin = std::partition_point(values.begin(), values.end(),
                                             [first](const TValue& v) { return v.Time < first; });
@@ -437,7 +441,7 @@ std::pair<int64_t, int64_t> TGraphModel::DrawnRange(const TSeries& series) const
 std::optional<TGraphHit> TGraphModel::HitTest(QPoint point, int plotHeight) const {
     for (int s = 0; s < Count(); ++s) {
         const TSeries& series = *Series(s);
-        const std::vector<TValue>& values = series.SortedValues();
+        const TValueStore& values = series.SortedValues();
         const auto [begin, end] = DrawnRange(series);
         const auto from =
             std::partition_point(values.begin() + begin, values.begin() + end,
@@ -810,7 +814,7 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
         const auto [begin, end] = FModel.DrawnRange(series);
         if (begin == end)
             continue;
-        const std::vector<TValue>& values = series.SortedValues();
+        const TValueStore& values = series.SortedValues();
         const double scale = series.Scale();
         const double reference = FModel.FirstVisibleResolutionPointTime();
         const double perDay = PointsPerDay(FModel.Resolution());

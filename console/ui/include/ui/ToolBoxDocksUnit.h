@@ -1,5 +1,5 @@
 // The dock panels of the toolboxes that follow the active view's selected entry (details,
-// call stack, watches) and the process-flow toolbox, created beside the viewer's dock and
+// call stack, watches), the process-flow and the watches graph toolboxes, created beside the viewer's dock and
 // wired to the project's stores, its update brackets and the selection hand-over.
 //
 // Contract: the main window creates this once its project and hand-over exist, calls
@@ -24,6 +24,7 @@ namespace ui {
 class TCallstackToolBox;
 class TDetailsToolBox;
 class TProcessFlowToolBox;
+class TWatchesGraphToolbox;
 class TWatchesToolBox;
 
 class TToolBoxDocks {
@@ -33,6 +34,7 @@ public:
     static inline const QString kCallStackDock = QStringLiteral("CallStackDock");
     static inline const QString kWatchesDock = QStringLiteral("WatchesDock");
     static inline const QString kProcessFlowDock = QStringLiteral("ProcessFlowDock");
+    static inline const QString kWatchesGraphDock = QStringLiteral("WatchesGraphDock");
 
     TToolBoxDocks(QMainWindow& window, console::TProject& project, console::TSelectionHandOver& selection,
                   const console::TConfigFile& config);
@@ -50,6 +52,7 @@ public:
     TCallstackToolBox& Callstack() const { return *FCallstack; }
     TWatchesToolBox& Watches() const { return *FWatches; }
     TProcessFlowToolBox& ProcessFlow() const { return *FProcessFlow; }
+    TWatchesGraphToolbox& WatchesGraph() const { return *FWatchesGraph; }
 
 private:
     QDockWidget* AddDock(const QString& title, const QString& name, QWidget* content, int area);
@@ -61,6 +64,7 @@ private:
     TCallstackToolBox* FCallstack;
     TWatchesToolBox* FWatches;
     TProcessFlowToolBox* FProcessFlow;
+    TWatchesGraphToolbox* FWatchesGraph;
 };
 
 } // namespace ui
