@@ -23,6 +23,7 @@
 #include "console/SelfLogHookUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/WatchesGraphEditUnit.h"
@@ -161,9 +162,8 @@ TWatchesGraphModel::TWatchesGraphModel(console::TWatchesGraphEntries& entries, Q
     FEntries.SetListener(this);
 }
 
-TWatchesGraphModel::~TWatchesGraphModel() {
-    FEntries.SetListener(nullptr);
-}
+// The toolbox lets the entries go first, and they forget their listener then.
+TWatchesGraphModel::~TWatchesGraphModel() = default;
 
 QVariant TWatchesGraphModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= FEntries.Count())
@@ -287,6 +287,7 @@ TWatchesGraphToolbox::TWatchesGraphToolbox(QWidget* parent) : TToolBoxBaseFrame(
 
 TWatchesGraphToolbox::~TWatchesGraphToolbox() {
     // The entries' series leave the graph while it still stands.
+    FEntries->SetListener(nullptr);
     FEntries.reset();
 }
 
