@@ -33,11 +33,13 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
         AddDock(QStringLiteral("Details"), kDetailsDock, FDetails, Qt::RightDockWidgetArea);
     QDockWidget* stack =
         AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
-    // The graph shares the watches' place as a tab: it wants width more than height.
+    // The graph wants width: below the views, beside the viewer.
     QDockWidget* graph =
-        AddDock(QStringLiteral("Watches Graph"), kWatchesGraphDock, FWatchesGraph, Qt::LeftDockWidgetArea);
-    window.tabifyDockWidget(watches, graph);
-    watches->raise();
+        AddDock(QStringLiteral("Watches Graph"), kWatchesGraphDock, FWatchesGraph, Qt::BottomDockWidgetArea);
+    if (auto* viewer = window.findChild<QDockWidget*>(QStringLiteral("ViewerDock")))
+        window.splitDockWidget(viewer, graph, Qt::Horizontal);
+    // Room for the entry list and a plot with its value labels.
+    window.resizeDocks({graph}, {320}, Qt::Vertical);
     // Narrow enough that the views keep most of a 1000-pixel window.
     window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
     window.resizeDocks({flow, watches, details, stack}, {280, 320, 340, 260}, Qt::Vertical);

@@ -89,14 +89,20 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         const bool focused = FTree.hasFocus();
         const TSharedDataModule* shared = SharedDataModule();
-        QColor background = option.palette.base().color();
-        if (shared)
-            background = inhouse::ToQColor(selected ? shared->Appearance().Colors().ButtonHotColor
-                                                    : shared->Appearance().ContentBackgroundColor());
-        else if (selected)
-            background = option.palette.highlight().color();
+        // Selected rows stand out in the palette's highlight while the list has the focus
+        // (the texts then in its highlighted text), else in a tint of it that either style shows.
+        QColor background = shared ? inhouse::ToQColor(shared->Appearance().ContentBackgroundColor())
+                                   : option.palette.base().color();
+        QColor tint;
+        if (selected) {
+            tint = option.palette.highlight().color();
+            if (!focused)
+                tint.setAlpha(90);
+        }
         painter->save();
         painter->fillRect(r, background);
+        if (tint.isValid())
+            painter->fillRect(r, tint);
 
         const QRect swatch(r.left() + 4, r.top() + 4, 12, r.height() - 8);
         painter->setPen(QColor(173, 169, 144));
@@ -109,24 +115,25 @@ public:
         const int left = r.left() + 22;
         const int right = r.right() - 4;
         QColor nameColor = option.palette.text().color();
-        if (shared)
+        if (selected && focused)
+            nameColor = option.palette.highlightedText().color();
+        else if (shared)
             nameColor = inhouse::ToQColor(shared->Appearance().FontColor());
-        const QColor detailColor = selected ? (focused ? option.palette.highlightedText().color()
-                                                       : option.palette.buttonText().color())
+        const QColor detailColor = selected ? (focused ? option.palette.highlightedText().color() : nameColor)
                                             : option.palette.color(QPalette::Disabled, QPalette::Text);
         const int firstTop = r.top() + 4;
+        // The name first; the scale right-aligned at least 26 pixels after it, cut when short of room.
         const QString scale = QStringLiteral("x") + entry->ScaleText();
-        const int scaleWidth = std::min(metrics.horizontalAdvance(scale), std::max(0, (right - left) / 3));
-        const int nameRight = right - scaleWidth - 26;
-        const QString name = metrics.elidedText(entry->Name(), Qt::ElideRight, std::max(0, nameRight - left));
+        const int width = std::max(0, right - left);
+        const QString name = metrics.elidedText(
+            entry->Name(), Qt::ElideRight, std::max(width / 2, width - metrics.horizontalAdvance(scale) - 26));
         painter->setPen(nameColor);
-        painter->drawText(QRect(left, firstTop, std::max(0, nameRight - left), lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
-        const int scaleLeft = std::max(left + metrics.horizontalAdvance(name) + 26, right - scaleWidth);
+        painter->drawText(QRect(left, firstTop, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          name);
+        const int scaleRoom = std::max(0, width - metrics.horizontalAdvance(name) - 26);
         painter->setPen(detailColor);
-        painter->drawText(QRect(scaleLeft, firstTop, std::max(0, right - scaleLeft), lineHeight),
-                          Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                          metrics.elidedText(scale, Qt::ElideRight, std::max(0, right - scaleLeft)));
+        painter->drawText(QRect(left, firstTop, width, lineHeight), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                          metrics.elidedText(scale, Qt::ElideRight, scaleRoom + 1));
         int statsRight = right;
         if (entry->HasInvalidValues()) {
             const QRect warning = WarningRectIn(r);

@@ -107,7 +107,7 @@ protected:
     std::vector<int> OfferedColors;
 };
 
-TEST_F(WatchesGraphToolbox, DockedBesideTheWatches) {
+TEST_F(WatchesGraphToolbox, DockedBesideTheViewer) {
     auto* dock = FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kWatchesGraphDock);
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->windowTitle(), "Watches Graph");
@@ -264,11 +264,14 @@ TEST_F(WatchesGraphToolbox, ScreenshotsOfTheExamplesWatches) {
     for (int i = 0; i < 3; ++i)
         Graph().Add();
     ASSERT_EQ(Graph().Entries().Count(), 3);
-    FForm->resize(1600, 1000);
     FForm->show();
-    FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kWatchesGraphDock)->raise();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->resize(1600, 1000); // after the first show, which places the window from the settings
+    QApplication::processEvents();
+    FForm->resizeDocks({FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kWatchesGraphDock)}, {380}, Qt::Vertical);
+    FForm->resizeDocks({FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kWatchesGraphDock)}, {900}, Qt::Horizontal);
     Select(1);
+    Graph().Tree()->setFocus();
     for (const char* style : {"Light", "Dark"}) {
         FConfig->SetStyleName(style);
         FAppearance->LoadStyle();

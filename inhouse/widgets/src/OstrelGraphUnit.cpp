@@ -122,12 +122,56 @@ double PointsPerDay(TGraphResolution resolution) {
 
 } // namespace
 
+// The pixel columns the painter made of a series' points in view, so that a repaint over the
+// same view visits only the columns, and new points extend the last column and what follows.
+// Valid for one view (reference time, resolution, scale, plot size) and one edition of the
+// points; the range begins at First.
+struct TSeriesPaintCache {
+    struct TColumn {
+        int X;
+        int FirstY; // the first and last point's y, before clamping to the plot
+        int LastY;
+        int MinRow;
+        int MaxRow;
+        int64_t FirstIndex;
+    };
+    struct TKey {
+        double Reference = 0;
+        double PerDay = 0;
+        double Scale = 0;
+        int Height = -1;
+        int Width = -1;
+        uint64_t Edition = 0;
+        int64_t First = -1;
+        bool operator==(const TKey&) const = default;
+    };
+    TKey Key;
+    int64_t End = 0; // the points summed up: [Key.First, End)
+    size_t Words = 0; // row bits per column
+    std::vector<TColumn> Columns;
+    std::vector<uint64_t> Rows;
+
+    void Reset(const TKey& key, size_t words) {
+        Key = key;
+        End = key.First;
+        Words = words;
+        Columns.clear();
+        Rows.clear();
+    }
+};
+
 // ---- TSeries ----
 
 TSeries::TSeries(TGraphModel* graph, QString name, varlo::TVlColor color)
     : FGraph(graph), FName(std::move(name)), FColor(color) {}
 
 TSeries::~TSeries() = default;
+
+TSeriesPaintCache& TSeries::PaintCache() const {
+    if (!FPaintCache)
+        FPaintCache = std::make_unique<TSeriesPaintCache>();
+    return *FPaintCache;
+}
 
 void TSeries::SetName(const QString& name) {
     FName = name;
@@ -167,6 +211,7 @@ bool TSeries::Add(varlo::TVlDateTime time, double value) {
 void TSeries::Merge() const {
     if (FPending.empty())
         return;
+    ++FEdition;
     std::stable_sort(FPending.begin(), FPending.end(), ByTime);
     std::vector<TValue> merged;
     merged.reserve(FValues.size() + FPending.size());
@@ -192,6 +237,8 @@ const TValueStore& TSeries::SortedValues() const {
 void TSeries::Clear(bool reInspect) {
     FValues.clear();
     std::vector<TValue>().swap(FPending);
+    ++FEdition;
+    FPaintCache.reset();
     ResetScale();
     FFirstTimeSet = FLastTimeSet = false;
     FFirstResolutionPointTime = FLastResolutionPointTime = 0;
@@ -822,8 +869,7 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
         const TValueRows valueRows(h);
         lines.clear();
         spans.Begin(ToQColor(series.Color()));
-        bool column = false;
-        int columnX = 0, minY = 0, maxY = 0, lastY = 0;
+        int columnX = 0, minY = 0, maxY = 0;
         auto flush = [&] {
             spans.FinishBefore(columnX - 2);
             spans.Add(columnX, columnX + 1, minY, maxY + 1);
@@ -865,32 +911,53 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
             previousX = PointDrawX(previous.Time, reference, perDay, clientWidth);
             previousY = valueRows.Y(previous.Value * scale);
         }
-        for (int64_t i = begin; i < end; ++i) {
+        // The columns: what the last paint made of the same view, extended by the points
+        // that came since (which may add to the last column).
+        TSeriesPaintCache& cache = series.PaintCache();
+        const TSeriesPaintCache::TKey key{reference, perDay, scale, h, clientWidth, series.Edition(), begin};
+        if (!(cache.Key == key) || cache.End > end || cache.Words != rows.size())
+            cache.Reset(key, rows.size());
+        for (int64_t i = cache.End; i < end; ++i) {
             const TValue& value = values[static_cast<size_t>(i)];
             const int x = PointDrawX(value.Time, reference, perDay, clientWidth);
             const int y = valueRows.Y(value.Value * scale);
             const int row = std::clamp(y, 0, h - 1);
-            if (column && x == columnX) {
-                minY = std::min(minY, row);
-                maxY = std::max(maxY, row);
-                lastY = y;
-                rows[static_cast<size_t>(row) / 64] |= uint64_t{1} << (row % 64);
-                continue;
+            if (cache.Columns.empty() || cache.Columns.back().X != x) {
+                cache.Columns.push_back({x, y, y, row, row, i});
+                cache.Rows.resize(cache.Rows.size() + cache.Words);
             }
-            if (column) {
-                flush();
-                join(columnX, lastY, x, y);
-            } else if (havePrevious) {
-                join(previousX, previousY, x, y);
-            }
-            column = true;
-            columnX = x;
-            minY = maxY = row;
-            lastY = y;
-            rows[static_cast<size_t>(row) / 64] |= uint64_t{1} << (row % 64);
+            TSeriesPaintCache::TColumn& c = cache.Columns.back();
+            c.MinRow = std::min(c.MinRow, row);
+            c.MaxRow = std::max(c.MaxRow, row);
+            c.LastY = y;
+            cache.Rows[cache.Rows.size() - cache.Words + static_cast<size_t>(row) / 64] |= uint64_t{1} << (row % 64);
         }
-        if (column)
+        cache.End = end;
+
+        const auto load = [&](size_t index) {
+            const TSeriesPaintCache::TColumn& c = cache.Columns[index];
+            columnX = c.X;
+            minY = c.MinRow;
+            maxY = c.MaxRow;
+            const uint64_t* bits = cache.Rows.data() + index * cache.Words;
+            for (size_t w = static_cast<size_t>(minY) / 64; w <= static_cast<size_t>(maxY) / 64; ++w)
+                rows[w] = bits[w];
+        };
+        for (size_t c = 0; c < cache.Columns.size(); ++c) {
+            const TSeriesPaintCache::TColumn& current = cache.Columns[c];
+            if (c == 0) {
+                if (havePrevious)
+                    join(previousX, previousY, current.X, current.FirstY);
+            } else {
+                load(c - 1);
+                flush();
+                join(cache.Columns[c - 1].X, cache.Columns[c - 1].LastY, current.X, current.FirstY);
+            }
+        }
+        if (!cache.Columns.empty()) {
+            load(cache.Columns.size() - 1);
             flush();
+        }
         const QColor color = ToQColor(series.Color());
         if (!lines.isEmpty()) {
             painter.setRenderHint(QPainter::Antialiasing, true);

@@ -122,6 +122,7 @@ private:
 };
 
 class TGraphModel;
+struct TSeriesPaintCache;
 
 class TSeries {
 public:
@@ -149,6 +150,10 @@ public:
     bool TimesSet() const { return FFirstTimeSet; }
     varlo::TVlDateTime FirstTime() const { return FFirstResolutionPointTime; }
     varlo::TVlDateTime LastTime() const { return FLastResolutionPointTime; }
+    // Changes whenever points already stored may have changed (not when points are appended).
+    uint64_t Edition() const { return FEdition; }
+    // What the last paint made of the points, owned by the control's painter.
+    TSeriesPaintCache& PaintCache() const;
 
 private:
     void CalculateScale(double value);
@@ -170,6 +175,8 @@ private:
     varlo::TVlDateTime FLastResolutionPointTime = 0;
     bool FFirstTimeSet = false;
     bool FLastTimeSet = false;
+    mutable uint64_t FEdition = 0;
+    mutable std::unique_ptr<TSeriesPaintCache> FPaintCache;
 };
 
 struct TGraphScrollBarState {
