@@ -262,6 +262,9 @@ TWatchesGraphToolbox::TWatchesGraphToolbox(QWidget* parent) : TToolBoxBaseFrame(
     FSplitter->addWidget(FGraph);
     FSplitter->setStretchFactor(1, 1);
     FSplitter->setSizes({150, 300});
+    // The panes keep 50 pixels each while the splitter is dragged, but the dock may be made
+    // lower than both together: the main window's smallest size must not grow with them.
+    setMinimumHeight(40);
 
     FPlot = std::make_unique<TWatchesGraphPlot>(*FGraph);
     FEntries = std::make_unique<console::TWatchesGraphEntries>(*FPlot);
