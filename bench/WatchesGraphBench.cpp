@@ -107,7 +107,9 @@ void BM_WatchesGraphPaint(benchmark::State& state) {
     state.counters["bytes_per_point"] = filled.BytesPerPoint;
     state.counters["points"] = double(kSeries) * kPerSecond * filled.Seconds;
     if (const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR"); !dir.isEmpty())
-        image.save(QStringLiteral("%1/watches-graph-bench-%2.png").arg(QString::fromLocal8Bit(dir)).arg(state.range(0)));
+        image.save(QStringLiteral("%1/watches-graph-bench-%2.png")
+                       .arg(QString::fromLocal8Bit(dir))
+                       .arg(state.range(0)));
 }
 BENCHMARK(BM_WatchesGraphPaint)
     ->ArgNames({"resolution", "case"})

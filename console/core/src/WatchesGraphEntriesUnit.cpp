@@ -160,7 +160,8 @@ TWatchesGraphEntries::TWatchesGraphEntries(IWatchesGraphPlot& plot) : FPlot(plot
     FByName.SetMode(inhouse::hmFuzzy);
     FRandom = [] {
         static std::mt19937 generator{std::random_device{}()};
-        return static_cast<int32_t>(std::uniform_int_distribution<int>(0, kWatchesGraphColorCount - 1)(generator));
+        return static_cast<int32_t>(
+            std::uniform_int_distribution<int>(0, kWatchesGraphColorCount - 1)(generator));
     };
 }
 

@@ -66,7 +66,9 @@ public:
     void AfterInsert() override {}
     void BeforeRemove(int row) override { Calls << QStringLiteral("remove %1").arg(row); }
     void AfterRemove() override {}
-    void RowsChanged(int first, int last) override { Calls << QStringLiteral("changed %1-%2").arg(first).arg(last); }
+    void RowsChanged(int first, int last) override {
+        Calls << QStringLiteral("changed %1-%2").arg(first).arg(last);
+    }
     QStringList Calls;
 };
 
@@ -280,7 +282,7 @@ TEST_F(WatchesGraph, NameValidationFoldsCaseAndBlanks) {
         const char* OldName;
         bool Valid;
     } cases[] = {
-        {"cpu", "", false},   {" CPU ", "", false}, {"disk", "", true},
+        {"cpu", "", false},   {" CPU ", "", false},  {"disk", "", true},
         {"CPU", "cpu", true}, {"mem", "cpu", false}, {"disk", "cpu", true},
     };
     for (const auto& c : cases)
@@ -311,7 +313,9 @@ TEST_F(WatchesGraph, CopyWritesNameScaleAndStatistics) {
 TEST_F(WatchesGraph, ProjectFileRoundTripRestoresEntriesAndFillsThem) {
     Library.Load(LogCounters);
     Entries.AddEntry(QStringLiteral("Counter"), 3, 0x123456); // a colour of its own, as a file may hold
-    Entries.AddEntry(QString::fromUtf8("L\xC3\xB6" "ad"), 9);
+    Entries.AddEntry(QString::fromUtf8("L\xC3\xB6"
+                                       "ad"),
+                     9);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     SaveProjectToStream(Library.Project(), buffer, &Entries);
@@ -325,7 +329,8 @@ TEST_F(WatchesGraph, ProjectFileRoundTripRestoresEntriesAndFillsThem) {
     EXPECT_EQ(loaded.Entry(0).Name(), "Counter");
     EXPECT_EQ(loaded.Entry(0).ColorIndex(), 3);
     EXPECT_EQ(loaded.Entry(0).Color(), 0x123456u);
-    EXPECT_EQ(loaded.Entry(1).Name(), QString::fromUtf8("L\xC3\xB6" "ad"));
+    EXPECT_EQ(loaded.Entry(1).Name(), QString::fromUtf8("L\xC3\xB6"
+                                                        "ad"));
     EXPECT_EQ(loaded.Entry(1).Color(), WatchesGraphColor(9).SeriesColor);
     EXPECT_EQ(loaded.Entry(0).Count(), 3); // filled from the watches present
     EXPECT_TRUE(otherPlot.Series[0]->Deleted);

@@ -81,7 +81,8 @@ public:
         return QSize(option.rect.width(), RowHeight(option.font));
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const console::TWatchesGraphEntry* entry = EntryOf(index);
         if (!entry)
             return;
@@ -125,14 +126,16 @@ public:
         // The name first; the scale right-aligned at least 26 pixels after it, cut when short of room.
         const QString scale = QStringLiteral("x") + entry->ScaleText();
         const int width = std::max(0, right - left);
-        const QString name = metrics.elidedText(
-            entry->Name(), Qt::ElideRight, std::max(width / 2, width - metrics.horizontalAdvance(scale) - 26));
+        const QString name =
+            metrics.elidedText(entry->Name(), Qt::ElideRight,
+                               std::max(width / 2, width - metrics.horizontalAdvance(scale) - 26));
         painter->setPen(nameColor);
-        painter->drawText(QRect(left, firstTop, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          name);
+        painter->drawText(QRect(left, firstTop, width, lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
         const int scaleRoom = std::max(0, width - metrics.horizontalAdvance(name) - 26);
         painter->setPen(detailColor);
-        painter->drawText(QRect(left, firstTop, width, lineHeight), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter->drawText(QRect(left, firstTop, width, lineHeight),
+                          Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                           metrics.elidedText(scale, Qt::ElideRight, scaleRoom + 1));
         int statsRight = right;
         if (entry->HasInvalidValues()) {
@@ -141,9 +144,10 @@ public:
             statsRight = warning.left() - 4;
         }
         const int secondTop = firstTop + r.height() / 2 - 12 + 2 + lineHeight / 2;
-        painter->drawText(QRect(left, secondTop, std::max(0, statsRight - left), lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          metrics.elidedText(entry->StatisticsText(), Qt::ElideRight, std::max(0, statsRight - left)));
+        painter->drawText(
+            QRect(left, secondTop, std::max(0, statsRight - left), lineHeight),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            metrics.elidedText(entry->StatisticsText(), Qt::ElideRight, std::max(0, statsRight - left)));
         if (focused && (option.state & QStyle::State_HasFocus)) {
             painter->setPen(QPen(nameColor, 1, Qt::DotLine));
             painter->setBrush(Qt::NoBrush);
@@ -199,7 +203,8 @@ TWatchesGraphToolbox::TWatchesGraphToolbox(QWidget* parent) : TToolBoxBaseFrame(
     FResolutionComboBox->setObjectName(QStringLiteral("ResolutionComboBox"));
     FResolutionComboBox->setEditable(false);
     FResolutionComboBox->setMinimumWidth(75);
-    SetHint(FResolutionComboBox, QStringLiteral("Graph Resolution|Change the resolution of the Watches Graph"));
+    SetHint(FResolutionComboBox,
+            QStringLiteral("Graph Resolution|Change the resolution of the Watches Graph"));
     bar->addWidget(FResolutionComboBox);
     FToolBar = new QToolBar(this);
     FToolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -333,7 +338,8 @@ void TWatchesGraphToolbox::SelectionChanged() {
 
 bool TWatchesGraphToolbox::RunEntryDialog(TWatchesGraphEditForm& form, const QString& oldName) {
     form.resize(FEditFormSize);
-    form.SetOnValidateName([this, oldName](const QString& name) { return FEntries->IsValidName(name, oldName); });
+    form.SetOnValidateName(
+        [this, oldName](const QString& name) { return FEntries->IsValidName(name, oldName); });
     const bool accepted = RunDialog(FRunner, form) == QDialog::Accepted;
     FEditFormSize = form.size();
     return accepted;
@@ -353,8 +359,7 @@ void TWatchesGraphToolbox::Add() {
 
 void TWatchesGraphToolbox::Edit() {
     const QModelIndex current = FTree->currentIndex();
-    console::TWatchesGraphEntry* entry =
-        current.isValid() ? &FEntries->Entry(current.row()) : nullptr;
+    console::TWatchesGraphEntry* entry = current.isValid() ? &FEntries->Entry(current.row()) : nullptr;
     if (!entry) {
         console::SelfLog(console::skError, QStringLiteral("No graph entry is focused to edit."));
         return;

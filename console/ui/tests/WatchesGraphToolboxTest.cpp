@@ -6,9 +6,9 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QProcess>
-#include <QTest>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -129,8 +129,8 @@ TEST_F(WatchesGraphToolbox, AddedEntryGraphsTheLibrarysWatchesWithScaleAndStatis
     EXPECT_EQ(graph.Series(0)->Name(), "counter");
     EXPECT_EQ(graph.Series(0)->Color(), WatchesGraphColor(0).SeriesColor);
     EXPECT_EQ(graph.Series(0)->Count(), 3);
-    EXPECT_EQ(graph.Series(0)->Scale(), 10);   // 5 scales to 50
-    EXPECT_EQ(graph.Series(1)->Scale(), 0.1);  // 250 scales to 25
+    EXPECT_EQ(graph.Series(0)->Scale(), 10);  // 5 scales to 50
+    EXPECT_EQ(graph.Series(1)->Scale(), 0.1); // 250 scales to 25
     Graph().Tree()->selectAll();
     Graph().CopyToClipboard();
     EXPECT_EQ(QApplication::clipboard()->text(),
@@ -260,7 +260,9 @@ TEST_F(WatchesGraphToolbox, ScreenshotsOfTheExamplesWatches) {
     ASSERT_TRUE(example.waitForFinished(60000));
     TWatchManager& store = FForm->Project().Watches();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.Series("Requests") && store.Series("State"); }, 30000));
-    Names = {{QStringLiteral("Iteration"), -1}, {QStringLiteral("Progress"), -1}, {QStringLiteral("Requests"), -1}};
+    Names = {{QStringLiteral("Iteration"), -1},
+             {QStringLiteral("Progress"), -1},
+             {QStringLiteral("Requests"), -1}};
     for (int i = 0; i < 3; ++i)
         Graph().Add();
     ASSERT_EQ(Graph().Entries().Count(), 3);
@@ -268,8 +270,10 @@ TEST_F(WatchesGraphToolbox, ScreenshotsOfTheExamplesWatches) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
     FForm->resize(1600, 1000); // after the first show, which places the window from the settings
     QApplication::processEvents();
-    FForm->resizeDocks({FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kWatchesGraphDock)}, {380}, Qt::Vertical);
-    FForm->resizeDocks({FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kWatchesGraphDock)}, {900}, Qt::Horizontal);
+    FForm->resizeDocks({FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kWatchesGraphDock)}, {380},
+                       Qt::Vertical);
+    FForm->resizeDocks({FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kWatchesGraphDock)}, {900},
+                       Qt::Horizontal);
     Select(1);
     Graph().Tree()->setFocus();
     for (const char* style : {"Light", "Dark"}) {

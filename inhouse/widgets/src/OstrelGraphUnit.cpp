@@ -146,7 +146,7 @@ struct TSeriesPaintCache {
         bool operator==(const TKey&) const = default;
     };
     TKey Key;
-    int64_t End = 0; // the points summed up: [Key.First, End)
+    int64_t End = 0;  // the points summed up: [Key.First, End)
     size_t Words = 0; // row bits per column
     std::vector<TColumn> Columns;
     std::vector<uint64_t> Rows;
@@ -930,7 +930,8 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
             c.MinRow = std::min(c.MinRow, row);
             c.MaxRow = std::max(c.MaxRow, row);
             c.LastY = y;
-            cache.Rows[cache.Rows.size() - cache.Words + static_cast<size_t>(row) / 64] |= uint64_t{1} << (row % 64);
+            cache.Rows[cache.Rows.size() - cache.Words + static_cast<size_t>(row) / 64] |= uint64_t{1}
+                                                                                           << (row % 64);
         }
         cache.End = end;
 

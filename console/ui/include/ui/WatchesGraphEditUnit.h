@@ -24,7 +24,9 @@ public:
     void SetColorIndex(int index);
     void SetHelpContext(int context) { FHelpContext = context; }
     // Answers whether a trimmed name may be taken (true when unset).
-    void SetOnValidateName(std::function<bool(const QString&)> handler) { FOnValidateName = std::move(handler); }
+    void SetOnValidateName(std::function<bool(const QString&)> handler) {
+        FOnValidateName = std::move(handler);
+    }
 
     QComboBox* WatchComboBox() const { return FWatchComboBox; }
     QComboBox* ColorComboBox() const { return FColorComboBox; }

@@ -32,7 +32,8 @@ class TWatchesGraphEditForm;
 class TWatchesGraphPlot final : public console::IWatchesGraphPlot {
 public:
     explicit TWatchesGraphPlot(inhouse::TOstrelGraph& graph) : FGraph(graph) {}
-    std::unique_ptr<console::IWatchesGraphSeries> AddSeries(const QString& name, varlo::TVlColor color) override;
+    std::unique_ptr<console::IWatchesGraphSeries> AddSeries(const QString& name,
+                                                            varlo::TVlColor color) override;
     void BeginUpdate() override { FGraph.BeginUpdate(); }
     void EndUpdate() override { FGraph.EndUpdate(); }
 
@@ -100,7 +101,9 @@ public:
     void SetOnSelectionChanged(std::function<void(bool hasSelection)> handler) {
         FOnSelectionChanged = std::move(handler);
     }
-    void SetOnAutoScrollChanged(std::function<void(bool)> handler) { FOnAutoScrollChanged = std::move(handler); }
+    void SetOnAutoScrollChanged(std::function<void(bool)> handler) {
+        FOnAutoScrollChanged = std::move(handler);
+    }
 
     // The toolbox's own Add, Edit and Delete entry commands and its auto scroll switch, on
     // its tool bar (ActionList) and as the list's popup when the window hands in none.

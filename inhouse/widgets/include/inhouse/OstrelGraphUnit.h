@@ -11,6 +11,8 @@
 //   kGraphTimeLimit days, far past any calendar. Point counts are 64-bit, coordinates are
 //   computed in floating point and clamped, so a bogus time can neither overflow a count
 //   nor make painting walk over empty time: painting only visits the points in view.
+// - A repaint of an unchanged view visits only its pixel columns: the painter keeps, per
+//   series, what it made of the points in view, and appended points extend it.
 // - Names and hint texts are drawn as plain text.
 // The scales, time grid, scroll range, coordinates and hit test live in TGraphModel, which
 // needs no window; TOstrelGraph shows it.
@@ -24,9 +26,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <compare>
 #include <cstdint>
 #include <functional>
-#include <compare>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -77,9 +79,17 @@ public:
         pointer operator->() const { return &**this; }
         reference operator[](difference_type n) const { return *(*this + n); }
         const_iterator& operator++() { return ++FIndex, *this; }
-        const_iterator operator++(int) { const_iterator old = *this; ++FIndex; return old; }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++FIndex;
+            return old;
+        }
         const_iterator& operator--() { return --FIndex, *this; }
-        const_iterator operator--(int) { const_iterator old = *this; --FIndex; return old; }
+        const_iterator operator--(int) {
+            const_iterator old = *this;
+            --FIndex;
+            return old;
+        }
         const_iterator& operator+=(difference_type n) { return FIndex += n, *this; }
         const_iterator& operator-=(difference_type n) { return FIndex -= n, *this; }
         friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
@@ -88,8 +98,12 @@ public:
         friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
             return a.FIndex - b.FIndex;
         }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.FIndex == b.FIndex; }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.FIndex <=> b.FIndex; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.FIndex == b.FIndex;
+        }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+            return a.FIndex <=> b.FIndex;
+        }
 
     private:
         const TValueStore* FStore = nullptr;
