@@ -213,15 +213,17 @@ void TSeries::Merge() const {
         return;
     ++FEdition;
     std::stable_sort(FPending.begin(), FPending.end(), ByTime);
-    std::vector<TValue> merged;
-    merged.reserve(FValues.size() + FPending.size());
-    // Stable: on equal times the earlier arrivals (already sorted) stay first.
-    std::merge(FValues.begin(), FValues.end(), FPending.begin(), FPending.end(), std::back_inserter(merged),
-               ByTime);
+    // Into fresh blocks; on equal times the earlier arrivals (already stored) stay first.
+    TValueStore merged;
+    size_t stored = 0, late = 0;
+    while (stored < FValues.size() && late < FPending.size())
+        merged.push_back(FPending[late].Time < FValues[stored].Time ? FPending[late++] : FValues[stored++]);
+    for (; stored < FValues.size(); ++stored)
+        merged.push_back(FValues[stored]);
+    for (; late < FPending.size(); ++late)
+        merged.push_back(FPending[late]);
+    FValues = std::move(merged);
     std::vector<TValue>().swap(FPending);
-    FValues.clear();
-    for (const TValue& value : merged)
-        FValues.push_back(value);
 }
 
 const TValue& TSeries::Values(int64_t index) const {

@@ -120,7 +120,7 @@ public:
     const_iterator end() const { return {this, static_cast<std::ptrdiff_t>(FSize)}; }
     void push_back(const TValue& value) {
         if ((FSize & (kBlockSize - 1)) == 0 && (FSize >> kBlockShift) == FBlocks.size())
-            FBlocks.push_back(std::make_unique<TValue[]>(kBlockSize));
+            FBlocks.push_back(std::make_unique_for_overwrite<TValue[]>(kBlockSize));
         FBlocks[FSize >> kBlockShift][FSize & (kBlockSize - 1)] = value;
         ++FSize;
     }
