@@ -55,6 +55,7 @@
 #include "ui/SortPacketsFormUnit.h"
 #include "ui/TasksToolBoxUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
+#include "ui/WatchesGraphToolboxUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/ViewDialogsUnit.h"
 #include "ui/ViewWidgetUnit.h"
@@ -220,6 +221,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     FSelection.Add(*FViewerToolBox);
     FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
     FToolBoxDocks->SetOnActivateView([this](console::TView* view) { ActivateView(view); });
+    FProjectManager->SetGraphEntries(&FToolBoxDocks->WatchesGraph().Entries());
     // The views stay readable however wide the docks are dragged.
     if (QWidget* central = centralWidget())
         central->setMinimumWidth(320);
@@ -301,6 +303,7 @@ TMainForm::~TMainForm() {
     if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
         rules->SetOnCountChange(nullptr);
     FProjectManager->SetOnChange(nullptr);
+    FProjectManager->SetGraphEntries(nullptr);
     FSelection.Remove(*FViewerToolBox);
     FToolBoxDocks->Detach();
     FViewPageControl->SetOnChange(nullptr);

@@ -15,6 +15,7 @@
 #include "ui/MainUnit.h"
 #include "ui/ProcessFlowToolBoxUnit.h"
 #include "ui/TasksToolBoxUnit.h"
+#include "ui/WatchesGraphToolboxUnit.h"
 #include "ui/WatchesToolBoxUnit.h"
 
 namespace ui {
@@ -27,6 +28,7 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     FCallstack = new TCallstackToolBox;
     FWatches = new TWatchesToolBox;
     FCategories = new TCategoriesToolBox;
+    FWatchesGraph = new TWatchesGraphToolbox;
     // The categories above the processes and watches on the left, the selected entry's details and call stack on
     // the right, the viewer below the views.
     QDockWidget* categories =
@@ -38,6 +40,13 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
         AddDock(QStringLiteral("Details"), kDetailsDock, FDetails, Qt::RightDockWidgetArea);
     QDockWidget* stack =
         AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
+    // The graph wants width: below the views, beside the viewer.
+    QDockWidget* graph =
+        AddDock(QStringLiteral("Watches Graph"), kWatchesGraphDock, FWatchesGraph, Qt::BottomDockWidgetArea);
+    if (auto* viewer = window.findChild<QDockWidget*>(QStringLiteral("ViewerDock")))
+        window.splitDockWidget(viewer, graph, Qt::Horizontal);
+    // Room for the entry list and a plot with its value labels.
+    window.resizeDocks({graph}, {320}, Qt::Vertical);
     // Narrow enough that the views keep most of a 1000-pixel window.
     window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
     window.resizeDocks({categories, flow, watches, details, stack}, {320, 180, 220, 340, 260}, Qt::Vertical);
@@ -57,14 +66,17 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
         return view ? view->ActiveLogEntry() : nullptr;
     });
     FWatches->SetWatches(&project.Watches());
+    FWatchesGraph->SetWatches(&project.Watches());
     FProcessFlow->SetProcessFlowManager(&project.ProcessFlowManager());
     FProcessFlow->SetAutoScroll(config.ProcessFlowAutoScroll());
     project.SetOnBeginUpdate([this](console::TProject&) {
         FWatches->BeginUpdate();
+        FWatchesGraph->BeginUpdate();
         FProcessFlow->BeginUpdate();
     });
     project.SetOnEndUpdate([this](console::TProject&) {
         FProcessFlow->EndUpdate();
+        FWatchesGraph->EndUpdate();
         FWatches->EndUpdate();
     });
     FCategories->SetRootCategory(project.RootCategory());
@@ -75,9 +87,9 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
             FOnCategoriesTreeChange();
     });
     for (TToolBoxBaseFrame* toolbox :
-         {static_cast<TToolBoxBaseFrame*>(FCategories), static_cast<TToolBoxBaseFrame*>(FProcessFlow),
-          static_cast<TToolBoxBaseFrame*>(FWatches), static_cast<TToolBoxBaseFrame*>(FDetails),
-          static_cast<TToolBoxBaseFrame*>(FTasks)})
+         {static_cast<TToolBoxBaseFrame*>(FCategories), static_cast<TToolBoxBaseFrame*>(FWatchesGraph),
+          static_cast<TToolBoxBaseFrame*>(FProcessFlow), static_cast<TToolBoxBaseFrame*>(FWatches),
+          static_cast<TToolBoxBaseFrame*>(FDetails), static_cast<TToolBoxBaseFrame*>(FTasks)})
         toolbox->Init(config);
     selection.Add(*FCallstack);
     selection.Add(*FWatches);
@@ -142,9 +154,10 @@ void TToolBoxDocks::ActiveViewChanged(console::TView* view) {
 
 void TToolBoxDocks::Done(console::TConfigFile& config) {
     FCategories->Done(config);
-    FDetails->Done(config);
-    FWatches->Done(config);
+    FWatchesGraph->Done(config);
     FProcessFlow->Done(config);
+    FWatches->Done(config);
+    FDetails->Done(config);
 }
 
 void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
@@ -154,6 +167,7 @@ void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
     FTasks->UpdateFont(config);
     FProcessFlow->UpdateFont(config);
     FWatches->UpdateFont(config);
+    FWatchesGraph->UpdateFont(config);
 }
 
 void TToolBoxDocks::InvalidateTrees() {
@@ -161,6 +175,7 @@ void TToolBoxDocks::InvalidateTrees() {
     FCategories->InvalidateTree();
     FProcessFlow->InvalidateTree();
     FWatches->InvalidateTree();
+    FWatchesGraph->InvalidateTree();
 }
 
 void TToolBoxDocks::Detach() {
@@ -176,6 +191,7 @@ void TToolBoxDocks::Detach() {
     FDetails->Clear();
     FCallstack->Clear();
     FWatches->SetWatches(nullptr);
+    FWatchesGraph->SetWatches(nullptr);
     FProcessFlow->SetProcessFlowManager(nullptr);
     FProject = nullptr;
 }

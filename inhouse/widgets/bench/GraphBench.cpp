@@ -82,7 +82,7 @@ void BM_GraphAdd(benchmark::State& state) {
             series->Add(point.Time, point.Value);
         if (bracketed)
             graph.EndUpdate();
-        benchmark::DoNotOptimize(series->SortedValues().data()); // a late point's sort counts
+        benchmark::DoNotOptimize(series->SortedValues().size()); // a late point's sort counts
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }

@@ -122,12 +122,56 @@ double PointsPerDay(TGraphResolution resolution) {
 
 } // namespace
 
+// The pixel columns the painter made of a series' points in view, so that a repaint over the
+// same view visits only the columns, and new points extend the last column and what follows.
+// Valid for one view (reference time, resolution, scale, plot size) and one edition of the
+// points; the range begins at First.
+struct TSeriesPaintCache {
+    struct TColumn {
+        int X;
+        int FirstY; // the first and last point's y, before clamping to the plot
+        int LastY;
+        int MinRow;
+        int MaxRow;
+        int64_t FirstIndex;
+    };
+    struct TKey {
+        double Reference = 0;
+        double PerDay = 0;
+        double Scale = 0;
+        int Height = -1;
+        int Width = -1;
+        uint64_t Edition = 0;
+        int64_t First = -1;
+        bool operator==(const TKey&) const = default;
+    };
+    TKey Key;
+    int64_t End = 0;  // the points summed up: [Key.First, End)
+    size_t Words = 0; // row bits per column
+    std::vector<TColumn> Columns;
+    std::vector<uint64_t> Rows;
+
+    void Reset(const TKey& key, size_t words) {
+        Key = key;
+        End = key.First;
+        Words = words;
+        Columns.clear();
+        Rows.clear();
+    }
+};
+
 // ---- TSeries ----
 
 TSeries::TSeries(TGraphModel* graph, QString name, varlo::TVlColor color)
     : FGraph(graph), FName(std::move(name)), FColor(color) {}
 
 TSeries::~TSeries() = default;
+
+TSeriesPaintCache& TSeries::PaintCache() const {
+    if (!FPaintCache)
+        FPaintCache = std::make_unique<TSeriesPaintCache>();
+    return *FPaintCache;
+}
 
 void TSeries::SetName(const QString& name) {
     FName = name;
@@ -167,11 +211,18 @@ bool TSeries::Add(varlo::TVlDateTime time, double value) {
 void TSeries::Merge() const {
     if (FPending.empty())
         return;
+    ++FEdition;
     std::stable_sort(FPending.begin(), FPending.end(), ByTime);
-    const auto middle = static_cast<std::ptrdiff_t>(FValues.size());
-    FValues.insert(FValues.end(), FPending.begin(), FPending.end());
-    // Stable: on equal times the earlier arrivals (already sorted) stay first.
-    std::inplace_merge(FValues.begin(), FValues.begin() + middle, FValues.end(), ByTime);
+    // Into fresh blocks; on equal times the earlier arrivals (already stored) stay first.
+    TValueStore merged;
+    size_t stored = 0, late = 0;
+    while (stored < FValues.size() && late < FPending.size())
+        merged.push_back(FPending[late].Time < FValues[stored].Time ? FPending[late++] : FValues[stored++]);
+    for (; stored < FValues.size(); ++stored)
+        merged.push_back(FValues[stored]);
+    for (; late < FPending.size(); ++late)
+        merged.push_back(FPending[late]);
+    FValues = std::move(merged);
     std::vector<TValue>().swap(FPending);
 }
 
@@ -180,14 +231,16 @@ const TValue& TSeries::Values(int64_t index) const {
     return FValues[static_cast<size_t>(index)];
 }
 
-const std::vector<TValue>& TSeries::SortedValues() const {
+const TValueStore& TSeries::SortedValues() const {
     Merge();
     return FValues;
 }
 
 void TSeries::Clear(bool reInspect) {
-    std::vector<TValue>().swap(FValues);
+    FValues.clear();
     std::vector<TValue>().swap(FPending);
+    ++FEdition;
+    FPaintCache.reset();
     ResetScale();
     FFirstTimeSet = FLastTimeSet = false;
     FFirstResolutionPointTime = FLastResolutionPointTime = 0;
@@ -424,7 +477,7 @@ int TGraphModel::GridStep(int plotHeight) {
 }
 
 std::pair<int64_t, int64_t> TGraphModel::DrawnRange(const TSeries& series) const {
-    const std::vector<TValue>& values = series.SortedValues();
+    const TValueStore& values = series.SortedValues();
     const double first = FFirstVisibleResolutionPointTime;
     const auto begin = std::partition_point(values.begin(), values.end(),
                                             [first](const TValue& v) { return v.Time < first; });
@@ -437,7 +490,7 @@ std::pair<int64_t, int64_t> TGraphModel::DrawnRange(const TSeries& series) const
 std::optional<TGraphHit> TGraphModel::HitTest(QPoint point, int plotHeight) const {
     for (int s = 0; s < Count(); ++s) {
         const TSeries& series = *Series(s);
-        const std::vector<TValue>& values = series.SortedValues();
+        const TValueStore& values = series.SortedValues();
         const auto [begin, end] = DrawnRange(series);
         const auto from =
             std::partition_point(values.begin() + begin, values.begin() + end,
@@ -810,7 +863,7 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
         const auto [begin, end] = FModel.DrawnRange(series);
         if (begin == end)
             continue;
-        const std::vector<TValue>& values = series.SortedValues();
+        const TValueStore& values = series.SortedValues();
         const double scale = series.Scale();
         const double reference = FModel.FirstVisibleResolutionPointTime();
         const double perDay = PointsPerDay(FModel.Resolution());
@@ -818,8 +871,7 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
         const TValueRows valueRows(h);
         lines.clear();
         spans.Begin(ToQColor(series.Color()));
-        bool column = false;
-        int columnX = 0, minY = 0, maxY = 0, lastY = 0;
+        int columnX = 0, minY = 0, maxY = 0;
         auto flush = [&] {
             spans.FinishBefore(columnX - 2);
             spans.Add(columnX, columnX + 1, minY, maxY + 1);
@@ -861,32 +913,54 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
             previousX = PointDrawX(previous.Time, reference, perDay, clientWidth);
             previousY = valueRows.Y(previous.Value * scale);
         }
-        for (int64_t i = begin; i < end; ++i) {
+        // The columns: what the last paint made of the same view, extended by the points
+        // that came since (which may add to the last column).
+        TSeriesPaintCache& cache = series.PaintCache();
+        const TSeriesPaintCache::TKey key{reference, perDay, scale, h, clientWidth, series.Edition(), begin};
+        if (!(cache.Key == key) || cache.End > end || cache.Words != rows.size())
+            cache.Reset(key, rows.size());
+        for (int64_t i = cache.End; i < end; ++i) {
             const TValue& value = values[static_cast<size_t>(i)];
             const int x = PointDrawX(value.Time, reference, perDay, clientWidth);
             const int y = valueRows.Y(value.Value * scale);
             const int row = std::clamp(y, 0, h - 1);
-            if (column && x == columnX) {
-                minY = std::min(minY, row);
-                maxY = std::max(maxY, row);
-                lastY = y;
-                rows[static_cast<size_t>(row) / 64] |= uint64_t{1} << (row % 64);
-                continue;
+            if (cache.Columns.empty() || cache.Columns.back().X != x) {
+                cache.Columns.push_back({x, y, y, row, row, i});
+                cache.Rows.resize(cache.Rows.size() + cache.Words);
             }
-            if (column) {
-                flush();
-                join(columnX, lastY, x, y);
-            } else if (havePrevious) {
-                join(previousX, previousY, x, y);
-            }
-            column = true;
-            columnX = x;
-            minY = maxY = row;
-            lastY = y;
-            rows[static_cast<size_t>(row) / 64] |= uint64_t{1} << (row % 64);
+            TSeriesPaintCache::TColumn& c = cache.Columns.back();
+            c.MinRow = std::min(c.MinRow, row);
+            c.MaxRow = std::max(c.MaxRow, row);
+            c.LastY = y;
+            cache.Rows[cache.Rows.size() - cache.Words + static_cast<size_t>(row) / 64] |= uint64_t{1}
+                                                                                           << (row % 64);
         }
-        if (column)
+        cache.End = end;
+
+        const auto load = [&](size_t index) {
+            const TSeriesPaintCache::TColumn& c = cache.Columns[index];
+            columnX = c.X;
+            minY = c.MinRow;
+            maxY = c.MaxRow;
+            const uint64_t* bits = cache.Rows.data() + index * cache.Words;
+            for (size_t w = static_cast<size_t>(minY) / 64; w <= static_cast<size_t>(maxY) / 64; ++w)
+                rows[w] = bits[w];
+        };
+        for (size_t c = 0; c < cache.Columns.size(); ++c) {
+            const TSeriesPaintCache::TColumn& current = cache.Columns[c];
+            if (c == 0) {
+                if (havePrevious)
+                    join(previousX, previousY, current.X, current.FirstY);
+            } else {
+                load(c - 1);
+                flush();
+                join(cache.Columns[c - 1].X, cache.Columns[c - 1].LastY, current.X, current.FirstY);
+            }
+        }
+        if (!cache.Columns.empty()) {
+            load(cache.Columns.size() - 1);
             flush();
+        }
         const QColor color = ToQColor(series.Color());
         if (!lines.isEmpty()) {
             painter.setRenderHint(QPainter::Antialiasing, true);

@@ -489,3 +489,43 @@ TEST_F(Graph, PaintsTheLightAndTheDarkAppearance) {
     EXPECT_EQ(light.pixelColor(500, 2), QColor(255, 255, 255));
     EXPECT_EQ(darkImage.pixelColor(500, 2), QColor(0x1E, 0x1E, 0x1E));
 }
+
+TEST_F(Graph, RepaintsAfterNewPointsMatchAGraphPaintedAfresh) {
+    // The painter keeps what it made of the points in view; each step below must paint as a
+    // graph that only ever saw the final points.
+    TSeries* series = FGraph.Add("s", 0x0000FFu);
+    std::vector<std::pair<double, double>> points;
+    const auto add = [&](double time, double value) {
+        series->Add(time, value);
+        points.emplace_back(time, value);
+    };
+    const auto expectFresh = [&](const char* step) {
+        TOstrelGraph fresh;
+        fresh.resize(FGraph.size());
+        fresh.SetResolution(FGraph.Resolution());
+        fresh.show();
+        TSeries* copy = fresh.Add("s", 0x0000FFu);
+        for (const auto& [time, value] : points)
+            copy->Add(time, value);
+        QImage image(Painted().size(), QImage::Format_ARGB32_Premultiplied);
+        fresh.Paint(image);
+        EXPECT_EQ(Painted(), image) << step;
+    };
+    for (int i = 0; i < 200; ++i) // many points to a column
+        add(kDay + i * kSecond, 40 + (i % 7));
+    expectFresh("first paint");
+    expectFresh("the same view again");
+    add(kDay + 200 * kSecond, 10); // into the last column
+    add(kDay + 3 * kMinute, 45);   // a column of its own
+    expectFresh("points appended");
+    add(kDay + 30 * kSecond, 90); // a late point, between stored ones
+    expectFresh("a late point");
+    add(kDay + 4 * kMinute, 900); // the scale changes
+    expectFresh("a new scale");
+    FGraph.SetResolution(grSeconds);
+    expectFresh("another resolution");
+    series->Clear();
+    points.clear();
+    add(kDay, 5);
+    expectFresh("cleared and refilled");
+}

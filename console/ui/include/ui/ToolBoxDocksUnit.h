@@ -1,7 +1,7 @@
 // The dock panels of the toolboxes that follow the active view's selected entry (details,
-// call stack, watches), the process-flow toolbox, the categories tree and the start page
-// ("Tasks"), created beside the viewer's dock and wired to the project's stores, its update
-// brackets, the selection hand-over and, for the start page, the window's loading and searching.
+// call stack, watches), the process-flow and watches graph toolboxes, the categories tree and the
+// start page ("Tasks"), created beside the viewer's dock and wired to the project's stores, its
+// update brackets, the selection hand-over and, for the start page, the window's loading and searching.
 //
 // Contract: the main window creates this once its project and hand-over exist, calls
 // SelectionOnlyChanged when only the selection (not the entry) changed, and Detach before
@@ -29,6 +29,7 @@ class TCategoriesToolBox;
 class TDetailsToolBox;
 class TProcessFlowToolBox;
 class TTasksToolBox;
+class TWatchesGraphToolbox;
 class TWatchesToolBox;
 
 class TToolBoxDocks {
@@ -40,6 +41,7 @@ public:
     static inline const QString kProcessFlowDock = QStringLiteral("ProcessFlowDock");
     static inline const QString kCategoriesDock = QStringLiteral("CategoriesDock");
     static inline const QString kStartPageDock = QStringLiteral("StartPageDock");
+    static inline const QString kWatchesGraphDock = QStringLiteral("WatchesGraphDock");
 
     TToolBoxDocks(QMainWindow& window, console::TProject& project, console::TSelectionHandOver& selection,
                   const console::TConfigFile& config);
@@ -66,6 +68,7 @@ public:
     TCategoriesToolBox& Categories() const { return *FCategories; }
     // The start page; the main window shows its recent files in it.
     TTasksToolBox& Tasks() const { return *FTasks; }
+    TWatchesGraphToolbox& WatchesGraph() const { return *FWatchesGraph; }
 
 private:
     QDockWidget* AddDock(const QString& title, const QString& name, QWidget* content, int area);
@@ -82,6 +85,7 @@ private:
     std::function<void(console::TView*)> FOnActivateView;
     std::function<void()> FOnCategoriesTreeChange;
     TTasksToolBox* FTasks = nullptr;
+    TWatchesGraphToolbox* FWatchesGraph;
 };
 
 } // namespace ui

@@ -11,6 +11,8 @@
 //   kGraphTimeLimit days, far past any calendar. Point counts are 64-bit, coordinates are
 //   computed in floating point and clamped, so a bogus time can neither overflow a count
 //   nor make painting walk over empty time: painting only visits the points in view.
+// - A repaint of an unchanged view visits only its pixel columns: the painter keeps, per
+//   series, what it made of the points in view, and appended points extend it.
 // - Names and hint texts are drawn as plain text.
 // The scales, time grid, scroll range, coordinates and hit test live in TGraphModel, which
 // needs no window; TOstrelGraph shows it.
@@ -24,8 +26,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -54,7 +58,85 @@ struct TValue {
     double Value;
 };
 
+// A series' points in blocks of a fixed size: growing never moves what is stored, and the
+// room left unused is at most one block (a vector's doubling leaves up to half of it).
+class TValueStore {
+public:
+    static constexpr int kBlockShift = 12; // 4,096 points, 64 KiB a block
+    static constexpr size_t kBlockSize = size_t{1} << kBlockShift;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = TValue;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const TValue*;
+        using reference = const TValue&;
+
+        const_iterator() = default;
+        const_iterator(const TValueStore* store, difference_type index) : FStore(store), FIndex(index) {}
+        reference operator*() const { return (*FStore)[static_cast<size_t>(FIndex)]; }
+        pointer operator->() const { return &**this; }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        const_iterator& operator++() { return ++FIndex, *this; }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++FIndex;
+            return old;
+        }
+        const_iterator& operator--() { return --FIndex, *this; }
+        const_iterator operator--(int) {
+            const_iterator old = *this;
+            --FIndex;
+            return old;
+        }
+        const_iterator& operator+=(difference_type n) { return FIndex += n, *this; }
+        const_iterator& operator-=(difference_type n) { return FIndex -= n, *this; }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+            return a.FIndex - b.FIndex;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.FIndex == b.FIndex;
+        }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+            return a.FIndex <=> b.FIndex;
+        }
+
+    private:
+        const TValueStore* FStore = nullptr;
+        difference_type FIndex = 0;
+    };
+
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    const TValue& operator[](size_t index) const {
+        return FBlocks[index >> kBlockShift][index & (kBlockSize - 1)];
+    }
+    const TValue& back() const { return (*this)[FSize - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, static_cast<std::ptrdiff_t>(FSize)}; }
+    void push_back(const TValue& value) {
+        if ((FSize & (kBlockSize - 1)) == 0 && (FSize >> kBlockShift) == FBlocks.size())
+            FBlocks.push_back(std::make_unique_for_overwrite<TValue[]>(kBlockSize));
+        FBlocks[FSize >> kBlockShift][FSize & (kBlockSize - 1)] = value;
+        ++FSize;
+    }
+    // Frees every block.
+    void clear() {
+        std::vector<std::unique_ptr<TValue[]>>().swap(FBlocks);
+        FSize = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<TValue[]>> FBlocks;
+    size_t FSize = 0;
+};
+
 class TGraphModel;
+struct TSeriesPaintCache;
 
 class TSeries {
 public:
@@ -76,12 +158,16 @@ public:
     int64_t Count() const { return static_cast<int64_t>(FValues.size() + FPending.size()); }
     // In time order.
     const TValue& Values(int64_t index) const;
-    const std::vector<TValue>& SortedValues() const;
+    const TValueStore& SortedValues() const;
     double Scale() const { return FScale; }
     double ScaledValue(int64_t index) const { return Values(index).Value * FScale; }
     bool TimesSet() const { return FFirstTimeSet; }
     varlo::TVlDateTime FirstTime() const { return FFirstResolutionPointTime; }
     varlo::TVlDateTime LastTime() const { return FLastResolutionPointTime; }
+    // Changes whenever points already stored may have changed (not when points are appended).
+    uint64_t Edition() const { return FEdition; }
+    // What the last paint made of the points, owned by the control's painter.
+    TSeriesPaintCache& PaintCache() const;
 
 private:
     void CalculateScale(double value);
@@ -94,7 +180,7 @@ private:
     // Points out of order wait in FPending until the next read; then they are sorted and
     // merged in one pass, so a million late points cost one sort instead of a million
     // insertions. While points wait, every new one waits too, which keeps arrival order.
-    mutable std::vector<TValue> FValues;
+    mutable TValueStore FValues;
     mutable std::vector<TValue> FPending;
     double FScale = 1;
     double FLargestScaleValue = 0;
@@ -103,6 +189,8 @@ private:
     varlo::TVlDateTime FLastResolutionPointTime = 0;
     bool FFirstTimeSet = false;
     bool FLastTimeSet = false;
+    mutable uint64_t FEdition = 0;
+    mutable std::unique_ptr<TSeriesPaintCache> FPaintCache;
 };
 
 struct TGraphScrollBarState {
