@@ -227,6 +227,20 @@ void TMainForm::ApplyActionPictures() {
         if (!icon.isNull())
             action->setIcon(icon);
     }
+    if (const TSharedDataModule* shared = SharedDataModule()) {
+        for (int id = acNavigateTypeFirst; id <= acNavigateTypeLast; ++id) {
+            QAction* action = FActions[static_cast<size_t>(id)];
+            const auto type = static_cast<console::TLogEntryType>(action->data().toInt());
+            action->setIcon(shared->LogEntryImageList().Icon(console::LogEntryTypeImageIndex(type)));
+        }
+        // The colours show their swatch, in the Edit menu and in the popup.
+        const QList<QAction*> items = FColorPopup->actions();
+        for (int i = 1; i <= acColor12 - acColorTransparent && i < items.size(); ++i) {
+            const QIcon swatch = shared->ColorImageList().Icon(i - 1);
+            FActions[static_cast<size_t>(acColorTransparent + i)]->setIcon(swatch);
+            items[i]->setIcon(swatch);
+        }
+    }
     SetNavigateLogEntryType(FNavigateLogEntryType);
 }
 

@@ -176,6 +176,7 @@ void TMainForm::ConnectNavigateActions() {
     for (int i = 0; i <= acNavigateTypeLast - acNavigateTypeFirst; ++i) {
         const console::TLogEntryType type = kNavigateTypes[i];
         types->addAction(FActions[static_cast<size_t>(acNavigateTypeFirst + i)]);
+        FActions[static_cast<size_t>(acNavigateTypeFirst + i)]->setData(static_cast<int>(type));
         on(acNavigateTypeFirst + i, [this, type] { SetNavigateLogEntryType(type); });
     }
 

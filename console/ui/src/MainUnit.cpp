@@ -278,6 +278,8 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
 
     FCommands = std::make_unique<TMainCommands>(*this);
     ApplyActionPictures();
+    if (TSharedDataModule* shared = SharedDataModule())
+        connect(shared, &TSharedDataModule::OnImagesChanged, this, &TMainForm::ApplyActionPictures);
 
     const console::TStartSettings start{FConfig.TrayAlwaysShow(), FConfig.TrayStartMinimized(),
                                         FConfig.TrayAutoStartMinimized()};

@@ -745,3 +745,45 @@ TEST_F(MainActions, TheBuilderEntryShowsOnlyWithTheProgramAndTellsWhenItCannotSt
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainActions, ScreenshotsOfEveryMenu) {
+    const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
+    const QString base = QString::fromLocal8Bit(dir) + "/menu-";
+    FForm->resize(1500, 800);
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    Load();
+    Select("inside");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FForm->grab().save(base + "window.png"));
+    const auto shot = [&](QMenu* menu, const QString& name) {
+        ASSERT_NE(menu, nullptr) << name.toStdString();
+        menu->popup(FForm->mapToGlobal(QPoint(40, 40)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(menu->grab().save(base + name + ".png"));
+        menu->close();
+    };
+    for (const char* name :
+         {"FileMenu", "EditMenu", "NavigateMenu", "ViewMenu", "ToolsMenu", "HelpMenu", "ClearMenu",
+          "ApplyBuiltinRuleMenu", "BackgroundColorMenu", "NavigateLogEntryTypeMenu", "ToggleBookmarkMenu",
+          "GotoBookmarkMenu", "CreateViewMenu", "AutoScrollMenu"})
+        shot(FForm->findChild<QMenu*>(name), QString::fromLatin1(name));
+    shot(FForm->ViewRowsPopupMenu(), "ViewRowsPopup");
+    shot(FForm->BackgroundColorPopupMenu(), "BackgroundColorPopup");
+    shot(FForm->ViewTabsPopupMenu(), "ViewTabsPopup");
+    shot(FForm->ColumnsPopupMenu(), "ColumnsPopup");
+    shot(FForm->TrayPopupMenu(), "TrayPopup");
+
+    FConfig->SetStyleName("Dark");
+    FAppearance->LoadStyle();
+    FAppearance->PropagateChanges();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FForm->grab().save(base + "window-dark.png"));
+    shot(FForm->findChild<QMenu*>("EditMenu"), "EditMenu-dark");
+}
+
+} // namespace
