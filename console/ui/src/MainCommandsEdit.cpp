@@ -8,12 +8,16 @@
 #include <iterator>
 
 #include "console/BuiltinAutoViewRulesUnit.h"
+#include "console/CategoryCommandsUnit.h"
 #include "console/ConfigUnit.h"
 #include "console/EntryEditUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/SharedQuestionsUnit.h"
 #include "console/ViewUnit.h"
+#include "inhouse/OstrelDialogsUnit.h"
+#include "ui/CategoryEditUnit.h"
 #include "ui/LogEntryViewerUnit.h"
+#include "ui/MainCommandsUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/ToolBoxBaseUnit.h"
@@ -69,6 +73,12 @@ const TActionInfo TMainForm::kEditActions[] = {
      "Shift+Ctrl+R", false},
     {"ClearViewRulesAction", "Edit", "Clear View Rules",
      "Clear View Rules|Remove all rules of the active view", "", false},
+    {"AddCategoryAction", "Edit", "Add Categor&y...",
+     "Add Category|Add a sub category to the selected category", "", false},
+    {"EditCategoryAction", "Edit", "Edit Cate&gory...", "Edit Category|Rename the selected category", "",
+     false},
+    {"DeleteCategoryAction", "Edit", "De&lete Category",
+     "Delete Category|Delete the selected category with its views and sub categories", "", false},
 };
 
 namespace {
@@ -117,7 +127,7 @@ QMenu* TMainForm::SubMenu(TActionId holder, const QString& name, TActionId first
 }
 
 void TMainForm::ConnectEditActions() {
-    static_assert(std::size(kEditActions) == acClearViewRules + 1 - acCopy);
+    static_assert(std::size(kEditActions) == acDeleteCategory + 1 - acCopy);
     const auto on = [this](int id, auto handler) {
         connect(FActions[static_cast<size_t>(id)], &QAction::triggered, this, handler);
     };
@@ -155,6 +165,10 @@ void TMainForm::ConnectEditActions() {
     for (int id = acClearCurrentView; id <= acClearProcessFlow; ++id)
         on(id, [this, id] { ClearStore(static_cast<TActionId>(id)); });
     on(acResetConsole, [this] { ResetConsole(); });
+    on(acAddCategory, [this] { EditCategory(true); });
+    on(acEditCategory, [this] { EditCategory(false); });
+    on(acDeleteCategory, [this] { DeleteCategory(); });
+    UpdateCategoryActions();
     on(acClearViewRules, [this] {
         console::TView* view = ActiveView();
         if (!view)
@@ -308,6 +322,62 @@ void TMainForm::ResetConsole() {
     FNavigation.SetPreviousView(ActiveView());
     RefreshHistoryButtons();
     UpdateConsole(true);
+}
+
+void TMainForm::SetCategorySource(std::function<console::TViewCategory*()> focused,
+                                  std::function<void(console::TViewCategory*)> select) {
+    FFocusedCategory = std::move(focused);
+    FSelectCategory = std::move(select);
+    UpdateCategoryActions();
+}
+
+void TMainForm::UpdateCategoryActions() {
+    const console::TViewCategory* category = FFocusedCategory ? FFocusedCategory() : nullptr;
+    const bool sub = category && category != FProject->RootCategory();
+    FActions[acAddCategory]->setEnabled(category != nullptr);
+    FActions[acEditCategory]->setEnabled(sub);
+    FActions[acDeleteCategory]->setEnabled(sub);
+}
+
+void TMainForm::EditCategory(bool add) {
+    console::TViewCategory* category = FFocusedCategory ? FFocusedCategory() : nullptr;
+    if (!category || (!add && category == FProject->RootCategory()) || !FCommands)
+        return;
+    TCategoryEditForm form(FConfig, this);
+    form.setWindowTitle(add ? QStringLiteral("Add Category") : QStringLiteral("Edit Category"));
+    if (!add)
+        form.SetCategoryName(category->Name());
+    if (FCommands->RunDialog(form) != QDialog::Accepted)
+        return;
+    console::TViewCategory* shown = category;
+    if (add)
+        shown = &category->Add(form.CategoryName());
+    else
+        category->SetName(form.CategoryName());
+    if (FSelectCategory)
+        FSelectCategory(shown);
+    UpdateCategoryActions();
+}
+
+void TMainForm::DeleteCategory() {
+    console::TViewCategory* category = FFocusedCategory ? FFocusedCategory() : nullptr;
+    if (!category || category == FProject->RootCategory())
+        return;
+    if (console::DeletesLastNormalView(*category, *FProject->ViewManager())) {
+        inhouse::Dialogs().ShowErrorBox(QStringLiteral("This category cannot be deleted. Deleting this "
+                                                       "category would delete the last persistent view."));
+        return;
+    }
+    if (inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation,
+                                    QStringLiteral("Really delete this view category? Note that its views "
+                                                   "and sub categories are deleted as well."),
+                                    78) != inhouse::mrYes)
+        return;
+    console::TViewCategory* next = console::CategoryAfterDelete(*category);
+    console::DeleteCategoryTree(*FProject, *category);
+    if (FSelectCategory)
+        FSelectCategory(next);
+    UpdateCategoryActions();
 }
 
 } // namespace ui

@@ -334,7 +334,7 @@ void TMainForm::CreateActions() {
             FActions[static_cast<size_t>(id)] = CreateAction(infos[id - first]);
     };
     create(kActions, 0, acAbout);
-    create(kEditActions, acCopy, acClearViewRules);
+    create(kEditActions, acCopy, acDeleteCategory);
     create(kNavigateActions, acJumpToMatchingEntry, acGotoBookmark9);
     create(kMenuActions, acCreateView, acCheckForUpdates);
     ConnectEditActions();
@@ -495,7 +495,7 @@ void TMainForm::CreateMenus() {
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
     add(edit, {acCopy, acInsertSeparator, acInsertResetCallstack, acSetBackgroundColor, acDelete, -1, acSaveProject,
-               acDeleteProject, -1, acAutoViewRules, acAutoViewRulesEnabled, acApplyBuiltinRule, -1, acClear,
+               acDeleteProject, -1, acAddCategory, acEditCategory, acDeleteCategory, -1, acAutoViewRules, acAutoViewRulesEnabled, acApplyBuiltinRule, -1, acClear,
                acResetConsole});
 
     QMenu* navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));

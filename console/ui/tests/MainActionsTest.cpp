@@ -170,6 +170,9 @@ const TActionRow kActionTable[] = {
     {"DeleteAction", "&Delete", "Ctrl+Del", "Edit", N, Y},
     {"SaveProjectAction", "Sa&ve Project", "", "Edit", Y, Y},
     {"DeleteProjectAction", "Delete Pro&ject", "", "Edit", N, N},
+    {"AddCategoryAction", "Add Categor&y...", "", "Edit", N, N}, // the categories toolbox switches them on
+    {"EditCategoryAction", "Edit Cate&gory...", "", "Edit", N, N},
+    {"DeleteCategoryAction", "De&lete Category", "", "Edit", N, N},
     {"AutoViewRulesAction", "AutoView &Rules...", "Ctrl+R", "Edit", Y, Y},
     {"AutoViewRulesEnabledAction", "AutoView Rule&s Enabled", "Shift+Ctrl+D", "Edit", Y, Y},
     {"ApplyBuiltinRuleAction", "A&pply Builtin AutoView Rule", "", "Edit", Y, Y},
@@ -351,11 +354,27 @@ TEST_F(MainActions, NoTwoActionsShareAShortcut) {
 }
 
 TEST_F(MainActions, TheMenusShowTheirItemsInOrder) {
-    EXPECT_EQ(Captions(FForm->findChild<QMenu*>("EditMenu")),
-              (QStringList{"&Copy", "&Insert Comment...", "Inser&t Separator", "Reset Call Stac&k",
-                           "&Edit Title...", "Set &Background Color", "&Delete", "-", "Sa&ve Project",
-                           "Delete Pro&ject", "-", "AutoView &Rules...", "AutoView Rule&s Enabled",
-                           "A&pply Builtin AutoView Rule", "-", "Cle&ar", "Reset C&onsole"}));
+    EXPECT_EQ(Captions(FForm->findChild<QMenu*>("EditMenu")), (QStringList{"&Copy",
+                                                                           "&Insert Comment...",
+                                                                           "Inser&t Separator",
+                                                                           "Reset Call Stac&k",
+                                                                           "&Edit Title...",
+                                                                           "Set &Background Color",
+                                                                           "&Delete",
+                                                                           "-",
+                                                                           "Sa&ve Project",
+                                                                           "Delete Pro&ject",
+                                                                           "-",
+                                                                           "Add Categor&y...",
+                                                                           "Edit Cate&gory...",
+                                                                           "De&lete Category",
+                                                                           "-",
+                                                                           "AutoView &Rules...",
+                                                                           "AutoView Rule&s Enabled",
+                                                                           "A&pply Builtin AutoView Rule",
+                                                                           "-",
+                                                                           "Cle&ar",
+                                                                           "Reset C&onsole"}));
     EXPECT_EQ(Captions(FForm->findChild<QMenu*>("NavigateMenu")), (QStringList{"&Find...",
                                                                                "Find Previous",
                                                                                "Find &Next",
@@ -784,6 +803,68 @@ TEST_F(MainActions, ScreenshotsOfEveryMenu) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(FForm->grab().save(base + "window-dark.png"));
     shot(FForm->findChild<QMenu*>("EditMenu"), "EditMenu-dark");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainActions, DeleteCategoryRefusesTheLastPersistentViewsAndDeletesDepthFirst) {
+    TProject& project = FForm->Project();
+    TViewCategory& root = *project.RootCategory();
+    TViewCategory& first = root.Add("First");
+    TViewCategory& inner = first.Add("Inner");
+    TViewCategory& second = root.Add("Second");
+    TView& kept = *project.ViewManager()->TryGet(0);
+    root.DeleteView(&kept);
+    first.AddView(&kept);
+    TView& deep = project.ViewManager()->Add("Deep", vtNormal);
+    inner.AddView(&deep);
+    TView& autoView = project.ViewManager()->Add("Auto", vtAutoView);
+    second.AddView(&autoView);
+
+    TViewCategory* focused = &first;
+    TViewCategory* selected = nullptr;
+    FForm->SetCategorySource([&] { return focused; }, [&](TViewCategory* c) { selected = c; });
+    ASSERT_TRUE(Named("DeleteCategoryAction")->isEnabled());
+    // Both normal views are below First.
+    Trigger("DeleteCategoryAction");
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(
+        FDialogs.Calls[0].Message,
+        "This category cannot be deleted. Deleting this category would delete the last persistent view.");
+    EXPECT_EQ(root.Count(), 2);
+
+    // A category of auto views only may go, after the question; the previous sibling follows.
+    focused = &second;
+    FDialogs.Calls.clear();
+    FDialogs.Answers = {inhouse::mrNo};
+    Trigger("DeleteCategoryAction");
+    EXPECT_EQ(root.Count(), 2);
+    FDialogs.Answers = {inhouse::mrYes};
+    Trigger("DeleteCategoryAction");
+    EXPECT_EQ(
+        FDialogs.Calls.back().Message,
+        "Really delete this view category? Note that its views and sub categories are deleted as well.");
+    EXPECT_EQ(root.Count(), 1);
+    EXPECT_EQ(selected, &first);
+    EXPECT_EQ(project.ViewManager()->Count(), 2);
+
+    // Inner holds one of the two normal views: it goes with its view, the parent follows.
+    focused = &inner;
+    FDialogs.Answers = {inhouse::mrYes};
+    Trigger("DeleteCategoryAction");
+    EXPECT_EQ(first.Count(), 0);
+    EXPECT_EQ(selected, &first);
+    EXPECT_EQ(project.ViewManager()->Count(), 1);
+    EXPECT_EQ(&project.ViewManager()->Views(0), &kept);
+    // The root is never deleted or renamed.
+    focused = &root;
+    FForm->UpdateCategoryActions();
+    EXPECT_FALSE(Named("DeleteCategoryAction")->isEnabled());
+    EXPECT_FALSE(Named("EditCategoryAction")->isEnabled());
+    EXPECT_TRUE(Named("AddCategoryAction")->isEnabled());
+    FForm->SetCategorySource(nullptr, nullptr);
 }
 
 } // namespace

@@ -62,6 +62,8 @@ public:
 
     QAction* Action(TCommandId id) const { return FActions[id]; }
     void SetDialogRunner(TDialogRunner runner) { FRunDialog = std::move(runner); }
+    // Every dialog of the window's commands runs through here.
+    int RunDialog(QDialog& dialog);
 
     // The enabled states that follow the active view's focused entry and the history.
     void UpdateSensitiveActions();
@@ -104,7 +106,6 @@ public:
     void PrintPreview();
 
 private:
-    int RunDialog(QDialog& dialog);
     void LoadTools();
     console::TView* ActiveView() const;
     void SearchSlice();

@@ -37,6 +37,7 @@ class TProject;
 class TProjectManager;
 class TTcpListener;
 class TView;
+class TViewCategory;
 } // namespace console
 
 namespace cloud {
@@ -150,6 +151,9 @@ public:
         acClearProcessFlow,
         acResetConsole,
         acClearViewRules,
+        acAddCategory,
+        acEditCategory,
+        acDeleteCategory,
         // Navigate menu (MainCommandsNavigate.cpp, table kNavigateActions)
         acJumpToMatchingEntry,
         acJumpToMethodStart,
@@ -321,6 +325,11 @@ public:
     QMenu* TrayPopupMenu() const { return FTrayMenu; }
     // The colours with the captions of the row popup and the colour button.
     QMenu* BackgroundColorPopupMenu() const { return FColorPopup; }
+    // The categories toolbox hands in its focused category and selects the one the
+    // category commands leave behind; Add, Edit and Delete Category follow it.
+    void SetCategorySource(std::function<console::TViewCategory*()> focused,
+                           std::function<void(console::TViewCategory*)> select);
+    void UpdateCategoryActions();
     // The Configuration Builder's program (found beside the console unless replaced).
     void SetBuilderProgram(const QString& program);
 
@@ -358,6 +367,8 @@ private:
     void InsertMarkerEntry(console::TLogEntryType type);
     void SetSelectedBackgroundColor(varlo::TVlColor color);
     void ClearStore(TActionId id);
+    void EditCategory(bool add);
+    void DeleteCategory();
     void ResetConsole();
     void ApplyBuiltinRule(TActionId id);
     void JumpToProcessFlowEntry(bool thread);
@@ -467,6 +478,8 @@ private:
     QAction* FBuilderSeparator = nullptr;
     console::TLogEntryType FNavigateLogEntryType = console::ltMessage;
     QString FBuilderProgram;
+    std::function<console::TViewCategory*()> FFocusedCategory;
+    std::function<void(console::TViewCategory*)> FSelectCategory;
     QComboBox* FProjectComboBox = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
     TMainStatusBar* FStatusBar;
