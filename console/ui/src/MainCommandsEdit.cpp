@@ -22,6 +22,7 @@
 #include "ui/SharedUnit.h"
 #include "ui/ToolBoxBaseUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
+#include "ui/UiUtilsUnit.h"
 #include "ui/ViewWidgetUnit.h"
 
 namespace ui {
@@ -100,14 +101,6 @@ constexpr varlo::TVlColor kBackgroundColors[] = {
     0x009AEBFF,
 };
 static_assert(std::size(kBackgroundColors) == kColorSwatches.size() + 1);
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 void RepaintViews(console::TViewManager& views) {
     for (int i = 0; i < views.Count(); ++i)
