@@ -25,6 +25,19 @@ std::unique_ptr<TLogEntry> MakeComment(const TLogEntry& selected, const QString&
     return entry;
 }
 
+std::unique_ptr<TLogEntry> MakeMarkerEntry(const TLogEntry& selected, TLogEntryType type) {
+    auto entry = std::make_unique<TLogEntry>();
+    entry->SetLogEntryTypeValue(type);
+    entry->SetOrigin(selected.AppName(), selected.Hostname(), selected.Session());
+    entry->SetProcessId(selected.ProcessId());
+    entry->SetThreadId(selected.ThreadId());
+    entry->SetColorValue(selected.Color());
+    entry->SetIndex(selected.Index() + 1);
+    entry->SetViewerId(0xFFFFFFFFu);
+    entry->SetTime(selected.Time());
+    return entry;
+}
+
 bool CanEditEntry(const TLogEntry* focused) {
     return focused && focused->LogEntryType() != ltSeparator && focused->LogEntryType() != ltResetCallstack;
 }

@@ -40,8 +40,8 @@ void TMainCommands::ShowCategoryPictures() {
 void TMainCommands::CreateCategoryCommands() {
     const auto on = [this](TCommandId id, auto handler) { connect(FActions[id], &QAction::triggered, this, handler); };
     // Lock and reset come after the toolboxes' toggles, apart from them.
-    if (QMenu* view = FForm.ViewMenu())
-        view->insertSeparator(FActions[cmLockToolboxes]);
+    FForm.AddToolboxCommand(FActions[cmLockToolboxes]);
+    FForm.AddToolboxCommand(FActions[cmResetToolboxes]);
     on(cmLockToolboxes, [this] { FForm.SetToolboxesLocked(!FForm.ToolboxesLocked()); });
     FActions[cmLockToolboxes]->setChecked(FForm.ToolboxesLocked());
     on(cmResetToolboxes, [this] { FForm.ResetToolboxes(); });

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QTimer>
+#include <QToolBar>
 
 #include "console/EntryEditUnit.h"
 #include "console/ProjectUnit.h"
@@ -20,23 +21,31 @@ struct TCommand {
     const char* Menu;   // object name of the menu that shows it
     const char* Before; // the action it goes in front of; none: at the end
     bool SeparatorAfter;
+    // The item of the main tool bar and of the rows' popup it goes in front of; none: not there.
+    const char* ToolBarBefore = nullptr;
+    const char* RowsPopupBefore = nullptr;
 };
 
 constexpr TCommand kCommands[TMainCommands::cmCount] = {
     {{"InsertCommentAction", "Edit", "&Insert Comment...",
       "Insert Comment|Insert a comment before the selected log entry", "Ins", false},
      "EditMenu",
-     "SaveProjectAction",
-     false},
+     "InsertSeparatorAction",
+     false,
+     "InsertResetCallstackAction",
+     "InsertSeparatorAction"},
     {{"EditTitleAction", "Edit", "&Edit Title...", "Edit Title|Edit the title of the selected log entry",
       "Ctrl+Return", false},
      "EditMenu",
-     "SaveProjectAction",
-     true},
+     "SetBackgroundColorAction",
+     false,
+     nullptr,
+     "BackgroundColorPopupMenuAction"},
     {{"FindAction", "Navigate", "&Find...", "Find|Find a log entry by its title", "Ctrl+F", false},
      "NavigateMenu",
      "BackwardAction",
-     false},
+     false,
+     "JumpToMatchingEntryAction"},
     {{"FindPreviousAction", "Navigate", "Find Previous", "Find Previous|Continue the last search backward",
       "Ctrl+F3", false},
      "NavigateMenu",
@@ -64,12 +73,12 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
     {{"BrowseHistoryAction", "Navigate", "Browse &History...",
       "Browse History|Pick a view from the view history", "Shift+Ctrl+H", false},
      "NavigateMenu",
-     nullptr,
-     false},
+     "JumpToMatchingEntryAction",
+     true},
     {{"ConfigureToolsAction", "Tools", "Configure &Tools...",
       "Configure Tools|Add, edit and delete your tools", "", false},
      "ToolsMenu",
-     nullptr,
+     "ConfigurationBuilderAction",
      true},
     {{"SetupPrinterAction", "File", "Set&up Printer...", "Setup Printer|Choose the printer and the page", "",
       false},
@@ -79,7 +88,8 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
     {{"PrintAction", "File", "&Print...", "Print|Print the log entries of the active view", "Ctrl+P", false},
      "FileMenu",
      "ExitAction",
-     false},
+     false,
+     "PrintPlace"},
     {{"PrintPreviewAction", "File", "Print Pre&view...",
       "Print Preview|Show the active view as it would print", "", false},
      "FileMenu",
@@ -87,12 +97,12 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
      true},
     {{"LockToolboxesAction", "View", "Lock Toolbo&xes",
       "Lock Toolboxes|Keep the toolboxes from being moved, floated or closed", "Ctrl+Alt+L", true},
-     "ViewMenu",
+     nullptr,
      nullptr,
      false},
     {{"ResetToolboxesAction", "View", "&Reset Toolboxes",
       "Reset Toolboxes|Put every toolbox back where the console places it", "Ctrl+Alt+R", false},
-     "ViewMenu",
+     nullptr,
      nullptr,
      false},
     {{"AddCategoryAction", "Edit", "Add Categor&y...", "Add Category|Add a category to the selected category", "",
@@ -127,18 +137,27 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
 } // namespace
 
 TMainCommands::TMainCommands(TMainForm& form) : QObject(&form), FForm(form), FSearchTimer(new QTimer(this)) {
+    const auto itemNamed = [](QWidget* owner, const char* name) -> QAction* {
+        if (owner && name)
+            for (QAction* item : owner->actions())
+                if (item->objectName() == QLatin1String(name))
+                    return item;
+        return nullptr;
+    };
+    auto* bar = FForm.findChild<QToolBar*>(QStringLiteral("MainToolBar"));
+    QMenu* rows = FForm.ViewRowsPopupMenu();
     for (int i = 0; i < cmCount; ++i) {
         const TCommand& command = kCommands[i];
         QAction* action = FForm.CreateAction(command.Info);
         FActions[static_cast<size_t>(i)] = action;
+        if (QAction* before = itemNamed(bar, command.ToolBarBefore))
+            bar->insertAction(before, action);
+        if (QAction* before = itemNamed(rows, command.RowsPopupBefore))
+            rows->insertAction(before, action);
         auto* menu = command.Menu ? FForm.findChild<QMenu*>(QString::fromLatin1(command.Menu)) : nullptr;
         if (!menu)
             continue;
-        QAction* before = nullptr;
-        if (command.Before)
-            for (QAction* item : menu->actions())
-                if (item->objectName() == QLatin1String(command.Before))
-                    before = item;
+        QAction* before = itemNamed(menu, command.Before);
         menu->insertAction(before, action);
         if (command.SeparatorAfter)
             menu->insertSeparator(before);

@@ -28,14 +28,6 @@ void SetMemoFont(const console::TConfigFile& config, TEditForm& form) {
     form.EditMemo()->setFont(font);
 }
 
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 } // namespace
 
 void TMainCommands::InsertComment() {

@@ -64,7 +64,7 @@ namespace ui {
 
 namespace {
 
-constexpr TActionInfo kActions[TMainForm::acCount] = {
+constexpr TActionInfo kActions[] = {
     {"OpenLogFileAction", "File", "&Open Log File...", "Open Log File|Open a log file", "Ctrl+O", false},
     {"OpenRecentAction", "File", "Open &Recent", "Open Recent|Open a recently loaded log file", "", false},
     {"SaveLogFileAction", "File", "&Save Log File...", "Save Log File|Save all log entries to a log file", "Ctrl+S",
@@ -106,10 +106,11 @@ constexpr TActionInfo kActions[TMainForm::acCount] = {
      "", false},
     {"MakeViewPersistentAction", "View", "Ma&ke View Persistent",
      "Make View Persistent|Keep the active automatic view as a normal view", "", false},
-    {"NewViewAction", "View", "&New View...", "New View|Create a view with filters of its own", "Ctrl+N", false},
-    {"EditViewAction", "View", "&Edit View...", "Edit View|Edit the active view's name and filters", "", false},
-    {"CloneViewAction", "View", "Clo&ne View...", "Clone View|Create a view from the active view's filters", "",
+    {"NewViewAction", "View", "&New View...", "New View|Create a view with filters of its own", "Ctrl+T", false},
+    {"EditViewAction", "View", "&Edit View...", "Edit View|Edit the active view's name and filters", "Ctrl+E",
      false},
+    {"CloneViewAction", "View", "Cl&one View...", "Clone View|Create a view from the active view's filters",
+     "Shift+Ctrl+T", false},
     {"NextViewAction", "View", "Next View", "Next View|Activate the next view", "Ctrl+Tab", false},
     {"PreviousViewAction", "View", "Previous View", "Previous View|Activate the previous view", "Shift+Ctrl+Tab",
      false},
@@ -222,6 +223,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
     FToolBoxDocks->SetOnActivateView([this](console::TView* view) { ActivateView(view); });
     FProjectManager->SetGraphEntries(&FToolBoxDocks->WatchesGraph().Entries());
+    ConnectToolBoxes();
     // The views stay readable however wide the docks are dragged.
     if (QWidget* central = centralWidget())
         central->setMinimumWidth(320);
@@ -279,6 +281,9 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     RefreshHistoryButtons();
 
     FCommands = std::make_unique<TMainCommands>(*this);
+    ApplyActionPictures();
+    if (TSharedDataModule* shared = SharedDataModule())
+        connect(shared, &TSharedDataModule::OnImagesChanged, this, &TMainForm::ApplyActionPictures);
 
     const console::TStartSettings start{FConfig.TrayAlwaysShow(), FConfig.TrayStartMinimized(),
                                         FConfig.TrayAutoStartMinimized()};
@@ -328,8 +333,18 @@ QAction* TMainForm::CreateAction(const TActionInfo& info) {
 }
 
 void TMainForm::CreateActions() {
-    for (int i = 0; i < acCount; ++i)
-        FActions[static_cast<size_t>(i)] = CreateAction(kActions[i]);
+    static_assert(std::size(kActions) == acAbout + 1);
+    const auto create = [this](const TActionInfo* infos, int first, int last) {
+        for (int id = first; id <= last; ++id)
+            FActions[static_cast<size_t>(id)] = CreateAction(infos[id - first]);
+    };
+    create(kActions, 0, acAbout);
+    create(kEditActions, acCopy, acClearViewRules);
+    create(kNavigateActions, acJumpToMatchingEntry, acGotoBookmark9);
+    create(kMenuActions, acCreateView, acCheckForUpdates);
+    ConnectEditActions();
+    ConnectNavigateActions();
+    ConnectMenuActions();
     const auto on = [this](TActionId id, auto handler) { connect(FActions[id], &QAction::triggered, this, handler); };
 
     on(acOpenLogFile, [this] { OpenLogFile(); });
@@ -473,6 +488,9 @@ void TMainForm::CreateMenus() {
     FRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     FActions[acOpenRecent]->setMenu(FRecentMenu);
 
+    // Items the command groups of TMainCommands go in front of: Insert Comment before
+    // Insert Separator, Edit Title before the colours, the searches before Backward, Browse
+    // History before the jumps, printing before Exit, Configure Tools before the builder.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
     add(file, {acOpenLogFile, acOpenRecent, acSaveLogFile, acSaveCustomLogFile, acReloadLastLogFile, -1,
@@ -481,65 +499,103 @@ void TMainForm::CreateMenus() {
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
-    add(edit, {acSaveProject, acDeleteProject, -1, acAutoViewRules, acAutoViewRulesEnabled});
+    add(edit, {acCopy, acInsertSeparator, acInsertResetCallstack, acSetBackgroundColor, acDelete, -1, acSaveProject,
+               acDeleteProject, -1, acAutoViewRules, acAutoViewRulesEnabled, acApplyBuiltinRule, -1, acClear,
+               acResetConsole});
 
     QMenu* navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
     navigate->setObjectName(QStringLiteral("NavigateMenu"));
-    add(navigate, {acBackward, acForward});
+    add(navigate, {acBackward, acForward, acJumpToMatchingEntry, acJumpToMethodStart, acJumpToMethodEnd, -1,
+                   acNavigateFirst, acNavigatePrevious, acNavigateLogEntryType, acNavigateNext, acNavigateLast, -1,
+                   acJumpToProcessEntry, acJumpToThreadEntry, -1, acToggleBookmark, acGotoBookmark});
 
     FColumnsMenu = new QMenu(QStringLiteral("Log Entr&y Details"), this);
     FColumnsMenu->setObjectName(QStringLiteral("LogEntryDetailsMenu"));
     add(FColumnsMenu, {acShowID, -1, acShowApplication, acShowSession, acShowHostname, acShowProcessId,
                        acShowThreadId, acShowTime, -1, acTimeAsTimestamp, acTimeAsDifference, acTimeAsOffset});
+    FActions[acLogEntryDetails]->setMenu(FColumnsMenu);
     auto* autoScroll = new QMenu(QStringLiteral("A&uto Scroll"), this);
     autoScroll->setObjectName(QStringLiteral("AutoScrollMenu"));
-    add(autoScroll, {acAutoScrollViews});
+    add(autoScroll, {acAutoScrollViews, acAutoScrollProcessFlow});
+    FActions[acAutoScroll]->setMenu(autoScroll);
 
+    // The docks' toggles come first (AddDockPanel), then the toolbox commands
+    // (AddToolboxCommand); empty sections leave no double separator.
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
-    add(view, {acNewView, acEditView, acCloneView, -1, acCloseView, acCloseOtherViews, -1,
-               acViewFiltersEnabled, -1});
-    view->addMenu(FColumnsMenu);
-    view->addMenu(autoScroll);
+    view->setSeparatorsCollapsible(true);
     FViewMenu = view;
-    // The docks' toggles follow (AddDockPanel); the separator shows with the first.
     FDockPanelsSeparator = view->addSeparator();
-    FDockPanelsSeparator->setVisible(false);
+    FDockPanelsSeparator->setObjectName(QStringLiteral("DockPanelsSeparator"));
+    FToolboxCommandsEnd = view->addSeparator();
+    FToolboxCommandsEnd->setObjectName(QStringLiteral("ToolboxCommandsSeparator"));
+    add(view, {acNewView, acEditView, acCloseView, acCloseOtherViews, acCloneView, -1, acViewFiltersEnabled, -1,
+               acCreateView, acLogEntryDetails, acAutoScroll});
 
-    // Its commands come with the tools; an empty menu is not shown meanwhile.
+    // Configure Tools and the tools themselves follow with TMainCommands.
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("ToolsMenu"));
-    tools->menuAction()->setVisible(false);
+    add(tools, {acOptions, acConfigurationBuilder});
+    FBuilderSeparator = tools->addSeparator();
+    FBuilderSeparator->setVisible(FActions[acConfigurationBuilder]->isVisible());
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
-    add(help, {acAbout});
+    add(help, {acVarloHelp, -1, acMakerWebSite, acVarloOnline, acHaveAQuestion, acCheckForUpdates, -1, acAbout});
 
     FViewsMenu = new QMenu(this);
     FViewsMenu->setObjectName(QStringLiteral("ViewsMenu"));
     FViewTabsPopup = new QMenu(this);
     FViewTabsPopup->setObjectName(QStringLiteral("ViewTabsPopupMenu"));
-    add(FViewTabsPopup, {acCloseView, acCloseOtherViews, -1, acViewFiltersEnabled});
+    add(FViewTabsPopup, {acNewView, acEditView, acCloseView, acCloseOtherViews, acCloneView, -1,
+                         acViewFiltersEnabled});
+
+    FRowsPopup = new QMenu(this);
+    FRowsPopup->setObjectName(QStringLiteral("ViewRowsPopupMenu"));
+    add(FRowsPopup, {acCopy, acInsertSeparator, acDelete, acClearLogEntries, -1, acToggleBookmark, acGotoBookmark,
+                     -1, acNewView, acEditView, acCloseView, acCloseOtherViews, acCloneView, -1,
+                     acViewFiltersEnabled, -1, acCreateView, acLogEntryDetails, -1, acResetConsole});
+    FRowsPopup->insertMenu(FActions[acDelete], FColorPopup);
 }
 
 void TMainForm::CreateToolBar() {
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
     bar->setObjectName(QStringLiteral("MainToolBar"));
-    bar->addAction(FActions[acOpenLogFile]);
-    if (auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(FActions[acOpenLogFile]))) {
+    bar->setIconSize(QSize(16, 16)); // the size the pictures are drawn for
+    const auto add = [bar, this](std::initializer_list<int> ids) {
+        for (int id : ids) {
+            if (id < 0)
+                bar->addSeparator();
+            else
+                bar->addAction(FActions[static_cast<size_t>(id)]);
+        }
+    };
+    add({acOpenLogFile});
+    if (auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(FActions[acOpenLogFile])))
         open->setObjectName(QStringLiteral("OpenLogFileButton"));
-    }
-    bar->addAction(FActions[acSaveLogFile]);
-    bar->addSeparator();
-    bar->addAction(FActions[acBackward]);
-    bar->addAction(FActions[acForward]);
-    bar->addSeparator();
-    bar->addAction(FActions[acCloseView]);
-    bar->addAction(FActions[acAutoScrollViews]);
-    bar->addSeparator();
+    // The cloud browsers' buttons (hidden) come in front of Save with SetCloudBrowser.
+    add({acSaveLogFile, acExportLog, acForwardLog, acSendLog});
+    QAction* printPlace = bar->addSeparator();
+    printPlace->setObjectName(QStringLiteral("PrintPlace"));
+    add({acCopy, acInsertResetCallstack});
+    // The colour button drops down the colours; a click on it repeats none.
+    auto* colors = new QToolButton(bar);
+    colors->setObjectName(QStringLiteral("BackgroundColorButton"));
+    colors->setDefaultAction(FActions[acSetBackgroundColor]);
+    colors->setMenu(FColorPopup);
+    colors->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(colors);
+    add({acDelete, acClearLogEntries, acAutoViewRules, -1});
+    add({acJumpToMatchingEntry, acJumpToMethodStart, acJumpToMethodEnd, acNavigateFirst, acNavigatePrevious});
+    auto* type = new QToolButton(bar);
+    type->setObjectName(QStringLiteral("NavigateLogEntryTypeButton"));
+    type->setDefaultAction(FActions[acNavigateLogEntryType]);
+    type->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(type);
+    add({acNavigateNext, acNavigateLast, acBackward, acForward, -1, acNewView, acEditView, acCloseView,
+         acAutoScrollViews, -1});
     bar->addWidget(FProjectComboBox);
-    bar->addAction(FActions[acSaveProject]);
-    bar->addAction(FActions[acDeleteProject]);
+    add({acSaveProject, acDeleteProject});
 }
 
 void TMainForm::CreateTrayIcon() {
@@ -668,7 +724,7 @@ void TMainForm::CreateViewTab(console::TView& view) {
     widget->SetDarken([](const QColor& color) {
         return inhouse::ToQColor(GetAppearanceManager().DarkenColorIfDarkStyle(inhouse::FromQColor(color)));
     });
-    connect(widget, &TViewWidget::PopupMenuRequested, this, [this] { Popup(FViewTabsPopup); });
+    connect(widget, &TViewWidget::PopupMenuRequested, this, [this] { Popup(FRowsPopup); });
     connect(widget, &TViewWidget::HeaderPopupMenuRequested, this, [this] { Popup(FColumnsMenu); });
     layout->addWidget(widget);
     FViewWidgets.emplace_back(&view, widget);
@@ -781,6 +837,7 @@ void TMainForm::UpdateConsole(bool updateCloseViewAction) {
     UpdateViewFiltersAction();
     if (updateCloseViewAction)
         UpdateCloseViewAction();
+    UpdateEntryActions();
     if (FCommands)
         FCommands->UpdateSensitiveActions();
     FUpdatedSinceViewSelection = true;
@@ -1123,6 +1180,7 @@ void TMainForm::SaveLastSession() {
     FConfig.SetColumnTime(views.ShowColumn(console::vcTime));
     FConfig.SetTimeFormat(views.TimeFormat());
     FConfig.SetAutoScroll(FActions[acAutoScrollViews]->isChecked());
+    FConfig.SetNavigateLogEntryType(FNavigateLogEntryType);
     FConfig.SetIgnorePackets(FActions[acIgnorePackets]->isChecked());
     FConfig.SetAutoViewRulesEnabled(FAutoViewRulesEnabled);
     FConfig.SetLastProject(FProjectComboBox->currentText());
@@ -1284,8 +1342,8 @@ void TMainForm::RestartPipeServer() {
 
 void TMainForm::SetOnShowOptions(std::function<void(int page)> handler) {
     FOnShowOptions = std::move(handler);
-    FActions[acTcpOptions]->setEnabled(static_cast<bool>(FOnShowOptions));
-    FActions[acPipeOptions]->setEnabled(static_cast<bool>(FOnShowOptions));
+    for (TActionId id : {acOptions, acTcpOptions, acPipeOptions})
+        FActions[id]->setEnabled(static_cast<bool>(FOnShowOptions));
 }
 
 void TMainForm::SetAutoViewRulesEnabled(bool enabled) {
@@ -1332,15 +1390,6 @@ void TMainForm::CreateStatusBar() {
     FStatusBar->Pipes().SetOnDoubleClick([this] { FActions[acPipeOptions]->trigger(); });
     FStatusBar->AutoViewRules().SetOnPopup([this] { Popup(FAutoViewRulesPopup); });
     FStatusBar->AutoViewRules().SetOnDoubleClick([this] { FActions[acAutoViewRules]->trigger(); });
-}
-
-void TMainForm::AddDockPanel(QDockWidget* dock, Qt::DockWidgetArea area) {
-    dock->setParent(this);
-    addDockWidget(area, dock);
-    QAction* toggle = dock->toggleViewAction();
-    toggle->setObjectName(dock->objectName() + QStringLiteral("ToggleAction"));
-    FDockPanelsSeparator->setVisible(true);
-    FViewMenu->addAction(toggle);
 }
 
 void TMainForm::Shutdown() {

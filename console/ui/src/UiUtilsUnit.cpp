@@ -226,4 +226,12 @@ void SetHint(QObject* target, const QString& hint) {
     }
 }
 
+TWaitCursor::TWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
 } // namespace ui

@@ -198,8 +198,10 @@ TEST_F(MainFormStatusBar, EveryDockHasItsToggleInTheViewMenu) {
     later->setObjectName("WatchesDock");
     form->AddDockPanel(later, Qt::RightDockWidgetArea);
     EXPECT_EQ(later->parent(), form.get());
-    EXPECT_EQ(form->ViewMenu()->actions().last(), later->toggleViewAction());
-    EXPECT_EQ(later->toggleViewAction()->text(), "Watches");
+    const QList<QAction*> items = form->ViewMenu()->actions();
+    const auto separator = std::find_if(items.begin(), items.end(), [](QAction* a) { return a->isSeparator(); });
+    EXPECT_TRUE(std::find(items.begin(), separator, later->toggleViewAction()) != separator);
+    EXPECT_EQ(later->toggleViewAction()->text(), "&Watches");
 }
 
 TEST_F(MainFormStatusBar, TheViewerDockKeepsItsHeightAcrossSelections) {

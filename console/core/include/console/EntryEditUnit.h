@@ -22,6 +22,10 @@ QString EditTextError(const QString& text, bool allowNull);
 std::unique_ptr<TLogEntry> MakeComment(const TLogEntry& selected, const QString& text, bool useCurrentTime,
                                        varlo::TVlDateTime now);
 
+// A separator or reset-call-stack entry for the place behind the selected entry: its
+// origin, ids, colour and time, no title, its packet index + 1 and viewer id -1.
+std::unique_ptr<TLogEntry> MakeMarkerEntry(const TLogEntry& selected, TLogEntryType type);
+
 // Insert Comment and Edit Title take every focused entry but separators and
 // reset-call-stack entries.
 bool CanEditEntry(const TLogEntry* focused);

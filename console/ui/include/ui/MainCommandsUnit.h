@@ -73,6 +73,8 @@ public:
 
     QAction* Action(TCommandId id) const { return FActions[id]; }
     void SetDialogRunner(TDialogRunner runner) { FRunDialog = std::move(runner); }
+    // Every dialog of the window's commands runs through here.
+    int RunDialog(QDialog& dialog);
 
     // The enabled states that follow the active view's focused entry and the history.
     void UpdateSensitiveActions();
@@ -135,7 +137,6 @@ public:
     void PrintPreview();
 
 private:
-    int RunDialog(QDialog& dialog);
     void LoadTools();
     console::TView* ActiveView() const;
     void CreateCategoryCommands();

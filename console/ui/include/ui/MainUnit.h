@@ -20,6 +20,7 @@
 #include "console/ConnectionLogUnit.h"
 #include "console/HistoryUnit.h"
 #include "console/IntakeUnit.h"
+#include "console/LogEntryUnit.h"
 #include "console/SelectionUnit.h"
 
 class QAction;
@@ -36,6 +37,7 @@ class TProject;
 class TProjectManager;
 class TTcpListener;
 class TView;
+class TViewCategory;
 } // namespace console
 
 namespace cloud {
@@ -126,6 +128,67 @@ public:
         acTimeAsOffset,
         acAutoScrollViews,
         acAbout,
+        // Edit menu (MainCommandsEdit.cpp, table kEditActions)
+        acCopy,
+        acInsertSeparator,
+        acInsertResetCallstack,
+        acSetBackgroundColor,
+        acColorTransparent,
+        acColor1,
+        acColor12 = acColor1 + 11,
+        acDelete,
+        acApplyBuiltinRule,
+        acApplySessionRule,
+        acApplyApplicationRule,
+        acApplyHostnameRule,
+        acApplyProcessRule,
+        acApplyThreadRule,
+        acClear,
+        acClearCurrentView,
+        acClearLogEntries,
+        acClearAutoViews,
+        acClearWatches,
+        acClearProcessFlow,
+        acResetConsole,
+        acClearViewRules,
+        // Navigate menu (MainCommandsNavigate.cpp, table kNavigateActions)
+        acJumpToMatchingEntry,
+        acJumpToMethodStart,
+        acJumpToMethodEnd,
+        acNavigateFirst,
+        acNavigatePrevious,
+        acNavigateLogEntryType,
+        acNavigateTypeFirst,
+        acNavigateTypeLast = acNavigateTypeFirst + 25,
+        acNavigateNext,
+        acNavigateLast,
+        acJumpToProcessEntry,
+        acJumpToThreadEntry,
+        acToggleBookmark,
+        acToggleBookmark0,
+        acToggleBookmark9 = acToggleBookmark0 + 9,
+        acGotoBookmark,
+        acGotoBookmark0,
+        acGotoBookmark9 = acGotoBookmark0 + 9,
+        // View, Tools and Help menus (MainCommandsMenus.cpp, table kMenuActions)
+        acCreateView,
+        acCreateSessionView,
+        acCreateApplicationView,
+        acCreateHostnameView,
+        acCreateProcessView,
+        acCreateThreadView,
+        acLogEntryDetails,
+        acAutoScroll,
+        acAutoScrollProcessFlow,
+        acCreateViewFromProcess,
+        acCreateViewFromThread,
+        acOptions,
+        acConfigurationBuilder,
+        acVarloHelp,
+        acMakerWebSite,
+        acVarloOnline,
+        acHaveAQuestion,
+        acCheckForUpdates,
         acCount
     };
 
@@ -251,6 +314,22 @@ public:
 
     // A new action of the list, owned by the window, its shortcut working without menus.
     QAction* CreateAction(const TActionInfo& info);
+    // Lock Toolboxes, Reset Toolboxes and the like: into the View menu behind the docks'
+    // toggles.
+    void AddToolboxCommand(QAction* action);
+    // The pictures of the actions (the main tool bar shows them beside their text).
+    void ApplyActionPictures();
+    // The type First, Previous, Next and Last look for.
+    console::TLogEntryType NavigateLogEntryType() const { return FNavigateLogEntryType; }
+    void SetNavigateLogEntryType(console::TLogEntryType type);
+    QMenu* ViewRowsPopupMenu() const { return FRowsPopup; }
+    QMenu* ColumnsPopupMenu() const { return FColumnsMenu; }
+    QMenu* TrayPopupMenu() const { return FTrayMenu; }
+    // The colours with the captions of the row popup and the colour button.
+    QMenu* BackgroundColorPopupMenu() const { return FColorPopup; }
+    // The Configuration Builder's program (found beside the console unless replaced).
+    void SetBuilderProgram(const QString& program);
+
     // The command groups kept in files of their own (comments, find, tools, printing).
     TMainCommands& Commands() { return *FCommands; }
     // The view and auto-view rule dialogs of the project's commands.
@@ -267,6 +346,32 @@ protected:
 private:
     friend class TMainCommands;
     void CreateActions();
+    // The action tables of the menus whose handlers live in files of their own
+    // (MainCommandsEdit.cpp, MainCommandsNavigate.cpp, MainCommandsMenus.cpp), each in
+    // TActionId order from its first id; the Connect functions wire them and build their
+    // submenus.
+    static const TActionInfo kEditActions[];
+    static const TActionInfo kNavigateActions[];
+    static const TActionInfo kMenuActions[];
+    void ConnectEditActions();
+    void ConnectNavigateActions();
+    void ConnectMenuActions();
+    // The toolboxes' own commands, once the docks exist.
+    void ConnectToolBoxes();
+    QMenu* SubMenu(TActionId holder, const QString& name, TActionId first, TActionId last);
+    void CopyToClipboard();
+    void DeleteSelected();
+    void InsertMarkerEntry(console::TLogEntryType type);
+    void SetSelectedBackgroundColor(varlo::TVlColor color);
+    void ClearStore(TActionId id);
+    void ResetConsole();
+    void ApplyBuiltinRule(TActionId id);
+    void JumpToProcessFlowEntry(bool thread);
+    void CreateViewFromProcessFlow(bool thread);
+    void UpdateEntryActions();
+    void UpdateBookmarkActions();
+    void UpdateProcessFlowActions();
+    void LaunchBuilder();
     void CreateMenus();
     void CreateToolBar();
     void CreateTrayIcon();
@@ -361,6 +466,13 @@ private:
     QMenu* FViewTabsPopup = nullptr;
     QMenu* FColumnsMenu = nullptr;
     QMenu* FTrayMenu = nullptr;
+    QMenu* FRowsPopup = nullptr;
+    QMenu* FColorPopup = nullptr;
+    QMenu* FNavigateTypeMenu = nullptr;
+    QAction* FToolboxCommandsEnd = nullptr;
+    QAction* FBuilderSeparator = nullptr;
+    console::TLogEntryType FNavigateLogEntryType = console::ltMessage;
+    QString FBuilderProgram;
     QComboBox* FProjectComboBox = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
     TMainStatusBar* FStatusBar;

@@ -101,4 +101,13 @@ void SetHint(QObject* target, const QString& hint);
 // platform's interface font.
 void SetAreaFont(const console::TConfigFile& config, const QString& key, QFont& font);
 
+// The wait cursor from construction to destruction.
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
 } // namespace ui
