@@ -17,8 +17,11 @@ namespace {
 
 // The smallest stream rest that can still hold a packet (the factory's rule).
 constexpr int64_t kMinPacketRest = 14;
-// A decoding thread's string pool starts this large and grows with its strings.
-constexpr int32_t kDecoderPoolCapacity = 65536;
+// A decoding thread's string pool shares the strings of its last few batches: repeated
+// names and titles are near one another in a log, and a table that small stays in the
+// cache and holds no handle to each of millions of distinct titles.
+constexpr int32_t kDecoderPoolCapacity = 16384;
+constexpr int kBatchesPerPool = 4;
 
 } // namespace
 
@@ -160,6 +163,7 @@ void TPacketBatchReader::Decode() {
     pthread_setname_np(pthread_self(), "vl-log-decode");
     inhouse::TOstrelStringPool::Initialize(kDecoderPoolCapacity);
     TDeferredLogEntryIDs deferred;
+    int pooledBatches = 0;
     for (;;) {
         TWork work;
         {
@@ -182,6 +186,10 @@ void TPacketBatchReader::Decode() {
             batch.Error = std::current_exception();
         }
         work.Bytes.reset();
+        if (++pooledBatches == kBatchesPerPool) {
+            pooledBatches = 0;
+            inhouse::TOstrelStringPool::Clear();
+        }
         {
             std::lock_guard lock(FLock);
             FDone.emplace(work.Sequence, std::move(batch));
