@@ -267,7 +267,12 @@ TEST_F(LogFileTest, FileEncryptedWithTheOpensslToolLoads) {
     encrypted.close();
 
     Keys.Keys = {"openssl key"};
-    Make().LoadLogFile(Path("e.vlg"), false);
+    TLogFiles files = Make();
+    // Decoded on this thread: the tool's child process was started from it, which leaves
+    // ThreadSanitizer unsure of this thread's locks. The threaded load of encrypted files
+    // is tested above and below.
+    files.SetLoadThreads(1);
+    files.LoadLogFile(Path("e.vlg"), false);
     EXPECT_EQ(Titles(), QStringList({"one", "two"}));
 }
 
