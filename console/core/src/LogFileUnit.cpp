@@ -153,13 +153,11 @@ template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byte
             }
         }
     } else {
-        // Decoding threads build the packets; they are appended here, in file order. The
-        // reader's lock lives on the heap: a child process started from this thread (the
-        // key tool, say) shares its stack while it starts.
-        auto batches = std::make_unique<TPacketBatchReader>(buffered, byteCount, threads, FLoadBatchBytes);
+        // Decoding threads build the packets; they are appended here, in file order.
+        TPacketBatchReader batches(buffered, byteCount, threads, FLoadBatchBytes);
         TPacketBatchReader::TBatch batch;
         bool cancelled = false;
-        while (!cancelled && batches->Next(batch)) {
+        while (!cancelled && batches.Next(batch)) {
             for (auto& packet : batch.Packets) {
                 if (FProgress.CancelClicked()) {
                     cancelled = true;

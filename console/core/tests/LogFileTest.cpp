@@ -268,9 +268,9 @@ TEST_F(LogFileTest, FileEncryptedWithTheOpensslToolLoads) {
 
     Keys.Keys = {"openssl key"};
     TLogFiles files = Make();
-    // Decoded on this thread: the tool's child process was started from it, which leaves
-    // ThreadSanitizer unsure of this thread's locks. The threaded load of encrypted files
-    // is tested above and below.
+    // Decoded on this thread: once the tool's child process has run, ThreadSanitizer no
+    // longer sees this thread's locks. The threaded load of encrypted files is tested in
+    // the other tests of this file.
     files.SetLoadThreads(1);
     files.LoadLogFile(Path("e.vlg"), false);
     EXPECT_EQ(Titles(), QStringList({"one", "two"}));
