@@ -1,11 +1,12 @@
 // Loading log files of typical entries (plain and encrypted) into a project with the main
-// window's "All Log Entries" view, against reading the same bytes from the page cache, and
-// the peak resident memory each loaded entry takes. Two sizes: 500,000 entries for quick
-// runs and a file of 1 GiB (the goal: at least 1,000,000 entries a second and at most three
-// times the time of the page-cache read).
+// window's "All Log Entries" view, against reading the same bytes from the page cache and
+// against indexing the same entries written as a text log the way a line-oriented viewer
+// opens a file, and the peak resident memory each loaded entry takes. Two sizes: 500,000
+// entries for quick runs and 8,400,000 (about 1.2 GB), on every usable CPU and on one.
 //
-// The files are written once by the library's file protocol into a temporary folder that
-// is removed when the program ends; the 1 GiB pair is skipped when the disk lacks space.
+// The files are written once by the library's file and text protocols into a temporary
+// folder that is removed when the program ends; the large ones are skipped when the disk
+// lacks space.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -36,9 +38,9 @@ using namespace console;
 namespace {
 
 constexpr int64_t kQuickEntries = 500000;
-constexpr int64_t kLargeBytes = int64_t{1} << 30;
-// Room left on the disk beside the two large files.
-constexpr int64_t kSpareBytes = int64_t{1} << 30;
+constexpr int64_t kLargeEntries = 8400000;
+// Disk needed for the three large files and room to spare.
+constexpr int64_t kLargeDiskBytes = int64_t{5} << 30;
 
 class TKey final : public ISecretKeyAsker {
 public:
@@ -48,18 +50,22 @@ public:
     }
 };
 
-void WriteFile(const std::string& name, int64_t entries, bool encrypted) {
+enum TFileKind { fkPlain, fkEncrypted, fkText };
+
+void WriteFile(const std::string& name, int64_t entries, TFileKind kind) {
     std::string options = "filename=\"" + name + "\", buffer=\"1MB\"";
-    if (encrypted)
+    if (kind == fkEncrypted)
         options += ", encrypt=true, key=\"bench key\"";
-    auto protocol = varlo::TVlProtocolFactory::GetProtocol("file", options);
+    auto protocol = varlo::TVlProtocolFactory::GetProtocol(kind == fkText ? "text" : "file", options);
     protocol->Connect();
     for (int64_t i = 0; i < entries; ++i) {
         auto entry = varlo::MakePacket<varlo::TVlLogEntry>(varlo::ltMessage, varlo::viTitle);
         entry->SetAppName("OrderService");
         entry->SetSessionName(i % 2 ? "Main" : "Database");
         entry->SetHostName("build-host-01");
-        entry->SetTitle("Processed order " + std::to_string(i) + " for customer " + std::to_string(i % 977));
+        // About 60 characters.
+        entry->SetTitle("Processed order " + std::to_string(i) + " for customer " + std::to_string(i % 977) +
+                        " by the worker pool.");
         entry->SetTimestamp(45000.0 + static_cast<double>(i) / 86400000.0);
         protocol->WritePacket(*entry);
     }
@@ -73,6 +79,7 @@ int64_t FileSize(const std::string& name) {
 struct TFilePair {
     std::string Plain;
     std::string Encrypted;
+    std::string Text;
     int64_t Entries = 0;
     std::string Skipped; // why the pair is missing
 };
@@ -100,33 +107,28 @@ private:
             pair.Skipped = "cannot create a temporary folder";
             return;
         }
-        int64_t entries = kQuickEntries;
+        const int64_t entries = large ? kLargeEntries : kQuickEntries;
         if (large) {
-            const TFilePair& quick = Pair(false);
-            if (!quick.Entries) {
-                pair.Skipped = quick.Skipped;
-                return;
-            }
-            // As many of the same entries as fill 1 GiB.
-            const double perEntry = double(FileSize(quick.Plain) - 4) / double(quick.Entries);
-            entries = static_cast<int64_t>(double(kLargeBytes) / perEntry) + 1;
             struct statvfs disk {};
             const QByteArray folder = QFile::encodeName(FFolder.path());
             if (statvfs(folder.constData(), &disk) != 0 ||
-                int64_t(disk.f_bavail) * int64_t(disk.f_frsize) < 2 * kLargeBytes + kSpareBytes) {
-                pair.Skipped = "not enough disk space for two 1 GiB files in " + folder.toStdString();
+                int64_t(disk.f_bavail) * int64_t(disk.f_frsize) < kLargeDiskBytes) {
+                pair.Skipped = "not enough disk space for the large files in " + folder.toStdString();
                 return;
             }
         }
         pair.Plain = Path(large ? "large-plain.vlg" : "quick-plain.vlg");
         pair.Encrypted = Path(large ? "large-encrypted.vlg" : "quick-encrypted.vlg");
+        pair.Text = Path(large ? "large.txt" : "quick.txt");
         try {
-            WriteFile(pair.Plain, entries, false);
-            WriteFile(pair.Encrypted, entries, true);
+            WriteFile(pair.Plain, entries, fkPlain);
+            WriteFile(pair.Encrypted, entries, fkEncrypted);
+            WriteFile(pair.Text, entries, fkText);
             pair.Entries = entries;
         } catch (const std::exception& e) {
             QFile::remove(QString::fromStdString(pair.Plain));
             QFile::remove(QString::fromStdString(pair.Encrypted));
+            QFile::remove(QString::fromStdString(pair.Text));
             pair.Skipped = std::string("cannot write the files: ") + e.what();
         }
     }
@@ -139,6 +141,23 @@ private:
 TFiles& Files() {
     static TFiles files;
     return files;
+}
+
+double ProcessCpuSeconds() {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double LoadAverage() {
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    return load;
 }
 
 int64_t StatusKiB(const char* field) {
@@ -199,6 +218,7 @@ void Load(benchmark::State& state, bool encrypted) {
     TKey key;
     double perEntry = 0;
     double loadSeconds = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // What the console's "clear all" leaves: an empty pool and the heap given back.
@@ -212,9 +232,12 @@ void Load(benchmark::State& state, bool encrypted) {
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
+        const double cpuBefore = ProcessCpuSeconds();
         TLogFiles files(*project, progress, &key);
+        files.SetLoadThreads(static_cast<int>(state.range(1)));
         files.LoadLogFile(name, false);
         loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += ProcessCpuSeconds() - cpuBefore;
 
         state.PauseTiming();
         const int64_t count = project->Packets().Count();
@@ -230,6 +253,9 @@ void Load(benchmark::State& state, bool encrypted) {
     state.counters["peak_resident_bytes_per_entry"] = perEntry;
     // The last load against the fastest of three reads of the same file.
     state.counters["x_page_cache_read"] = loadSeconds / readSeconds;
+    state.counters["load_average"] = LoadAverage();
+    // The CPU time of every thread of the load, per entry.
+    state.counters["cpu_ns_per_entry"] = cpuSeconds * 1e9 / double(state.iterations() * pair.Entries);
 }
 
 void BM_LoadPlainLogFile(benchmark::State& state) { Load(state, false); }
@@ -249,11 +275,65 @@ void BM_ReadPlainBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * total);
 }
 
+// The peer: the same entries as a text log, opened as a line-oriented viewer opens a file:
+// read in large blocks, the start of every line recorded.
+void BM_IndexTextLines(benchmark::State& state) {
+    const TFilePair& pair = Files().Pair(state.range(0) != 0);
+    if (!pair.Entries) {
+        state.SkipWithError(pair.Skipped.c_str());
+        return;
+    }
+    ReadSeconds(pair.Text); // into the page cache
+    constexpr size_t kBlock = size_t{1} << 20;
+    std::vector<char> block(kBlock);
+    double perEntry = 0;
+    int64_t lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        ResetPeakResident();
+        const int64_t before = StatusKiB("VmRSS");
+        state.ResumeTiming();
+
+        std::vector<int64_t> starts{0};
+        varlo::TVlFileStream file(pair.Text, varlo::TVlFileStream::fmOpenRead);
+        int64_t offset = 0;
+        while (size_t n = file.Read(block.data(), block.size())) {
+            const char* begin = block.data();
+            const char* end = begin + n;
+            for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));)
+                starts.push_back(offset + (++p - begin));
+            offset += static_cast<int64_t>(n);
+        }
+        if (!starts.empty() && starts.back() == offset)
+            starts.pop_back();
+        lines = static_cast<int64_t>(starts.size());
+
+        state.PauseTiming();
+        perEntry = std::max(perEntry, double(StatusKiB("VmHWM") - before) / double(std::max<int64_t>(lines, 1)));
+        starts = {};
+        state.ResumeTiming();
+    }
+    if (lines != pair.Entries)
+        state.SkipWithError("not one line per entry");
+    state.SetItemsProcessed(state.iterations() * pair.Entries);
+    state.SetBytesProcessed(state.iterations() * FileSize(pair.Text));
+    state.counters["peak_resident_bytes_per_entry"] = perEntry;
+    state.counters["load_average"] = LoadAverage();
+}
+
 } // namespace
 
-// Argument: 0 for 500,000 entries, 1 for the 1 GiB files.
-BENCHMARK(BM_ReadPlainBytes)->ArgName("gib")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPlainLogFile)->ArgName("gib")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadEncryptedLogFile)->ArgName("gib")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadPlainLogFile)->ArgName("gib")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LoadEncryptedLogFile)->ArgName("gib")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: 0 for 500,000 entries, 1 for 8,400,000; decoding threads (0: one per usable
+// CPU, 1: the loading thread alone).
+BENCHMARK(BM_ReadPlainBytes)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexTextLines)->ArgName("large")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadPlainLogFile)->ArgNames({"large", "threads"})->Args({0, 0})->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadEncryptedLogFile)->ArgNames({"large", "threads"})->Args({0, 0})->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IndexTextLines)->ArgName("large")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadPlainLogFile)->ArgNames({"large", "threads"})->Args({1, 0})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadEncryptedLogFile)->ArgNames({"large", "threads"})->Args({1, 0})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -122,6 +122,14 @@ void TLogEntryIDManager::Reset() {
 }
 
 namespace {
+thread_local int tDeferredIDs = 0;
+}
+
+TDeferredLogEntryIDs::TDeferredLogEntryIDs() { ++tDeferredIDs; }
+TDeferredLogEntryIDs::~TDeferredLogEntryIDs() { --tDeferredIDs; }
+bool TDeferredLogEntryIDs::Active() { return tDeferredIDs > 0; }
+
+namespace {
 struct TViewKeyRegistry {
     std::mutex Lock;
     QHash<QString, uint32_t> Numbers; // guarded by Lock
@@ -160,7 +168,8 @@ struct TLogEntry::TViewState {
     std::vector<std::pair<uint32_t, int32_t>> Colors;
 };
 
-TLogEntry::TLogEntry() : TPacket(ptLogEntry), FID(TLogEntryIDManager::GetNext()) {}
+TLogEntry::TLogEntry()
+    : TPacket(ptLogEntry), FID(TDeferredLogEntryIDs::Active() ? 0 : TLogEntryIDManager::GetNext()) {}
 TLogEntry::~TLogEntry() = default;
 
 const QString& TLogEntry::EmptyName() {

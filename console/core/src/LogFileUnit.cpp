@@ -10,6 +10,8 @@
 #include "console/ByteReaders.h"
 #include "console/ConfigUnit.h"
 #include "console/ControlCommandUnit.h"
+#include "console/LogEntryUnit.h"
+#include "console/PacketBatchReaderUnit.h"
 #include "console/PacketUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/SelfLogHookUnit.h"
@@ -110,33 +112,76 @@ TLogFiles::TLogFiles(TProject& project, IProgress& progress, ISecretKeyAsker* ke
 template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byteCount) {
     inhouse::TOstrelBufferedInputStream buffered(source, inhouse::TOstrelBufferedInputStream::kDefaultCapacity,
                                                  byteCount);
-    TStreamReader reader(buffered);
-    const int64_t streamSize = byteCount;
     TProgressScope progress(FProgress, QStringLiteral("Loading ..."), QStringLiteral("Loading log file. Please wait ..."),
                             byteCount);
     TUpdateScope update(FProject);
     const bool ignoreClear = FIgnoreClear();
     int64_t count = 0;
     int64_t lastTick = FTicks();
-    while (!FProgress.CancelClicked()) {
-        std::unique_ptr<TPacket> packet;
-        try {
-            packet = TPacketFactory::GetPacketFromStream(reader, true, streamSize);
-        } catch (const EEndOfLogReached&) {
-            break;
+    uint32_t untilTick = kTickStride;
+    auto refresh = [&](int64_t position) {
+        const int64_t now = FTicks();
+        if (now - lastTick > kProgressInterval) {
+            lastTick = now;
+            FProgress.UpdateSubMessage(PacketsText(count));
+            FProgress.UpdateProgress(position);
+            FProgress.ProcessMessages();
         }
+    };
+    auto append = [&](std::unique_ptr<TPacket> packet) {
         // A skipped type's body has been consumed: the rest of the file still counts.
         if (packet && !(ignoreClear && packet->PacketType() == ptControlCommand)) {
             FProject.NewPacket(std::move(packet));
             ++count;
         }
-        const int64_t now = FTicks();
-        if (now - lastTick > kProgressInterval) {
-            lastTick = now;
-            FProgress.UpdateSubMessage(PacketsText(count));
-            FProgress.UpdateProgress(reader.Position());
-            FProgress.ProcessMessages();
+    };
+
+    const int threads = FLoadThreads > 0 ? FLoadThreads : TPacketBatchReader::UsableCores();
+    if (threads <= 1) {
+        TStreamReader reader(buffered);
+        while (!FProgress.CancelClicked()) {
+            std::unique_ptr<TPacket> packet;
+            try {
+                packet = TPacketFactory::GetPacketFromStream(reader, true, byteCount);
+            } catch (const EEndOfLogReached&) {
+                break;
+            }
+            append(std::move(packet));
+            if (--untilTick == 0) {
+                untilTick = kTickStride;
+                refresh(reader.Position());
+            }
         }
+    } else {
+        // Decoding threads build the packets; they are appended here, in file order.
+        TPacketBatchReader batches(buffered, byteCount, threads, FLoadBatchBytes);
+        TPacketBatchReader::TBatch batch;
+        bool cancelled = false;
+        while (!cancelled && batches.Next(batch)) {
+            for (auto& packet : batch.Packets) {
+                if (FProgress.CancelClicked()) {
+                    cancelled = true;
+                    break;
+                }
+                if (packet && packet->PacketType() == ptLogEntry)
+                    static_cast<TLogEntry&>(*packet).AssignNextID();
+                append(std::move(packet));
+                if (--untilTick == 0) {
+                    untilTick = kTickStride;
+                    refresh(batch.EndPosition);
+                }
+            }
+            if (cancelled)
+                break;
+            if (batch.Error) {
+                if (FProgress.CancelClicked())
+                    break;
+                std::rethrow_exception(batch.Error);
+            }
+            refresh(batch.EndPosition);
+        }
+        if (!cancelled)
+            FProgress.CancelClicked(); // polled at the end, as the reading loop does
     }
     FProgress.UpdateSubMessage(PacketsText(count));
     FProgress.ProcessMessages();

@@ -55,8 +55,7 @@ void TPacketManager::DeleteList(std::vector<TPacket*> list) {
         ReIndex(0);
         return;
     }
-    std::vector<std::unique_ptr<TPacket>> kept;
-    kept.reserve(FPackets.size() - std::min(FPackets.size(), list.size()));
+    std::deque<std::unique_ptr<TPacket>> kept;
     size_t cursor = 0;
     for (auto& packet : FPackets) {
         if (cursor < list.size() && packet.get() == list[cursor]) {
@@ -111,8 +110,7 @@ void TPacketManager::Sort() {
         keys[i] = {previous, static_cast<uint32_t>(i)};
     }
     std::sort(keys.begin(), keys.end());
-    std::vector<std::unique_ptr<TPacket>> sorted;
-    sorted.reserve(FPackets.size());
+    std::deque<std::unique_ptr<TPacket>> sorted;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (i + kAhead < keys.size())
             __builtin_prefetch(FPackets[keys[i + kAhead].second].get(), 1);

@@ -267,7 +267,12 @@ TEST_F(LogFileTest, FileEncryptedWithTheOpensslToolLoads) {
     encrypted.close();
 
     Keys.Keys = {"openssl key"};
-    Make().LoadLogFile(Path("e.vlg"), false);
+    TLogFiles files = Make();
+    // Decoded on this thread: once the tool's child process has run, ThreadSanitizer no
+    // longer sees this thread's locks. The threaded load of encrypted files is tested in
+    // the other tests of this file.
+    files.SetLoadThreads(1);
+    files.LoadLogFile(Path("e.vlg"), false);
     EXPECT_EQ(Titles(), QStringList({"one", "two"}));
 }
 
@@ -283,6 +288,100 @@ TEST_F(LogFileTest, RotatedPartsLoadOneAfterTheOther) {
     for (const QString& part : parts)
         files.LoadLogFile(Path("rot/" + part), false);
     EXPECT_EQ(Titles(), titles);
+}
+
+// What a load left: each stored packet's kind, title and entry number (counted from the
+// first entry's), and the error it ended with.
+struct TLoadOutcome {
+    QStringList Packets;
+    QString Error;
+    bool operator==(const TLoadOutcome&) const = default;
+};
+
+TLoadOutcome LoadWith(const QString& file, int threads, size_t batchBytes, int cancelAt = 0,
+                      const QString& key = {}) {
+    TProject project{nullptr};
+    TRecordingProgress progress;
+    progress.CancelAt = cancelAt;
+    TScriptedKeyAsker keys;
+    if (!key.isEmpty())
+        keys.Keys = {key};
+    TLogFiles files(project, progress, &keys);
+    files.SetIgnoreClear([] { return false; });
+    files.SetTicks([] { return int64_t{0}; });
+    files.SetLoadThreads(threads, batchBytes);
+    TLoadOutcome outcome;
+    TLogEntryIDManager::Reset();
+    try {
+        files.LoadLogFile(file, false);
+    } catch (const EConsoleError& e) {
+        outcome.Error = e.Message();
+    }
+    for (int32_t i = 0; i < project.Packets().Count(); ++i) {
+        TPacket* packet = project.Packets().Packets(i);
+        QString text = QString::number(packet->PacketType());
+        if (auto* entry = dynamic_cast<TLogEntry*>(packet))
+            text += ' ' + entry->Title() + ' ' + QString::number(entry->ID());
+        outcome.Packets << text;
+    }
+    return outcome;
+}
+
+// Decoding on several threads in batches of a few packets gives what the one-thread load
+// gives: the same packets in the same order with the same numbers, the same end.
+TEST_F(LogFileTest, ThreadedLoadGivesWhatTheOneThreadLoadGives) {
+    QStringList titles;
+    for (int i = 0; i < 300; ++i) {
+        if (i == 120)
+            titles << "!clear";
+        else if (i % 37 == 5)
+            titles << "!header";
+        else
+            titles << QString("entry %1 ").arg(i) + QString(i % 50, QChar(i % 3 ? 'x' : 0xE9));
+    }
+    titles << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80");
+    WriteLog(Path("plain.vlg"), titles);
+    WriteLog(Path("secret.vlg"), titles, "encrypt=true, key=\"k\"");
+    QFile::copy(Path("plain.vlg"), Path("cut.vlg"));
+    QFile cut(Path("cut.vlg"));
+    ASSERT_TRUE(cut.resize(cut.size() - 5));
+
+    // A packet whose fields exceed its size after 50 good ones, and a header with a
+    // negative size: the packets before them stay and the load raises the factory's error.
+    const auto corrupt = [&](const QString& name, int at, const QByteArray& packet) {
+        WriteLog(Path("head.vlg"), titles.mid(0, at));
+        QFile head(Path("head.vlg"));
+        ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(head.readAll() + packet + QByteArray(64, 'z'));
+        QFile::remove(Path("head.vlg"));
+    };
+    corrupt("fields.vlg", 50, QByteArray::fromHex("04000a000000") + QByteArray(10, '\0'));
+    corrupt("negative.vlg", 80, QByteArray::fromHex("0400ffffffff"));
+
+    struct Case {
+        const char* File;
+        const char* Key;
+        int CancelAt;
+    };
+    for (const Case& c : {Case{"plain.vlg", "", 0}, Case{"cut.vlg", "", 0}, Case{"secret.vlg", "k", 0},
+                          Case{"fields.vlg", "", 0}, Case{"negative.vlg", "", 0}, Case{"plain.vlg", "", 150},
+                          Case{"secret.vlg", "k", 2}}) {
+        SCOPED_TRACE(std::string(c.File) + " cancel at " + std::to_string(c.CancelAt));
+        const TLoadOutcome serial = LoadWith(Path(c.File), 1, 0, c.CancelAt, c.Key);
+        ASSERT_FALSE(serial.Packets.isEmpty());
+        for (size_t batchBytes : {size_t{1}, size_t{700}, size_t{1} << 20})
+            EXPECT_EQ(LoadWith(Path(c.File), 4, batchBytes, c.CancelAt, c.Key), serial) << batchBytes;
+    }
+    // The cases show what they are meant to: the clear command empties the log, every
+    // entry but the command and the eight headers has its number.
+    EXPECT_EQ(LoadWith(Path("plain.vlg"), 4, 700).Packets.last(),
+              "0 " + titles.last() + " " + QString::number(titles.size() - 1 - 8));
+    EXPECT_EQ(LoadWith(Path("cut.vlg"), 4, 700).Packets.size(), LoadWith(Path("plain.vlg"), 1, 0).Packets.size() - 1);
+    EXPECT_FALSE(LoadWith(Path("fields.vlg"), 4, 700).Error.isEmpty());
+    EXPECT_FALSE(LoadWith(Path("negative.vlg"), 4, 700).Error.isEmpty());
+    EXPECT_EQ(LoadWith(Path("plain.vlg"), 4, 700, 150).Packets.size(), 148 - 120);
 }
 
 TEST(SecretKey, TextIsCutOrPaddedTo16Utf8Bytes) {

@@ -82,6 +82,17 @@ private:
     static std::atomic<int32_t> FCounter;
 };
 
+// While one lives, entries made on this thread take no number (ID 0): the loader's
+// decoding threads, whose entries are numbered in file order as they are appended.
+class TDeferredLogEntryIDs {
+public:
+    TDeferredLogEntryIDs();
+    ~TDeferredLogEntryIDs();
+    TDeferredLogEntryIDs(const TDeferredLogEntryIDs&) = delete;
+    TDeferredLogEntryIDs& operator=(const TDeferredLogEntryIDs&) = delete;
+    static bool Active();
+};
+
 // The origin names of an entry. Shared by every entry of the same origin and freed by
 // whichever thread drops the last reference, so entries may move between threads.
 struct TLogEntryOrigin : QSharedData {
@@ -158,6 +169,8 @@ public:
     varlo::TVlDateTime Time() const { return FTime; }
     void SetTime(varlo::TVlDateTime value) { FTime = value; }
     int32_t ID() const { return FID; }
+    // The next running number, for an entry made while IDs were deferred.
+    void AssignNextID() { FID = TLogEntryIDManager::GetNext(); }
 
     // The owned data block (none when DataSize is 0).
     int32_t DataSize() const { return FDataSize; }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -76,6 +77,8 @@ public:
     // Progress refreshes at most this often (milliseconds).
     static constexpr int64_t kProgressInterval = 100;
     static constexpr int kWrongKeyPause = 500;
+    // Packets between two looks at the clock while loading.
+    static constexpr uint32_t kTickStride = 256;
 
     TLogFiles(TProject& project, IProgress& progress, ISecretKeyAsker* keyAsker = nullptr);
 
@@ -95,6 +98,12 @@ public:
     // The pause before the wrong-key message and the millisecond tick; tests drive them.
     void SetSleeper(std::function<void(int)> sleep) { FSleep = std::move(sleep); }
     void SetTicks(std::function<int64_t()> ticks) { FTicks = std::move(ticks); }
+    // Threads that decode a loaded file (0: one per usable CPU; 1: the calling thread
+    // alone) and the bytes of a batch they take at a time.
+    void SetLoadThreads(int threads, size_t batchBytes = size_t{1} << 20) {
+        FLoadThreads = threads;
+        FLoadBatchBytes = batchBytes;
+    }
 
 private:
     template <class Stream> int64_t LoadLoop(Stream& stream, int64_t byteCount);
@@ -107,6 +116,8 @@ private:
     std::function<bool()> FIgnoreClear;
     std::function<void(int)> FSleep;
     std::function<int64_t()> FTicks;
+    int FLoadThreads = 0;
+    size_t FLoadBatchBytes = size_t{1} << 20;
 };
 
 } // namespace console

@@ -1,8 +1,10 @@
 // The project's packet store: every stored packet (log entries, watches,
 // process-flow entries) in arrival order, owned. Invariant: each packet's Index is
-// its position. Deleting many packets at once costs one pass over the store.
+// its position. Deleting many packets at once costs one pass over the store. The store
+// grows in fixed blocks, so adding never moves what it holds (no pause at millions).
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,7 +48,7 @@ public:
     const TPacketEvent& OnDelete() const { return FOnDelete; }
 
 private:
-    std::vector<std::unique_ptr<TPacket>> FPackets;
+    std::deque<std::unique_ptr<TPacket>> FPackets;
     TPacketEvent FOnAdd;
     TPacketEvent FOnDelete;
 };
