@@ -109,7 +109,9 @@ TMainStatusBar::TMainStatusBar(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("StatusBar"));
     FMessage = PlainLabel(this, QStringLiteral("MessageLabel"));
     FCount = PlainLabel(this, QStringLiteral("LogEntryCountLabel"));
-    FCount->setMinimumWidth(qRound(250 * logicalDpiX() / 96.0));
+    // Room for counts in the millions, yet with every panel the window still fits an
+    // 800-pixel screen.
+    FCount->setMinimumWidth(qRound(150 * logicalDpiX() / 96.0));
     FAutoViewRules = new TStatusPanel(
         QStringLiteral("AutoViewRulesStatus"),
         {{5, QStringLiteral("status/autoview-on")}, {95, QStringLiteral("status/autoview-off")}}, this);

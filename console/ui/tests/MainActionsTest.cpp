@@ -258,11 +258,20 @@ const TActionRow kActionTable[] = {
     {"GotoBookmark8Action", "Bookmark &8", "Ctrl+8", "Navigate", N, N},
     {"GotoBookmark9Action", "Bookmark &9", "Ctrl+9", "Navigate", N, N},
 
+    {"CategoriesDockToggleAction", "View C&ategories", "F4", "View", Y, Y},
     {"CallStackDockToggleAction", "&Call Stack", "F6", "View", Y, Y},
     {"DetailsDockToggleAction", "&Details", "F7", "View", Y, Y},
     {"WatchesDockToggleAction", "&Watches", "F9", "View", Y, Y},
     {"ViewerDockToggleAction", "&Viewer", "F11", "View", Y, Y},
+    {"StartPageDockToggleAction", "Tas&ks", "Ctrl+F7", "View", Y, Y},
     {"ProcessFlowDockToggleAction", "Process &Flow", "F8", "View", Y, Y},
+    {"WatchesGraphDockToggleAction", "Watches &Graph", "Ctrl+F9", "View", Y, Y},
+    {"LockToolboxesAction", "Lock Toolbo&xes", "Ctrl+Alt+L", "View", Y, Y},
+    {"ResetToolboxesAction", "&Reset Toolboxes", "Ctrl+Alt+R", "View", Y, Y},
+    // The categories tree's own view commands, in its tool bar and popup.
+    {"CategoryNewViewAction", "&New View...", "", "View", N, N}, // the active view's row has the focus
+    {"CategoryEditViewAction", "&Edit View...", "", "View", Y, Y},
+    {"CategoryCloseViewAction", "&Close View", "", "View", N, N},
     {"NewViewAction", "&New View...", "Ctrl+T", "View", Y, Y},
     {"EditViewAction", "&Edit View...", "Ctrl+E", "View", Y, Y},
     {"CloseViewAction", "Clo&se View", "Ctrl+W", "View", N, N},
@@ -401,8 +410,9 @@ TEST_F(MainActions, TheMenusShowTheirItemsInOrder) {
                                                                                "-",
                                                                                "To&ggle Bookmark",
                                                                                "G&o to Bookmark"}));
-    EXPECT_EQ(Captions(FForm->ViewMenu()).mid(0, 7),
-              (QStringList{"&Call Stack", "&Details", "&Watches", "&Viewer", "Process &Flow", "-", "-"}));
+    EXPECT_EQ(Captions(FForm->ViewMenu()).mid(0, 12),
+              (QStringList{"View C&ategories", "&Call Stack", "&Details", "&Watches", "&Viewer", "Tas&ks",
+                           "Process &Flow", "Watches &Graph", "-", "Lock Toolbo&xes", "&Reset Toolboxes", "-"}));
     EXPECT_EQ(Captions(FForm->findChild<QMenu*>("ClearMenu")),
               (QStringList{"Clear &Current View", "Clear Log &Entries", "Clear &AutoViews", "Clear &Watches",
                            "Clear Process &Flow"}));

@@ -39,6 +39,8 @@ protected:
 
     // A rectangle the window can take: not below its minimum size, on the screen.
     static QRect Placement(ui::TMainForm& form, int left, int top) {
+        // The minimum settles once the docks and the tool bar have been laid out.
+        QCoreApplication::processEvents();
         return {left, top, std::max(500, form.minimumSizeHint().width() + 8),
                 std::max(400, form.minimumSizeHint().height() + 8)};
     }
@@ -90,10 +92,11 @@ TEST_F(MainLayout, ASecondStartRestoresPlacementDocksAndColumnWidths) {
     QRect placement;
     {
         auto form = Start();
-        placement = Placement(*form, 40, 30);
-        form->setGeometry(placement);
         form->addDockWidget(Qt::LeftDockWidgetArea, Dock(*form, "ViewerDock"));
         Dock(*form, "ExtraDock")->hide();
+        // Measured after the move: the viewer's dock raises the window's minimum height.
+        placement = Placement(*form, 40, 30);
+        form->setGeometry(placement);
         form->Project().ViewManager()->SetColumnWidth(vcID, 77, true);
     }
     auto form = Start();
