@@ -160,6 +160,41 @@ struct TSeriesPaintCache {
     }
 };
 
+// ---- TValueStore ----
+
+namespace {
+
+float RoundUpToFloat(double value) {
+    if (!(value <= std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    float rounded = static_cast<float>(value);
+    if (static_cast<double>(rounded) < value)
+        rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
+    return rounded;
+}
+
+} // namespace
+
+void TValueStore::Summarize(TOpenSummary& open, std::vector<TSummary>& done, size_t size,
+                            const TValue& value) {
+    const size_t offset = FSize & (size - 1);
+    const size_t start = FSize - offset;
+    if (offset == 0) {
+        open = {};
+    } else {
+        open.Step = std::max(open.Step, std::fabs(value.Value - (*this)[FSize - 1].Value));
+        if (value.Value < (*this)[start + open.MinOffset].Value)
+            open.MinOffset = offset;
+        if (value.Value > (*this)[start + open.MaxOffset].Value)
+            open.MaxOffset = offset;
+    }
+    if (offset == size - 1) {
+        const double range = (*this)[start + open.MaxOffset].Value - (*this)[start + open.MinOffset].Value;
+        done.push_back({static_cast<uint16_t>(open.MinOffset), static_cast<uint16_t>(open.MaxOffset),
+                        RoundUpToFloat(std::min(open.Step, range))});
+    }
+}
+
 // ---- TSeries ----
 
 TSeries::TSeries(TGraphModel* graph, QString name, varlo::TVlColor color)
@@ -919,10 +954,11 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
         const TSeriesPaintCache::TKey key{reference, perDay, scale, h, clientWidth, series.Edition(), begin};
         if (!(cache.Key == key) || cache.End > end || cache.Words != rows.size())
             cache.Reset(key, rows.size());
-        for (int64_t i = cache.End; i < end; ++i) {
-            const TValue& value = values[static_cast<size_t>(i)];
-            const int x = PointDrawX(value.Time, reference, perDay, clientWidth);
-            const int y = valueRows.Y(value.Value * scale);
+        const auto xOf = [&](int64_t i) {
+            return PointDrawX(values[static_cast<size_t>(i)].Time, reference, perDay, clientWidth);
+        };
+        const auto addPoint = [&](int64_t i, int x) {
+            const int y = valueRows.Y(values[static_cast<size_t>(i)].Value * scale);
             const int row = std::clamp(y, 0, h - 1);
             if (cache.Columns.empty() || cache.Columns.back().X != x) {
                 cache.Columns.push_back({x, y, y, row, row, i});
@@ -934,6 +970,73 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
             c.LastY = y;
             cache.Rows[cache.Rows.size() - cache.Words + static_cast<size_t>(row) / 64] |= uint64_t{1}
                                                                                            << (row % 64);
+        };
+        // A run of points inside the column being laid out, from its summary where the summary
+        // tells its pixels: squares 4 rows high leave no gap between rows up to 4 apart, so when
+        // no two neighbouring values (in value order) are more than 4 rows apart, the run paints
+        // as every row from its smallest to its largest value would. A run's rows differ by at
+        // most gap * rows per unit + 1; the margin covers the rounding of the products.
+        const double rowsPerUnit = valueRows.Unit * scale;
+        const auto fillsItsRange = [&](const TValueStore::TSummary& summary) {
+            return rowsPerUnit * static_cast<double>(summary.Gap) <= 2.5;
+        };
+        const auto addRun = [&](int64_t start, int64_t count, const TValueStore::TSummary& summary) {
+            TSeriesPaintCache::TColumn& c = cache.Columns.back();
+            const int top = std::clamp(
+                valueRows.Y(values[static_cast<size_t>(start + summary.MaxOffset)].Value * scale), 0, h - 1);
+            const int bottom = std::clamp(
+                valueRows.Y(values[static_cast<size_t>(start + summary.MinOffset)].Value * scale), 0, h - 1);
+            c.MinRow = std::min(c.MinRow, top);
+            c.MaxRow = std::max(c.MaxRow, bottom);
+            c.LastY = valueRows.Y(values[static_cast<size_t>(start + count - 1)].Value * scale);
+            uint64_t* bits = cache.Rows.data() + cache.Rows.size() - cache.Words;
+            for (int w = top / 64; w <= bottom / 64; ++w) {
+                uint64_t mask = ~uint64_t{0};
+                if (w == top / 64)
+                    mask &= ~uint64_t{0} << (top % 64);
+                if (w == bottom / 64)
+                    mask &= ~uint64_t{0} >> (63 - bottom % 64);
+                bits[w] |= mask;
+            }
+        };
+        const auto addSmallRun = [&](int64_t start, int x) {
+            const auto& summary = values.RunSummaries()[static_cast<size_t>(start) >> TValueStore::kRunShift];
+            if (!fillsItsRange(summary)) {
+                for (int64_t j = start; j < start + static_cast<int64_t>(TValueStore::kRunSize); ++j)
+                    addPoint(j, x);
+            } else {
+                addRun(start, TValueStore::kRunSize, summary);
+            }
+        };
+        // Whole blocks and runs that fall into one column come from their summaries; the
+        // points at a column's edges one by one.
+        for (int64_t i = cache.End; i < end;) {
+            const int x = xOf(i);
+            addPoint(i, x);
+            for (++i; !FWalkEveryPoint && i < end;) {
+                const auto index = static_cast<size_t>(i);
+                if ((index & (TValueStore::kBlockSize - 1)) == 0 &&
+                    (index >> TValueStore::kBlockShift) < values.BlockSummaries().size() &&
+                    i + static_cast<int64_t>(TValueStore::kBlockSize) <= end &&
+                    xOf(i + static_cast<int64_t>(TValueStore::kBlockSize) - 1) == x) {
+                    const auto& summary = values.BlockSummaries()[index >> TValueStore::kBlockShift];
+                    if (fillsItsRange(summary)) {
+                        addRun(i, TValueStore::kBlockSize, summary);
+                    } else {
+                        for (size_t r = 0; r < TValueStore::kBlockSize; r += TValueStore::kRunSize)
+                            addSmallRun(i + static_cast<int64_t>(r), x);
+                    }
+                    i += static_cast<int64_t>(TValueStore::kBlockSize);
+                } else if ((index & (TValueStore::kRunSize - 1)) == 0 &&
+                           (index >> TValueStore::kRunShift) < values.RunSummaries().size() &&
+                           i + static_cast<int64_t>(TValueStore::kRunSize) <= end &&
+                           xOf(i + static_cast<int64_t>(TValueStore::kRunSize) - 1) == x) {
+                    addSmallRun(i, x);
+                    i += static_cast<int64_t>(TValueStore::kRunSize);
+                } else {
+                    break;
+                }
+            }
         }
         cache.End = end;
 

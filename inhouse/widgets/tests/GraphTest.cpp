@@ -529,3 +529,54 @@ TEST_F(Graph, RepaintsAfterNewPointsMatchAGraphPaintedAfresh) {
     add(kDay, 5);
     expectFresh("cleared and refilled");
 }
+
+TEST_F(Graph, AColdPaintFromTheSummariesMatchesAWalkOverEveryPoint) {
+    // Runs of points that fall into one pixel column are drawn from their summaries; what
+    // they paint must be what visiting every point paints, whether a run's values fill their
+    // range (a slow wave), jump between far levels (a square wave) or scatter (noise).
+    TOstrelGraph walk;
+    walk.SetWalkEveryPoint(true);
+    std::vector<std::pair<TOstrelGraph*, std::vector<TSeries*>>> graphs{{&FGraph, {}}, {&walk, {}}};
+    for (auto& [graph, series] : graphs) {
+        graph->resize(400, 700); // a tall plot, so that neighbouring values lie rows apart
+        graph->show();
+        series = {graph->Add("wave", 0x0000FFu), graph->Add("square", 0x00A000u),
+                  graph->Add("noise", 0xC86400u)};
+    }
+    const auto add = [&](double time, int s, double value) {
+        for (auto& [graph, series] : graphs)
+            series[static_cast<size_t>(s)]->Add(time, value);
+    };
+    uint32_t random = 1;
+    const auto noise = [&] { return (random = random * 1664525u + 1013904223u) >> 8; };
+    constexpr int kPoints = 30'000; // over ten minutes: a few blocks to a column at hours
+    for (int i = 0; i < kPoints; ++i) {
+        const double t = kDay + 600 * kSecond * i / kPoints;
+        add(t, 0, 50 + 40 * std::sin(i / 700.0));
+        add(t, 1, (i / 100) % 2 != 0 ? 20 : 80);
+        add(t, 2, static_cast<double>(noise() % 1000) / 10);
+    }
+    for (int i = 0; i < 500; ++i) // late points, merged between the stored ones
+        add(kDay + 600 * kSecond * static_cast<double>(noise() % kPoints) / kPoints, i % 3,
+            i % 2 != 0 ? 5 : 95);
+    const QSize size(400, 700 - FGraph.ScrollBar()->height());
+    for (const TGraphResolution resolution : {grSeconds, grMinutes, grHours, grDays}) {
+        QImage fast(size, QImage::Format_ARGB32_Premultiplied);
+        QImage slow(size, QImage::Format_ARGB32_Premultiplied);
+        FGraph.SetResolution(resolution);
+        walk.SetResolution(resolution);
+        FGraph.Paint(fast);
+        walk.Paint(slow);
+        EXPECT_EQ(fast, slow) << "resolution " << int(resolution);
+    }
+    // Scrolled half way at seconds: the view begins inside a run and a block.
+    for (auto& [graph, series] : graphs) {
+        graph->SetResolution(grSeconds);
+        graph->ScrollBar()->setValue(graph->ScrollBar()->maximum() / 2);
+    }
+    QImage fast(size, QImage::Format_ARGB32_Premultiplied);
+    QImage slow(size, QImage::Format_ARGB32_Premultiplied);
+    FGraph.Paint(fast);
+    walk.Paint(slow);
+    EXPECT_EQ(fast, slow) << "scrolled";
+}

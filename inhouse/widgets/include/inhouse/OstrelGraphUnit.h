@@ -60,10 +60,23 @@ struct TValue {
 
 // A series' points in blocks of a fixed size: growing never moves what is stored, and the
 // room left unused is at most one block (a vector's doubling leaves up to half of it).
+// Every complete run of 64 points and every complete block has a summary, kept as points
+// arrive, so that the painter draws a run that falls into one pixel column without visiting
+// its points (8 bytes a run: 0.13 bytes a point).
 class TValueStore {
 public:
     static constexpr int kBlockShift = 12; // 4,096 points, 64 KiB a block
     static constexpr size_t kBlockSize = size_t{1} << kBlockShift;
+    static constexpr int kRunShift = 6;
+    static constexpr size_t kRunSize = size_t{1} << kRunShift;
+
+    struct TSummary {
+        uint16_t MinOffset; // where the smallest and the largest value lie, from the start
+        uint16_t MaxOffset;
+        // At least the widest gap between two values of the run with none between them:
+        // the largest step between neighbours in time, or the whole range when smaller.
+        float Gap;
+    };
 
     class const_iterator {
     public:
@@ -122,17 +135,37 @@ public:
         if ((FSize & (kBlockSize - 1)) == 0 && (FSize >> kBlockShift) == FBlocks.size())
             FBlocks.push_back(std::make_unique_for_overwrite<TValue[]>(kBlockSize));
         FBlocks[FSize >> kBlockShift][FSize & (kBlockSize - 1)] = value;
+        Summarize(FRun, FRunSummaries, kRunSize, value);
+        Summarize(FBlock, FBlockSummaries, kBlockSize, value);
         ++FSize;
     }
     // Frees every block.
     void clear() {
         std::vector<std::unique_ptr<TValue[]>>().swap(FBlocks);
+        std::vector<TSummary>().swap(FRunSummaries);
+        std::vector<TSummary>().swap(FBlockSummaries);
         FSize = 0;
     }
 
+    // The summaries of the complete runs and blocks, by run and block number.
+    const std::vector<TSummary>& RunSummaries() const { return FRunSummaries; }
+    const std::vector<TSummary>& BlockSummaries() const { return FBlockSummaries; }
+
 private:
+    struct TOpenSummary {
+        size_t MinOffset = 0;
+        size_t MaxOffset = 0;
+        double Step = 0;
+    };
+    // Called with the new point at FSize, before it counts.
+    void Summarize(TOpenSummary& open, std::vector<TSummary>& done, size_t size, const TValue& value);
+
     std::vector<std::unique_ptr<TValue[]>> FBlocks;
     size_t FSize = 0;
+    TOpenSummary FRun;
+    TOpenSummary FBlock;
+    std::vector<TSummary> FRunSummaries;
+    std::vector<TSummary> FBlockSummaries;
 };
 
 class TGraphModel;
@@ -371,6 +404,9 @@ public:
     void Paint(QImage& image);
     bool HintVisible() const;
     TGraphHintTexts HintTexts() const;
+    // Paints from every point in view rather than from the summaries of the runs that fall
+    // into one pixel column: the slow way, which the fast one must match pixel for pixel.
+    void SetWalkEveryPoint(bool value) { FWalkEveryPoint = value; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -396,6 +432,7 @@ private:
     QPoint FMousePos;
     bool FMouseInControl = false;
     bool FSyncingScrollBar = false;
+    bool FWalkEveryPoint = false;
 };
 
 } // namespace inhouse
