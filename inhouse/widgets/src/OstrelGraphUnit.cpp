@@ -954,10 +954,10 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
         const TSeriesPaintCache::TKey key{reference, perDay, scale, h, clientWidth, series.Edition(), begin};
         if (!(cache.Key == key) || cache.End > end || cache.Words != rows.size())
             cache.Reset(key, rows.size());
-        const auto xOf = [&](int64_t i) {
+        const auto xOf = [&](int64_t i) __attribute__((always_inline)) {
             return PointDrawX(values[static_cast<size_t>(i)].Time, reference, perDay, clientWidth);
         };
-        const auto addPoint = [&](int64_t i, int x) {
+        const auto addPoint = [&](int64_t i, int x) __attribute__((always_inline)) {
             const int y = valueRows.Y(values[static_cast<size_t>(i)].Value * scale);
             const int row = std::clamp(y, 0, h - 1);
             if (cache.Columns.empty() || cache.Columns.back().X != x) {
@@ -1008,35 +1008,45 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
                 addRun(start, TValueStore::kRunSize, summary);
             }
         };
-        // Whole blocks and runs that fall into one column come from their summaries; the
-        // points at a column's edges one by one.
-        for (int64_t i = cache.End; i < end;) {
-            const int x = xOf(i);
-            addPoint(i, x);
-            for (++i; !FWalkEveryPoint && i < end;) {
-                const auto index = static_cast<size_t>(i);
-                if ((index & (TValueStore::kBlockSize - 1)) == 0 &&
-                    (index >> TValueStore::kBlockShift) < values.BlockSummaries().size() &&
-                    i + static_cast<int64_t>(TValueStore::kBlockSize) <= end &&
-                    xOf(i + static_cast<int64_t>(TValueStore::kBlockSize) - 1) == x) {
-                    const auto& summary = values.BlockSummaries()[index >> TValueStore::kBlockShift];
-                    if (fillsItsRange(summary)) {
-                        addRun(i, TValueStore::kBlockSize, summary);
-                    } else {
-                        for (size_t r = 0; r < TValueStore::kBlockSize; r += TValueStore::kRunSize)
-                            addSmallRun(i + static_cast<int64_t>(r), x);
-                    }
-                    i += static_cast<int64_t>(TValueStore::kBlockSize);
-                } else if ((index & (TValueStore::kRunSize - 1)) == 0 &&
-                           (index >> TValueStore::kRunShift) < values.RunSummaries().size() &&
-                           i + static_cast<int64_t>(TValueStore::kRunSize) <= end &&
-                           xOf(i + static_cast<int64_t>(TValueStore::kRunSize) - 1) == x) {
-                    addSmallRun(i, x);
-                    i += static_cast<int64_t>(TValueStore::kRunSize);
+        // A whole block or run that falls into the column of the point before it comes from
+        // its summary (it lies in that column when its last point does); the points at a
+        // column's edges one by one.
+        const auto skipRuns = [&](int64_t i) -> int64_t {
+            const int x = cache.Columns.back().X;
+            const auto index = static_cast<size_t>(i);
+            constexpr auto block = static_cast<int64_t>(TValueStore::kBlockSize);
+            constexpr auto run = static_cast<int64_t>(TValueStore::kRunSize);
+            if ((index & (TValueStore::kBlockSize - 1)) == 0 &&
+                (index >> TValueStore::kBlockShift) < values.BlockSummaries().size() && i + block <= end &&
+                xOf(i + block - 1) == x) {
+                const auto& summary = values.BlockSummaries()[index >> TValueStore::kBlockShift];
+                if (fillsItsRange(summary)) {
+                    addRun(i, block, summary);
                 } else {
-                    break;
+                    for (int64_t r = 0; r < block; r += run)
+                        addSmallRun(i + r, x);
+                }
+                return block;
+            }
+            if ((index >> TValueStore::kRunShift) < values.RunSummaries().size() && i + run <= end &&
+                xOf(i + run - 1) == x) {
+                addSmallRun(i, x);
+                return run;
+            }
+            return 0;
+        };
+        const bool summaries = !FWalkEveryPoint;
+        for (int64_t i = cache.End; i < end;) {
+            // Columns is not empty once a point was added, and its last column holds point i - 1.
+            if (summaries && (static_cast<size_t>(i) & (TValueStore::kRunSize - 1)) == 0 &&
+                !cache.Columns.empty()) {
+                if (const int64_t skipped = skipRuns(i)) {
+                    i += skipped;
+                    continue;
                 }
             }
+            addPoint(i, xOf(i));
+            ++i;
         }
         cache.End = end;
 
