@@ -175,24 +175,9 @@ float RoundUpToFloat(double value) {
 
 } // namespace
 
-void TValueStore::Summarize(TOpenSummary& open, std::vector<TSummary>& done, size_t size,
-                            const TValue& value) {
-    const size_t offset = FSize & (size - 1);
-    const size_t start = FSize - offset;
-    if (offset == 0) {
-        open = {};
-    } else {
-        open.Step = std::max(open.Step, std::fabs(value.Value - (*this)[FSize - 1].Value));
-        if (value.Value < (*this)[start + open.MinOffset].Value)
-            open.MinOffset = offset;
-        if (value.Value > (*this)[start + open.MaxOffset].Value)
-            open.MaxOffset = offset;
-    }
-    if (offset == size - 1) {
-        const double range = (*this)[start + open.MaxOffset].Value - (*this)[start + open.MinOffset].Value;
-        done.push_back({static_cast<uint16_t>(open.MinOffset), static_cast<uint16_t>(open.MaxOffset),
-                        RoundUpToFloat(std::min(open.Step, range))});
-    }
+TValueStore::TSummary TValueStore::Close(const TOpenSummary& open) {
+    return {static_cast<uint16_t>(open.MinOffset), static_cast<uint16_t>(open.MaxOffset),
+            RoundUpToFloat(std::min(open.Step, open.Max - open.Min))};
 }
 
 // ---- TSeries ----
@@ -1000,7 +985,7 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
             }
         };
         const auto addSmallRun = [&](int64_t start, int x) {
-            const auto& summary = values.RunSummaries()[static_cast<size_t>(start) >> TValueStore::kRunShift];
+            const auto& summary = values.RunSummary(static_cast<size_t>(start) >> TValueStore::kRunShift);
             if (!fillsItsRange(summary)) {
                 for (int64_t j = start; j < start + static_cast<int64_t>(TValueStore::kRunSize); ++j)
                     addPoint(j, x);
@@ -1028,7 +1013,7 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
                 }
                 return block;
             }
-            if ((index >> TValueStore::kRunShift) < values.RunSummaries().size() && i + run <= end &&
+            if ((index >> TValueStore::kRunShift) < values.RunCount() && i + run <= end &&
                 xOf(i + run - 1) == x) {
                 addSmallRun(i, x);
                 return run;

@@ -26,6 +26,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -126,45 +128,77 @@ public:
     size_t size() const { return FSize; }
     bool empty() const { return FSize == 0; }
     const TValue& operator[](size_t index) const {
-        return FBlocks[index >> kBlockShift][index & (kBlockSize - 1)];
+        return FBlocks[index >> kBlockShift]->Values[index & (kBlockSize - 1)];
     }
     const TValue& back() const { return (*this)[FSize - 1]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, static_cast<std::ptrdiff_t>(FSize)}; }
     void push_back(const TValue& value) {
         if ((FSize & (kBlockSize - 1)) == 0 && (FSize >> kBlockShift) == FBlocks.size())
-            FBlocks.push_back(std::make_unique_for_overwrite<TValue[]>(kBlockSize));
-        FBlocks[FSize >> kBlockShift][FSize & (kBlockSize - 1)] = value;
-        Summarize(FRun, FRunSummaries, kRunSize, value);
-        Summarize(FBlock, FBlockSummaries, kBlockSize, value);
+            FBlocks.push_back(std::make_unique_for_overwrite<TBlock>());
+        TBlock& block = *FBlocks[FSize >> kBlockShift];
+        block.Values[FSize & (kBlockSize - 1)] = value;
+        const double step = FSize > 0 ? std::fabs(value.Value - FLastValue) : 0;
+        FLastValue = value.Value;
+        if (Summarize(FRun, kRunSize, value.Value, step))
+            block.Runs[(FSize & (kBlockSize - 1)) >> kRunShift] = Close(FRun);
+        if (Summarize(FBlock, kBlockSize, value.Value, step))
+            FBlockSummaries.push_back(Close(FBlock));
         ++FSize;
     }
     // Frees every block.
     void clear() {
-        std::vector<std::unique_ptr<TValue[]>>().swap(FBlocks);
-        std::vector<TSummary>().swap(FRunSummaries);
+        std::vector<std::unique_ptr<TBlock>>().swap(FBlocks);
         std::vector<TSummary>().swap(FBlockSummaries);
         FSize = 0;
     }
 
     // The summaries of the complete runs and blocks, by run and block number.
-    const std::vector<TSummary>& RunSummaries() const { return FRunSummaries; }
+    size_t RunCount() const { return FSize >> kRunShift; }
+    const TSummary& RunSummary(size_t run) const {
+        return FBlocks[run >> (kBlockShift - kRunShift)]->Runs[run & ((kBlockSize >> kRunShift) - 1)];
+    }
     const std::vector<TSummary>& BlockSummaries() const { return FBlockSummaries; }
 
 private:
     struct TOpenSummary {
         size_t MinOffset = 0;
         size_t MaxOffset = 0;
+        double Min = 0;
+        double Max = 0;
         double Step = 0;
     };
-    // Called with the new point at FSize, before it counts.
-    void Summarize(TOpenSummary& open, std::vector<TSummary>& done, size_t size, const TValue& value);
+    // A block keeps the summaries of its runs (0.5 KiB beside its 64 KiB of points).
+    struct TBlock {
+        TValue Values[kBlockSize];
+        TSummary Runs[kBlockSize >> kRunShift];
+    };
+    // Called for the new point at FSize, before it counts; inline, since it runs per point.
+    // True when the point completes the run or block.
+    bool Summarize(TOpenSummary& open, size_t size, double value, double step) {
+        const size_t offset = FSize & (size - 1);
+        if (offset == 0) {
+            open = {0, 0, value, value, 0};
+        } else {
+            open.Step = std::max(open.Step, step);
+            if (value < open.Min) {
+                open.Min = value;
+                open.MinOffset = offset;
+            }
+            if (value > open.Max) {
+                open.Max = value;
+                open.MaxOffset = offset;
+            }
+        }
+        return offset == size - 1;
+    }
+    static TSummary Close(const TOpenSummary& open);
 
-    std::vector<std::unique_ptr<TValue[]>> FBlocks;
+    std::vector<std::unique_ptr<TBlock>> FBlocks;
     size_t FSize = 0;
+    double FLastValue = 0;
     TOpenSummary FRun;
     TOpenSummary FBlock;
-    std::vector<TSummary> FRunSummaries;
     std::vector<TSummary> FBlockSummaries;
 };
 
