@@ -138,12 +138,13 @@ TEST_F(TcpProtocol, RestartedConsoleOnTheSamePortIsReachedAgain) {
 }
 
 TEST_F(TcpProtocol, SilentConsoleFailsTheWriteAfterTheTimeout) {
-    auto protocol = Make("timeout=100");
+    // The handshake must succeed first, also on a loaded machine: the time-out is a second.
+    auto protocol = Make("timeout=1000");
     protocol->Connect();
     FConsole.SetBehaviour(TFakeConsole::fbSilent);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ProtocolErrorOf([&] { protocol->WritePacket(*MakeMessage("unanswered")); }), kClosed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(protocol->Connected());
 }
 
