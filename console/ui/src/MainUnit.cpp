@@ -494,8 +494,8 @@ void TMainForm::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
     add(file, {acOpenLogFile, acOpenRecent, acSaveLogFile, acSaveCustomLogFile, acReloadLastLogFile, -1,
-               acSortPackets, acExportLog, acForwardLog, acSendLog, -1, acTcpServerEnabled, acPipeServerEnabled,
-               acIgnorePackets, acConnectionLog, -1, acHideToTray, -1, acExit});
+               acSortPackets, acExportLog, acForwardLog, acSendLog, -1, acTcpServerEnabled,
+               acPipeServerEnabled, acIgnorePackets, acConnectionLog, -1, acHideToTray, -1, acExit});
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
