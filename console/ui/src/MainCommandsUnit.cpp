@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QTimer>
-#include <QToolBar>
 
 #include "console/EntryEditUnit.h"
 #include "console/ProjectUnit.h"
@@ -21,8 +20,7 @@ struct TCommand {
     const char* Menu;   // object name of the menu that shows it
     const char* Before; // the action it goes in front of; none: at the end
     bool SeparatorAfter;
-    // The item of the main tool bar and of the rows' popup it goes in front of; none: not there.
-    const char* ToolBarBefore = nullptr;
+    // The item of the rows' popup it goes in front of; none: not there.
     const char* RowsPopupBefore = nullptr;
 };
 
@@ -32,20 +30,17 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
      "EditMenu",
      "InsertSeparatorAction",
      false,
-     "InsertResetCallstackAction",
      "InsertSeparatorAction"},
     {{"EditTitleAction", "Edit", "&Edit Title...", "Edit Title|Edit the title of the selected log entry",
       "Ctrl+Return", false},
      "EditMenu",
      "SetBackgroundColorAction",
      false,
-     nullptr,
      "BackgroundColorPopupMenuAction"},
     {{"FindAction", "Navigate", "&Find...", "Find|Find a log entry by its title", "Ctrl+F", false},
      "NavigateMenu",
      "BackwardAction",
-     false,
-     "JumpToMatchingEntryAction"},
+     false},
     {{"FindPreviousAction", "Navigate", "Find Previous", "Find Previous|Continue the last search backward",
       "Ctrl+F3", false},
      "NavigateMenu",
@@ -88,13 +83,13 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
     {{"PrintAction", "File", "&Print...", "Print|Print the log entries of the active view", "Ctrl+P", false},
      "FileMenu",
      "ExitAction",
-     false,
-     "PrintPlace"},
+     true},
+    // In no menu: the bar manager offers it.
     {{"PrintPreviewAction", "File", "Print Pre&view...",
       "Print Preview|Show the active view as it would print", "", false},
-     "FileMenu",
-     "ExitAction",
-     true},
+     nullptr,
+     nullptr,
+     false},
     {{"LockToolboxesAction", "View", "Lock Toolbo&xes",
       "Lock Toolboxes|Keep the toolboxes from being moved, floated or closed", "Ctrl+Alt+L", true},
      nullptr,
@@ -105,12 +100,13 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
      nullptr,
      nullptr,
      false},
-    {{"AddCategoryAction", "Edit", "Add Categor&y...", "Add Category|Add a category to the selected category", "",
-      false},
+    {{"AddCategoryAction", "Edit", "Add Categor&y...", "Add Category|Add a category to the selected category",
+      "", false},
      "EditMenu",
      "AutoViewRulesAction",
      false},
-    {{"EditCategoryAction", "Edit", "Edit Cate&gory...", "Edit Category|Rename the selected category", "", false},
+    {{"EditCategoryAction", "Edit", "Edit Cate&gory...", "Edit Category|Rename the selected category", "",
+      false},
      "EditMenu",
      "AutoViewRulesAction",
      false},
@@ -132,11 +128,19 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
      nullptr,
      nullptr,
      false},
+    // In no menu: the bars' popup opens it.
+    {{"CustomizeAction", "Tools", "&Customize...", "Customize|Choose the commands of the main tool bar", "",
+      false},
+     nullptr,
+     nullptr,
+     false},
 };
 
 } // namespace
 
-TMainCommands::TMainCommands(TMainForm& form) : QObject(&form), FForm(form), FSearchTimer(new QTimer(this)) {
+TMainCommands::TMainCommands(TMainForm& form)
+    : QObject(&form), FForm(form), FSearchTimer(new QTimer(this)),
+      FMainToolBar(QStringLiteral("MainToolBar"), kMainToolBarItems) {
     const auto itemNamed = [](QWidget* owner, const char* name) -> QAction* {
         if (owner && name)
             for (QAction* item : owner->actions())
@@ -144,14 +148,11 @@ TMainCommands::TMainCommands(TMainForm& form) : QObject(&form), FForm(form), FSe
                     return item;
         return nullptr;
     };
-    auto* bar = FForm.findChild<QToolBar*>(QStringLiteral("MainToolBar"));
     QMenu* rows = FForm.ViewRowsPopupMenu();
     for (int i = 0; i < cmCount; ++i) {
         const TCommand& command = kCommands[i];
         QAction* action = FForm.CreateAction(command.Info);
         FActions[static_cast<size_t>(i)] = action;
-        if (QAction* before = itemNamed(bar, command.ToolBarBefore))
-            bar->insertAction(before, action);
         if (QAction* before = itemNamed(rows, command.RowsPopupBefore))
             rows->insertAction(before, action);
         auto* menu = command.Menu ? FForm.findChild<QMenu*>(QString::fromLatin1(command.Menu)) : nullptr;
@@ -181,6 +182,8 @@ TMainCommands::TMainCommands(TMainForm& form) : QObject(&form), FForm(form), FSe
     on(cmPrintPreview, &TMainCommands::PrintPreview);
     LoadTools();
     CreateCategoryCommands();
+    CreateGraphCommands();
+    CreateBarCommands();
 
     FSearchTimer->setInterval(0);
     connect(FSearchTimer, &QTimer::timeout, this, &TMainCommands::SearchSlice);

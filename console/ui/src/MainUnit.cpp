@@ -494,8 +494,8 @@ void TMainForm::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
     add(file, {acOpenLogFile, acOpenRecent, acSaveLogFile, acSaveCustomLogFile, acReloadLastLogFile, -1,
-               acSortPackets, acExportLog, acForwardLog, acSendLog, -1, acTcpServerEnabled, acPipeServerEnabled,
-               acIgnorePackets, acConnectionLog, acTcpOptions, acPipeOptions, -1, acHideToTray, -1, acExit});
+               acSortPackets, acExportLog, acForwardLog, acSendLog, -1, acTcpServerEnabled,
+               acPipeServerEnabled, acIgnorePackets, acConnectionLog, -1, acHideToTray, -1, acExit});
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
@@ -559,43 +559,10 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateToolBar() {
+    // Its commands are the bar manager's (TMainCommands, MainCommandsBars.cpp).
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
     bar->setObjectName(QStringLiteral("MainToolBar"));
     bar->setIconSize(QSize(16, 16)); // the size the pictures are drawn for
-    const auto add = [bar, this](std::initializer_list<int> ids) {
-        for (int id : ids) {
-            if (id < 0)
-                bar->addSeparator();
-            else
-                bar->addAction(FActions[static_cast<size_t>(id)]);
-        }
-    };
-    add({acOpenLogFile});
-    if (auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(FActions[acOpenLogFile])))
-        open->setObjectName(QStringLiteral("OpenLogFileButton"));
-    // The cloud browsers' buttons (hidden) come in front of Save with SetCloudBrowser.
-    add({acSaveLogFile, acExportLog, acForwardLog, acSendLog});
-    QAction* printPlace = bar->addSeparator();
-    printPlace->setObjectName(QStringLiteral("PrintPlace"));
-    add({acCopy, acInsertResetCallstack});
-    // The colour button drops down the colours; a click on it repeats none.
-    auto* colors = new QToolButton(bar);
-    colors->setObjectName(QStringLiteral("BackgroundColorButton"));
-    colors->setDefaultAction(FActions[acSetBackgroundColor]);
-    colors->setMenu(FColorPopup);
-    colors->setPopupMode(QToolButton::InstantPopup);
-    bar->addWidget(colors);
-    add({acDelete, acClearLogEntries, acAutoViewRules, -1});
-    add({acJumpToMatchingEntry, acJumpToMethodStart, acJumpToMethodEnd, acNavigateFirst, acNavigatePrevious});
-    auto* type = new QToolButton(bar);
-    type->setObjectName(QStringLiteral("NavigateLogEntryTypeButton"));
-    type->setDefaultAction(FActions[acNavigateLogEntryType]);
-    type->setPopupMode(QToolButton::InstantPopup);
-    bar->addWidget(type);
-    add({acNavigateNext, acNavigateLast, acBackward, acForward, -1, acNewView, acEditView, acCloseView,
-         acAutoScrollViews, -1});
-    bar->addWidget(FProjectComboBox);
-    add({acSaveProject, acDeleteProject});
 }
 
 void TMainForm::CreateTrayIcon() {
@@ -1524,7 +1491,8 @@ void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {
         });
     if (findChild<QAction*>(QStringLiteral("OpenCloudBrowserAction")))
         return;
-    auto* open = new QAction(QStringLiteral("Open Cloud &Browser..."), this);
+    // Shown in the File menu and on the bar: nothing else reaches the browser window.
+    auto* open = new QAction(QStringLiteral("Open Cloud Browser..."), this);
     open->setObjectName(QStringLiteral("OpenCloudBrowserAction"));
     open->setProperty("category", QStringLiteral("File"));
     SetHint(open, QStringLiteral("Open Cloud Browser|Browse the logs stored in the cloud"));
@@ -1532,8 +1500,10 @@ void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {
         if (FCloudBrowser)
             FCloudBrowser->Restore();
     });
+    addAction(open); // a command of the list: the bar manager puts it on the main tool bar
+    ApplyActionPictures();
     if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu")))
-        file->insertAction(FActions[acConnectionLog], open);
+        file->insertAction(FActions[acSaveLogFile], open);
 }
 
 void TMainForm::DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state) {

@@ -95,8 +95,9 @@ const std::array<std::pair<const char*, const char*>, 10> kDarkInks{{
     {"#78909C", "#A7B6BE"}, {"#FEFEFE", "#33393E"}, {"#FFF3C4", "#5C4B1C"}, {"#A86F00", "#F2C14E"},
 }};
 
-const std::array<TActionPicture, 45> kActionPictures{{
+const std::array<TActionPicture, 46> kActionPictures{{
     {"OpenLogFileAction", "open"},
+    {"OpenCloudBrowserAction", "cloud-browser"},
     {"SaveLogFileAction", "save"},
     {"SaveCustomLogFileAction", "save-custom"},
     {"ReloadLastLogFileAction", "reload"},

@@ -195,7 +195,9 @@ TEST_F(ActionPicturesOnTheMainWindow, EveryToolBarActionHasAPicture) {
     ASSERT_NE(bar, nullptr);
     int pictured = 0;
     for (QAction* action : bar->actions()) {
-        if (action->isSeparator() || qobject_cast<QWidgetAction*>(action))
+        // The navigation type button shows the chosen type's picture.
+        if (action->isSeparator() || qobject_cast<QWidgetAction*>(action) ||
+            action == form.Action(TMainForm::acNavigateLogEntryType))
             continue;
         EXPECT_FALSE(ActionPicture(action->objectName(), false).isNull())
             << action->objectName().toStdString();

@@ -173,6 +173,9 @@ const TActionRow kActionTable[] = {
     {"AddCategoryAction", "Add Categor&y...", "", "Edit", N, N}, // the categories toolbox switches them on
     {"EditCategoryAction", "Edit Cate&gory...", "", "Edit", N, N},
     {"DeleteCategoryAction", "De&lete Category", "", "Edit", N, N},
+    {"AddGraphEntryAction", "&Add Graph Entry...", "", "Edit", Y, Y},
+    {"EditGraphEntryAction", "Edit Grap&h Entry...", "", "Edit", N, N}, // a graph entry selected
+    {"DeleteGraphEntryAction", "Delete Graph E&ntry", "", "Edit", N, N},
     {"AutoViewRulesAction", "AutoView &Rules...", "Ctrl+R", "Edit", Y, Y},
     {"AutoViewRulesEnabledAction", "AutoView Rule&s Enabled", "Shift+Ctrl+D", "Edit", Y, Y},
     {"ApplyBuiltinRuleAction", "A&pply Builtin AutoView Rule", "", "Edit", Y, Y},
@@ -298,6 +301,7 @@ const TActionRow kActionTable[] = {
     {"AutoScrollAction", "A&uto Scroll", "", "View", Y, Y},
     {"AutoScrollViewsAction", "Auto Scroll &Views", "Ctrl+U", "View", Y, Y},
     {"AutoScrollProcessFlowAction", "Auto Scroll &Process Flow", "", "View", Y, Y},
+    {"AutoScrollWatchesGraphAction", "Auto Scroll &Watches Graph", "", "View", Y, Y},
     {"MakeViewPersistentAction", "Ma&ke View Persistent", "", "View", N, N},
     {"NextViewAction", "Next View", "Ctrl+Tab", "View", Y, Y},
     {"PreviousViewAction", "Previous View", "Shift+Ctrl+Tab", "View", Y, Y},
@@ -306,6 +310,7 @@ const TActionRow kActionTable[] = {
 
     {"OptionsAction", "&Options...", "Shift+Ctrl+O", "Tools", N, N},
     {"ConfigureToolsAction", "Configure &Tools...", "", "Tools", Y, Y},
+    {"CustomizeAction", "&Customize...", "", "Tools", Y, Y},
     {"ConfigurationBuilderAction", "Configuration &Builder", "", "Tools", Any, Any}, // hidden without the builder
 
     {"VarloHelpAction", "Varlo &Help", "", "Help", Y, Y},
@@ -363,6 +368,28 @@ TEST_F(MainActions, NoTwoActionsShareAShortcut) {
 }
 
 TEST_F(MainActions, TheMenusShowTheirItemsInOrder) {
+    EXPECT_EQ(Captions(FForm->findChild<QMenu*>("FileMenu")), (QStringList{"&Open Log File...",
+                                                                           "Open &Recent",
+                                                                           "&Save Log File...",
+                                                                           "Save &Custom Log File...",
+                                                                           "&Reload Last Log File",
+                                                                           "-",
+                                                                           "&Sort Log...",
+                                                                           "E&xport Log...",
+                                                                           "&Forward Log...",
+                                                                           "Send &Log...",
+                                                                           "-",
+                                                                           "&TCP Server Enabled",
+                                                                           "Pipe Server Enabled",
+                                                                           "&Ignore Packets",
+                                                                           "Connection Lo&g...",
+                                                                           "-",
+                                                                           "&Hide To Tray",
+                                                                           "-",
+                                                                           "Set&up Printer...",
+                                                                           "&Print...",
+                                                                           "-",
+                                                                           "&Exit"}));
     EXPECT_EQ(Captions(FForm->findChild<QMenu*>("EditMenu")), (QStringList{"&Copy",
                                                                            "&Insert Comment...",
                                                                            "Inser&t Separator",
@@ -377,6 +404,10 @@ TEST_F(MainActions, TheMenusShowTheirItemsInOrder) {
                                                                            "Add Categor&y...",
                                                                            "Edit Cate&gory...",
                                                                            "De&lete Category",
+                                                                           "-",
+                                                                           "&Add Graph Entry...",
+                                                                           "Edit Grap&h Entry...",
+                                                                           "Delete Graph E&ntry",
                                                                            "-",
                                                                            "AutoView &Rules...",
                                                                            "AutoView Rule&s Enabled",
@@ -413,6 +444,8 @@ TEST_F(MainActions, TheMenusShowTheirItemsInOrder) {
     EXPECT_EQ(Captions(FForm->ViewMenu()).mid(0, 12),
               (QStringList{"View C&ategories", "&Call Stack", "&Details", "&Watches", "&Viewer", "Tas&ks",
                            "Process &Flow", "Watches &Graph", "-", "Lock Toolbo&xes", "&Reset Toolboxes", "-"}));
+    EXPECT_EQ(Captions(FForm->findChild<QMenu*>("AutoScrollMenu")),
+              (QStringList{"Auto Scroll &Views", "Auto Scroll &Process Flow", "Auto Scroll &Watches Graph"}));
     EXPECT_EQ(Captions(FForm->findChild<QMenu*>("ClearMenu")),
               (QStringList{"Clear &Current View", "Clear Log &Entries", "Clear &AutoViews", "Clear &Watches",
                            "Clear Process &Flow"}));

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -208,6 +209,51 @@ TEST_F(WatchesGraphToolbox, DeleteAsksThenSelectsTheNextRow) {
     EXPECT_EQ(Graph().Graph()->Series(1)->Name(), "State");
     EXPECT_EQ(Graph().Tree()->currentIndex().row(), 1); // State, which followed
     EXPECT_TRUE(Graph().Tree()->selectionModel()->isRowSelected(1, {}));
+}
+
+// The main menus reach the same commands: the entries from the Edit menu, the auto scroll
+// from View > Auto Scroll.
+TEST_F(WatchesGraphToolbox, TheMainMenusAddEditAndDeleteEntriesAndSwitchTheAutoScroll) {
+    const auto item = [this](const char* menu, const char* caption) -> QAction* {
+        for (QAction* action : FForm->findChild<QMenu*>(QString::fromLatin1(menu))->actions())
+            if (action->text() == QLatin1String(caption))
+                return action;
+        ADD_FAILURE() << caption;
+        return nullptr;
+    };
+    Load(LogWatches);
+    QAction* add = item("EditMenu", "&Add Graph Entry...");
+    QAction* edit = item("EditMenu", "Edit Grap&h Entry...");
+    QAction* remove = item("EditMenu", "Delete Graph E&ntry");
+    ASSERT_TRUE(add && edit && remove);
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    Names = {{QStringLiteral("Counter"), 3}};
+    add->trigger();
+    ASSERT_EQ(Graph().Entries().Count(), 1);
+    EXPECT_EQ(Graph().Entries().Entry(0).Name(), "Counter");
+    EXPECT_EQ(Graph().Entries().Entry(0).ColorIndex(), 3);
+
+    Select(0);
+    ASSERT_TRUE(edit->isEnabled());
+    Names = {{QStringLiteral("Load"), -1}};
+    edit->trigger();
+    EXPECT_EQ(Captions.last(), "Edit Graph Entry");
+    EXPECT_EQ(Graph().Entries().Entry(0).Name(), "Load");
+    EXPECT_EQ(Graph().Graph()->Series(0)->Count(), 1);
+
+    ASSERT_TRUE(remove->isEnabled());
+    FDialogs.Answers = {inhouse::mrYes};
+    remove->trigger();
+    EXPECT_EQ(Graph().Entries().Count(), 0);
+    EXPECT_FALSE(edit->isEnabled());
+
+    QAction* autoScroll = item("AutoScrollMenu", "Auto Scroll &Watches Graph");
+    ASSERT_NE(autoScroll, nullptr);
+    const bool before = Graph().GraphAutoScroll();
+    autoScroll->trigger();
+    EXPECT_EQ(Graph().GraphAutoScroll(), !before);
+    EXPECT_EQ(autoScroll->isChecked(), !before);
 }
 
 TEST_F(WatchesGraphToolbox, SettingsRoundTripAndAResolutionPastDaysReadsAsSeconds) {

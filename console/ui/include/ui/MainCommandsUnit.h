@@ -2,8 +2,15 @@
 // actions they add: comments and titles, the view history's browser and the view picker
 // (MainCommandsView.cpp); find and the go-to dialogs (MainCommandsFind.cpp); the external
 // tools and the Tools menu (MainCommandsTools.cpp); printing (MainCommandsPrint.cpp); the view
-// categories and the toolbox lock (MainCommandsCategories.cpp). Each action
-// joins the window's one action list (TMainForm::CreateAction) and its menu.
+// categories and the toolbox lock (MainCommandsCategories.cpp); the bar manager with the
+// main tool bar and its Customize dialog, and the watches graph's commands in the main menus
+// (MainCommandsBars.cpp). Each action joins the window's one action list
+// (TMainForm::CreateAction) and its menu.
+//
+// The main tool bar shows the bar manager's row (console::TBarLayout): the built-in one
+// until the user customizes it, then the user's, kept in Config.ini section "MainToolBar"
+// and read back at the next start. An action that joins the window's list later (the cloud
+// browser's) takes its place on the bar when it comes.
 //
 // Every dialog runs through the dialog runner, so tests fill it in and answer in place of
 // the user. A search runs in slices on the main thread (console::TViewSearch) with the
@@ -17,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/BarLayoutUnit.h"
 #include "console/ConfigUnit.h"
 #include "console/ToolsUnit.h"
 #include "console/ViewSearchUnit.h"
@@ -26,6 +34,8 @@ class QDialog;
 class QMenu;
 class QPrinter;
 class QTimer;
+class QToolBar;
+class QWidgetAction;
 
 namespace console {
 class TView;
@@ -36,6 +46,7 @@ namespace ui {
 class TMainForm;
 class TProgressForm;
 struct TActionInfo;
+struct TCustomizeCommand;
 
 class TMainCommands final : public QObject {
     Q_OBJECT
@@ -63,6 +74,7 @@ public:
         cmCategoryNewView,
         cmCategoryEditView,
         cmCategoryCloseView,
+        cmCustomize,
         cmCount
     };
     // Runs a modal dialog and returns its result (QDialog::exec unless replaced).
@@ -136,11 +148,31 @@ public:
     void Print();
     void PrintPreview();
 
+    // The bar manager: the main tool bar's row, the dialog that changes it and the popup of
+    // the bars (the window's docks and bars, then "Customize...").
+    static const QStringList kMainToolBarItems;
+    static inline const QString kProjectComboBoxItem = QStringLiteral("ProjectComboBox");
+    const console::TBarLayout& MainToolBarLayout() const { return FMainToolBar; }
+    QToolBar* MainToolBar() const;
+    void Customize();
+    // The commands the Customize dialog offers: every action of the window's list with a
+    // category, and the project combo box.
+    std::vector<TCustomizeCommand> CustomizeCommands() const;
+    // Rebuilds the main tool bar from the row.
+    void ApplyMainToolBar();
+    // A new popup of the bars, deleted when it closes.
+    QMenu* CreateBarsPopupMenu();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void LoadTools();
     console::TView* ActiveView() const;
     void CreateCategoryCommands();
     void ShowCategoryPictures();
+    void CreateGraphCommands();
+    void CreateBarCommands();
     void SearchSlice();
     void EndSearch(console::TViewSearch::TState state);
     void StartQuickSearch(const console::TFindRec& rec, bool alwaysFromSelected);
@@ -166,6 +198,8 @@ private:
     std::vector<QAction*> FToolItems;
     std::unique_ptr<QPrinter> FPrinter;
     QMenu* FCategoriesPopup = nullptr;
+    console::TBarLayout FMainToolBar;
+    QWidgetAction* FProjectComboBoxAction = nullptr;
 };
 
 } // namespace ui

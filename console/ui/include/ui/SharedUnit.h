@@ -93,7 +93,7 @@ struct TActionPicture {
     const char* ActionName;
     const char* Picture;
 };
-extern const std::array<TActionPicture, 45> kActionPictures;
+extern const std::array<TActionPicture, 46> kActionPictures;
 
 class TSharedDataModule : public QObject {
     Q_OBJECT

@@ -1,0 +1,228 @@
+// The bar manager: the main tool bar built from its row, the Customize dialog that changes
+// the row, the bars' popup that opens it; and the watches graph's entry commands, which the
+// main menus show beside the toolbox's own bar.
+#include <QAction>
+#include <QActionEvent>
+#include <QComboBox>
+#include <QHash>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <algorithm>
+#include <climits>
+#include <functional>
+
+#include "ui/CustomizeUnit.h"
+#include "ui/MainCommandsUnit.h"
+#include "ui/MainUnit.h"
+#include "ui/SharedUnit.h"
+#include "ui/ToolBoxDocksUnit.h"
+#include "ui/WatchesGraphToolboxUnit.h"
+
+namespace ui {
+
+// Left to right; the two cloud browsers' buttons show only while their actions do.
+const QStringList TMainCommands::kMainToolBarItems = {
+    QStringLiteral("OpenLogFileAction"),
+    QStringLiteral("OpenCloudBrowserAction"),
+    QStringLiteral("OpenCloudBrowser2Action"),
+    QStringLiteral("SaveLogFileAction"),
+    QStringLiteral("ExportLogAction"),
+    QStringLiteral("ForwardLogAction"),
+    QStringLiteral("SendLogAction"),
+    QStringLiteral("PrintAction"),
+    console::TBarLayout::kSeparator,
+    QStringLiteral("CopyAction"),
+    QStringLiteral("InsertCommentAction"),
+    QStringLiteral("InsertResetCallstackAction"),
+    QStringLiteral("SetBackgroundColorAction"),
+    QStringLiteral("DeleteAction"),
+    QStringLiteral("ClearLogEntriesAction"),
+    QStringLiteral("AutoViewRulesAction"),
+    console::TBarLayout::kSeparator,
+    QStringLiteral("FindAction"),
+    QStringLiteral("JumpToMatchingEntryAction"),
+    QStringLiteral("JumpToMethodStartAction"),
+    QStringLiteral("JumpToMethodEndAction"),
+    QStringLiteral("NavigateFirstAction"),
+    QStringLiteral("NavigatePreviousAction"),
+    QStringLiteral("NavigateLogEntryTypeAction"),
+    QStringLiteral("NavigateNextAction"),
+    QStringLiteral("NavigateLastAction"),
+    QStringLiteral("BackwardAction"),
+    QStringLiteral("ForwardAction"),
+    console::TBarLayout::kSeparator,
+    QStringLiteral("NewViewAction"),
+    QStringLiteral("EditViewAction"),
+    QStringLiteral("CloseViewAction"),
+    QStringLiteral("AutoScrollViewsAction"),
+    console::TBarLayout::kSeparator,
+    kProjectComboBoxItem,
+    QStringLiteral("SaveProjectAction"),
+    QStringLiteral("DeleteProjectAction"),
+};
+
+void TMainCommands::CreateGraphCommands() {
+    // The toolbox's own actions join the window's list: one command, on its bar and in the
+    // Edit menu (the entries) and the Auto Scroll menu.
+    TWatchesGraphToolbox& graph = FForm.ToolBoxDocks().WatchesGraph();
+    for (QAction* action : {graph.AddAction(), graph.EditAction(), graph.DeleteAction()})
+        action->setProperty("category", QStringLiteral("Edit"));
+    graph.AutoScrollAction()->setProperty("category", QStringLiteral("View"));
+    FForm.addActions({graph.AddAction(), graph.EditAction(), graph.DeleteAction(), graph.AutoScrollAction()});
+    if (auto* edit = FForm.findChild<QMenu*>(QStringLiteral("EditMenu"))) {
+        QAction* before = FForm.Action(TMainForm::acAutoViewRules);
+        edit->insertActions(before, {graph.AddAction(), graph.EditAction(), graph.DeleteAction()});
+        edit->insertSeparator(before);
+    }
+    if (auto* autoScroll = FForm.findChild<QMenu*>(QStringLiteral("AutoScrollMenu")))
+        autoScroll->addAction(graph.AutoScrollAction());
+}
+
+void TMainCommands::CreateBarCommands() {
+    connect(FActions[cmCustomize], &QAction::triggered, this, &TMainCommands::Customize);
+    FProjectComboBoxAction = new QWidgetAction(&FForm);
+    FProjectComboBoxAction->setDefaultWidget(FForm.ProjectComboBox());
+
+    // A saved row keeps the commands the window still has; the built-in ones count as
+    // there, as some join the list only later.
+    QSet<QString> known(kMainToolBarItems.begin(), kMainToolBarItems.end());
+    for (const QAction* action : FForm.actions())
+        known.insert(action->objectName());
+    FMainToolBar.Load(FForm.FConfig, [&known](const QString& name) { return known.contains(name); });
+    ApplyMainToolBar();
+
+    // The bars' popup, as bar managers offer it.
+    for (QWidget* bar : {static_cast<QWidget*>(MainToolBar()), static_cast<QWidget*>(FForm.menuBar())}) {
+        bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(bar, &QWidget::customContextMenuRequested, this, [this] {
+            QMenu* menu = CreateBarsPopupMenu();
+            if (TSharedDataModule* shared = SharedDataModule())
+                shared->PopupFromCursor(menu);
+            else
+                menu->popup(QCursor::pos());
+        });
+    }
+    FForm.installEventFilter(this);
+}
+
+QToolBar* TMainCommands::MainToolBar() const {
+    return FForm.findChild<QToolBar*>(QStringLiteral("MainToolBar"), Qt::FindDirectChildrenOnly);
+}
+
+void TMainCommands::ApplyMainToolBar() {
+    QToolBar* bar = MainToolBar();
+    if (!bar)
+        return;
+    // The separators of the last build go with it; the commands and the combo box stay.
+    const QList<QAction*> previous = bar->actions();
+    bar->clear();
+    for (QAction* item : previous)
+        if (item->parent() == bar)
+            delete item;
+    QHash<QString, QAction*> actions;
+    for (QAction* action : FForm.actions())
+        actions.insert(action->objectName(), action);
+    for (const QString& name : FMainToolBar.Items()) {
+        if (console::TBarLayout::IsSeparator(name)) {
+            bar->addSeparator();
+            continue;
+        }
+        if (name == kProjectComboBoxItem) {
+            bar->addAction(FProjectComboBoxAction);
+            continue;
+        }
+        QAction* action = actions.value(name);
+        if (!action)
+            continue; // not (yet) in the list
+        bar->addAction(action);
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        if (!button)
+            continue;
+        button->setObjectName(name.endsWith(QLatin1String("Action"))
+                                  ? name.chopped(6) + QStringLiteral("Button")
+                                  : name + QStringLiteral("Button"));
+        // A command that holds a submenu drops it down; the colours with their names.
+        if (action == FForm.Action(TMainForm::acSetBackgroundColor))
+            button->setMenu(FForm.BackgroundColorPopupMenu());
+        if (action->menu() || button->menu())
+            button->setPopupMode(QToolButton::InstantPopup);
+    }
+    // The open button's drop-down of the recent files.
+    FForm.UpdateRecentMenus();
+}
+
+std::vector<TCustomizeCommand> TMainCommands::CustomizeCommands() const {
+    // A submenu's commands say whose they are ("Bookmark 0" is both toggled and visited).
+    QHash<const QAction*, QString> holders;
+    const QList<QAction*> actions = FForm.actions();
+    for (const QAction* action : actions)
+        if (const QMenu* menu = action->menu())
+            for (const QAction* item : menu->actions())
+                if (!item->isSeparator())
+                    holders.insert(item, CommandCaption(action->text()));
+    // In the order of the menus, as the user knows them; those in no menu behind.
+    QHash<const QAction*, int> ranks;
+    const std::function<void(const QList<QAction*>&)> rank = [&](const QList<QAction*>& items) {
+        for (const QAction* item : items) {
+            if (!ranks.contains(item))
+                ranks.insert(item, static_cast<int>(ranks.size()));
+            if (const QMenu* menu = item->menu())
+                rank(menu->actions());
+        }
+    };
+    rank(FForm.menuBar()->actions());
+    std::vector<QAction*> ordered(actions.begin(), actions.end());
+    std::stable_sort(ordered.begin(), ordered.end(), [&ranks](const QAction* a, const QAction* b) {
+        return ranks.value(a, INT_MAX) < ranks.value(b, INT_MAX);
+    });
+    std::vector<TCustomizeCommand> commands;
+    for (QAction* action : ordered) {
+        const QString category = action->property("category").toString();
+        if (action->objectName().isEmpty() || category.isEmpty())
+            continue;
+        QString caption = CommandCaption(action->text());
+        if (const auto holder = holders.constFind(action); holder != holders.cend())
+            caption += QStringLiteral(" (") + *holder + QLatin1Char(')');
+        commands.push_back({action->objectName(), category, caption, action->statusTip(), action});
+    }
+    const QWidget* combo = FForm.ProjectComboBox();
+    commands.push_back(
+        {kProjectComboBoxItem, QStringLiteral("Edit"), combo->toolTip(), combo->statusTip(), nullptr});
+    return commands;
+}
+
+void TMainCommands::Customize() {
+    TCustomizeForm form(FForm.FConfig, CustomizeCommands(), FMainToolBar, &FForm);
+    if (RunDialog(form) != QDialog::Accepted)
+        return;
+    FMainToolBar.SetItems(form.Layout().Items());
+    FMainToolBar.Save(FForm.FConfig);
+    ApplyMainToolBar();
+}
+
+QMenu* TMainCommands::CreateBarsPopupMenu() {
+    QMenu* menu = FForm.createPopupMenu();
+    if (!menu)
+        menu = new QMenu(&FForm);
+    menu->setObjectName(QStringLiteral("BarsPopupMenu"));
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    menu->addAction(FActions[cmCustomize]);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    return menu;
+}
+
+bool TMainCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &FForm && event->type() == QEvent::ActionAdded) {
+        const QAction* action = static_cast<QActionEvent*>(event)->action();
+        if (FMainToolBar.Contains(action->objectName()))
+            ApplyMainToolBar();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ui
