@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 
+#include "FileSizeLimit.h"
 #include "ViewTestSupport.h"
 #include "console/CsvFormatUnit.h"
 #include "console/ExporterUnit.h"
@@ -17,6 +19,7 @@
 #include "console/ViewUnit.h"
 #include "console/WatchesUnit.h"
 #include "console/XmlFormatUnit.h"
+#include "platform/ErrnoText.h"
 
 namespace {
 
@@ -291,6 +294,40 @@ TEST_F(Exporter, AnUnwritableTargetRaisesAndReleasesTheProject) {
     EXPECT_THROW(FExporter.ExportLog(TBuildPacketListOptions{}, ftCsv, ceUTF8, file), EConsoleError);
     EXPECT_EQ(FLocks, (QList<bool>{true, false}));
     EXPECT_EQ(FProgress.Ends, 1);
+}
+
+// A full disk (a file-size limit stands in): a small export, which ends in a buffer, and a
+// large one both raise with the file and the reason, and the earlier file stays.
+TEST_F(Exporter, AnExportThatDoesNotFitRaisesWithItsReasonAndKeepsTheOldFile) {
+    const QString file = FTemp.filePath(QStringLiteral("out.csv"));
+    const QString reason = QString::fromLocal8Bit(platform::ErrnoText(EFBIG).c_str());
+    for (int extra : {0, 3000}) {
+        SCOPED_TRACE(extra);
+        FProject.BeginUpdate();
+        for (int i = 0; i < extra; ++i)
+            FProject.NewPacket(Entry(ltMessage, QStringLiteral("entry %1").arg(i), 1));
+        FProject.EndUpdate();
+        for (TFormatType format : {ftCsv, ftXml}) {
+            {
+                QFile old(file);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("old");
+            }
+            FLocks.clear();
+            try {
+                const FileSizeLimit limit(64);
+                FExporter.ExportLog(TBuildPacketListOptions{}, format, ceUTF8, file);
+                ADD_FAILURE() << "no error";
+            } catch (const EConsoleError& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Cannot write %1: %2").arg(file, reason));
+            }
+            QFile kept(file);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("old"));
+            EXPECT_EQ(QDir(FTemp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+            EXPECT_EQ(FLocks, (QList<bool>{true, false}));
+        }
+    }
 }
 
 TEST_F(Exporter, OnlyWatchesWhateverTheLogEntryDetailsSay) {
