@@ -136,6 +136,28 @@ TEST(ExportFormats, CsvEscapingTurnsEachLineBreakIntoOneBlank) {
         EXPECT_EQ(TCsvFormat::Escape(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
+// A time no date can show leaves its column empty and the export goes on.
+TEST(ExportFormats, ATimeNoDateCanShowIsExportedEmpty) {
+    std::vector<std::unique_ptr<TPacket>> packets;
+    packets.push_back(Entry(ltMessage, "far", 1e20));
+    packets.push_back(Flow(pfEnterProcess, "p", -1e20));
+    packets.push_back(Entry(ltMessage, "near", 0.5));
+    TCsvFormat csv;
+    csv.SetEncoding(ceUTF8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    csv.WriteHeader(buffer);
+    for (const auto& packet : packets)
+        csv.WritePacket(buffer, *packet);
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[1].endsWith("\"far\",\"Main\",\"App\",\"host1\",\"10\",\"20\",\"\",,,,\r"))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "ProcessFlow,,,\"p\",,,\"host1\",\"10\",\"20\",\"\",,,,\"Enter Process\"\r");
+    EXPECT_TRUE(lines[3].contains("\"30.12.1899 12:00:00.000000\"")) << lines[3].toStdString();
+}
+
 TEST(ExportFormats, HtmlEscapesEachCharacterOnce) {
     EXPECT_EQ(THtmlFormat::Escape(QStringLiteral("&amp; <a href=\"x\">")),
               QStringLiteral("&amp;amp; &lt;a href=&quot;x&quot;&gt;"));
