@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <cerrno>
 
 #include "FileSizeLimit.h"
@@ -134,6 +135,39 @@ TEST(ExportFormats, CsvEscapingTurnsEachLineBreakIntoOneBlank) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(TCsvFormat::Escape(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST(ExportFormats, XmlWritesWhatXmlCannotHoldAsTheReplacementCharacter) {
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00)); // U+1F600 as a pair
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("\x1b[31mred\x1b[0m"), QStringLiteral("\uFFFD[31mred\uFFFD[0m")},
+        {QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\tb\nc\rd")},
+        {QString(QChar(char16_t(1))) + QChar(char16_t(0x1F)) + QChar(u' '), QStringLiteral("\uFFFD\uFFFD ")},
+        {QString(high) + low + high + QStringLiteral("x") + low,
+         QString(high) + low + QStringLiteral("\uFFFDx\uFFFD")},
+        {QString(QChar(char16_t(0xFFFE))) + QChar(char16_t(0xFFFF)) + QChar(char16_t(0xFFFD)),
+         QStringLiteral("\uFFFD\uFFFD\uFFFD")},
+        {QStringLiteral("a\x1b]]>b"), QStringLiteral("a\uFFFD]]&gtb")},
+        {QString(high), QStringLiteral("\uFFFD")},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(TXmlFormat::Escape(in), out) << in.toStdString();
+
+    // Every XML reader takes the file, and reads the rest of each value as it was.
+    std::vector<std::unique_ptr<TPacket>> packets;
+    packets.push_back(Entry(ltMessage, QStringLiteral("\x1b[31mError\x1b[0m"), 1));
+    packets.push_back(Watch(QStringLiteral("w\x07"), QString(high), wtString, 2));
+    packets.push_back(Flow(pfEnterProcess, QStringLiteral("p\x01"), 3));
+    TXmlFormat xml;
+    QXmlStreamReader reader(Exported(xml, packets));
+    QStringList texts;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::Characters && reader.isCDATA())
+            texts << reader.text().toString();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("\uFFFD[31mError\uFFFD[0m")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("w\uFFFD")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("p\uFFFD")));
 }
 
 // A time no date can show leaves its column empty and the export goes on.
