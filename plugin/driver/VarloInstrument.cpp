@@ -3,19 +3,16 @@
 // and owner; on any error it stays as it was.
 #include "VlInstrument.h"
 
+#include <inhouse/OstrelSaveFileUnit.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextStream>
 
-#include <cerrno>
 #include <cstdio>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace varlo::plugin;
 
@@ -43,6 +40,7 @@ int Fail(const QString& message) {
 } // namespace
 
 int main(int argc, char** argv) {
+    inhouse::IgnoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("varlo_instrument"));
     QCommandLineParser cli;
@@ -190,23 +188,11 @@ int main(int argc, char** argv) {
         std::printf("%s: unchanged\n", qPrintable(fileName));
         return 0;
     }
-    struct stat original {};
-    if (::stat(QFile::encodeName(fileName).constData(), &original) != 0) {
-        return Fail(QStringLiteral("cannot read %1: %2").arg(fileName, qt_error_string(errno)));
-    }
-    QSaveFile save(fileName);
-    if (!save.open(QIODevice::WriteOnly)) {
-        return Fail(QStringLiteral("cannot write %1: %2").arg(fileName, save.errorString()));
-    }
-    // The new file replaces the old one: give it the old one's mode and, where allowed, owner.
-    if (::fchmod(save.handle(), original.st_mode & 07777) != 0) {
-        return Fail(QStringLiteral("cannot write %1: %2").arg(fileName, qt_error_string(errno)));
-    }
-    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid()) {
-        [[maybe_unused]] const int kept = ::fchown(save.handle(), original.st_uid, original.st_gid);
-    }
-    if (save.write(out) != out.size() || !save.commit()) {
-        return Fail(QStringLiteral("cannot write %1: %2").arg(fileName, save.errorString()));
+    // The new file replaces the old one with the old one's mode and, where allowed, owner.
+    try {
+        inhouse::SaveFileAtomically(fileName, [&](QIODevice& file) { return file.write(out) == out.size(); });
+    } catch (const inhouse::EOstrelSaveFileError& e) {
+        return Fail(QStringLiteral("cannot write %1: %2").arg(fileName, e.Reason()));
     }
     std::printf("%s: changed\n", qPrintable(fileName));
     return 0;

@@ -3,6 +3,7 @@
 #include "VlIdeHostWindow.h"
 
 #include <inhouse/OstrelDialogsUnit.h>
+#include <inhouse/OstrelSaveFileUnit.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    inhouse::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varlo_ide_host"));
     QCommandLineParser cli;

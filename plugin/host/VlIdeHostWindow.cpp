@@ -1,5 +1,6 @@
 #include "VlIdeHostWindow.h"
 
+#include <inhouse/OstrelSaveFileUnit.h>
 #include <inhouse/OstrelWidgetDialogsUnit.h>
 #include <varlo/VlUnicode.h>
 
@@ -10,7 +11,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -221,13 +221,14 @@ bool TVlIdeHostWindow::SaveFile() {
                 .arg(FModule->FFileName));
         return false;
     }
-    QSaveFile file(FModule->FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.flush() ||
-        !file.commit()) {
-        inhouse::Dialogs().ShowErrorBox(QStringLiteral("Couldn't save %1.").arg(FModule->FFileName));
+    try {
+        return inhouse::SaveFileAtomically(
+            FModule->FFileName, [&](QIODevice& file) { return file.write(*bytes) == bytes->size(); });
+    } catch (const inhouse::EOstrelSaveFileError& e) {
+        inhouse::Dialogs().ShowErrorBox(
+            QStringLiteral("Couldn't save %1: %2").arg(FModule->FFileName, e.Reason()));
         return false;
     }
-    return true;
 }
 
 int32_t TVlIdeHostWindow::AddWizard(IVlWizard* wizard) {

@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +19,19 @@ struct Result {
     QString Output;
 };
 
-Result RunDriver(const QStringList& args) {
+// fileSizeLimit: the driver runs with that limit and SIGXFSZ as a fresh process has it.
+Result RunDriver(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    if (fileSizeLimit != RLIM_INFINITY) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     process.start(QStringLiteral(VARLO_INSTRUMENT_EXE), args);
     if (!process.waitForFinished(60000)) {
         return {};
@@ -150,6 +163,16 @@ TEST_F(Driver, SaysWhereAndWhatWentWrong) {
     EXPECT_EQ(r.ExitCode, 2);
     EXPECT_EQ(r.Output.trimmed(),
               QStringLiteral("varlo_instrument: one file at a time; also given: Other.pas"));
+}
+
+// A full disk or a file-size limit is an error the driver reports, not a signal that kills it.
+TEST_F(Driver, AFileThatDoesNotFitIsReportedAndLeftAsItWas) {
+    const QString path = Write(kSource);
+    const Result r = RunDriver({QStringLiteral("instrument-all"), path}, 64);
+    EXPECT_EQ(r.ExitCode, 1) << r.Output.toStdString();
+    EXPECT_EQ(r.Output.trimmed(),
+              QStringLiteral("varlo_instrument: cannot write %1: File too large").arg(path));
+    EXPECT_EQ(ReadBytes(path), kSource);
 }
 
 TEST_F(Driver, KeepsAByteOrderMarkAndEmptyFiles) {

@@ -3,9 +3,11 @@
 #include <QApplication>
 
 #include "builderui/MainForm.h"
+#include "inhouse/OstrelSaveFileUnit.h"
 #include "inhouse/OstrelWidgetDialogsUnit.h"
 
 int main(int argc, char* argv[]) {
+    inhouse::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varlo Configuration Builder"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varlo Configuration Builder"));

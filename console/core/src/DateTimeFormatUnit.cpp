@@ -8,22 +8,43 @@
 
 namespace console {
 
+namespace {
+
+constexpr int64_t kMicrosPerDay = int64_t{86400} * 1000000;
+
+// The microseconds of the part of a value below a day: the nearest count, halves to even.
+int64_t MicrosOfFraction(double fraction) {
+    return static_cast<int64_t>(std::nearbyint(fraction * 86400e6));
+}
+
+// Whole days and microseconds of the day (the fraction counts forward from midnight also
+// before 1899-12-30); false for a day outside years 1 to 9999, which no date can show.
+bool SplitDateTime(varlo::TVlDateTime value, double& days, int64_t& micros) {
+    static const double kFirstDay = varlo::EncodeDate(1, 1, 1);
+    static const double kLastDay = varlo::EncodeDate(9999, 12, 31);
+    if (!std::isfinite(value))
+        return false;
+    days = std::trunc(value);
+    micros = MicrosOfFraction(std::fabs(value - days));
+    if (micros >= kMicrosPerDay) {
+        micros -= kMicrosPerDay;
+        days += value < 0 ? -1 : 1;
+    }
+    return days >= kFirstDay && days <= kLastDay;
+}
+
+} // namespace
+
 QString FormatTimestamp(const QString& format, varlo::TVlDateTime value) {
     return FormatTimestamp(format, value, inhouse::ThreadFormatSettings());
 }
 
 QString FormatTimestamp(const QString& format, varlo::TVlDateTime value,
                         const varlo::TVlFormatSettings& settings) {
-    if (!std::isfinite(value)) {
+    double days = 0;
+    int64_t micros = 0;
+    if (!SplitDateTime(value, days, micros)) {
         return {};
-    }
-    // Split into whole days and microseconds of the day (the fraction counts forward
-    // from midnight also before 1899-12-30).
-    double days = std::trunc(value);
-    auto micros = static_cast<int64_t>(std::floor(std::fabs(value - days) * 86400e6 + 0.5));
-    if (micros >= int64_t{86400} * 1000000) {
-        micros -= int64_t{86400} * 1000000;
-        days += value < 0 ? -1 : 1;
     }
     const QString digits = QString::number(micros % 1000000).rightJustified(6, QLatin1Char('0'));
     // The library rounds to the millisecond: give it the millisecond we show.
@@ -56,7 +77,9 @@ QString FormatTimestamp(const QString& format, varlo::TVlDateTime value,
 
 QString FormatTimeFromConfig(bool useSystemDefaults, const QString& format, varlo::TVlDateTime value) {
     if (useSystemDefaults) {
-        if (!std::isfinite(value))
+        double days = 0;
+        int64_t micros = 0;
+        if (!SplitDateTime(value, days, micros))
             return {};
         return QString::fromStdString(varlo::FormatDateTime("c", value, inhouse::ThreadFormatSettings()));
     }
@@ -74,8 +97,7 @@ QString FormatTimeDiff(double span) {
         text =
             days == 1 ? QStringLiteral("1 day, ") : QString::number(days, 'f', 0) + QStringLiteral(" days, ");
     }
-    // Microseconds of the part below a day, rounded half to even.
-    const auto micros = static_cast<int64_t>(std::nearbyint((magnitude - std::trunc(magnitude)) * 86400e6));
+    const int64_t micros = MicrosOfFraction(magnitude - std::trunc(magnitude));
     const int64_t us = micros % 1000000;
     const int64_t seconds = (micros / 1000000) % 60;
     const int64_t minutes = (micros / 60000000) % 60;
@@ -102,6 +124,10 @@ QString FormatTimeDiff(double span) {
 }
 
 QDateTime DateTimeToQDateTime(varlo::TVlDateTime value) {
+    double days = 0;
+    int64_t micros = 0;
+    if (!SplitDateTime(value, days, micros))
+        return {};
     varlo::TVlDateTimeParts p = varlo::DecodeDateTime(value);
     return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute, p.Second, p.Millisecond));
 }

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "console/CsvFormatUnit.h"
 #include "console/HtmlFormatUnit.h"
@@ -90,50 +89,42 @@ bool TLogExporter::ExportLog(const TBuildPacketListOptions& options, TFormatType
             throw EConsoleError(QStringLiteral("Cannot create the folder %1").arg(folder));
         fileName = folder + QStringLiteral("/index.html");
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-
     const auto total = static_cast<int64_t>(packets.size());
     FProgress.UpdateMessage(QStringLiteral("Exporting log file. Please wait ..."));
     FProgress.UpdateProgress(0, total);
-    writer->WriteHeader(file);
-    int64_t written = 0;
-    int64_t lastTick = FTicks();
-    for (TPacket* packet : packets) {
-        writer->WritePacket(file, *packet);
-        ++written;
-        const int64_t now = FTicks();
-        if (now - lastTick >= kProgressInterval) {
-            lastTick = now;
-            FProgress.UpdateSubMessage(PacketsText(written));
-            FProgress.UpdateProgress(written);
-            FProgress.ProcessMessages();
-            if (FProgress.CancelClicked()) {
-                file.cancelWriting();
-                return false;
+    return TUtils::SaveFileAtomically(fileName, [&](QIODevice& file) {
+        writer->WriteHeader(file);
+        int64_t written = 0;
+        int64_t lastTick = FTicks();
+        for (TPacket* packet : packets) {
+            writer->WritePacket(file, *packet);
+            ++written;
+            const int64_t now = FTicks();
+            if (now - lastTick >= kProgressInterval) {
+                lastTick = now;
+                FProgress.UpdateSubMessage(PacketsText(written));
+                FProgress.UpdateProgress(written);
+                FProgress.ProcessMessages();
+                if (FProgress.CancelClicked())
+                    return false;
             }
         }
-    }
-    FProgress.UpdateSubMessage(PacketsText(total));
-    FProgress.UpdateMessage(QStringLiteral("Finishing export ..."));
-    FProgress.UpdateProgress(1, 1);
-    FProgress.SetCancelEnabled(false);
-    FProgress.ProcessMessages();
-    if (FProgress.CancelClicked()) {
-        file.cancelWriting();
-        return false;
-    }
-    writer->WriteFooter(file);
-    if (format == ftHtml) {
-        // Names come from the listing of our own folder, so each copy stays inside images/.
-        const QString images = FImagesFolder.isEmpty() ? DefaultImagesFolder() : FImagesFolder;
-        TUtils::CopyDirectoryContent(images, QStringLiteral("*.png"),
-                                     QFileInfo(fileName).absolutePath() + QStringLiteral("/images"));
-    }
-    if (!file.commit())
-        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    return true;
+        FProgress.UpdateSubMessage(PacketsText(total));
+        FProgress.UpdateMessage(QStringLiteral("Finishing export ..."));
+        FProgress.UpdateProgress(1, 1);
+        FProgress.SetCancelEnabled(false);
+        FProgress.ProcessMessages();
+        if (FProgress.CancelClicked())
+            return false;
+        writer->WriteFooter(file);
+        if (format == ftHtml) {
+            // Names come from the listing of our own folder, so each copy stays inside images/.
+            const QString images = FImagesFolder.isEmpty() ? DefaultImagesFolder() : FImagesFolder;
+            TUtils::CopyDirectoryContent(images, QStringLiteral("*.png"),
+                                         QFileInfo(fileName).absolutePath() + QStringLiteral("/images"));
+        }
+        return true;
+    });
 }
 
 } // namespace console

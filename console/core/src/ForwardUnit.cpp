@@ -35,6 +35,74 @@ QString ForwardedText(int64_t forwarded, int64_t total) {
     return QStringLiteral(" (%1 of %2 packets were forwarded)").arg(forwarded).arg(total);
 }
 
+// The forward's socket, every wait of which polls and lets the message loop run between
+// polls, so the window stays alive and Cancel stops at once. Receive and Send are false
+// when Cancel was clicked; a socket that stays not ready for the time-out (0: none) raises.
+class TPolledSocket {
+public:
+    TPolledSocket(int handle, IProgress& progress, int timeout, std::function<int64_t()> ticks)
+        : FHandle(handle), FProgress(progress), FTimeout(timeout), FTicks(std::move(ticks)) {}
+
+    bool Receive(char* into, size_t size, const char* lateText) {
+        for (size_t got = 0; got < size;) {
+            const ssize_t n = ::recv(FHandle, into + got, size - got, MSG_DONTWAIT);
+            if (n > 0)
+                got += static_cast<size_t>(n);
+            else if (n == 0)
+                throw platform::SocketError(platform::SocketError::skClosed,
+                                            "The receiving Console closed the connection");
+            else if (NotReady() && !Wait(POLLIN, lateText))
+                return false;
+        }
+        return true;
+    }
+
+    bool Send(const char* data, size_t size) {
+        for (size_t at = 0; at < size;) {
+            const ssize_t n = ::send(FHandle, data + at, size - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n >= 0)
+                at += static_cast<size_t>(n);
+            else if (NotReady() && !Wait(POLLOUT, "The receiving Console did not take the packet in time"))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool Wait(short events, const char* lateText) {
+        const int64_t start = FTicks();
+        for (;;) {
+            pollfd fd{FHandle, events, 0};
+            const int ready = ::poll(&fd, 1, TLogForwarder::kAnswerPollInterval);
+            if (ready > 0)
+                return true;
+            if (ready < 0 && errno != EINTR)
+                throw platform::SocketError(platform::SocketError::skSystem, platform::ErrnoText(errno),
+                                            errno);
+            FProgress.ProcessMessages();
+            if (FProgress.CancelClicked())
+                return false;
+            if (FTimeout > 0 && FTicks() - start > FTimeout)
+                throw platform::SocketError(platform::SocketError::skTimeout, lateText);
+        }
+    }
+
+    // After a failed send or receive: true when the socket is not ready yet, false when a
+    // signal interrupted the call (try again); any other error raises.
+    static bool NotReady() {
+        if (errno == EINTR)
+            return false;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return true;
+        throw platform::SocketError(platform::SocketError::skSystem, platform::ErrnoText(errno), errno);
+    }
+
+    int FHandle;
+    IProgress& FProgress;
+    int FTimeout;
+    std::function<int64_t()> FTicks;
+};
+
 } // namespace
 
 int64_t TLogForwarder::ForwardLog(const std::vector<TPacket*>& list, const QString& hostName, int port) {
@@ -58,13 +126,29 @@ int64_t TLogForwarder::ForwardLog(const std::vector<TPacket*>& list, const QStri
                             0);
     }
 
+    TPolledSocket peer(socket.Handle(), FProgress, FTimeout, ticks);
+    auto cancelled = [&](int64_t count) {
+        FCancelled = true;
+        return count;
+    };
+
     int64_t forwarded = 0;
     try {
-        socket.SetTimeout(FTimeout);
-        // The banner is not checked, but a peer that never sends one must not hold us.
-        (void)socket.ReceiveLine();
+        // The banner is not checked, but a peer that never sends one must not hold us. It is
+        // read byte by byte: the answers that follow are read straight from the socket.
+        for (size_t length = 0;; ++length) {
+            char c = 0;
+            if (!peer.Receive(&c, 1, "The receiving Console did not send its banner in time"))
+                return cancelled(0);
+            if (c == '\n')
+                break;
+            if (length >= platform::Socket::kMaxLineLength)
+                throw platform::SocketError(platform::SocketError::skLineTooLong,
+                                            "The receiving Console sent no banner line");
+        }
         const std::string banner = std::string(kConsoleBanner) + "\r\n";
-        socket.SendAll(banner.data(), banner.size());
+        if (!peer.Send(banner.data(), banner.size()))
+            return cancelled(0);
 
         FProgress.UpdateMessage(QStringLiteral("Forwarding log file. Please wait ..."));
         FProgress.UpdateProgress(0, total);
@@ -78,47 +162,15 @@ int64_t TLogForwarder::ForwardLog(const std::vector<TPacket*>& list, const QStri
                 FProgress.UpdateProgress(forwarded + 1);
                 FProgress.ProcessMessages();
             }
-            if (FProgress.CancelClicked()) {
-                FCancelled = true;
-                return forwarded;
-            }
+            if (FProgress.CancelClicked())
+                return cancelled(forwarded);
             bytes.resize(0); // keeps its buffer for the next packet
             packet->SaveToBytes(bytes);
-            socket.SendAll(bytes.constData(), static_cast<size_t>(bytes.size()));
-
-            // Wait for the answer with the message loop running, so Cancel works. The
-            // two bytes may come apart; nothing else is buffered on this socket after the
-            // banner line, so they are read straight from it.
+            if (!peer.Send(bytes.constData(), static_cast<size_t>(bytes.size())))
+                return cancelled(forwarded);
             char answer[2];
-            size_t got = 0;
-            const int64_t waitStart = ticks();
-            while (got < sizeof answer) {
-                pollfd fd{socket.Handle(), POLLIN, 0};
-                const int ready = ::poll(&fd, 1, kAnswerPollInterval);
-                if (ready > 0) {
-                    const ssize_t n = ::recv(socket.Handle(), answer + got, sizeof answer - got, MSG_DONTWAIT);
-                    if (n > 0) {
-                        got += static_cast<size_t>(n);
-                        continue;
-                    }
-                    if (n == 0)
-                        throw platform::SocketError(platform::SocketError::skClosed,
-                                                    "The receiving Console closed the connection");
-                    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                        throw platform::SocketError(platform::SocketError::skSystem, platform::ErrnoText(errno), errno);
-                    continue;
-                }
-                if (ready < 0 && errno != EINTR)
-                    throw platform::SocketError(platform::SocketError::skSystem, platform::ErrnoText(errno), errno);
-                FProgress.ProcessMessages();
-                if (FProgress.CancelClicked()) {
-                    FCancelled = true;
-                    return forwarded;
-                }
-                if (FTimeout > 0 && ticks() - waitStart > FTimeout)
-                    throw platform::SocketError(platform::SocketError::skTimeout,
-                                                "The receiving Console did not answer in time");
-            }
+            if (!peer.Receive(answer, sizeof answer, "The receiving Console did not answer in time"))
+                return cancelled(forwarded);
             if (answer[0] != 'O' || answer[1] != 'K')
                 throw EForwardError(QStringLiteral("Protocol Error: Invalid packet awnser") +
                                         ForwardedText(forwarded, total),

@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "console/ByteReaders.h"
+#include "console/SelfLogHookUnit.h"
 #include "console/UtilsUnit.h"
 
 namespace console {
@@ -195,9 +195,7 @@ QByteArray TToolManager::SaveToBytes(int32_t tag) const {
 
 void TToolManager::SaveToFile(const QString& fileName, int32_t tag) const {
     const QByteArray bytes = SaveToBytes(tag);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ETools(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    TUtils::SaveFileAtomically(fileName, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
 QStringList LoadToolFiles(TToolManager& tools, const QString& globalFile, const QString& userFile,
@@ -213,8 +211,13 @@ QStringList LoadToolFiles(TToolManager& tools, const QString& globalFile, const 
         }
     };
     load(globalFile, 0);
-    if (!userFile.isEmpty() && !QFile::exists(userFile) && QFile::exists(exampleFile))
-        QFile::copy(exampleFile, userFile); // never replaces a file
+    if (!userFile.isEmpty() && !QFile::exists(userFile) && QFile::exists(exampleFile)) {
+        try {
+            TUtils::CopyFile(exampleFile, userFile); // never replaces a file
+        } catch (const EConsoleError& e) {
+            SelfLog(skWarning, e.Message()); // the user simply starts without example tools
+        }
+    }
     load(userFile, 1);
     return errors;
 }

@@ -5,14 +5,15 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QUuid>
 #include <cmath>
 #include <dlfcn.h>
 #include <memory>
+#include <vector>
 
 #include "console/PacketUnit.h"
+#include "inhouse/OstrelSaveFileUnit.h"
 #include "platform/LockFile.h"
 #include "platform/TempFiles.h"
 #include "varlo/VlStreams.h"
@@ -174,6 +175,26 @@ QString TUtils::CreateGuid() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+void TUtils::CopyFile(const QString& from, const QString& to) {
+    QFile source(from);
+    const auto fail = [&] {
+        throw EConsoleError(QStringLiteral("Cannot copy %1 to %2: %3").arg(from, to, source.errorString()));
+    };
+    if (!source.open(QIODevice::ReadOnly)) {
+        fail();
+    }
+    SaveFileAtomically(to, [&](QIODevice& file) {
+        std::vector<char> piece(kReadPiece);
+        for (qint64 got = 0; (got = source.read(piece.data(), kReadPiece)) != 0;) {
+            if (got < 0) {
+                fail();
+            }
+            file.write(piece.data(), got);
+        }
+        return true;
+    });
+}
+
 void TUtils::CopyDirectoryContent(const QString& sourceFolder, const QString& mask,
                                   const QString& targetFolder) {
     QDir target(targetFolder);
@@ -182,70 +203,17 @@ void TUtils::CopyDirectoryContent(const QString& sourceFolder, const QString& ma
     }
     const QDir source(sourceFolder);
     for (const QFileInfo& info : source.entryInfoList({mask}, QDir::Files | QDir::Hidden)) {
-        QString to = target.filePath(info.fileName());
-        if (QFile::exists(to) && !QFile::remove(to)) {
-            throw EConsoleError(QStringLiteral("Cannot replace %1").arg(to));
-        }
-        QFile file(info.filePath());
-        if (!file.copy(to)) {
-            throw EConsoleError(
-                QStringLiteral("Cannot copy %1 to %2: %3").arg(info.filePath(), to, file.errorString()));
-        }
+        CopyFile(info.filePath(), target.filePath(info.fileName()));
     }
 }
 
-namespace {
-
-// The device a save writes to: takes every byte or fails. QFileDevice reports a write that
-// stopped part-way (a full disk) as a short count without an error, which a writer that
-// doesn't check the count would miss.
-class TTakeAllWriter final : public QIODevice {
-public:
-    explicit TTakeAllWriter(QFileDevice& file) : FFile(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    bool Failed() const { return FFailed; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        if (FFailed || FFile.write(data, size) != size) {
-            FFailed = true;
-            setErrorString(FFile.error() != QFileDevice::NoError ? FFile.errorString()
-                                                                 : QStringLiteral("not every byte could be written"));
-            return -1;
-        }
-        return size;
-    }
-
-private:
-    QFileDevice& FFile;
-    bool FFailed = false;
-};
-
-} // namespace
-
 bool TUtils::SaveFileAtomically(const QString& fileName, const std::function<bool(QIODevice&)>& write,
                                 bool ownerOnly) {
-    QSaveFile file(fileName);
-    auto fail = [&](const QString& reason) {
-        throw EConsoleError(QStringLiteral("Cannot write %1: %2").arg(fileName, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    if (ownerOnly)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    TTakeAllWriter device(file);
-    if (!write(device)) {
-        file.cancelWriting();
-        return false;
+    try {
+        return inhouse::SaveFileAtomically(fileName, write, ownerOnly);
+    } catch (const inhouse::EOstrelSaveFileError& e) {
+        throw EConsoleError(QString::fromStdString(e.what()));
     }
-    // commit() doesn't see a failure of its own last buffered flush (a full disk under
-    // 16 KB) and renames a short file over the target: flush and check first.
-    const bool flushed = !device.Failed() && file.flush() && file.error() == QFileDevice::NoError;
-    if (!flushed)
-        fail(device.Failed() ? device.errorString() : file.errorString());
-    if (!file.commit())
-        fail(file.errorString());
-    return true;
 }
 
 bool TUtils::CreateSetupMutexes(const QString& name) {
@@ -293,18 +261,10 @@ QString TUtils::GenerateExceptionReport(const QString& message, const QString& s
 
 bool TUtils::SaveExceptionFile(const QString& message, const QString& stackTrace, QString& fileName) {
     try {
-        QString name = GetTempFile(QStringLiteral("vl"));
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qWarning("SaveExceptionFile: %s", qPrintable(file.errorString()));
-            return false;
-        }
-        QByteArray bytes("\xEF\xBB\xBF");
-        bytes.append(GenerateExceptionReport(message, stackTrace).toUtf8());
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
-            qWarning("SaveExceptionFile: %s", qPrintable(file.errorString()));
-            return false;
-        }
+        const QString name = GetTempFile(QStringLiteral("vl"));
+        const QByteArray bytes = "\xEF\xBB\xBF" + GenerateExceptionReport(message, stackTrace).toUtf8();
+        SaveFileAtomically(
+            name, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); }, true);
         fileName = name;
         return true;
     } catch (const EConsoleError& e) {

@@ -22,11 +22,34 @@ void Element(QString& out, const char* name, const QString& value) {
 
 } // namespace
 
+namespace {
+
+// The code units of the character at i (1 or 2), or 0 when XML 1.0 can't hold it.
+int XmlCharWidth(const char16_t* units, qsizetype i, qsizetype size) {
+    const char16_t c = units[i];
+    if (c >= 0x20 && c < 0xD800)
+        return 1;
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r' ? 1 : 0;
+    if (QChar::isHighSurrogate(c))
+        return i + 1 < size && QChar::isLowSurrogate(units[i + 1]) ? 2 : 0;
+    return QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF ? 0 : 1;
+}
+
+} // namespace
+
 QString TXmlFormat::Escape(const QString& text) {
-    if (!text.contains(QLatin1String("]]>")))
-        return text;
-    QString result = text;
-    result.replace(QLatin1String("]]>"), QLatin1String("]]&gt"));
+    QString result = text; // shares text's buffer until a character is replaced
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const int width = XmlCharWidth(units, i, size);
+        if (width == 0)
+            result[i] = QChar::ReplacementCharacter;
+        i += width == 0 ? 1 : width;
+    }
+    if (result.contains(QLatin1String("]]>")))
+        result.replace(QLatin1String("]]>"), QLatin1String("]]&gt"));
     return result;
 }
 

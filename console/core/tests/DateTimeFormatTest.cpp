@@ -67,3 +67,32 @@ TEST(DateTimeFormat, TimeFromConfig) {
     EXPECT_EQ(console::FormatTimeFromConfig(true, "ignored", 0.5),
               QString::fromStdString(varlo::FormatDateTime("c", 0.5, inhouse::ThreadFormatSettings())));
 }
+
+// A peer may send any time: what no date can show (past 9999-12-31 or before year 1) is
+// shown as a NaN is, empty, and never raises.
+TEST(DateTimeFormat, ATimeNoDateCanShowIsEmptyEverywhere) {
+    const auto settings = varlo::TVlFormatSettings::Invariant();
+    const double last = varlo::EncodeDate(9999, 12, 31), first = varlo::EncodeDate(1, 1, 1);
+    for (double value : {1e20, -1e20, last + 1, last + 1.5, first - 1, first - 1.5, std::nan("")}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn:ss.uuuuuu", value, settings), "");
+        EXPECT_EQ(FormatTimeFromConfig(true, "", value), "");
+        EXPECT_EQ(FormatTimeFromConfig(false, "hh:nn:ss", value), "");
+        EXPECT_FALSE(DateTimeToQDateTime(value).isValid());
+    }
+    // The last and the first day still show.
+    EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn:ss.uuuuuu", last + 0.5, settings),
+              "31.12.9999 12:00:00.000000");
+    EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn", first - 0.5, settings), "01.01.0001 12:00");
+    EXPECT_EQ(DateTimeToQDateTime(last + 0.5).date(), QDate(9999, 12, 31));
+}
+
+// 3/16384 of a day is exactly 15 s and 820312.5 µs: the nearest microsecond with halves to
+// even is 820312, as FormatTimeDiff rounds; 5/16384 of a day ends in .5 after an odd count.
+TEST(DateTimeFormat, MicrosecondsRoundHalvesToEven) {
+    const auto settings = varlo::TVlFormatSettings::Invariant();
+    const double day = varlo::EncodeDate(2024, 3, 7);
+    EXPECT_EQ(FormatTimestamp("hh:nn:ss.uuuuuu", day + 3.0 / 16384, settings), "00:00:15.820312");
+    EXPECT_EQ(FormatTimestamp("hh:nn:ss.uuuuuu", day + 5.0 / 16384, settings), "00:00:26.367188");
+    EXPECT_EQ(FormatTimestamp("hh:nn:ss.uuuuuu", -(day + 3.0 / 16384), settings), "00:00:15.820312");
+}

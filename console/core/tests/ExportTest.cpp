@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <cerrno>
 
+#include "FileSizeLimit.h"
 #include "ViewTestSupport.h"
 #include "console/CsvFormatUnit.h"
 #include "console/ExporterUnit.h"
@@ -17,6 +20,7 @@
 #include "console/ViewUnit.h"
 #include "console/WatchesUnit.h"
 #include "console/XmlFormatUnit.h"
+#include "platform/ErrnoText.h"
 
 namespace {
 
@@ -131,6 +135,61 @@ TEST(ExportFormats, CsvEscapingTurnsEachLineBreakIntoOneBlank) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(TCsvFormat::Escape(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST(ExportFormats, XmlWritesWhatXmlCannotHoldAsTheReplacementCharacter) {
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00)); // U+1F600 as a pair
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("\x1b[31mred\x1b[0m"), QStringLiteral("\uFFFD[31mred\uFFFD[0m")},
+        {QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\tb\nc\rd")},
+        {QString(QChar(char16_t(1))) + QChar(char16_t(0x1F)) + QChar(u' '), QStringLiteral("\uFFFD\uFFFD ")},
+        {QString(high) + low + high + QStringLiteral("x") + low,
+         QString(high) + low + QStringLiteral("\uFFFDx\uFFFD")},
+        {QString(QChar(char16_t(0xFFFE))) + QChar(char16_t(0xFFFF)) + QChar(char16_t(0xFFFD)),
+         QStringLiteral("\uFFFD\uFFFD\uFFFD")},
+        {QStringLiteral("a\x1b]]>b"), QStringLiteral("a\uFFFD]]&gtb")},
+        {QString(high), QStringLiteral("\uFFFD")},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(TXmlFormat::Escape(in), out) << in.toStdString();
+
+    // Every XML reader takes the file, and reads the rest of each value as it was.
+    std::vector<std::unique_ptr<TPacket>> packets;
+    packets.push_back(Entry(ltMessage, QStringLiteral("\x1b[31mError\x1b[0m"), 1));
+    packets.push_back(Watch(QStringLiteral("w\x07"), QString(high), wtString, 2));
+    packets.push_back(Flow(pfEnterProcess, QStringLiteral("p\x01"), 3));
+    TXmlFormat xml;
+    QXmlStreamReader reader(Exported(xml, packets));
+    QStringList texts;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::Characters && reader.isCDATA())
+            texts << reader.text().toString();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("\uFFFD[31mError\uFFFD[0m")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("w\uFFFD")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("p\uFFFD")));
+}
+
+// A time no date can show leaves its column empty and the export goes on.
+TEST(ExportFormats, ATimeNoDateCanShowIsExportedEmpty) {
+    std::vector<std::unique_ptr<TPacket>> packets;
+    packets.push_back(Entry(ltMessage, "far", 1e20));
+    packets.push_back(Flow(pfEnterProcess, "p", -1e20));
+    packets.push_back(Entry(ltMessage, "near", 0.5));
+    TCsvFormat csv;
+    csv.SetEncoding(ceUTF8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    csv.WriteHeader(buffer);
+    for (const auto& packet : packets)
+        csv.WritePacket(buffer, *packet);
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[1].endsWith("\"far\",\"Main\",\"App\",\"host1\",\"10\",\"20\",\"\",,,,\r"))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "ProcessFlow,,,\"p\",,,\"host1\",\"10\",\"20\",\"\",,,,\"Enter Process\"\r");
+    EXPECT_TRUE(lines[3].contains("\"30.12.1899 12:00:00.000000\"")) << lines[3].toStdString();
 }
 
 TEST(ExportFormats, HtmlEscapesEachCharacterOnce) {
@@ -291,6 +350,40 @@ TEST_F(Exporter, AnUnwritableTargetRaisesAndReleasesTheProject) {
     EXPECT_THROW(FExporter.ExportLog(TBuildPacketListOptions{}, ftCsv, ceUTF8, file), EConsoleError);
     EXPECT_EQ(FLocks, (QList<bool>{true, false}));
     EXPECT_EQ(FProgress.Ends, 1);
+}
+
+// A full disk (a file-size limit stands in): a small export, which ends in a buffer, and a
+// large one both raise with the file and the reason, and the earlier file stays.
+TEST_F(Exporter, AnExportThatDoesNotFitRaisesWithItsReasonAndKeepsTheOldFile) {
+    const QString file = FTemp.filePath(QStringLiteral("out.csv"));
+    const QString reason = QString::fromLocal8Bit(platform::ErrnoText(EFBIG).c_str());
+    for (int extra : {0, 3000}) {
+        SCOPED_TRACE(extra);
+        FProject.BeginUpdate();
+        for (int i = 0; i < extra; ++i)
+            FProject.NewPacket(Entry(ltMessage, QStringLiteral("entry %1").arg(i), 1));
+        FProject.EndUpdate();
+        for (TFormatType format : {ftCsv, ftXml}) {
+            {
+                QFile old(file);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("old");
+            }
+            FLocks.clear();
+            try {
+                const FileSizeLimit limit(64);
+                FExporter.ExportLog(TBuildPacketListOptions{}, format, ceUTF8, file);
+                ADD_FAILURE() << "no error";
+            } catch (const EConsoleError& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Cannot write %1: %2").arg(file, reason));
+            }
+            QFile kept(file);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("old"));
+            EXPECT_EQ(QDir(FTemp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+            EXPECT_EQ(FLocks, (QList<bool>{true, false}));
+        }
+    }
 }
 
 TEST_F(Exporter, OnlyWatchesWhateverTheLogEntryDetailsSay) {

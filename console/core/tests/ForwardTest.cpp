@@ -2,7 +2,9 @@
 // loopback, and raw peers that answer wrongly, stop in the middle or never answer.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 #include "ReceptionTestSupport.h"
@@ -231,6 +233,96 @@ TEST(Forward, CancelWhileWaitingForAnAnswerStopsAtOnce) {
     EXPECT_EQ(forwarder.ForwardLog(Raw(packets), QStringLiteral("127.0.0.1"), peer.Port()), 0);
     EXPECT_TRUE(forwarder.Cancelled());
     EXPECT_EQ(peer.Received.load(), 1);
+}
+
+// A peer that takes the connection and then does only what its test asks: send a banner,
+// read ours, and never read again.
+class TSilentPeer {
+public:
+    explicit TSilentPeer(bool sendsBanner) {
+        FListening.ListenTcpLoopback(0);
+        FThread = std::thread([this, sendsBanner] {
+            platform::Socket socket = FListening.Accept(10000);
+            if (!socket.IsOpen())
+                return;
+            socket.SetTimeout(10000);
+            try {
+                if (sendsBanner) {
+                    socket.SendLine("peer banner");
+                    socket.ReceiveLine();
+                }
+                std::unique_lock lock(FLock);
+                FStopped.wait(lock, [this] { return FStop; });
+            } catch (const platform::SocketError&) {
+            }
+        });
+    }
+    ~TSilentPeer() {
+        {
+            std::lock_guard lock(FLock);
+            FStop = true;
+        }
+        FStopped.notify_all();
+        FListening.Interrupt();
+        FThread.join();
+    }
+    uint16_t Port() const { return FListening.Port(); }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FStopped;
+    bool FStop = false;
+    platform::ListeningSocket FListening;
+    std::thread FThread;
+};
+
+// Waiting for a banner that doesn't come, and sending a packet far larger than the socket
+// buffers to a peer that doesn't read, keep the message loop running and stop on Cancel
+// (the time-out is far off: a wait that blocks would end with its error instead).
+TEST(Forward, CancelWhileWaitingForTheBannerOrForThePeerToReadStopsAtOnce) {
+    EnsureApplication();
+    std::vector<std::unique_ptr<TPacket>> big;
+    auto entry = std::make_unique<TLogEntry>();
+    entry->SetLogEntryTypeValue(ltBinary);
+    constexpr int32_t kSize = 64 * 1024 * 1024;
+    entry->SetDataBlock(std::make_unique<uint8_t[]>(kSize), kSize);
+    big.push_back(std::move(entry));
+    for (bool sendsBanner : {false, true}) {
+        SCOPED_TRACE(sendsBanner);
+        TSilentPeer peer(sendsBanner);
+        TPumpingProgress progress;
+        int calls = 0;
+        progress.OnProcessMessages = [&] { progress.Cancel = ++calls >= 3; };
+        TLogForwarder forwarder(progress);
+        forwarder.SetTimeout(10000);
+        int64_t forwarded = -1;
+        try {
+            forwarded = forwarder.ForwardLog(Raw(big), QStringLiteral("127.0.0.1"), peer.Port());
+        } catch (const EForwardError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(forwarded, 0);
+        EXPECT_TRUE(forwarder.Cancelled());
+        EXPECT_EQ(progress.Ends, 1);
+    }
+}
+
+// Without Cancel each of those waits ends after the time-out with its own error.
+TEST(Forward, APeerThatNeverSendsItsBannerTimesOut) {
+    EnsureApplication();
+    TSilentPeer peer(false);
+    TPumpingProgress progress;
+    TLogForwarder forwarder(progress);
+    forwarder.SetTimeout(1000);
+    forwarder.SetTicks([tick = int64_t(0)]() mutable { return tick += 100; });
+    try {
+        forwarder.ForwardLog({}, QStringLiteral("127.0.0.1"), peer.Port());
+        FAIL() << "no error";
+    } catch (const EForwardError& e) {
+        EXPECT_TRUE(
+            e.Message().startsWith(QStringLiteral("The receiving Console did not send its banner in time")))
+            << e.Message().toStdString();
+    }
 }
 
 } // namespace

@@ -305,7 +305,7 @@ TEST_F(OptionsState, ThePreviewShowsMicrosecondsOrSaysTheFormatIsInvalid) {
     const varlo::TVlDateTime time = varlo::EncodeDateTime(2024, 3, 5, 14, 7, 9, 123) + 0.000456 / 86400.0;
     EXPECT_EQ(TOptionsState::TimePreview(" hh:nn:ss.uuuuuu ", time), "14:07:09.123456");
     EXPECT_EQ(TOptionsState::TimePreview("yyyy-mm-dd", time), "2024-03-05");
-    EXPECT_EQ(TOptionsState::TimePreview("hh:nn", 1e12), "Invalid format"); // formatting raised
+    EXPECT_EQ(TOptionsState::TimePreview("hh:nn", 1e12), ""); // no date can show it: empty, as everywhere
 }
 
 TEST_F(OptionsState, InterfacesListLoopbackThenTheMachinesAndKeepAStoredOneThatIsDown) {

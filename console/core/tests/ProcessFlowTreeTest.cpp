@@ -167,3 +167,19 @@ TEST(ProcessFlowTreeFromLibrary, ProcessAndThreadEntriesOfASessionMakeRows) {
 }
 
 } // namespace
+
+namespace {
+
+// A peer's process whose time no date can show is still listed, its time empty.
+TEST(ProcessFlowTreeTimes, AProcessAtATimeNoDateCanShowIsListedWithoutATime) {
+    const auto entry = reception_test::MakeFlow(console::pfEnterProcess, "Server", 1e20, 7, 1);
+    console::TProcessFlowManager store;
+    console::TProcessFlowTree tree; // the default time format
+    tree.SetProcessFlowManager(&store);
+    store.Add(entry.get());
+    ASSERT_EQ(tree.ProcessCount(), 1);
+    EXPECT_EQ(tree.Text(*tree.Process(0), 0), "Server");
+    EXPECT_EQ(tree.Text(*tree.Process(0), 3), "");
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
+
 namespace {
 
 using namespace console;
@@ -137,6 +139,26 @@ TEST(Tools, StartUpSkipsADamagedFileAndMakesTheUserFileFromTheExample) {
     tools.SaveToFile(user, 1);
     TToolManager again;
     LoadToolFiles(again, global, user, example);
+    ASSERT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.Tools(0).FTitle, "mine");
+}
+
+// Closing the console on a full disk (a file-size limit stands in) must not empty the user's
+// tools file: the save raises and the file still loads as it was.
+TEST(Tools, ASaveThatDoesNotFitKeepsTheUserToolsFile) {
+    QTemporaryDir dir;
+    const QString user = dir.filePath("UserTools.vlt");
+    TToolManager tools;
+    tools.Add().FTitle = "mine";
+    tools.Tools(0).FTag = 1;
+    tools.SaveToFile(user, 1);
+    tools.Tools(0).FTitle = "changed";
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_THROW(tools.SaveToFile(user, 1), EConsoleError);
+    }
+    TToolManager again;
+    again.LoadFromFile(user, 1);
     ASSERT_EQ(again.Count(), 1);
     EXPECT_EQ(again.Tools(0).FTitle, "mine");
 }

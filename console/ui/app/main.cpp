@@ -11,6 +11,7 @@
 #include "console/PacketSchedulerUnit.h"
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelSaveFileUnit.h"
 #include "inhouse/OstrelWidgetDialogsUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/CloudIntegrationFormUnit.h"
@@ -29,6 +30,8 @@
 #endif
 
 int main(int argc, char** argv) {
+    // A file-size limit fails the write, reported, instead of ending the console with its live entries.
+    inhouse::IgnoreFileSizeSignal();
 #ifdef VARLO_WEB_VIEWER
     ui::PrepareWebEngineProcess();
 #endif

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -351,33 +353,65 @@ TSendLogForm::TSendLogForm(QWidget* owner)
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+QString& MadeHtmlImagesFolder() {
+    static QString made;
+    return made;
+}
+
+} // namespace
+
 QString HtmlImagesFolder() {
     const QString own = TLogExporter::DefaultImagesFolder();
     if (QDir(own).exists())
         return own;
-    // Drawn from the console's icons into a private folder once per run.
-    static QString made;
+    // Drawn from the console's icons (light: the page is white) into a private folder once
+    // per run, removed again when the console ends.
+    QString& made = MadeHtmlImagesFolder();
     if (!made.isEmpty() && QDir(made).exists())
         return made;
     made = TUtils::GetTempPath() + QStringLiteral("html-images-") + TUtils::CreateGuid() + QLatin1Char('/');
-    QDir().mkpath(made);
-    auto save = [](const QIcon& icon, const QString& file) {
-        QPixmap pixmap = icon.isNull() ? QPixmap(16, 16) : icon.pixmap(16, 16);
+    if (!QDir().mkpath(made))
+        throw console::EConsoleError(QStringLiteral("Cannot create the folder %1").arg(made));
+    [[maybe_unused]] static const bool removedAtEnd = [] {
+        qAddPostRoutine(&RemoveHtmlImagesFolder);
+        return true;
+    }();
+    auto save = [&made](const QIcon& icon, const QString& file) {
+        QPixmap pixmap(16, 16);
         if (icon.isNull())
             pixmap.fill(Qt::transparent);
-        pixmap.save(made + file + QStringLiteral(".png"), "PNG");
+        else
+            pixmap = icon.pixmap(16, 16);
+        const QString fileName = made + file + QStringLiteral(".png");
+        if (!TUtils::SaveFileAtomically(fileName,
+                                        [&](QIODevice& device) { return pixmap.save(&device, "PNG"); }))
+            throw console::EConsoleError(QStringLiteral("Cannot write %1").arg(fileName));
     };
-    TSharedDataModule* shared = SharedDataModule();
+    const TImageCollection logEntries = TImageCollection::FromResources(
+        QStringLiteral("logentry"), kLogEntryImageNames.data(), kLogEntryImageNames.size(), false);
+    // Kinds without a picture of their own (the cloud's) get the unknown kind's.
+    const QIcon unknown = logEntries.Icon(LogEntryTypeImageIndex(ltUnknown));
     for (int t = 0; t < kLogEntryTypeCount; ++t) {
         const auto type = TLogEntryType(t);
-        save(shared ? shared->LogEntryImageList().Icon(LogEntryTypeImageIndex(type)) : QIcon(),
-             THtmlFormat::ImageName(TLogEntry::TypeToString(type)));
+        const QIcon icon = logEntries.Icon(LogEntryTypeImageIndex(type));
+        save(icon.isNull() ? unknown : icon, THtmlFormat::ImageName(TLogEntry::TypeToString(type)));
     }
+    const QIcon watch = logEntries.Icon(LogEntryTypeImageIndex(ltVariableValue));
     for (int w = 0; w <= wtObject; ++w)
-        save(QIcon(), QStringLiteral("Watch") + TWatch::TypeToString(TWatchType(w)));
-    for (const char* name : {"Process", "Thread", "Dummy"})
-        save(QIcon(), QLatin1String(name));
+        save(watch, QStringLiteral("Watch") + TWatch::TypeToString(TWatchType(w)));
+    save(LoadThemedIcon(QStringLiteral("toolbox/process"), false), QStringLiteral("Process"));
+    save(LoadThemedIcon(QStringLiteral("toolbox/thread"), false), QStringLiteral("Thread"));
+    save(QIcon(), QStringLiteral("Dummy")); // a spacer
     return made;
+}
+
+void RemoveHtmlImagesFolder() {
+    QString& made = MadeHtmlImagesFolder();
+    if (!made.isEmpty())
+        QDir(made).removeRecursively();
+    made.clear();
 }
 
 bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -12,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 
 namespace ui {
@@ -65,8 +65,12 @@ TLogForm::TLogForm(console::TConnectionLogList& log, std::function<QString(varlo
         request.Filter = QStringLiteral("Text Files (*.txt);;All Files (*)");
         request.DefaultSuffix = QStringLiteral("txt");
         const QString file = inhouse::Dialogs().GetSaveFileName(request);
-        if (!file.isEmpty() && !SaveToFile(file))
-            inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not write \"%1\".").arg(file));
+        try {
+            if (!file.isEmpty())
+                SaveToFile(file);
+        } catch (const console::EConsoleError& e) {
+            inhouse::Dialogs().ShowErrorBox(e.Message());
+        }
     });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
@@ -103,11 +107,10 @@ bool TLogForm::SaveToFile(const QString& fileName) {
         const QTreeWidgetItem* item = FList->topLevelItem(i);
         lines << QStringLiteral("[%1] [%2] %3").arg(item->text(2), item->text(1), item->text(0));
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     // UTF-8: Linux has no ANSI code page.
-    return file.write((lines.join(u'\n') + u'\n').toUtf8()) >= 0;
+    const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
+    return console::TUtils::SaveFileAtomically(
+        fileName, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
 TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {

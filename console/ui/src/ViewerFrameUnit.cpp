@@ -3,12 +3,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "console/ConsoleError.h"
 #include "console/LogEntryUnit.h"
+#include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
@@ -38,12 +38,8 @@ QByteArray EntryData(const console::TLogEntry& entry) {
 }
 
 void WriteFileBytes(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw console::EConsoleError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    // QSaveFile reports a failed last flush only through its error, not commit().
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError || !file.commit())
-        throw console::EConsoleError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    console::TUtils::SaveFileAtomically(fileName,
+                                        [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
 TViewerFrame::TViewerFrame(QWidget* parent) : TLogEntryViewer(parent) {

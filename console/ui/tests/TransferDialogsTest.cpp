@@ -3,18 +3,24 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
+#include "console/ExporterUnit.h"
+#include "console/HtmlFormatUnit.h"
 #include "console/LogEntryUnit.h"
 #include "console/ProjectUnit.h"
+#include "console/UtilsUnit.h"
 #include "console/ViewUnit.h"
+#include "console/WatchesUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/ChoiceDialogUnit.h"
@@ -111,6 +117,35 @@ TEST_F(TransferDialogs, ExportHtmlIntoANewDirectoryAndRememberTheChoices) {
     QStringList directories;
     FConfig.LoadUtf8Strings("ExportDirectories", directories);
     EXPECT_EQ(directories, QStringList{folder});
+}
+
+// The pictures the console draws for HTML pages when it has no images folder of its own:
+// each shows something (but the spacer), and the private folder goes when the console ends.
+TEST_F(TransferDialogs, HtmlPicturesAreDrawnIntoAPrivateFolderThatGoesAtTheEnd) {
+    if (QDir(TLogExporter::DefaultImagesFolder()).exists())
+        GTEST_SKIP() << "the program has an images folder of its own";
+    const QString folder = ui::HtmlImagesFolder();
+    EXPECT_TRUE(folder.startsWith(TUtils::GetTempPath() + QStringLiteral("html-images-")))
+        << folder.toStdString();
+    const QStringList pictures = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+    EXPECT_EQ(pictures.filter(QRegularExpression(QStringLiteral("^Watch"))).size(), int(wtObject) + 1);
+    for (const char* name : {"Process.png", "Thread.png", "Dummy.png", "WatchInteger.png"})
+        EXPECT_TRUE(pictures.contains(QLatin1String(name))) << name;
+    for (int t = 0; t < kLogEntryTypeCount; ++t) {
+        const QString name = THtmlFormat::ImageName(TLogEntry::TypeToString(TLogEntryType(t))) + ".png";
+        EXPECT_TRUE(pictures.contains(name)) << name.toStdString();
+    }
+    for (const QString& name : pictures) {
+        const QImage image(folder + name);
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x)
+                drawn = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_EQ(drawn, name != QLatin1String("Dummy.png")) << name.toStdString();
+    }
+    ui::RemoveHtmlImagesFolder();
+    EXPECT_FALSE(QDir(folder).exists());
 }
 
 TEST_F(TransferDialogs, ExportFileNeedsANameAndTheCsvEncodingIsRemembered) {

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QFile>
 #include <QMenu>
 #include <QMutex>
 #include <QProgressBar>
@@ -202,14 +201,8 @@ void TWebViewer::CopyToClipboard() {
 void TWebViewer::ViewInBrowser() {
     const QString fileName = console::TUtils::GetTempPath() + console::TUtils::CreateGuid() + QStringLiteral(".html");
     // Private: the page may hold what the application logged.
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw console::EConsoleError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (file.write(FOriginalData) != FOriginalData.size() || !file.flush())
-            throw console::EConsoleError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
-    }
+    console::TUtils::SaveFileAtomically(
+        fileName, [&](QIODevice& file) { return file.write(FOriginalData) == FOriginalData.size(); }, true);
     FLastBrowserFile = fileName;
     TUiUtils::OpenLocalFile(fileName);
 }

@@ -2,9 +2,12 @@
 #include "VlWizard.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "FileSizeLimit.h"
 
 using namespace varlo::plugin;
 
@@ -70,6 +73,37 @@ TEST(PluginSettings, IgnoreInlineAndTrackMethodKeepKeysOfTheirOwn) {
     LoadSettings(name, read);
     EXPECT_TRUE(read.FOptionIgnoreInline);
     EXPECT_TRUE(read.FOptionUseTrackMethod);
+}
+
+// The file may hold more than the plug-in's keys: they stay. A save that doesn't fit (a
+// file-size limit stands in for a full disk) says so and leaves the file as it was.
+TEST(PluginSettings, SavingKeepsOtherKeysAndNeverEmptiesTheFile) {
+    QTemporaryDir dir;
+    const QString name =
+        WriteIni(dir, "[Layout]\nTheme=dark\n\n[Settings]\nLogLevel=2\nExtra=kept\n\n[Other]\nA=1\n");
+    TVlPluginOptions o;
+    o.FOptionLogLevel = 5;
+    ASSERT_TRUE(SaveSettings(name, o));
+    const QSettings ini(name, QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Layout/Theme").toString(), "dark");
+    EXPECT_EQ(ini.value("Settings/Extra").toString(), "kept");
+    EXPECT_EQ(ini.value("Other/A").toString(), "1");
+    EXPECT_EQ(ini.value("Settings/LogLevel").toString(), "5");
+    TVlPluginOptions read;
+    LoadSettings(name, read);
+    EXPECT_EQ(read.FOptionLogLevel, 5);
+
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    o.FOptionLogLevel = 6;
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_FALSE(SaveSettings(name, o));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST(PluginMenu, InsertIndexAndItemNames) {

@@ -4,7 +4,10 @@
 //
 // Contract: a run of n letters u (either case, outside quotes) gives the first n of
 // the six microsecond digits; the other fields are rounded down to the same
-// microsecond, so "ss.uuuuuu" never shows a second that the digits contradict.
+// microsecond, so "ss.uuuuuu" never shows a second that the digits contradict. The
+// microseconds are the nearest count, halves to even (as in FormatTimeDiff).
+// A value no date can show (not finite, or outside years 1 to 9999: any peer may send
+// one) formats as the empty text and never raises.
 #pragma once
 
 #include <QDateTime>
@@ -29,7 +32,8 @@ QString FormatTimeFromConfig(bool useSystemDefaults, const QString& format, varl
 // span, whose whole days are shown as well.
 QString FormatTimeDiff(double span);
 
-// Days since 1899-12-30 as a local, naive date and time (milliseconds kept), and back.
+// Days since 1899-12-30 as a local, naive date and time (milliseconds kept; invalid for a
+// value no date can show), and back.
 QDateTime DateTimeToQDateTime(varlo::TVlDateTime value);
 varlo::TVlDateTime QDateTimeToDateTime(const QDateTime& value);
 

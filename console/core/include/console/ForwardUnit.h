@@ -4,9 +4,9 @@
 //
 // A packet counts as forwarded only once it was answered. Any failure ends the forward
 // with EForwardError, whose Forwarded() and message say how many packets reached the
-// other console. Connecting, the banner and each answer wait at most the time-out; while
-// waiting for an answer the message loop runs every 25 ms and Cancel stops at once.
-// Main thread.
+// other console. Connecting waits at most the time-out. Every other wait (for the banner,
+// for a peer to take a packet, for each answer) lets the message loop run every 25 ms,
+// stops at once on Cancel and fails after the time-out without progress. Main thread.
 #pragma once
 
 #include <QString>

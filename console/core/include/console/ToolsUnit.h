@@ -74,7 +74,8 @@ public:
     // Appends the file's tools with the tag; ETools for a damaged file (nothing added).
     void LoadFromFile(const QString& fileName, int32_t tag);
     void LoadFromBytes(const QByteArray& bytes, int32_t tag);
-    // The tools of the tag in list order, in the current form; ETools when not written.
+    // The tools of the tag in list order, in the current form; EConsoleError when not written
+    // (an existing file is then kept).
     void SaveToFile(const QString& fileName, int32_t tag) const;
     QByteArray SaveToBytes(int32_t tag) const;
 

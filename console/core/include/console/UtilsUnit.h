@@ -68,14 +68,17 @@ public:
     static QString GetTempFile(const QString& prefix);
     // Upper-case GUID text without braces.
     static QString CreateGuid();
+    // Copies a file through SaveFileAtomically, replacing to; EConsoleError names what failed.
+    static void CopyFile(const QString& from, const QString& to);
     // Copies every file matching mask, overwriting; EConsoleError names what failed.
     static void CopyDirectoryContent(const QString& sourceFolder, const QString& mask,
                                      const QString& targetFolder);
 
-    // Every save of the console: write fills a file beside fileName that replaces it only
-    // when every byte was taken, so a full disk or a cancel (write returns false, and so
-    // does this) leaves an existing file as it was. ownerOnly gives the file mode 0600.
-    // EConsoleError "Cannot write <file>: <reason>" when a byte was not written.
+    // Every save of the console (inhouse::SaveFileAtomically): write fills a file beside
+    // fileName that replaces it only when every byte is on the disk, so a full disk or a
+    // cancel (write returns false, and so does this) leaves an existing file as it was.
+    // ownerOnly gives the file mode 0600. EConsoleError "Cannot write <file>: <reason>"
+    // when a byte was not written, with the system's reason ("No space left on device").
     static bool SaveFileAtomically(const QString& fileName, const std::function<bool(QIODevice&)>& write,
                                    bool ownerOnly = false);
 

@@ -11,7 +11,10 @@ public:
     void WriteHeader(QIODevice& AStream) override;
     void WriteFooter(QIODevice& AStream) override;
 
-    // "]]>" becomes "]]&gt" so a value never ends its CDATA section.
+    // "]]>" becomes "]]&gt" so a value never ends its CDATA section, and every character
+    // XML 1.0 can't hold even there (control characters but tab, LF and CR; unpaired
+    // surrogates; U+FFFE and U+FFFF) becomes U+FFFD, the replacement character, so the
+    // file stays well-formed: an ANSI colour code "\x1b[31m" is written "\uFFFD[31m".
     static QString Escape(const QString& text);
 
 protected:

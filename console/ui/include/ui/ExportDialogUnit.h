@@ -159,7 +159,10 @@ bool UserForwardLog(QWidget* parent, console::TProject& project, console::TConfi
                     const TFormRunner& runner = {});
 
 // The folder of HTML images: the program's own "images" folder, or else one made from the
-// console's icons (one per log entry type, watch type, and Process, Thread and Dummy).
+// console's icons in the private temporary folder (one per log entry type, watch type, and
+// Process, Thread and Dummy). EConsoleError when it can't be made.
 QString HtmlImagesFolder();
+// Removes the folder HtmlImagesFolder made; also done when the application object ends.
+void RemoveHtmlImagesFolder();
 
 } // namespace ui

@@ -25,7 +25,8 @@ public:
     void AddLogEntry(const console::TConnectionLogEntry& entry);
     // Empties the rows and the log.
     void Clear();
-    // Writes the title line, an empty line and one "[date] [client] message" line per row.
+    // Writes the title line, an empty line and one "[date] [client] message" line per row;
+    // EConsoleError "Cannot write <file>: <reason>" when it can't.
     bool SaveToFile(const QString& fileName);
     QTreeWidget* List() const { return FList; }
 
