@@ -4,6 +4,9 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -21,7 +24,8 @@ namespace {
 class TProgressScope {
 public:
     explicit TProgressScope(IProgress& progress) : FProgress(progress) {
-        FProgress.BeginProgress(QStringLiteral("Forwarding ..."), QStringLiteral("Preparing forward. Please wait ..."), 0);
+        FProgress.BeginProgress(QStringLiteral("Forwarding ..."),
+                                QStringLiteral("Preparing forward. Please wait ..."), 0);
     }
     ~TProgressScope() { FProgress.EndProgress(); }
     TProgressScope(const TProgressScope&) = delete;
@@ -103,6 +107,30 @@ private:
     std::function<int64_t()> FTicks;
 };
 
+// Connecting to a host that doesn't answer takes the whole time-out, and resolving a name
+// can take longer: it runs on a thread of its own while the message loop runs and Cancel is
+// watched. A connect left behind by Cancel ends on its own and closes its socket.
+std::optional<platform::Socket> ConnectPolled(const TLogForwarder::TConnector& connect,
+                                              const std::string& host, uint16_t port, int timeout,
+                                              IProgress& progress) {
+    std::promise<platform::Socket> promise;
+    std::future<platform::Socket> result = promise.get_future();
+    std::thread([connect, host, port, timeout, promise = std::move(promise)]() mutable {
+        try {
+            promise.set_value(connect(host, port, timeout));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    }).detach();
+    while (result.wait_for(std::chrono::milliseconds(TLogForwarder::kAnswerPollInterval)) !=
+           std::future_status::ready) {
+        progress.ProcessMessages();
+        if (progress.CancelClicked())
+            return std::nullopt;
+    }
+    return result.get();
+}
+
 } // namespace
 
 int64_t TLogForwarder::ForwardLog(const std::vector<TPacket*>& list, const QString& hostName, int port) {
@@ -117,7 +145,14 @@ int64_t TLogForwarder::ForwardLog(const std::vector<TPacket*>& list, const QStri
     try {
         if (port < 1 || port > 65535)
             throw platform::SocketError(platform::SocketError::skSystem, "invalid port");
-        socket = platform::Socket::ConnectTcp(hostName.toStdString(), static_cast<uint16_t>(port), FTimeout);
+        auto connected =
+            ConnectPolled(FConnector ? FConnector : TConnector(&platform::Socket::ConnectTcp),
+                          hostName.toStdString(), static_cast<uint16_t>(port), FTimeout, FProgress);
+        if (!connected) {
+            FCancelled = true;
+            return 0;
+        }
+        socket = std::move(*connected);
     } catch (const platform::SocketError& e) {
         throw EForwardError(QStringLiteral("Could not connect to host %1 at port %2: %3")
                                 .arg(hostName)

@@ -95,7 +95,7 @@ protected:
         QStringList titles;
         for (size_t i = 0; i < count; ++i)
             titles << (packets[i]->PacketType() == ptLogEntry ? static_cast<TLogEntry&>(*packets[i]).Title()
-                                                               : static_cast<TWatch&>(*packets[i]).Name());
+                                                              : static_cast<TWatch&>(*packets[i]).Name());
         return titles;
     }
 
@@ -130,7 +130,8 @@ TEST_F(ForwardToConsole, AReceiverStoppingInTheMiddleGetsWhatTheCountSays) {
     } catch (const EForwardError& e) {
         EXPECT_GE(e.Forwarded(), 40);
         EXPECT_LT(e.Forwarded(), 400);
-        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("(%1 of 400 packets were forwarded)").arg(e.Forwarded())))
+        EXPECT_TRUE(
+            e.Message().endsWith(QStringLiteral("(%1 of 400 packets were forwarded)").arg(e.Forwarded())))
             << e.Message().toStdString();
         PumpUntil([&] { return FReceiver.Packets().Count() >= e.Forwarded(); });
         EXPECT_EQ(ReceivedTitles(), Titles(packets, static_cast<size_t>(e.Forwarded())));
@@ -150,7 +151,8 @@ TEST(Forward, NoListenerGivesTheConnectError) {
         forwarder.ForwardLog({}, QStringLiteral("127.0.0.1"), port);
         FAIL() << "no error";
     } catch (const EForwardError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Could not connect to host 127.0.0.1 at port %1: ").arg(port)))
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("Could not connect to host 127.0.0.1 at port %1: ").arg(port)))
             << e.Message().toStdString();
         EXPECT_EQ(e.Forwarded(), 0);
     }
@@ -175,7 +177,8 @@ public:
                 while (!FStop) {
                     socket.ReceiveExact(header, 6);
                     const int32_t size = int32_t(uint8_t(header[2])) | int32_t(uint8_t(header[3])) << 8 |
-                                         int32_t(uint8_t(header[4])) << 16 | int32_t(uint8_t(header[5])) << 24;
+                                         int32_t(uint8_t(header[4])) << 16 |
+                                         int32_t(uint8_t(header[5])) << 24;
                     std::vector<char> body(static_cast<size_t>(size));
                     socket.ReceiveExact(body.data(), body.size());
                     ++Received;
@@ -305,6 +308,36 @@ TEST(Forward, CancelWhileWaitingForTheBannerOrForThePeerToReadStopsAtOnce) {
         EXPECT_TRUE(forwarder.Cancelled());
         EXPECT_EQ(progress.Ends, 1);
     }
+}
+
+// A connect that hangs (a host that doesn't answer, a slow resolver) keeps the message loop
+// running and stops on Cancel; the connect left behind ends on its own.
+TEST(Forward, CancelWhileConnectingStopsAtOnce) {
+    EnsureApplication();
+    struct TGate {
+        std::mutex Lock;
+        std::condition_variable Opened;
+        bool Open = false;
+    };
+    auto gate = std::make_shared<TGate>();
+    TPumpingProgress progress;
+    int calls = 0;
+    progress.OnProcessMessages = [&] { progress.Cancel = ++calls >= 3; };
+    TLogForwarder forwarder(progress);
+    forwarder.SetConnector([gate](const std::string&, uint16_t, int) -> platform::Socket {
+        std::unique_lock lock(gate->Lock);
+        gate->Opened.wait(lock, [&] { return gate->Open; });
+        throw platform::SocketError(platform::SocketError::skTimeout, "late");
+    });
+    EXPECT_EQ(forwarder.ForwardLog({}, QStringLiteral("192.0.2.1"), 4228), 0);
+    EXPECT_TRUE(forwarder.Cancelled());
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(progress.Ends, 1);
+    {
+        std::lock_guard lock(gate->Lock);
+        gate->Open = true;
+    }
+    gate->Opened.notify_all();
 }
 
 // Without Cancel each of those waits ends after the time-out with its own error.

@@ -4,17 +4,21 @@
 //
 // A packet counts as forwarded only once it was answered. Any failure ends the forward
 // with EForwardError, whose Forwarded() and message say how many packets reached the
-// other console. Connecting waits at most the time-out. Every other wait (for the banner,
-// for a peer to take a packet, for each answer) lets the message loop run every 25 ms,
-// stops at once on Cancel and fails after the time-out without progress. Main thread.
+// other console. Every wait (for the connection, which takes at most the time-out, for the
+// banner, for a peer to take a packet, for each answer) lets the message loop run every
+// 25 ms and stops at once on Cancel; all but the connection fail after the time-out
+// without progress. Main thread.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "console/ConsoleError.h"
+#include "platform/Socket.h"
 
 namespace console {
 
@@ -23,7 +27,8 @@ class TPacket;
 
 class EForwardError : public EConsoleError {
 public:
-    EForwardError(const QString& message, int64_t forwarded) : EConsoleError(message), FForwarded(forwarded) {}
+    EForwardError(const QString& message, int64_t forwarded)
+        : EConsoleError(message), FForwarded(forwarded) {}
     int64_t Forwarded() const { return FForwarded; }
 
 private:
@@ -44,12 +49,17 @@ public:
 
     void SetTimeout(int milliseconds) { FTimeout = milliseconds; }
     void SetTicks(std::function<int64_t()> ticks) { FTicks = std::move(ticks); }
+    // How the connection is made (tests: a slow one); empty: platform::Socket::ConnectTcp.
+    // Runs on a thread of its own.
+    using TConnector = std::function<platform::Socket(const std::string& host, uint16_t port, int timeout)>;
+    void SetConnector(TConnector connect) { FConnector = std::move(connect); }
 
 private:
     IProgress& FProgress;
     int FTimeout = kDefaultTimeout;
     bool FCancelled = false;
     std::function<int64_t()> FTicks;
+    TConnector FConnector;
 };
 
 } // namespace console
