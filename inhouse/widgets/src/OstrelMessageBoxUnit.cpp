@@ -158,8 +158,10 @@ void TOstrelMessageBox::FormCreate() {
         if (!b)
             continue;
         button->setText(b->Caption);
+        // Enter presses the focused button, the default one only while the focus is elsewhere:
+        // Tab to "No" and Enter must never answer "Yes".
         button->setDefault(b->Default);
-        button->setAutoDefault(b->Default);
+        button->setAutoDefault(true);
         connect(button, &QPushButton::clicked, this, [this, i] { ButtonClick(int(i)); });
     }
     FAskAgain->setVisible(FSpec.ShowAskAgain);

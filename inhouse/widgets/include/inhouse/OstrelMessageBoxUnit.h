@@ -4,8 +4,9 @@
 // those calls to the functions here. Each function creates a TOstrelMessageBox, runs it
 // modally, frees it and returns the button chosen. The box sizes itself to its texts
 // (TOstrelMessageBoxLayout), shows them as plain text, wraps words and, where a word is
-// longer than the line, inside it; Ctrl+C or Ctrl+Insert copies its texts; Escape and the
-// window's close button give the box's Escape result.
+// longer than the line, inside it; Ctrl+C or Ctrl+Insert copies its texts; Enter and Space
+// press the focused button (Enter the default one while no button has the focus); Escape and
+// the window's close button give the box's Escape result.
 #pragma once
 
 #include "inhouse/OstrelMessageBoxLayout.h"
