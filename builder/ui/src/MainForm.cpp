@@ -392,12 +392,12 @@ void TMainForm::ControlsChanged() {
     if (FShowing) {
         return;
     }
-    if (HoldsLineBreak(FAppName->text())) {
+    if (HoldsConfigurationControlChar(FAppName->text())) {
         // Refused: the field goes back to the name the configuration holds.
         FShowing = true;
         FAppName->setText(FDocument.Values().AppName);
         FShowing = false;
-        inhouse::Dialogs().ShowErrorBox(LineBreakMessage(QStringLiteral("The application name")), 0);
+        inhouse::Dialogs().ShowErrorBox(ControlCharacterMessage(QStringLiteral("The application name")), 0);
         return;
     }
     TVlConfigurationValues v = FDocument.Values();

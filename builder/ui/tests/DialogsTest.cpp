@@ -97,7 +97,7 @@ TEST_F(DialogsTest, CtrlTabWalksOnlyThePagesOfTheProtocol) {
     EXPECT_EQ(memory.Pages()->currentIndex(), opPatternString);
 }
 
-TEST_F(DialogsTest, OkShowsThePageAndFieldOfALineBreakOrABadPipeName) {
+TEST_F(DialogsTest, OkShowsThePageAndFieldOfAControlCharacterOrABadPipeName) {
     struct Case {
         TVlProtocolType type;
         const char* field;
@@ -106,6 +106,7 @@ TEST_F(DialogsTest, OkShowsThePageAndFieldOfALineBreakOrABadPipeName) {
     } cases[] = {
         {ptTcp, "Caption", "Evil\nEnabled = False", opGeneral},
         {ptTcp, "HostName", "db\r\n", opTcpOptions},
+        {ptFile, "FileName", "log\v.vlg", opFileOptions},
         {ptText, "Pattern", "%title%\n", opPatternString},
         {ptPipe, "PipeName", "my pipe/x", opPipeOptions},
     };

@@ -307,19 +307,26 @@ TEST_F(MainFormTest, ABinaryFileIsNotOpenedSoSaveCannotOverwriteIt) {
     EXPECT_EQ(ReadFile(picture), bytes);
 }
 
-TEST_F(MainFormTest, ALineBreakInTheApplicationNameIsRefused) {
+TEST_F(MainFormTest, AControlCharacterInTheApplicationNameIsRefused) {
     StartWith(QString());
     auto* name = Child<QLineEdit>("AppNameEdit");
     QTest::keyClicks(name, QStringLiteral("Shop"));
-    name->insert(QStringLiteral("\nEnabled = False"));
-    EXPECT_EQ(name->text(), QStringLiteral("Shop"));
-    ASSERT_EQ(FDialogs.Calls.size(), 1u);
-    EXPECT_EQ(
-        FDialogs.Calls[0].Message,
-        QStringLiteral("The application name cannot contain line breaks, because the configuration file "
-                       "could not hold it."));
+    // Pasted: a line break, a vertical tab, an escape sequence.
+    for (const QString& pasted :
+         {QStringLiteral("\nEnabled = False"), QStringLiteral("\v2"), QStringLiteral("\x1b[31m")}) {
+        name->insert(pasted);
+        EXPECT_EQ(name->text(), QStringLiteral("Shop"));
+    }
+    ASSERT_EQ(FDialogs.Calls.size(), 3u);
+    EXPECT_EQ(FDialogs.Calls[1].Message,
+              QStringLiteral("The application name cannot contain line breaks or other control characters, "
+                             "because the configuration file could not hold it."));
     EXPECT_TRUE(FWindow.Preview()->toPlainText().contains(QStringLiteral("AppName = Shop")));
     EXPECT_FALSE(FWindow.Preview()->toPlainText().contains(QStringLiteral("Enabled")));
+    // A tab is text the file holds.
+    name->insert(QStringLiteral("\t1"));
+    EXPECT_EQ(name->text(), QStringLiteral("Shop\t1"));
+    EXPECT_EQ(FDialogs.Calls.size(), 3u);
 }
 
 TEST_F(MainFormTest, HelpOpensTheHelpPageAtTheWindowsTopic) {
