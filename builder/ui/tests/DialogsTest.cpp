@@ -97,6 +97,50 @@ TEST_F(DialogsTest, CtrlTabWalksOnlyThePagesOfTheProtocol) {
     EXPECT_EQ(memory.Pages()->currentIndex(), opPatternString);
 }
 
+// Keys go to the focused control, as a user's do: from every control of every page (the
+// drop-downs included) Ctrl+Tab goes to the next page and Ctrl+Shift+Tab back.
+TEST_F(DialogsTest, CtrlTabFromEveryFocusedControlChangesThePage) {
+    for (const TVlProtocolType type : {ptFile, ptText, ptTcp, ptPipe, ptMemory}) {
+        TEditProtocolForm form(type, nullptr);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        // The fields inside the check groups too.
+        for (auto* group : form.findChildren<inhouse::TCheckGroupBox*>()) {
+            group->SetChecked(true);
+        }
+        const std::vector<TVlOptionsPage> shown = OptionsPages(type, false);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const int page = shown[i];
+            const int next = shown[(i + 1) % shown.size()];
+            form.Pages()->setCurrentIndex(page);
+            int controls = 0;
+            for (QWidget* control : form.Pages()->widget(page)->findChildren<QWidget*>()) {
+                if (!control->isVisible() || !control->isEnabled() ||
+                    !(control->focusPolicy() & Qt::TabFocus)) {
+                    continue;
+                }
+                SCOPED_TRACE(QString("protocol %1 page %2 control %3 %4")
+                                 .arg(type)
+                                 .arg(page)
+                                 .arg(control->metaObject()->className(), control->objectName())
+                                 .toStdString());
+                ++controls;
+                form.Pages()->setCurrentIndex(page);
+                control->setFocus();
+                ASSERT_EQ(QApplication::focusWidget(), control);
+                QTest::keyClick(control, Qt::Key_Tab, Qt::ControlModifier);
+                EXPECT_EQ(form.Pages()->currentIndex(), next);
+                form.Pages()->setCurrentIndex(page);
+                control->setFocus();
+                QTest::keyClick(control, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+                EXPECT_EQ(form.Pages()->currentIndex(), shown[(i + shown.size() - 1) % shown.size()]);
+            }
+            EXPECT_GT(controls, 0) << page;
+        }
+    }
+}
+
 TEST_F(DialogsTest, OkShowsThePageAndFieldOfAControlCharacterOrABadPipeName) {
     struct Case {
         TVlProtocolType type;
