@@ -405,12 +405,14 @@ QString ControlCharacterMessage(const QString& what) {
 }
 
 std::optional<QString> PipeNameError(const QString& pipeName) {
-    // The library loads the option as a connection would, without connecting.
+    // The library loads the option and makes the socket path as a connection would, without
+    // connecting: a name too long for a socket address fails here, not in the application.
     TVlPipeProtocolStub stub;
     stub.SetPipeName(pipeName);
     try {
         varlo::TVlPipeProtocol protocol;
         protocol.Initialize(ToUtf8(stub.Options()));
+        protocol.SocketPath();
     } catch (const varlo::EVarloError& error) {
         return FromUtf8(error.what());
     }

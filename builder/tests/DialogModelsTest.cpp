@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "builder/ConfigParser.h"
+#include "platform/LocalSocket.h"
 
 using namespace builder;
 using namespace varlo;
@@ -218,6 +219,24 @@ TEST(ConnectionOptionsTest, OkRefusesControlCharactersAndPipeNamesTheLibraryRefu
     pipe.FileName = QStringLiteral("a\nb");
     pipe.HostName = QStringLiteral("a\nb");
     EXPECT_FALSE(ValidateConnectionForm(pipe, ptPipe));
+}
+
+TEST(ConnectionOptionsTest, APipeNameTooLongForTheSocketPathIsRefused) {
+    // The socket lives in <runtime>/varlo/; a socket address holds 107 characters.
+    platform::SetLocalSocketRuntimeDirectory("/run/user/1000");
+    const QString longest(107 - int(std::string("/run/user/1000/varlo/").size()), u'p');
+    TVlConnectionFormValues pipe = NewConnectionFormValues(ptPipe);
+    pipe.PipeName = longest;
+    EXPECT_FALSE(ValidateConnectionForm(pipe, ptPipe));
+    for (const QString& name : {longest + u'p', QString(120, u'p')}) {
+        pipe.PipeName = name;
+        const std::optional<TVlConnectionFormError> error = ValidateConnectionForm(pipe, ptPipe);
+        ASSERT_TRUE(error) << name.size();
+        EXPECT_EQ(error->Field, cfPipeName);
+        EXPECT_EQ(Text(error->Message),
+                  "Socket path \"/run/user/1000/varlo/" + Text(name) + "\" is too long");
+    }
+    platform::SetLocalSocketRuntimeDirectory(std::nullopt);
 }
 
 TEST(ConnectionOptionsTest, BrowsingForALogFileAsksForAFileToWrite) {

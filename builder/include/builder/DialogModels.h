@@ -161,7 +161,8 @@ QString InvalidLogFileNameMessage();
 // tab, ...) would make the loader refuse it (HoldsConfigurationControlChar): the message of a
 // field holding one; `what` is the field as the message names it ("The caption").
 QString ControlCharacterMessage(const QString& what);
-// The library's check of a pipe name: its message when the library refuses the name.
+// The library's check of a pipe name, its length in a socket path included: its message
+// when the library refuses the name.
 std::optional<QString> PipeNameError(const QString& pipeName);
 
 // The text fields of "Connection Options" that OK checks.
