@@ -315,6 +315,34 @@ TEST_F(MessageBoxRun, EnterOnTheFocusedHelpButtonOpensHelpAndKeepsTheBox) {
     EXPECT_EQ(topics, std::vector<int>{166});
 }
 
+// A box asked for by a modal dialog (the builder's frameless about box) belongs to that dialog
+// even when the window manager did not make it the active window, and is placed on its centre
+// before it opens, not wherever the window manager puts windows.
+TEST_F(MessageBoxRun, TheBoxOpensCentredOnTheModalDialogThatAskedForIt) {
+    QWidget main;
+    main.setGeometry(40, 40, 900, 700);
+    main.show();
+    QDialog about(&main, Qt::Dialog | Qt::FramelessWindowHint);
+    about.setGeometry(300, 250, 430, 185);
+    about.setWindowModality(Qt::ApplicationModal);
+    about.show();
+    QApplication::setActiveWindow(nullptr);
+    QWidget* parent = nullptr;
+    QRect placed;
+    bool moved = false;
+    SetMessageBoxRunner([&](TOstrelMessageBox& box) {
+        parent = box.parentWidget();
+        placed = QRect(box.pos(), box.size() + TOstrelMessageBoxLayout::kFrameAllowance);
+        moved = box.testAttribute(Qt::WA_Moved);
+        return int(mrOk);
+    });
+    ShowErrorBox("The license document was not found.");
+    EXPECT_EQ(parent, &about);
+    EXPECT_TRUE(moved) << "its place is given to the window manager";
+    EXPECT_LE((placed.center() - about.frameGeometry().center()).manhattanLength(), 2);
+    about.hide();
+}
+
 TEST_F(MessageBoxRun, RememberedQuestionReportsTheTickedBox) {
     struct TCase {
         bool Tick;
