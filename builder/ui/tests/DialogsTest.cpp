@@ -4,18 +4,23 @@
 
 #include <vector>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QCheckBox>
 
 #include "BuilderTestApp.h"
 #include "builder/ConfigParser.h"
 #include "inhouse/OstrelCheckGroupBoxUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelHelpUnit.h"
 
 using namespace builderui;
 using namespace builder;
@@ -329,6 +334,50 @@ TEST_F(DialogsTest, AboutShowsTheProductAndVersion) {
     TAboutForm about(nullptr);
     EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("TitleLabel"))->text(),
               QStringLiteral("Varlo Configuration Builder v4.0.0.236"));
+}
+
+// The licence ships beside the program and in the documents folder of an installation.
+TEST_F(DialogsTest, LicenseButtonOpensTheShippedLicense) {
+    InitBuilderPaths();
+    const QString document = BuilderPaths().LicenseDocument;
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << document.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Varlo License Agreement")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Maltrey")));
+
+    std::vector<QUrl> opened;
+    inhouse::SetHelpOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    TAboutForm about(nullptr);
+    about.findChild<QPushButton*>(QStringLiteral("LicenseButton"))->click();
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(document)});
+    EXPECT_TRUE(FDialogs.Calls.empty());
+    // A desktop that can't open it: said, not silent.
+    inhouse::SetHelpOpener([](const QUrl&) { return false; });
+    about.findChild<QPushButton*>(QStringLiteral("LicenseButton"))->click();
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(FDialogs.Calls[0].Message,
+              QStringLiteral("The license document \"%1\" could not be opened.").arg(document));
+    inhouse::SetHelpOpener({});
+}
+
+TEST_F(DialogsTest, TheLicenseIsFoundBesideTheProgramOrInTheInstalledDocuments) {
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("bin/"));
+    const QString docs = root.filePath(QStringLiteral("share/doc/varlo/"));
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(docs));
+    const auto touch = [](const QString& name) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    EXPECT_EQ(LicenseDocumentOf(bin), bin + QStringLiteral("License.txt")) << "neither: the first place";
+    touch(docs + QStringLiteral("License.txt"));
+    EXPECT_EQ(LicenseDocumentOf(bin), docs + QStringLiteral("License.txt"));
+    touch(bin + QStringLiteral("License.txt"));
+    EXPECT_EQ(LicenseDocumentOf(bin), bin + QStringLiteral("License.txt"));
 }
 
 } // namespace
