@@ -221,10 +221,13 @@ bool TVlInstrumenter::GetSelectionOptions(TVlSelectionOptions& selection) {
         return false;
     }
     name = name.trimmed();
-    FPreviousSessionName = name;
+    // The dialog refuses a name that is no identifier; one that comes through anyway is used
+    // as the option's name and never proposed or offered again.
+    const bool valid = VlIsValidSessionName(name);
+    FPreviousSessionName = valid ? name : optionName;
     FPreviousLogLevel = level;
     FHasPrevious = true;
-    selection.SessionName = VlIsValidSessionName(name) ? name : optionName;
+    selection.SessionName = valid ? name : optionName;
     selection.LogLevel = VlLevelText(level);
     selection.CheckedAlready = true;
     return true;
