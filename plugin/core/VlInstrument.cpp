@@ -370,6 +370,13 @@ void TVlInstrumenter::AddUnitsToUses() {
     const TVlUsesPlace& place =
         main.End > 0 && main.Conditional && implementationUsable ? implementation : main;
     const QString units = missing.join(QStringLiteral(", "));
+    if (place.End == 0 && !place.Include.isEmpty()) {
+        // The clause may be in the included file: a second one would not compile.
+        FNotes.append(QStringLiteral("The units %1 were not added to the uses clause: it may stand in the "
+                                     "file that %2 includes. Add them there.")
+                          .arg(units, place.Include));
+        return;
+    }
     if (place.End > 0) {
         FEdits.Insert(place.End - 1, QStringLiteral(", ") + units);
     } else if (place.NewIndex == 0) {
@@ -387,6 +394,7 @@ void TVlInstrumenter::AddUnitsToUses() {
 
 void TVlInstrumenter::Start(const QString& text) {
     FEdits = TVlTextEdits();
+    FNotes.clear();
     FText = text;
     FLineBreak = VlLineBreakOf(text);
     if (FProgress != nullptr) {
