@@ -48,6 +48,17 @@ QDialogButtonBox* OkCancel(QDialog* dialog, const QString& okCaption, const QStr
     return buttons;
 }
 
+// OK of a dialog with a session name: false, after telling the user and focusing the field,
+// for a name the calls can't use.
+bool SessionNameTaken(QLineEdit& field) {
+    if (const std::optional<QString> error = SessionNameError(field.text())) {
+        inhouse::Dialogs().ShowErrorBox(*error);
+        field.setFocus();
+        return false;
+    }
+    return true;
+}
+
 QComboBox* LevelBox(QWidget* parent, const char* name) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
@@ -230,12 +241,8 @@ void TOptionsForm::Take(TVlPluginOptions& o) const {
 }
 
 void TOptionsForm::accept() {
-    if (const std::optional<QString> error = SessionNameError(FSessionName->text())) {
-        inhouse::Dialogs().ShowErrorBox(*error);
-        FSessionName->setFocus();
-        return;
-    }
-    QDialog::accept();
+    if (SessionNameTaken(*FSessionName))
+        QDialog::accept();
 }
 
 void TOptionsForm::UpdateProjectTypes() {
@@ -288,12 +295,8 @@ void TSelectOptionsForm::SetLevelIndex(int32_t index) { FLogLevel->setCurrentInd
 int32_t TSelectOptionsForm::LevelIndex() const { return FLogLevel->currentIndex(); }
 
 void TSelectOptionsForm::accept() {
-    if (const std::optional<QString> error = SessionNameError(FSessionName->text())) {
-        inhouse::Dialogs().ShowErrorBox(*error);
-        FSessionName->setFocus();
-        return;
-    }
-    QDialog::accept();
+    if (SessionNameTaken(*FSessionName))
+        QDialog::accept();
 }
 
 bool TSelectOptionsForm::eventFilter(QObject* watched, QEvent* event) {
