@@ -1,5 +1,6 @@
 #include "builder/ConfigParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
@@ -23,8 +24,8 @@ bool IsConfigurationText(const varlo::TVlStringList& lines) {
     bool other = false;
     for (const std::string& line : lines.Items()) {
         for (const char c : line) {
-            const auto b = static_cast<unsigned char>(c);
-            if ((b < 0x20 && b != '\t') || b == 0x7F) {
+            // Bytes of UTF-8 below 0x80 are those characters themselves.
+            if (IsConfigurationControlChar(static_cast<unsigned char>(c))) {
                 return false;
             }
         }
@@ -43,6 +44,11 @@ uint32_t SwapRedBlue(uint32_t color) {
 }
 
 } // namespace
+
+bool HoldsConfigurationControlChar(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return IsConfigurationControlChar(c.unicode()); });
+}
 
 QString ColorToRgbText(varlo::TVlColor color) {
     char text[16];

@@ -397,22 +397,22 @@ QString InvalidLogFileNameMessage() {
                           "and '|'.");
 }
 
-bool HoldsLineBreak(const QString& text) {
-    return text.contains(u'\r') || text.contains(u'\n');
-}
-
-QString LineBreakMessage(const QString& what) {
-    return QStringLiteral("%1 cannot contain line breaks, because the configuration file could not hold it.")
+QString ControlCharacterMessage(const QString& what) {
+    return QStringLiteral(
+               "%1 cannot contain line breaks or other control characters, because the configuration "
+               "file could not hold it.")
         .arg(what);
 }
 
 std::optional<QString> PipeNameError(const QString& pipeName) {
-    // The library loads the option as a connection would, without connecting.
+    // The library loads the option and makes the socket path as a connection would, without
+    // connecting: a name too long for a socket address fails here, not in the application.
     TVlPipeProtocolStub stub;
     stub.SetPipeName(pipeName);
     try {
         varlo::TVlPipeProtocol protocol;
         protocol.Initialize(ToUtf8(stub.Options()));
+        protocol.SocketPath();
     } catch (const varlo::EVarloError& error) {
         return FromUtf8(error.what());
     }
@@ -422,38 +422,38 @@ std::optional<QString> PipeNameError(const QString& pipeName) {
 std::optional<TVlConnectionFormError> ValidateConnectionForm(const TVlConnectionFormValues& v,
                                                              TVlProtocolType type) {
     const bool logFile = type == ptFile || type == ptText;
-    const auto lineBreak = [](const QString& text, TVlOptionsPage page, TVlConnectionField field,
-                              const char* what) -> std::optional<TVlConnectionFormError> {
-        if (HoldsLineBreak(text)) {
-            return TVlConnectionFormError{page, field, LineBreakMessage(QString::fromLatin1(what))};
+    const auto controlChar = [](const QString& text, TVlOptionsPage page, TVlConnectionField field,
+                                const char* what) -> std::optional<TVlConnectionFormError> {
+        if (HoldsConfigurationControlChar(text)) {
+            return TVlConnectionFormError{page, field, ControlCharacterMessage(QString::fromLatin1(what))};
         }
         return std::nullopt;
     };
     std::optional<TVlConnectionFormError> error;
     if (logFile && !v.FileName.trimmed().isEmpty()) {
-        if (!(error = lineBreak(v.FileName, opFileOptions, cfFileName, "The file name")) &&
+        if (!(error = controlChar(v.FileName, opFileOptions, cfFileName, "The file name")) &&
             !IsValidLogFileName(v.FileName)) {
             error = TVlConnectionFormError{opFileOptions, cfFileName, InvalidLogFileNameMessage()};
         }
     }
     if (!error && type == ptFile) {
-        error = lineBreak(v.Key, opEncryption, cfKey, "The secret key");
+        error = controlChar(v.Key, opEncryption, cfKey, "The secret key");
     }
     if (!error && type == ptTcp && !v.HostName.trimmed().isEmpty()) {
-        error = lineBreak(v.HostName, opTcpOptions, cfHostName, "The host name");
+        error = controlChar(v.HostName, opTcpOptions, cfHostName, "The host name");
     }
     if (!error && (type == ptText || type == ptMemory) && !v.Pattern.trimmed().isEmpty()) {
-        error = lineBreak(v.Pattern, opPatternString, cfPattern, "The pattern string");
+        error = controlChar(v.Pattern, opPatternString, cfPattern, "The pattern string");
     }
     if (!error && type == ptPipe && !v.PipeName.trimmed().isEmpty()) {
-        if (!(error = lineBreak(v.PipeName, opPipeOptions, cfPipeName, "The pipe name"))) {
+        if (!(error = controlChar(v.PipeName, opPipeOptions, cfPipeName, "The pipe name"))) {
             if (const std::optional<QString> refused = PipeNameError(v.PipeName)) {
                 error = TVlConnectionFormError{opPipeOptions, cfPipeName, *refused};
             }
         }
     }
     if (!error && !v.Caption.trimmed().isEmpty()) {
-        error = lineBreak(v.Caption, opGeneral, cfCaption, "The caption");
+        error = controlChar(v.Caption, opGeneral, cfCaption, "The caption");
     }
     return error;
 }
@@ -493,10 +493,12 @@ std::optional<TVlFormError> ValidateSessionForm(const TVlSessionFormValues& valu
     if (name.isEmpty()) {
         return TVlFormError{spName, QStringLiteral("Sorry, but an empty session name makes no sense.")};
     }
-    // A line of the file is "key = value": a name can hold neither "=" nor a line break.
-    if (name.contains(u'=') || name.contains(u'\r') || name.contains(u'\n')) {
-        return TVlFormError{spName, QStringLiteral("A session name cannot contain \"=\" or line breaks, "
-                                                   "because the configuration file could not hold it.")};
+    // A line of the file is "key = value": a name can hold neither "=" nor a control character.
+    if (name.contains(u'=') || HoldsConfigurationControlChar(name)) {
+        return TVlFormError{spName,
+                            QStringLiteral("A session name cannot contain \"=\", line breaks or other "
+                                           "control characters, because the configuration file could "
+                                           "not hold it.")};
     }
     if (name.compare(openingName, Qt::CaseInsensitive) != 0 && validate && !validate(name)) {
         return TVlFormError{spName, QStringLiteral("A session with the same name exists already.")};

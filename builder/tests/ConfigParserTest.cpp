@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ConfigFileFixture.h"
+#include "builder/ConfigWriter.h"
+#include "builder/DialogModels.h"
 
 using namespace builder;
 using namespace varlo;
@@ -96,6 +98,72 @@ TEST_F(ConfigParserTest, AFileThatIsNoConfigurationIsRefusedAndChangesNothing) {
          std::vector<QByteArray>{"", "\xEF\xBB\xBF", "; nothing set\n\n", "note\n\tAppName = x\n"}) {
         TVlConfigParser parser;
         EXPECT_NO_THROW(parser.LoadFromFile(Write(bytes))) << bytes.toStdString();
+    }
+}
+
+// The fields and the loader keep one rule: what a field takes, the builder opens again, and a
+// character a field refuses is one the loader refuses (so nothing is refused for no reason).
+TEST_F(ConfigParserTest, FieldsRefuseExactlyTheCharactersTheLoaderRefuses) {
+    std::vector<char16_t> characters;
+    for (char16_t c = 0; c < 0x80; ++c) {
+        characters.push_back(c);
+    }
+    characters.insert(characters.end(), {u'\u0085', u'\u00A0', u'\u2028', u'\uFEFF'});
+    const auto save = [&](const TVlConfigurationValues& values, const TVlConfigParser& parser) {
+        const QString file = Path(QStringLiteral("agree.vlk"));
+        WriteConfigurationFile(file, BuildConfiguration(values, parser), false);
+        return file;
+    };
+    // Opens again with the name as written (a line break would open, but cut the name).
+    const auto opensWith = [](const QString& file, const QString& appName) {
+        TVlConfigParser parser;
+        try {
+            parser.LoadFromFile(file);
+        } catch (const EVarloError&) {
+            return false;
+        }
+        return parser.Items().ReadString("appname", "") == appName.toStdString();
+    };
+    for (const char16_t c : characters) {
+        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
+        SCOPED_TRACE(int(c));
+        // The application name is written as typed: refused exactly when it can't come back.
+        TVlConfigurationValues values;
+        values.AppName = text;
+        const QString file = save(values, TVlConfigParser());
+        EXPECT_EQ(HoldsConfigurationControlChar(text), !opensWith(file, text));
+
+        // A caption the form takes and a session name the form takes open again unchanged.
+        TVlConnectionFormValues form = NewConnectionFormValues(ptTcp);
+        form.Caption = text;
+        TVlSessionFormValues session;
+        session.Name = text;
+        const bool captionTaken = !ValidateConnectionForm(form, ptTcp);
+        const bool sessionTaken = !ValidateSessionForm(session, {}, {});
+        EXPECT_EQ(captionTaken, !HoldsConfigurationControlChar(text));
+        EXPECT_EQ(sessionTaken, !HoldsConfigurationControlChar(text) && c != u'=');
+        TVlConfigParser parser;
+        if (captionTaken) {
+            auto stub = std::make_unique<TVlTcpProtocolStub>();
+            ApplyConnectionFormValues(form, *stub);
+            parser.Connections().Add(std::move(stub));
+        }
+        if (sessionTaken) {
+            auto info = std::make_unique<TVlSessionInfo>();
+            session.Active = 2;
+            ApplySessionFormValues(session, *info);
+            parser.Sessions().Add(std::move(info));
+        }
+        TVlConfigParser loaded;
+        ASSERT_NO_THROW(loaded.LoadFromFile(save({}, parser)));
+        if (captionTaken) {
+            ASSERT_EQ(loaded.Connections().Count(), 1u);
+            EXPECT_EQ(loaded.Connections().Get(0).Caption(), text);
+        }
+        if (sessionTaken) {
+            ASSERT_EQ(loaded.Sessions().Count(), 1u);
+            EXPECT_EQ(loaded.Sessions().Get(0).Name(), text.toStdString());
+        }
     }
 }
 

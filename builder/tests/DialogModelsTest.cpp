@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "builder/ConfigParser.h"
+#include "platform/LocalSocket.h"
 
 using namespace builder;
 using namespace varlo;
@@ -165,7 +166,7 @@ TEST(ConnectionOptionsTest, FileNameCheckLooksAtTheLastComponentOnly) {
     EXPECT_FALSE(InvalidLogFileNameMessage().contains(QStringLiteral("'/'")));
 }
 
-TEST(ConnectionOptionsTest, OkRefusesLineBreaksAndPipeNamesTheLibraryRefuses) {
+TEST(ConnectionOptionsTest, OkRefusesControlCharactersAndPipeNamesTheLibraryRefuses) {
     struct Case {
         TVlProtocolType type;
         void (*edit)(TVlConnectionFormValues&);
@@ -174,7 +175,7 @@ TEST(ConnectionOptionsTest, OkRefusesLineBreaksAndPipeNamesTheLibraryRefuses) {
         const char* message; // the start of it
     } cases[] = {
         {ptFile, [](TVlConnectionFormValues& v) { v.FileName = QStringLiteral("a.vlg\nEnabled = False"); },
-         opFileOptions, cfFileName, "The file name cannot contain line breaks"},
+         opFileOptions, cfFileName, "The file name cannot contain line breaks or other control characters"},
         {ptText, [](TVlConnectionFormValues& v) { v.FileName = QStringLiteral("a?.txt"); }, opFileOptions,
          cfFileName, "The specified name for the log file"},
         {ptFile, [](TVlConnectionFormValues& v) { v.Key = QStringLiteral("\r"); }, opEncryption, cfKey,
@@ -189,8 +190,14 @@ TEST(ConnectionOptionsTest, OkRefusesLineBreaksAndPipeNamesTheLibraryRefuses) {
          cfPipeName, "Invalid pipe name \"my pipe/x\""},
         {ptPipe, [](TVlConnectionFormValues& v) { v.PipeName = QStringLiteral(".."); }, opPipeOptions,
          cfPipeName, "Invalid pipe name"},
+        {ptTcp, [](TVlConnectionFormValues& v) { v.Caption = QStringLiteral("tab\tbut vertical\vtab"); },
+         opGeneral, cfCaption, "The caption cannot contain"},
+        {ptText, [](TVlConnectionFormValues& v) { v.Pattern = QStringLiteral("\x1b[31m%title%"); },
+         opPatternString, cfPattern, "The pattern string cannot"},
         {ptTcp, [](TVlConnectionFormValues& v) { v.Caption = QStringLiteral("Evil\nEnabled = False"); },
-         opGeneral, cfCaption, "The caption cannot contain line breaks, because the configuration file"},
+         opGeneral, cfCaption,
+         "The caption cannot contain line breaks or other control characters, because the configuration "
+         "file"},
     };
     for (const Case& c : cases) {
         TVlConnectionFormValues values = NewConnectionFormValues(c.type);
@@ -212,6 +219,24 @@ TEST(ConnectionOptionsTest, OkRefusesLineBreaksAndPipeNamesTheLibraryRefuses) {
     pipe.FileName = QStringLiteral("a\nb");
     pipe.HostName = QStringLiteral("a\nb");
     EXPECT_FALSE(ValidateConnectionForm(pipe, ptPipe));
+}
+
+TEST(ConnectionOptionsTest, APipeNameTooLongForTheSocketPathIsRefused) {
+    // The socket lives in <runtime>/varlo/; a socket address holds 107 characters.
+    platform::SetLocalSocketRuntimeDirectory("/run/user/1000");
+    const QString longest(107 - int(std::string("/run/user/1000/varlo/").size()), u'p');
+    TVlConnectionFormValues pipe = NewConnectionFormValues(ptPipe);
+    pipe.PipeName = longest;
+    EXPECT_FALSE(ValidateConnectionForm(pipe, ptPipe));
+    for (const QString& name : {longest + u'p', QString(120, u'p')}) {
+        pipe.PipeName = name;
+        const std::optional<TVlConnectionFormError> error = ValidateConnectionForm(pipe, ptPipe);
+        ASSERT_TRUE(error) << name.size();
+        EXPECT_EQ(error->Field, cfPipeName);
+        EXPECT_EQ(Text(error->Message),
+                  "Socket path \"/run/user/1000/varlo/" + Text(name) + "\" is too long");
+    }
+    platform::SetLocalSocketRuntimeDirectory(std::nullopt);
 }
 
 TEST(ConnectionOptionsTest, BrowsingForALogFileAsksForAFileToWrite) {
@@ -307,6 +332,8 @@ TEST(SessionFormTest, ChecksInOrder) {
         {"a=b", "", "", spName, {}},
         {"a\nb", "", "", spName, {}},
         {"a\rb", "", "", spName, {}},
+        {"a\vb", "", "", spName, {}},
+        {"a\x1b[31mb", "", "", spName, {}},
         {"main=x", "", "", spName, {}}, // the format's refusal before the duplicate check
     };
     for (const Case& c : cases) {
@@ -320,7 +347,8 @@ TEST(SessionFormTest, ChecksInOrder) {
             if (!c.message.isEmpty()) {
                 EXPECT_EQ(Text(error->Message), Text(c.message)) << c.name;
             } else {
-                EXPECT_TRUE(error->Message.contains(QStringLiteral("cannot contain \"=\" or line breaks")))
+                EXPECT_TRUE(error->Message.contains(
+                    QStringLiteral("cannot contain \"=\", line breaks or other control characters")))
                     << Text(error->Message);
             }
         }

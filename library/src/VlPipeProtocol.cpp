@@ -63,16 +63,21 @@ void TVlPipeProtocol::BuildOptions(TVlConnectionsBuilder& builder) {
     builder.AddOption("pipename", std::string_view(FPipeName));
 }
 
-bool TVlPipeProtocol::Open(bool quiet) {
-    std::string path;
+std::string TVlPipeProtocol::SocketPath() const {
     try {
-        path = platform::LocalSocketPath(FPipeName);
+        return platform::LocalSocketPath(FPipeName);
+    } catch (const platform::LocalSocketError& e) {
+        throw EVarloError(e.what());
+    }
+}
+
+bool TVlPipeProtocol::Open(bool quiet) {
+    const std::string path = SocketPath();
+    try {
         *FHandle = platform::Socket::ConnectUnix(path, kPipeTimeoutMs);
     } catch (const platform::SocketError& e) {
         if (quiet && NoConsoleListens(e.Error()))
             return false;
-        throw EVarloError(e.what());
-    } catch (const platform::LocalSocketError& e) {
         throw EVarloError(e.what());
     }
     // Nothing is sent before we know who listens: a socket planted by another user

@@ -170,6 +170,30 @@ TEST_F(PipeProtocol, AsyncFailuresGoToTheErrorEvent) {
     EXPECT_EQ(errors, std::vector<std::string>{"pipe"});
 }
 
+TEST_F(PipeProtocol, ANameTooLongForASocketAddressFailsTheConnectWithItsReason) {
+    // sun_path holds 108 bytes with the terminating zero.
+    const std::string directory = platform::LocalSocketDirectory() + "/";
+    const std::string longest(107 - directory.size(), 'p');
+    TVlPipeProtocol fits;
+    fits.Initialize("pipename=" + longest);
+    EXPECT_EQ(fits.SocketPath(), directory + longest);
+    TVlPipeProtocol tooLong;
+    tooLong.Initialize("pipename=" + longest + "p");
+    try {
+        tooLong.SocketPath();
+        FAIL() << "no error";
+    } catch (const EVarloError& e) {
+        EXPECT_EQ(std::string(e.what()), "Socket path \"" + directory + longest + "p\" is too long");
+    }
+    // Connecting fails with the same reason.
+    try {
+        tooLong.Connect();
+        FAIL() << "connected";
+    } catch (const EVlProtocolError& e) {
+        EXPECT_NE(std::string(e.what()).find("\" is too long"), std::string::npos) << e.what();
+    }
+}
+
 TEST(PipeProtocolOptions, NamesThatCouldBePathsAreRefused) {
     for (const char* options : {"pipename=../other", "pipename=a/b", "pipename=\"a b\"", "pipename=.."}) {
         TVlPipeProtocol protocol;

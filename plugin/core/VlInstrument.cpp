@@ -221,10 +221,13 @@ bool TVlInstrumenter::GetSelectionOptions(TVlSelectionOptions& selection) {
         return false;
     }
     name = name.trimmed();
-    FPreviousSessionName = name;
+    // The dialog refuses a name that is no identifier; one that comes through anyway is used
+    // as the option's name and never proposed or offered again.
+    const bool valid = VlIsValidSessionName(name);
+    FPreviousSessionName = valid ? name : optionName;
     FPreviousLogLevel = level;
     FHasPrevious = true;
-    selection.SessionName = VlIsValidSessionName(name) ? name : optionName;
+    selection.SessionName = valid ? name : optionName;
     selection.LogLevel = VlLevelText(level);
     selection.CheckedAlready = true;
     return true;
@@ -367,6 +370,13 @@ void TVlInstrumenter::AddUnitsToUses() {
     const TVlUsesPlace& place =
         main.End > 0 && main.Conditional && implementationUsable ? implementation : main;
     const QString units = missing.join(QStringLiteral(", "));
+    if (place.End == 0 && !place.Include.isEmpty()) {
+        // The clause may be in the included file: a second one would not compile.
+        FNotes.append(QStringLiteral("The units %1 were not added to the uses clause: it may stand in the "
+                                     "file that %2 includes. Add them there.")
+                          .arg(units, place.Include));
+        return;
+    }
     if (place.End > 0) {
         FEdits.Insert(place.End - 1, QStringLiteral(", ") + units);
     } else if (place.NewIndex == 0) {
@@ -384,6 +394,7 @@ void TVlInstrumenter::AddUnitsToUses() {
 
 void TVlInstrumenter::Start(const QString& text) {
     FEdits = TVlTextEdits();
+    FNotes.clear();
     FText = text;
     FLineBreak = VlLineBreakOf(text);
     if (FProgress != nullptr) {

@@ -11,7 +11,8 @@
 // methods whose Self is no object (records, old-style objects, helpers) are named, not passed.
 // Inserted lines end with the text's own line break (LF when it has none), and removing takes a
 // call's line with whichever line break it has. The user is reached only through the three small
-// interfaces below, so no window is needed.
+// interfaces below and the notes a command leaves (Notes), so no window is needed. A uses clause
+// that may stand in an included file is never added to or doubled: the note says so.
 #pragma once
 
 #include "VlParser.h"
@@ -113,6 +114,9 @@ public:
     // Instrument or Uninstrument Current Method; line and column are 1-based.
     bool ProcessCurrentMethod(QString& text, TVlProcessMode mode, int32_t line, int32_t column);
     bool InstrumentUnit(QString& text);
+    // What the last command has to tell the user besides its changes (units it could not add);
+    // empty when it has nothing to say.
+    const QStringList& Notes() const { return FNotes; }
 
     QString BuildArguments(const TVlFunction& f, const QString& level) const;
     QString BuildCallText(const TVlFunction& f, const QString& sessionName, bool enter,
@@ -157,6 +161,7 @@ private:
     QString FLineBreak = QStringLiteral("\n"); // the text's own
     TVlTextEdits FEdits;
     int32_t FTotal = 0;
+    QStringList FNotes;
 };
 
 } // namespace varlo::plugin

@@ -378,6 +378,15 @@ void TVlParser::StartUsesPart(TVlUsesPlace& place, size_t anchor) const {
         }
     }
     place.NewIndex = last ? static_cast<int32_t>(LastCharOf(FTokens[*last])) : 0;
+    // A clause stands before every declaration of its part, so only a file included there can
+    // hold it.
+    for (size_t i = atStart ? 0 : anchor + 1; i < FTokens.size() && VlIsWhitespaceOrComment(FTokens[i]);
+         ++i) {
+        if (IsInclude(FTokens[i])) {
+            place.Include = FTokens[i].FText;
+            break;
+        }
+    }
 }
 
 int32_t TVlParser::ConditionalDepth(size_t index) const {

@@ -73,6 +73,9 @@ struct TVlUsesPlace {
     bool Conditional = false; // a conditional directive decides over the clause or a part of it
     int32_t NewIndex = -1;    // 0-based index where a new clause can go; -1 when there is no place
     int32_t Depth = 0;        // conditional nesting where the part starts
+    // The first include directive before the part's first declaration (`{$I Uses.inc}`), where
+    // the part's clause may stand unseen; empty when there is none.
+    QString Include;
 };
 
 class TVlParser {

@@ -177,6 +177,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return Fail(QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(e.what())));
     }
+    for (const QString& note : instrumenter.Notes()) {
+        std::fprintf(stderr, "varlo_instrument: %s: %s\n", qPrintable(fileName), qPrintable(note));
+    }
 
     QByteArray out = hasBom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     out += text.toUtf8();

@@ -46,12 +46,49 @@ const std::map<char16_t, char>& Cp1252Bytes() {
 
 } // namespace
 
+namespace {
+
+// The code units after the mark as they are (a lone surrogate included), so a save gives the
+// same bytes back.
+QString FromUtf16(const QByteArray& bytes, bool bigEndian) {
+    QString text(bytes.size() / 2 - 1, Qt::Uninitialized);
+    for (qsizetype i = 2, j = 0; i + 1 < bytes.size(); i += 2, ++j) {
+        const auto first = static_cast<uint8_t>(bytes[i]);
+        const auto second = static_cast<uint8_t>(bytes[i + 1]);
+        text[j] = QChar(static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first));
+    }
+    return text;
+}
+
+QByteArray ToUtf16(const QString& text, bool bigEndian) {
+    QByteArray bytes(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    bytes.reserve(2 + 2 * text.size());
+    for (const QChar c : text) {
+        const auto high = static_cast<char>(c.unicode() >> 8);
+        const auto low = static_cast<char>(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low);
+        bytes.append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+} // namespace
+
 QString DecodeSourceFile(const QByteArray& bytes, TVlSourceFormat& format) {
     const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
-    format.Utf8 = varlo::IsValidUtf8(view);
-    format.Bom = format.Utf8 && bytes.startsWith("\xEF\xBB\xBF");
-    QString text = format.Utf8 ? QString::fromUtf8(bytes.mid(format.Bom ? 3 : 0))
-                               : QString::fromStdString(varlo::Cp1252ToUtf8(view));
+    format.Bom = false;
+    QString text;
+    if (bytes.size() % 2 == 0 && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))) {
+        format.Encoding = bytes.startsWith("\xFE\xFF") ? seUtf16Be : seUtf16Le;
+        text = FromUtf16(bytes, format.Encoding == seUtf16Be);
+    } else if (varlo::IsValidUtf8(view)) {
+        format.Encoding = seUtf8;
+        format.Bom = bytes.startsWith("\xEF\xBB\xBF");
+        text = QString::fromUtf8(bytes.mid(format.Bom ? 3 : 0));
+    } else {
+        format.Encoding = seWindows1252;
+        text = QString::fromStdString(varlo::Cp1252ToUtf8(view));
+    }
     format.LineBreak = QStringLiteral("\n");
     const qsizetype first = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
     if (first >= 0) {
@@ -64,7 +101,9 @@ std::optional<QByteArray> EncodeSourceFile(const QString& text, const TVlSourceF
     QString stored = text;
     if (format.LineBreak != u"\n")
         stored.replace(u'\n', format.LineBreak);
-    if (format.Utf8)
+    if (format.Encoding == seUtf16Le || format.Encoding == seUtf16Be)
+        return ToUtf16(stored, format.Encoding == seUtf16Be);
+    if (format.Encoding == seUtf8)
         return (format.Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + stored.toUtf8();
     QByteArray bytes;
     bytes.reserve(stored.size());

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,10 +16,14 @@ class QMenu;
 
 namespace varlo::plugin {
 
-// How a source file is stored, so that a save writes it back the way it was: UTF-8 when the
-// bytes are valid UTF-8, else Windows-1252, and the file's first line break (LF when it has none).
+// How a source file is stored, so that a save writes it back the way it was: UTF-16 little- or
+// big-endian when it starts with that byte-order mark (and has whole code units), else UTF-8
+// when the bytes are valid UTF-8, else Windows-1252; and the file's first line break (LF when
+// it has none).
+enum TVlSourceEncoding : uint8_t { seUtf8, seUtf16Le, seUtf16Be, seWindows1252 };
+
 struct TVlSourceFormat {
-    bool Utf8 = true;
+    TVlSourceEncoding Encoding = seUtf8;
     bool Bom = false; // UTF-8 with a byte-order mark, which the editor doesn't show
     QString LineBreak = QStringLiteral("\n");
 };

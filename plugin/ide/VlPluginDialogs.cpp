@@ -48,6 +48,17 @@ QDialogButtonBox* OkCancel(QDialog* dialog, const QString& okCaption, const QStr
     return buttons;
 }
 
+// OK of a dialog with a session name: false, after telling the user and focusing the field,
+// for a name the calls can't use.
+bool SessionNameTaken(QLineEdit& field) {
+    if (const std::optional<QString> error = SessionNameError(field.text())) {
+        inhouse::Dialogs().ShowErrorBox(*error);
+        field.setFocus();
+        return false;
+    }
+    return true;
+}
+
 QComboBox* LevelBox(QWidget* parent, const char* name) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
@@ -224,9 +235,14 @@ void TOptionsForm::Take(TVlPluginOptions& o) const {
             o.FOptionProjectType = static_cast<TVlProjectType>(i);
     }
     o.FOptionIgnoreInline = FIgnoreInline->isChecked();
-    o.FOptionSessionName = FSessionName->text();
+    o.FOptionSessionName = FSessionName->text().trimmed();
     o.FOptionLogLevel = FLogLevel->currentIndex();
     o.FOptionUseTrackMethod = FUseTrackMethod->isChecked();
+}
+
+void TOptionsForm::accept() {
+    if (SessionNameTaken(*FSessionName))
+        QDialog::accept();
 }
 
 void TOptionsForm::UpdateProjectTypes() {
@@ -236,7 +252,15 @@ void TOptionsForm::UpdateProjectTypes() {
 
 // ---- Select Options
 
-bool SessionNameAccepted(const QString& name) { return !name.trimmed().isEmpty(); }
+std::optional<QString> SessionNameError(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("You need to enter a session name!");
+    // The name becomes code: "<name>.EnterMethod(...)".
+    if (!VlIsValidSessionName(trimmed))
+        return QStringLiteral("The session name \"%1\" is not a valid identifier.").arg(trimmed);
+    return std::nullopt;
+}
 
 TSelectOptionsForm::TSelectOptionsForm(const QStringList& existingNames, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SelectOptionsForm"));
@@ -271,12 +295,8 @@ void TSelectOptionsForm::SetLevelIndex(int32_t index) { FLogLevel->setCurrentInd
 int32_t TSelectOptionsForm::LevelIndex() const { return FLogLevel->currentIndex(); }
 
 void TSelectOptionsForm::accept() {
-    if (!SessionNameAccepted(FSessionName->text())) {
-        inhouse::Dialogs().ShowErrorBox(QStringLiteral("You need to enter a session name!"));
-        FSessionName->setFocus();
-        return;
-    }
-    QDialog::accept();
+    if (SessionNameTaken(*FSessionName))
+        QDialog::accept();
 }
 
 bool TSelectOptionsForm::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +48,8 @@ public:
     void Fill(const TVlPluginOptions& options);
     void Take(TVlPluginOptions& options) const;
     void UpdateProjectTypes();
+    // Closes with OK only for a session name the calls can use; otherwise tells the user.
+    void accept() override;
 
 private:
     QCheckBox* FReplaceSessionNames;
@@ -68,7 +71,7 @@ public:
     QString SessionName() const;
     void SetLevelIndex(int32_t index);
     int32_t LevelIndex() const;
-    // Closes with OK only for a name that is not blank; otherwise tells the user.
+    // Closes with OK only for a name the calls can use; otherwise tells the user.
     void accept() override;
 
 protected:
@@ -80,8 +83,9 @@ private:
     QComboBox* FLogLevel;
 };
 
-// True when the name, without leading and trailing blanks, is not empty.
-bool SessionNameAccepted(const QString& name);
+// Why a session name (leading and trailing blanks aside) can't be used: it is blank, or it is
+// no identifier ("Sess 2", a keyword); nothing for a name the calls can use.
+std::optional<QString> SessionNameError(const QString& name);
 
 class TProgressForm : public QDialog {
 public:

@@ -337,6 +337,8 @@ void TVlWizard::RunCommand(TVlCommand command) {
     // The Options dialog may have changed the options during Instrument Unit.
     if (changed && text != *source)
         editor->ReplaceAll(text.toStdString());
+    for (const QString& note : FInstrumenter->Notes())
+        inhouse::Dialogs().ShowMessageBox(inhouse::mtWarning, note, 0);
 }
 
 bool TVlWizard::LaunchFile(const QString& fileName) {

@@ -235,6 +235,12 @@ TEST(SelectionOptions, CancelStopsAndInvalidNamesFallBack) {
     asker.AnswerLevel = 0;
     EXPECT_TRUE(instrumenter.ProcessAllMethods(text, pmInstrument));
     EXPECT_TRUE(text.contains(QStringLiteral("VlMain.EnterMethod('A');"))) << text.toStdString();
+    // Neither proposed nor offered afterwards.
+    QString next = QStringLiteral("implementation\nprocedure B; begin end;\n");
+    EXPECT_TRUE(instrumenter.ProcessAllMethods(next, pmInstrument));
+    EXPECT_EQ(asker.ProposedName, QStringLiteral("VlMain"));
+    EXPECT_FALSE(asker.Offered.join(u'|').contains(QStringLiteral("two words")))
+        << asker.Offered.join(u'|').toStdString();
 }
 
 TEST(Progress, ReportsEachRoutine) {

@@ -14,14 +14,16 @@ using namespace varlo::plugin::test;
 
 namespace {
 
-bool CopyStubs(const QString& dir) {
+// The stub units, and the include file of the fixture when it has one.
+bool CopyStubs(const QString& dir, const QString& fixture) {
     const QDir stubs(FixturePath(QStringLiteral("stubs")));
     for (const QString& name : stubs.entryList({QStringLiteral("*.pas")}, QDir::Files)) {
         if (!QFile::copy(stubs.filePath(name), dir + u'/' + name)) {
             return false;
         }
     }
-    return true;
+    const QString include = fixture + QStringLiteral(".inc");
+    return !QFile::exists(FixturePath(include)) || QFile::copy(FixturePath(include), dir + u'/' + include);
 }
 
 // Compiles the unit; returns the compiler's output when it fails, an empty string on success.
@@ -46,7 +48,8 @@ bool WriteFile(const QString& path, const QString& text) {
 }
 
 // Each fixture compiles as it is; instrumented in every layout it must compile still. Among them a
-// unit, a program and a library, with and without a uses clause, records, objects and helpers.
+// unit, a program and a library, with and without a uses clause, one whose clause is in an
+// include file, records, objects and helpers.
 TEST(CompileWithFpc, InstrumentedFixturesCompile) {
     const QString fpc = QStandardPaths::findExecutable(QStringLiteral("fpc"));
     if (fpc.isEmpty()) {
@@ -64,14 +67,14 @@ TEST(CompileWithFpc, InstrumentedFixturesCompile) {
     // Unicode.pas is left out: fpc accepts only ASCII identifiers.
     const Fixture fixtures[] = {{"Shapes", true},        {"Conditional", true}, {"AsmInline", true},
                                 {"Instrumented", false}, {"Values", true},      {"Tool", true},
-                                {"Plugin", true},        {"Stubbed", true}};
+                                {"Plugin", true},        {"Stubbed", true},     {"IncUses", true}};
     for (const auto& [fixture, compilesAsItIs] : fixtures) {
         const QString name = QString::fromUtf8(fixture) + QStringLiteral(".pas");
         const QString original = ReadFixture(name);
         if (compilesAsItIs) {
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
-            ASSERT_TRUE(CopyStubs(dir.path()));
+            ASSERT_TRUE(CopyStubs(dir.path(), QString::fromUtf8(fixture)));
             ASSERT_TRUE(WriteFile(dir.filePath(name), original));
             const QString failure = Compile(fpc, dir.path(), name);
             ASSERT_TRUE(failure.isEmpty()) << fixture << " as it is\n" << failure.toStdString();
@@ -79,7 +82,7 @@ TEST(CompileWithFpc, InstrumentedFixturesCompile) {
         for (const auto& v : variants) {
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
-            ASSERT_TRUE(CopyStubs(dir.path()));
+            ASSERT_TRUE(CopyStubs(dir.path(), QString::fromUtf8(fixture)));
             TVlPluginOptions o;
             o.FOptionLogLevel = v.Level;
             o.FOptionAddBlankLines = v.BlankLines;

@@ -102,6 +102,21 @@ TEST_F(Driver, CurrentMethodAndOptions) {
     EXPECT_TRUE(text.contains("uses SysUtils, VlAuto, Varlo;"));
 }
 
+TEST_F(Driver, SaysWhenTheUsesClauseMayBeInAnIncludedFile) {
+    const QString path =
+        Write("unit Unit1;\ninterface\n{$I Unit1.inc}\nimplementation\nprocedure Baz;\nbegin\nend;\nend.\n");
+    const Result r = RunDriver({QStringLiteral("instrument-all"), path});
+    ASSERT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    EXPECT_TRUE(
+        r.Output.contains(QStringLiteral("varlo_instrument: %1: The units Varlo.VCL.VlAuto, Varlo.VCL were "
+                                         "not added to the uses clause: it may stand in the file that "
+                                         "{$I Unit1.inc} includes.")
+                              .arg(path)))
+        << r.Output.toStdString();
+    EXPECT_FALSE(ReadBytes(path).contains("Varlo.VCL"));
+    EXPECT_TRUE(ReadBytes(path).contains("VlMain.EnterMethod('Baz');"));
+}
+
 TEST_F(Driver, ErrorsLeaveTheFileUntouched) {
     struct Case {
         QByteArray Source;

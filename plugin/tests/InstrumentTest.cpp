@@ -221,12 +221,12 @@ TEST(Instrument, UsesClauseOfProgramsAndWhereThereIsNone) {
         {"library L;\nuses Varlo.VCL;\n", "library L;\nuses Varlo.VCL, Varlo.VCL.VlAuto;\n"},
         {"program P(Input, Output);\n",
          "program P(Input, Output);\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n"},
-        // Compiler switches stay before the new clause; a conditional block or an include stays after it.
+        // Compiler switches stay before the new clause; a conditional block stays after it.
         {"program P;\n{$mode objfpc}{$H+}\n{$I+}\n{$ifdef X}{$endif}\n",
          "program P;\n{$mode objfpc}{$H+}\n{$I+}\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n{$ifdef "
          "X}{$endif}\n"},
-        {"library L; // note\n{$I defs.inc}\n",
-         "library L; // note\n\nuses\n  Varlo.VCL.VlAuto, Varlo.VCL;\n{$I defs.inc}\n"},
+        // An included file may hold the clause: none is added (the note says so).
+        {"library L; // note\n{$I defs.inc}\n", "library L; // note\n{$I defs.inc}\n"},
         {"unit U;\ninterface\n{$modeswitch advancedrecords}\nimplementation\nuses Varlo.VCL;\n",
          "unit U;\ninterface\n{$modeswitch advancedrecords}\n\nuses\n  Varlo.VCL.VlAuto;\n"
          "implementation\nuses Varlo.VCL;\n"},
@@ -480,6 +480,70 @@ TEST(Instrument, AssemblerInlineAndBodylessRoutinesAreLeftAlone) {
     EXPECT_EQ(Process(declarations, NoUses()), declarations);
 }
 
+// A uses clause stands before every declaration of its part, so a file included there may hold it;
+// the plug-in doesn't read included files: it adds no second clause and says why.
+TEST(Instrument, AUsesClauseThatMayBeInAnIncludedFileGetsNoSecondOneButANote) {
+    struct Case {
+        const char* Head; // up to the implementation part
+        const char* Include;
+    };
+    const Case hidden[] = {
+        {"unit lber;\n{$mode objfpc}\ninterface\n{$linklib lber}\n{$include lber_typesh.inc}\n{$include "
+         "lberh.inc}\n",
+         "{$include lber_typesh.inc}"},
+        {"unit U;\ninterface\n// the units\n{$I uses.inc}\ntype T = Integer;\n", "{$I uses.inc}"},
+        {"unit U;\ninterface\n(*$INCLUDE 'uses.inc'*)\n", "(*$INCLUDE 'uses.inc'*)"},
+        {"unit U;\ninterface\n{$ifdef X}{$i a.inc}{$endif}\n", "{$i a.inc}"},
+        {"program P;\n{$i uses.inc}\nprocedure Q; begin end;\nbegin\nend.\n", "{$i uses.inc}"},
+    };
+    for (const Case& c : hidden) {
+        SCOPED_TRACE(c.Head);
+        const QString head = QString::fromUtf8(c.Head);
+        const QString text = head.startsWith(u"program")
+                                 ? head
+                                 : head + QStringLiteral("implementation\nprocedure Q; begin end;\nend.\n");
+        TVlInstrumenter instrumenter;
+        QString result = text;
+        ASSERT_TRUE(instrumenter.ProcessAllMethods(result, pmInstrument));
+        EXPECT_TRUE(result.contains(QStringLiteral("VlMain.EnterMethod('Q');")));
+        EXPECT_FALSE(result.contains(QStringLiteral("Varlo"))) << result.toStdString();
+        EXPECT_EQ(
+            instrumenter.Notes(),
+            QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                                       "clause: it may stand in the file that %1 includes. Add them there.")
+                            .arg(QString::fromUtf8(c.Include))});
+        // Removing the calls again says it too, and the next command starts without notes.
+        instrumenter.ProcessAllMethods(result, pmUninstrument);
+        EXPECT_EQ(instrumenter.Notes().size(), 1);
+        QString plain = QStringLiteral("unit V;\ninterface\nimplementation\nprocedure Q; begin end;\nend.\n");
+        instrumenter.ProcessAllMethods(plain, pmInstrument);
+        EXPECT_TRUE(instrumenter.Notes().isEmpty());
+    }
+    // A clause in sight, or an include after the part's first declaration, or an I/O switch: the
+    // units go in as before.
+    const char* seen[] = {
+        "unit U;\ninterface\n{$I defs.inc}\nuses A;\n",
+        "unit U;\ninterface\nconst C = 1;\n{$I more.inc}\n",
+        "unit U;\ninterface\n{$I+}\n",
+        "unit U;\ninterface\nuses A;\n{$I uses.inc}\n",
+    };
+    for (const char* head : seen) {
+        TVlInstrumenter instrumenter;
+        QString result =
+            QString::fromUtf8(head) + QStringLiteral("implementation\nprocedure Q; begin end;\nend.\n");
+        ASSERT_TRUE(instrumenter.ProcessAllMethods(result, pmInstrument));
+        EXPECT_TRUE(result.contains(QStringLiteral("Varlo.VCL.VlAuto, Varlo.VCL;"))) << result.toStdString();
+        EXPECT_TRUE(instrumenter.Notes().isEmpty()) << head;
+    }
+    // The included clause names the units already: nothing to add, nothing to say.
+    TVlInstrumenter named;
+    QString result =
+        QStringLiteral("unit U;\ninterface\n{$I uses.inc}\nimplementation\nuses Varlo.VCL.VlAuto, "
+                       "Varlo.VCL;\nprocedure Q; begin end;\nend.\n");
+    ASSERT_TRUE(named.ProcessAllMethods(result, pmInstrument));
+    EXPECT_TRUE(named.Notes().isEmpty());
+}
+
 TEST(Instrument, FixturesRoundTrip) {
     struct Variant {
         bool BlankLines, Track;
@@ -490,8 +554,9 @@ TEST(Instrument, FixturesRoundTrip) {
                                 {true, false, 3, "Log"},
                                 {false, true, 6, "VlMain"},
                                 {true, true, 0, "Другой"}};
-    for (const char* name : {"Shapes.pas", "Conditional.pas", "AsmInline.pas", "Unicode.pas",
-                             "Instrumented.pas", "Values.pas", "Tool.pas", "Plugin.pas", "Stubbed.pas"}) {
+    for (const char* name :
+         {"Shapes.pas", "Conditional.pas", "AsmInline.pas", "Unicode.pas", "Instrumented.pas", "Values.pas",
+          "Tool.pas", "Plugin.pas", "Stubbed.pas", "IncUses.pas"}) {
         const QString original = ReadFixture(QString::fromUtf8(name));
         for (const auto& v : variants) {
             TVlPluginOptions o = NoUses();

@@ -25,6 +25,13 @@ namespace builder {
 using varlo::TVlConfiguration;
 using varlo::TVlSessionInfo;
 
+// A character no line of a configuration file may hold: a control character other than the
+// tab. The loader takes a file holding one for binary data, so every field refuses it too.
+constexpr bool IsConfigurationControlChar(char32_t c) {
+    return (c < 0x20 && c != U'\t') || c == 0x7F;
+}
+bool HoldsConfigurationControlChar(const QString& text);
+
 // Six lower-case hexadecimal digits, red first, of a colour stored red-lowest.
 QString ColorToRgbText(varlo::TVlColor color);
 // The reverse: six hexadecimal digits, red first, as a colour stored red-lowest.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "builder/ConfigParser.h"
 #include "builder/ProtocolStubs.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "varlo/VlConfiguration.h"
@@ -156,11 +157,12 @@ void ApplyConnectionFormValues(const TVlConnectionFormValues& values, TVlProtoco
 bool IsValidLogFileName(const QString& fileName);
 QString InvalidLogFileNameMessage();
 
-// The file holds every value on one line, so a line break (CR or LF) would start a line of
-// its own: `what` is the field as a message names it ("The caption").
-bool HoldsLineBreak(const QString& text);
-QString LineBreakMessage(const QString& what);
-// The library's check of a pipe name: its message when the library refuses the name.
+// The file holds every value on one line, and a control character (a line break, a vertical
+// tab, ...) would make the loader refuse it (HoldsConfigurationControlChar): the message of a
+// field holding one; `what` is the field as the message names it ("The caption").
+QString ControlCharacterMessage(const QString& what);
+// The library's check of a pipe name, its length in a socket path included: its message
+// when the library refuses the name.
 std::optional<QString> PipeNameError(const QString& pipeName);
 
 // The text fields of "Connection Options" that OK checks.

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QToolButton>
@@ -114,7 +116,28 @@ void InitBuilderPaths() {
     TBuilderPaths& paths = Paths();
     paths.ProgramFolder = QCoreApplication::applicationDirPath() + u'/';
     paths.BuilderHelpFile = paths.ProgramFolder + QStringLiteral("Varlo.chm");
-    paths.LicenseDocument = paths.ProgramFolder + QStringLiteral("License.rtf");
+    paths.LicenseDocument = LicenseDocumentOf(paths.ProgramFolder);
+}
+
+QString LicenseDocumentOf(const QString& programFolder) {
+    const QString beside = programFolder + QStringLiteral("License.txt");
+    const QString installed =
+        QDir::cleanPath(programFolder + QStringLiteral(VARLO_DOC_FROM_BIN "/License.txt"));
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {
+        return installed;
+    }
+    return beside;
+}
+
+void OpenLicenseDocument() {
+    const QString document = BuilderPaths().LicenseDocument;
+    if (!QFileInfo::exists(document)) {
+        inhouse::Dialogs().ShowErrorBox(
+            QStringLiteral("The license document \"%1\" was not found.").arg(document), 0);
+    } else if (!inhouse::OpenDocument(document)) {
+        inhouse::Dialogs().ShowErrorBox(
+            QStringLiteral("The license document \"%1\" could not be opened.").arg(document), 0);
+    }
 }
 
 const TBuilderPaths& BuilderPaths() {

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -298,15 +297,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
 
     auto* license = new QPushButton(QStringLiteral("License"), this);
     license->setObjectName(QStringLiteral("LicenseButton"));
-    connect(license, &QPushButton::clicked, this, [] {
-        const QString document = BuilderPaths().LicenseDocument;
-        if (!QFileInfo::exists(document)) {
-            inhouse::Dialogs().ShowErrorBox(QStringLiteral("The license document \"%1\" was not found.").arg(document),
-                                            0);
-            return;
-        }
-        QDesktopServices::openUrl(QUrl::fromLocalFile(document));
-    });
+    connect(license, &QPushButton::clicked, this, &OpenLicenseDocument);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OkButton"));
     ok->setDefault(true);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -5,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +84,27 @@ TEditProtocolForm::TEditProtocolForm(TVlProtocolType type, QWidget* parent)
 
     SetValues(NewConnectionFormValues(type));
     resize(600, 440);
+    // Ctrl+Tab changes the page from whichever control has the focus; a drop-down would
+    // otherwise take it for a letter to search its entries by.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child != FPages) {
+            child->installEventFilter(this);
+        }
+    }
+}
+
+bool TEditProtocolForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (mods == Qt::ControlModifier && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            // The tab widget walks the enabled pages, backwards with Shift, wrapping.
+            QApplication::sendEvent(FPages, event);
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QWidget* TEditProtocolForm::Page(TVlOptionsPage page, QWidget* content) {

@@ -161,6 +161,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     InitBuilderPaths();
     FDocument.NewConfiguration();
     setFixedSize(840, 560);
+    for (QWidget* field : findChildren<QLineEdit*>()) {
+        field->installEventFilter(this);
+    }
+    FPreview->installEventFilter(this);
 }
 
 void TMainForm::CreateActions() {
@@ -392,12 +396,12 @@ void TMainForm::ControlsChanged() {
     if (FShowing) {
         return;
     }
-    if (HoldsLineBreak(FAppName->text())) {
+    if (HoldsConfigurationControlChar(FAppName->text())) {
         // Refused: the field goes back to the name the configuration holds.
         FShowing = true;
         FAppName->setText(FDocument.Values().AppName);
         FShowing = false;
-        inhouse::Dialogs().ShowErrorBox(LineBreakMessage(QStringLiteral("The application name")), 0);
+        inhouse::Dialogs().ShowErrorBox(ControlCharacterMessage(QStringLiteral("The application name")), 0);
         return;
     }
     TVlConfigurationValues v = FDocument.Values();
@@ -547,6 +551,18 @@ void TMainForm::DeleteSession() {
 // Window events
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The window's commands win over a text field's own use of their keys: a Linux line
+        // edit takes Ctrl+E for the end of the line, and Exit would do nothing.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction* action : FActions) {
+            if (action->isEnabled() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
     if ((watched == FConnectionList || watched == FSessionList) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool connections = watched == FConnectionList;

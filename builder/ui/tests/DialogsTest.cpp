@@ -4,18 +4,23 @@
 
 #include <vector>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QCheckBox>
 
 #include "BuilderTestApp.h"
 #include "builder/ConfigParser.h"
 #include "inhouse/OstrelCheckGroupBoxUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelHelpUnit.h"
 
 using namespace builderui;
 using namespace builder;
@@ -97,7 +102,51 @@ TEST_F(DialogsTest, CtrlTabWalksOnlyThePagesOfTheProtocol) {
     EXPECT_EQ(memory.Pages()->currentIndex(), opPatternString);
 }
 
-TEST_F(DialogsTest, OkShowsThePageAndFieldOfALineBreakOrABadPipeName) {
+// Keys go to the focused control, as a user's do: from every control of every page (the
+// drop-downs included) Ctrl+Tab goes to the next page and Ctrl+Shift+Tab back.
+TEST_F(DialogsTest, CtrlTabFromEveryFocusedControlChangesThePage) {
+    for (const TVlProtocolType type : {ptFile, ptText, ptTcp, ptPipe, ptMemory}) {
+        TEditProtocolForm form(type, nullptr);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        // The fields inside the check groups too.
+        for (auto* group : form.findChildren<inhouse::TCheckGroupBox*>()) {
+            group->SetChecked(true);
+        }
+        const std::vector<TVlOptionsPage> shown = OptionsPages(type, false);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const int page = shown[i];
+            const int next = shown[(i + 1) % shown.size()];
+            form.Pages()->setCurrentIndex(page);
+            int controls = 0;
+            for (QWidget* control : form.Pages()->widget(page)->findChildren<QWidget*>()) {
+                if (!control->isVisible() || !control->isEnabled() ||
+                    !(control->focusPolicy() & Qt::TabFocus)) {
+                    continue;
+                }
+                SCOPED_TRACE(QString("protocol %1 page %2 control %3 %4")
+                                 .arg(type)
+                                 .arg(page)
+                                 .arg(control->metaObject()->className(), control->objectName())
+                                 .toStdString());
+                ++controls;
+                form.Pages()->setCurrentIndex(page);
+                control->setFocus();
+                ASSERT_EQ(QApplication::focusWidget(), control);
+                QTest::keyClick(control, Qt::Key_Tab, Qt::ControlModifier);
+                EXPECT_EQ(form.Pages()->currentIndex(), next);
+                form.Pages()->setCurrentIndex(page);
+                control->setFocus();
+                QTest::keyClick(control, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+                EXPECT_EQ(form.Pages()->currentIndex(), shown[(i + shown.size() - 1) % shown.size()]);
+            }
+            EXPECT_GT(controls, 0) << page;
+        }
+    }
+}
+
+TEST_F(DialogsTest, OkShowsThePageAndFieldOfAControlCharacterOrABadPipeName) {
     struct Case {
         TVlProtocolType type;
         const char* field;
@@ -106,6 +155,7 @@ TEST_F(DialogsTest, OkShowsThePageAndFieldOfALineBreakOrABadPipeName) {
     } cases[] = {
         {ptTcp, "Caption", "Evil\nEnabled = False", opGeneral},
         {ptTcp, "HostName", "db\r\n", opTcpOptions},
+        {ptFile, "FileName", "log\v.vlg", opFileOptions},
         {ptText, "Pattern", "%title%\n", opPatternString},
         {ptPipe, "PipeName", "my pipe/x", opPipeOptions},
     };
@@ -284,6 +334,50 @@ TEST_F(DialogsTest, AboutShowsTheProductAndVersion) {
     TAboutForm about(nullptr);
     EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("TitleLabel"))->text(),
               QStringLiteral("Varlo Configuration Builder v4.0.0.236"));
+}
+
+// The licence ships beside the program and in the documents folder of an installation.
+TEST_F(DialogsTest, LicenseButtonOpensTheShippedLicense) {
+    InitBuilderPaths();
+    const QString document = BuilderPaths().LicenseDocument;
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << document.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Varlo License Agreement")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Maltrey")));
+
+    std::vector<QUrl> opened;
+    inhouse::SetHelpOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    TAboutForm about(nullptr);
+    about.findChild<QPushButton*>(QStringLiteral("LicenseButton"))->click();
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(document)});
+    EXPECT_TRUE(FDialogs.Calls.empty());
+    // A desktop that can't open it: said, not silent.
+    inhouse::SetHelpOpener([](const QUrl&) { return false; });
+    about.findChild<QPushButton*>(QStringLiteral("LicenseButton"))->click();
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(FDialogs.Calls[0].Message,
+              QStringLiteral("The license document \"%1\" could not be opened.").arg(document));
+    inhouse::SetHelpOpener({});
+}
+
+TEST_F(DialogsTest, TheLicenseIsFoundBesideTheProgramOrInTheInstalledDocuments) {
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("bin/"));
+    const QString docs = root.filePath(QStringLiteral("share/doc/varlo/"));
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(docs));
+    const auto touch = [](const QString& name) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    EXPECT_EQ(LicenseDocumentOf(bin), bin + QStringLiteral("License.txt")) << "neither: the first place";
+    touch(docs + QStringLiteral("License.txt"));
+    EXPECT_EQ(LicenseDocumentOf(bin), docs + QStringLiteral("License.txt"));
+    touch(bin + QStringLiteral("License.txt"));
+    EXPECT_EQ(LicenseDocumentOf(bin), bin + QStringLiteral("License.txt"));
 }
 
 } // namespace

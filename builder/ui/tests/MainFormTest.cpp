@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -259,6 +260,52 @@ TEST_F(MainFormTest, ClosingWithChangesAsksFirst) {
     EXPECT_TRUE(FWindow.close());
 }
 
+// Claims Ctrl+E for a field, as a line edit does with the X11 key bindings (end of the line);
+// the offscreen platform has the Windows ones.
+class TLinuxLineEditKeys : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->keyCombination() == (Qt::ControlModifier | Qt::Key_E)) {
+            event->accept();
+        }
+        return false;
+    }
+};
+
+// A text field's own keys don't take the window's commands away.
+TEST_F(MainFormTest, TheWindowsShortCutsWorkWhileATextFieldHasTheFocus) {
+    StartWith(QString());
+    FWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&FWindow));
+    Child<QComboBox>("EnabledBox")->setCurrentIndex(2);
+    TLinuxLineEditKeys linuxKeys;
+    for (const char* name : {"AppNameEdit", "SessionColorEdit"}) {
+        SCOPED_TRACE(name);
+        auto* field = Child<QLineEdit>(name);
+        field->installEventFilter(&linuxKeys);
+        Child<inhouse::TOstrelPageControl>("PageControl")
+            ->SetActivePageIndex(std::string(name) == "AppNameEdit" ? 0 : 2);
+        field->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        // Copy takes the preview.
+        QApplication::clipboard()->clear();
+        QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), FWindow.Preview()->toPlainText());
+        EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+    }
+    auto* name = Child<QLineEdit>("AppNameEdit");
+    Child<inhouse::TOstrelPageControl>("PageControl")->SetActivePageIndex(0);
+    name->setFocus();
+    // Exit, with the save question since the field was edited.
+    QTest::keyClicks(name, QStringLiteral("App"));
+    FDialogs.Answers.push_back(inhouse::mrNo);
+    QTest::keyClick(name, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(FDialogs.Calls.size(), 1u);
+    EXPECT_EQ(FDialogs.Calls[0].Message, QStringLiteral("Save changes to Varlo configuration file?"));
+    EXPECT_FALSE(FWindow.isVisible());
+}
+
 TEST_F(MainFormTest, NewAsksAndCancelKeepsTheEdit) {
     StartWith(QString());
     Child<QComboBox>("EnabledBox")->setCurrentIndex(2);
@@ -307,19 +354,26 @@ TEST_F(MainFormTest, ABinaryFileIsNotOpenedSoSaveCannotOverwriteIt) {
     EXPECT_EQ(ReadFile(picture), bytes);
 }
 
-TEST_F(MainFormTest, ALineBreakInTheApplicationNameIsRefused) {
+TEST_F(MainFormTest, AControlCharacterInTheApplicationNameIsRefused) {
     StartWith(QString());
     auto* name = Child<QLineEdit>("AppNameEdit");
     QTest::keyClicks(name, QStringLiteral("Shop"));
-    name->insert(QStringLiteral("\nEnabled = False"));
-    EXPECT_EQ(name->text(), QStringLiteral("Shop"));
-    ASSERT_EQ(FDialogs.Calls.size(), 1u);
-    EXPECT_EQ(
-        FDialogs.Calls[0].Message,
-        QStringLiteral("The application name cannot contain line breaks, because the configuration file "
-                       "could not hold it."));
+    // Pasted: a line break, a vertical tab, an escape sequence.
+    for (const QString& pasted :
+         {QStringLiteral("\nEnabled = False"), QStringLiteral("\v2"), QStringLiteral("\x1b[31m")}) {
+        name->insert(pasted);
+        EXPECT_EQ(name->text(), QStringLiteral("Shop"));
+    }
+    ASSERT_EQ(FDialogs.Calls.size(), 3u);
+    EXPECT_EQ(FDialogs.Calls[1].Message,
+              QStringLiteral("The application name cannot contain line breaks or other control characters, "
+                             "because the configuration file could not hold it."));
     EXPECT_TRUE(FWindow.Preview()->toPlainText().contains(QStringLiteral("AppName = Shop")));
     EXPECT_FALSE(FWindow.Preview()->toPlainText().contains(QStringLiteral("Enabled")));
+    // A tab is text the file holds.
+    name->insert(QStringLiteral("\t1"));
+    EXPECT_EQ(name->text(), QStringLiteral("Shop\t1"));
+    EXPECT_EQ(FDialogs.Calls.size(), 3u);
 }
 
 TEST_F(MainFormTest, HelpOpensTheHelpPageAtTheWindowsTopic) {

@@ -1,30 +1,54 @@
 // Grabs the builder's main window (each page) and each dialog to PNG files, for looking
-// at them as a user would: builder_screenshots <folder> [configuration file].
+// at them as a user would: builder_screenshots <folder> [configuration file]. With
+// VARLO_SCREENSHOT_FRAMES=1 (under a window manager) each grab is the screen under the
+// window's frame, title bar included; VARLO_SCREENSHOT_DARK=1 shows the dark style.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
 #include "builderui/BuilderDialogs.h"
 #include "builderui/MainForm.h"
-#include "inhouse/OstrelPageControlUnit.h"
 #include "inhouse/OstrelMessageBoxUnit.h"
+#include "inhouse/OstrelPageControlUnit.h"
+#include "inhouse/OstrelShellDialogsUnit.h"
+#include "inhouse/OstrelStyleManagerUnit.h"
 
 namespace {
 
 void Grab(QWidget& widget, const QString& folder, const QString& name) {
     widget.show();
     widget.raise();
+    widget.activateWindow();
     for (int i = 0; i < 10; ++i) {
         QApplication::processEvents();
     }
-    widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (qEnvironmentVariableIntValue("VARLO_SCREENSHOT_FRAMES") == 0) {
+        widget.grab().save(file);
+        return;
+    }
+    // The window manager frames and paints the window in its own time.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 700) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+    const QRect frame = widget.frameGeometry();
+    widget.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(file);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIntValue("VARLO_SCREENSHOT_DARK") != 0) {
+        inhouse::TStyleManager::TrySetStyle(inhouse::kStyleDark);
+    }
     const QStringList arguments = QApplication::arguments();
     const QString folder = arguments.value(1, QStringLiteral("/tmp"));
 
@@ -78,6 +102,13 @@ int main(int argc, char* argv[]) {
     session.Pages()->setCurrentIndex(1);
     Grab(session, folder, QStringLiteral("session-properties"));
 
+    inhouse::TOstrelComputerDialog computer(&window, QStringLiteral("Browse for Computer"),
+                                            QStringLiteral("Select the hostname of a computer"),
+                                            inhouse::ComputerHistory());
+    computer.SetHostName(QStringLiteral("buildserver"));
+    Grab(computer, folder, QStringLiteral("browse-computer"));
+    computer.hide();
+
     builderui::TAboutForm about(&window);
     Grab(about, folder, QStringLiteral("about"));
     about.hide();
@@ -90,14 +121,17 @@ int main(int argc, char* argv[]) {
     // The error boxes of Connection Options and Open.
     builder::TVlConnectionFormValues pipe = builder::NewConnectionFormValues(builder::ptPipe);
     pipe.PipeName = QStringLiteral("my pipe/x");
+    builder::TVlConnectionFormValues longPipe = builder::NewConnectionFormValues(builder::ptPipe);
+    longPipe.PipeName = QString(120, u'p');
     builder::TVlConnectionFormValues tcp = builder::NewConnectionFormValues(builder::ptTcp);
-    tcp.Caption = QStringLiteral("Evil\nEnabled = False");
+    tcp.Caption = QStringLiteral("Evil\vEnabled = False");
     const struct {
         QString message;
         const char* name;
     } errors[] = {
         {builder::ValidateConnectionForm(pipe, builder::ptPipe)->Message, "error-pipe-name"},
-        {builder::ValidateConnectionForm(tcp, builder::ptTcp)->Message, "error-line-break"},
+        {builder::ValidateConnectionForm(longPipe, builder::ptPipe)->Message, "error-pipe-name-length"},
+        {builder::ValidateConnectionForm(tcp, builder::ptTcp)->Message, "error-control-character"},
         {builder::InvalidLogFileNameMessage(), "error-file-name"},
         {QStringLiteral("The file \"/home/user/picture.png\" is not a configuration file."),
          "error-not-configuration"},

@@ -25,6 +25,11 @@ bool ShowHelp(int context) {
     return Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
 }
 
+bool OpenDocument(const QString& fileName) {
+    const QUrl url = QUrl::fromLocalFile(fileName);
+    return Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+}
+
 void SetHelpOpener(THelpOpener opener) {
     Opener() = std::move(opener);
 }

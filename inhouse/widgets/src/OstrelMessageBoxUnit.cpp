@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace inhouse {
@@ -52,10 +53,17 @@ template <class Draw> QSizeF LayOut(const QFont& font, const QString& text, int 
     return {widest, height};
 }
 
-// What the screen of the active window leaves for the box.
-int MaxClientHeight() {
-    const QWidget* window = QApplication::activeWindow();
-    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+// The window a box belongs to: the modal dialog that asked (a frameless one may not be the
+// active window), else the active window.
+QWidget* OwnerWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+// What the screen of the box's window leaves for the box.
+int MaxClientHeight(const QWidget* owner) {
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().height() - TOstrelMessageBoxLayout::kFrameAllowance.height()
                   : 0;
 }
@@ -158,8 +166,10 @@ void TOstrelMessageBox::FormCreate() {
         if (!b)
             continue;
         button->setText(b->Caption);
+        // Enter presses the focused button, the default one only while the focus is elsewhere:
+        // Tab to "No" and Enter must never answer "Yes".
         button->setDefault(b->Default);
-        button->setAutoDefault(b->Default);
+        button->setAutoDefault(true);
         connect(button, &QPushButton::clicked, this, [this, i] { ButtonClick(int(i)); });
     }
     FAskAgain->setVisible(FSpec.ShowAskAgain);
@@ -172,7 +182,7 @@ void TOstrelMessageBox::FormCreate() {
             f.setBold(bold);
             return TOstrelMessageLabel::Measure(f, text, width);
         },
-        1.0, MaxClientHeight());
+        1.0, MaxClientHeight(parentWidget() ? parentWidget()->window() : nullptr));
     const std::array<std::pair<TOstrelMessageLabel*, const std::optional<QRect>*>, 3> placed{
         {{FPrefixLabel, &layout.Prefix}, {FMessageLabel, &layout.Message}, {FSuffixLabel, &layout.Suffix}}};
     for (const auto& [label, rect] : placed) {
@@ -191,6 +201,26 @@ void TOstrelMessageBox::FormCreate() {
     for (size_t i = 0; i < 3; ++i)
         if (FSpec.Buttons[i] && FSpec.Buttons[i]->Focused)
             FButtons[i]->setFocus();
+    CentreOnOwner();
+}
+
+void TOstrelMessageBox::CentreOnOwner() {
+    // Placed by us, not left to the window manager, which may put a dialog of a frameless
+    // window (an about box) in a corner of the screen.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible())
+        return;
+    const QSize frame = size() + TOstrelMessageBoxLayout::kFrameAllowance;
+    QRect place(QPoint(0, 0), frame);
+    place.moveCenter(owner->frameGeometry().center());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect free = screen->availableGeometry();
+        place.moveLeft(
+            std::clamp(place.left(), free.left(), std::max(free.left(), free.right() - frame.width())));
+        place.moveTop(
+            std::clamp(place.top(), free.top(), std::max(free.top(), free.bottom() - frame.height())));
+    }
+    move(place.topLeft());
 }
 
 void TOstrelMessageBox::showEvent(QShowEvent* event) {
@@ -256,7 +286,7 @@ struct TRun {
 };
 
 TRun Run(const TMessageBoxSpec& spec) {
-    TOstrelMessageBox box(spec, QApplication::activeWindow());
+    TOstrelMessageBox box(spec, OwnerWindow());
     const int result = gRunner ? gRunner(box) : box.exec();
     return {TModalResult(result), box.AskAgainTicked()};
 }

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace inhouse {
 
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& path) {
@@ -59,6 +61,19 @@ TOstrelComputerDialog::TOstrelComputerDialog(QWidget* owner, const QString& capt
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(FNameBox, &QComboBox::editTextChanged, this, &TOstrelComputerDialog::NameChanged);
     NameChanged();
+    // Wide enough for the caption in the window manager's title bar (a bold text beside an
+    // icon and three buttons) and for the title on one line; a word-wrapping label alone
+    // would make the dialog narrower than its caption.
+    QFont bold = font();
+    bold.setBold(true);
+    const int line = fontMetrics().height();
+    const QMargins margins = layout->contentsMargins();
+    const int width =
+        std::max({QFontMetrics(bold).horizontalAdvance(caption) + 6 * line,
+                  fontMetrics().horizontalAdvance(title) + margins.left() + margins.right() + line,
+                  minimumSizeHint().width()});
+    setMinimumWidth(width);
+    resize(width, sizeHint().height());
 }
 
 QString TOstrelComputerDialog::HostName() const {

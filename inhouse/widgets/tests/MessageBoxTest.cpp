@@ -205,8 +205,10 @@ TEST_F(MessageBoxRun, EscapeAndEnterGiveEachFunctionsResults) {
         {"message enter", Qt::Key_Return, [] { return int(ShowErrorBox("m")); }, mrOk},
         {"yes/no escape", Qt::Key_Escape, [] { return int(AskYesNo(mtConfirmation, "m")); }, mrNo},
         {"yes/no enter", Qt::Key_Return, [] { return int(AskYesNo(mtWarning, "m")); }, mrYes},
-        {"yes/no/cancel escape", Qt::Key_Escape, [] { return int(AskYesNoCancel(mtConfirmation, "m")); }, mrCancel},
-        {"yes/no/cancel enter", Qt::Key_Return, [] { return int(AskYesNoCancel(mtConfirmation, "m")); }, mrYes},
+        {"yes/no/cancel escape", Qt::Key_Escape, [] { return int(AskYesNoCancel(mtConfirmation, "m")); },
+         mrCancel},
+        {"yes/no/cancel enter", Qt::Key_Return, [] { return int(AskYesNoCancel(mtConfirmation, "m")); },
+         mrYes},
         {"report escape", Qt::Key_Escape, [] { return int(ShowErrorReportBox("P", "m")); }, mrCancel},
         {"report enter", Qt::Key_Return, [] { return int(ShowErrorReportBox("P", "m")); }, mrOk},
     };
@@ -215,6 +217,130 @@ TEST_F(MessageBoxRun, EscapeAndEnterGiveEachFunctionsResults) {
         Action = [&](TOstrelMessageBox& box) { Key(box, c.Key); };
         EXPECT_EQ(c.Call(), c.Expected);
     }
+}
+
+// Keys go where a user's keys go: to the focused control.
+TEST_F(MessageBoxRun, EnterAndSpacePressTheFocusedButtonEscapeCancels) {
+    struct TCase {
+        const char* Name;
+        std::function<int()> Call;
+        std::vector<int> Buttons; // the visible ones that close the box
+        std::vector<int> Results; // of each of them
+        int Escape;
+    };
+    const TCase cases[] = {
+        {"message", [] { return int(ShowMessageBox(mtInformation, "m")); }, {2}, {mrOk}, mrOk},
+        {"yes/no", [] { return int(AskYesNo(mtConfirmation, "m")); }, {1, 2}, {mrYes, mrNo}, mrNo},
+        {"remembered",
+         [] {
+             bool a = true;
+             return AskYesNoRemembered(mtConfirmation, "m", 0, a) ? 1 : 0;
+         },
+         {1, 2},
+         {1, 0},
+         0},
+        {"yes/no/cancel",
+         [] { return int(AskYesNoCancel(mtConfirmation, "m")); },
+         {0, 1, 2},
+         {mrYes, mrNo, mrCancel},
+         mrCancel},
+        {"report", [] { return int(ShowErrorReportBox("P", "m")); }, {0, 1}, {mrOk, mrCancel}, mrCancel},
+    };
+    const auto release = [](QWidget* w, Qt::Key key) {
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(w, &up);
+    };
+    for (const TCase& c : cases) {
+        for (size_t i = 0; i < c.Buttons.size(); ++i) {
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+                SCOPED_TRACE(std::string(c.Name) + " button " + std::to_string(c.Buttons[i]) + " key " +
+                             std::to_string(int(key)));
+                Action = [&](TOstrelMessageBox& box) {
+                    box.Button(c.Buttons[i])->setFocus();
+                    QWidget* focused = box.focusWidget();
+                    ASSERT_EQ(focused, box.Button(c.Buttons[i]));
+                    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+                    QApplication::sendEvent(focused, &press);
+                    if (key == Qt::Key_Space)
+                        release(focused, key);
+                };
+                const int expected = key == Qt::Key_Escape ? c.Escape : c.Results[i];
+                EXPECT_EQ(c.Call(), expected);
+            }
+        }
+    }
+}
+
+// The questions of the builder: Tab moves off the default button, Enter answers what is focused.
+TEST_F(MessageBoxRun, TabToAnotherButtonAndEnterAnswersThatButton) {
+    struct TCase {
+        const char* Name;
+        std::function<int()> Call;
+        int Tabs;
+        int Expected;
+    };
+    const TCase cases[] = {
+        {"save question: Tab to No", [] { return int(AskYesNoCancel(mtConfirmation, "Save?")); }, 1, mrNo},
+        {"save question: Tab to Cancel", [] { return int(AskYesNoCancel(mtConfirmation, "Save?")); }, 2,
+         mrCancel},
+        {"delete question: Tab to No", [] { return int(AskYesNo(mtConfirmation, "Delete?")); }, 1, mrNo},
+        {"delete question: no Tab", [] { return int(AskYesNo(mtConfirmation, "Delete?")); }, 0, mrYes},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Action = [&](TOstrelMessageBox& box) {
+            for (int i = 0; i < c.Tabs; ++i) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QApplication::sendEvent(box.focusWidget(), &tab);
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box.focusWidget(), &enter);
+        };
+        EXPECT_EQ(c.Call(), c.Expected);
+    }
+}
+
+TEST_F(MessageBoxRun, EnterOnTheFocusedHelpButtonOpensHelpAndKeepsTheBox) {
+    std::vector<int> topics;
+    SetHelpHandler([&](int context) { topics.push_back(context); });
+    Action = [](TOstrelMessageBox& box) {
+        box.Button(2)->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box.focusWidget(), &enter);
+        EXPECT_TRUE(box.isVisible());
+        Key(box, Qt::Key_Escape);
+    };
+    EXPECT_EQ(ShowErrorReportBox("Varlo Console", "m", 166), mrCancel);
+    EXPECT_EQ(topics, std::vector<int>{166});
+}
+
+// A box asked for by a modal dialog (the builder's frameless about box) belongs to that dialog
+// even when the window manager did not make it the active window, and is placed on its centre
+// before it opens, not wherever the window manager puts windows.
+TEST_F(MessageBoxRun, TheBoxOpensCentredOnTheModalDialogThatAskedForIt) {
+    QWidget main;
+    main.setGeometry(40, 40, 900, 700);
+    main.show();
+    QDialog about(&main, Qt::Dialog | Qt::FramelessWindowHint);
+    about.setGeometry(300, 250, 430, 185);
+    about.setWindowModality(Qt::ApplicationModal);
+    about.show();
+    QApplication::setActiveWindow(nullptr);
+    QWidget* parent = nullptr;
+    QRect placed;
+    bool moved = false;
+    SetMessageBoxRunner([&](TOstrelMessageBox& box) {
+        parent = box.parentWidget();
+        placed = QRect(box.pos(), box.size() + TOstrelMessageBoxLayout::kFrameAllowance);
+        moved = box.testAttribute(Qt::WA_Moved);
+        return int(mrOk);
+    });
+    ShowErrorBox("The license document was not found.");
+    EXPECT_EQ(parent, &about);
+    EXPECT_TRUE(moved) << "its place is given to the window manager";
+    EXPECT_LE((placed.center() - about.frameGeometry().center()).manhattanLength(), 2);
+    about.hide();
 }
 
 TEST_F(MessageBoxRun, RememberedQuestionReportsTheTickedBox) {

@@ -93,6 +93,28 @@ TEST(BrowseForComputer, TitleAndTypedNameAreShownAsPlainText) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }
 
+// A window manager draws the caption in bold beside an icon and three buttons.
+TEST(BrowseForComputer, TheDialogIsWideEnoughForItsCaptionAndItsTitleOnOneLine) {
+    WidgetTestApp();
+    for (const QString& caption : {QStringLiteral("Browse for Computer"),
+                                   QStringLiteral("Browse for a Computer of the Network Here")}) {
+        const QString title = QStringLiteral("Select the hostname of a computer");
+        TOstrelComputerDialog dialog(nullptr, caption, title, TOstrelHostHistory());
+        dialog.show();
+        QFont bold = dialog.font();
+        bold.setBold(true);
+        const int buttons = 4 * dialog.fontMetrics().height();
+        EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(caption) + buttons)
+            << caption.toStdString();
+        EXPECT_GE(dialog.minimumWidth(), QFontMetrics(bold).horizontalAdvance(caption) + buttons);
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text() == title) {
+                EXPECT_EQ(label->heightForWidth(label->width()), label->heightForWidth(100000)) << "one line";
+            }
+        }
+    }
+}
+
 TEST(WidgetDialogs, SaveDialogStartsInTheFolderAndAddsTheSuffix) {
     WidgetTestApp();
     QTemporaryDir dir;

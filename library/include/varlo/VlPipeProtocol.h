@@ -46,6 +46,9 @@ public:
     ~TVlPipeProtocol() override;
 
     const std::string& PipeName() const { return FPipeName; }
+    // The socket path the protocol connects to, under this process's socket directory;
+    // EVarloError when the name makes it too long for a socket address.
+    std::string SocketPath() const;
 
 protected:
     std::string GetName() const override { return "pipe"; }

@@ -16,6 +16,7 @@
 #include <inhouse/OstrelDialogsUnit.h>
 
 #include <optional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -86,31 +87,84 @@ TEST_F(HostWindow, ScreenshotOfInstrumentUnit) {
     EXPECT_TRUE(saved);
 }
 
+// Bytes with NULs in them.
+QByteArray Bytes(std::string_view bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 TEST(SourceFile, DecodedAndStoredAgainAsItWas) {
+    using namespace std::string_view_literals;
     struct Case {
         QByteArray Bytes;
-        bool Utf8;
+        TVlSourceEncoding Encoding;
         const char* LineBreak;
-        const char16_t* Text; // as the editor holds it
+        std::u16string_view Text; // as the editor holds it
     } cases[] = {
-        {"unit A;\nend.\n", true, "\n", u"unit A;\nend.\n"},
-        {"\xEF\xBB\xBFunit A;\r\n// \xC3\xA9\r\nend.", true, "\r\n", u"unit A;\n// \u00E9\nend."},
-        {"unit A;\r{ caf\xE9 \x80 }\rend.\r", false, "\r", u"unit A;\n{ caf\u00E9 \u20AC }\nend.\n"},
-        {"{ \x81\x8D\xA0 }", false, "\n", u"{ \u0081\u008D\u00A0 }"},
-        {"", true, "\n", u""},
+        {"unit A;\nend.\n", seUtf8, "\n", u"unit A;\nend.\n"},
+        {"\xEF\xBB\xBFunit A;\r\n// \xC3\xA9\r\nend.", seUtf8, "\r\n", u"unit A;\n// \u00E9\nend."},
+        {"unit A;\r{ caf\xE9 \x80 }\rend.\r", seWindows1252, "\r", u"unit A;\n{ caf\u00E9 \u20AC }\nend.\n"},
+        {"{ \x81\x8D\xA0 }", seWindows1252, "\n", u"{ \u0081\u008D\u00A0 }"},
+        {"", seUtf8, "\n", u""},
+        // UTF-16 by its mark, with a character outside the BMP (a surrogate pair).
+        {Bytes("\xFF\xFEu\0n\0i\0t\0 \0A\0;\0\r\0\n\0{\0\xE9\0\x3D\xD8\x00\xDE}\0\r\0\n\0"sv), seUtf16Le,
+         "\r\n", u"unit A;\n{\u00E9\U0001F600}\n"},
+        {Bytes("\xFE\xFF\0u\0n\0i\0t\0 \0B\0;\0\n\0{\x04\x16\xD8\x3D\xDE\x00\0}"sv), seUtf16Be, "\n",
+         u"unit B;\n{\u0416\U0001F600}"},
+        {Bytes("\xFF\xFE"sv), seUtf16Le, "\n", u""},
+        // Half a code unit is no UTF-16: the bytes are kept as Windows-1252 keeps them.
+        {Bytes("\xFF\xFEu\0n"sv), seWindows1252, "\n", u"\u00FF\u00FEu\u0000n"sv},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Bytes.toHex().toStdString());
         TVlSourceFormat format;
         const QString text = DecodeSourceFile(c.Bytes, format);
-        EXPECT_EQ(text, QString::fromUtf16(c.Text)) << c.Bytes.toStdString();
-        EXPECT_EQ(format.Utf8, c.Utf8) << c.Bytes.toStdString();
-        EXPECT_EQ(format.LineBreak, QString::fromLatin1(c.LineBreak)) << c.Bytes.toStdString();
-        EXPECT_EQ(EncodeSourceFile(text, format), std::optional<QByteArray>(c.Bytes))
-            << c.Bytes.toStdString();
+        EXPECT_EQ(text, QString::fromUtf16(c.Text.data(), static_cast<qsizetype>(c.Text.size())));
+        EXPECT_EQ(format.Encoding, c.Encoding);
+        EXPECT_EQ(format.LineBreak, QString::fromLatin1(c.LineBreak));
+        EXPECT_EQ(EncodeSourceFile(text, format), std::optional<QByteArray>(c.Bytes));
     }
     TVlSourceFormat cp1252;
-    cp1252.Utf8 = false;
+    cp1252.Encoding = seWindows1252;
     EXPECT_FALSE(EncodeSourceFile(QStringLiteral("\u0416"), cp1252)); // no Windows-1252 byte holds it
+}
+
+// An editor of the file, instrumenting it (no "Unknown token" from misread bytes) and saving it
+// in its own encoding, for both byte orders.
+TEST_F(HostWindow, AUtf16FileIsInstrumentedAndSavedInUtf16) {
+    const QString source = QStringLiteral("unit W;\r\ninterface\r\nimplementation\r\n{ \u0416 caf\u00E9 }\r\n"
+                                          "procedure P;\r\nbegin\r\n  X;\r\nend;\r\nend.\r\n");
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const QChar c : source) {
+            const char high = static_cast<char>(c.unicode() >> 8);
+            const char low = static_cast<char>(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+        }
+        const QString path = FDir.filePath(bigEndian ? QStringLiteral("be.pas") : QStringLiteral("le.pas"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(FWindow().OpenFile(path));
+        EXPECT_TRUE(FWindow().Editor()->toPlainText().contains(QStringLiteral("{ \u0416 caf\u00E9 }")));
+        inhouse::TScriptedDialogs dialogs;
+        Action("VL_InstrumentAllMethods")->trigger();
+        EXPECT_TRUE(dialogs.Calls.empty()) << dialogs.Calls[0].Message.toStdString();
+        ASSERT_TRUE(FWindow().SaveFile());
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray saved = in.readAll();
+        ASSERT_TRUE(saved.startsWith(bytes.left(2)));
+        TVlSourceFormat format;
+        const QString text = DecodeSourceFile(saved, format);
+        EXPECT_EQ(format.Encoding, bigEndian ? seUtf16Be : seUtf16Le);
+        EXPECT_EQ(format.LineBreak, QStringLiteral("\r\n"));
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("begin\n  VlMain.EnterMethod('P');\n  X;\n  VlMain.LeaveMethod('P');")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("{ \u0416 caf\u00E9 }")));
+    }
 }
 
 TEST_F(HostWindow, SaveWritesTheFilesEncodingAndLineBreaksBack) {

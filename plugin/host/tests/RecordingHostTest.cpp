@@ -286,6 +286,22 @@ TEST_F(RecordingHost, UsesClauseGetsTheUnitsOfTheProjectType) {
     EXPECT_NE(FHost.Buffer.find("SysUtils, Classes, Varlo.FMX.VlAuto, Varlo.FMX;"), std::string::npos);
 }
 
+// The uses clause in an included file: no second clause, and the user is told in a message.
+TEST_F(RecordingHost, AUsesClauseInAnIncludedFileIsLeftAndTheUserIsTold) {
+    ASSERT_TRUE(Load());
+    FHost.Buffer = Fixture("IncUses.pas");
+    FHost.Click("VL_InstrumentAllMethods");
+    ASSERT_EQ(FHost.Undo.size(), 1u);
+    EXPECT_EQ(FHost.Buffer.find("Varlo.VCL"), std::string::npos);
+    EXPECT_NE(FHost.Buffer.find("VlMain.EnterMethod(Self, 'Step');"), std::string::npos);
+    ASSERT_EQ(FHost.Dialogs.Calls.size(), 1u);
+    EXPECT_EQ(FHost.Dialogs.Calls[0].Type, inhouse::mtWarning);
+    EXPECT_EQ(
+        FHost.Dialogs.Calls[0].Message,
+        QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses clause: it may "
+                       "stand in the file that {$include IncUses.inc} includes. Add them there."));
+}
+
 TEST_F(RecordingHost, ReadingKeepsTheLastCharactersAndACharacterSplitBetweenPieces) {
     WriteOptions("[Settings]\nInstrumentUses=0\n");
     ASSERT_TRUE(Load());

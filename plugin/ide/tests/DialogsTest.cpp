@@ -176,8 +176,8 @@ protected:
 };
 
 TEST_F(SelectOptions, BlankNameIsRejectedWithTheMessage) {
-    EXPECT_FALSE(SessionNameAccepted(QStringLiteral("   ")));
-    EXPECT_TRUE(SessionNameAccepted(QStringLiteral(" Main ")));
+    EXPECT_TRUE(SessionNameError(QStringLiteral("   ")));
+    EXPECT_FALSE(SessionNameError(QStringLiteral(" Main ")));
     TSelectOptionsForm form({});
     form.SetSessionName(QStringLiteral("  "));
     form.accept();
@@ -188,6 +188,46 @@ TEST_F(SelectOptions, BlankNameIsRejectedWithTheMessage) {
     form.accept();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.SessionName(), QStringLiteral("Main"));
+}
+
+// The name becomes code ("<name>.EnterMethod"): a name that is no identifier is refused, in
+// both places a session name is typed, with the focus back in the field.
+TEST_F(SelectOptions, ANameThatIsNoIdentifierIsRefusedWithAMessage) {
+    const char* refused[] = {"Sess 2", "2nd", "begin", "a.b", "x-y", "Main;"};
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        const QString message =
+            QStringLiteral("The session name \"%1\" is not a valid identifier.").arg(QString::fromUtf8(name));
+        EXPECT_EQ(SessionNameError(QString::fromUtf8(name)), message);
+
+        FDialogs.Calls.clear();
+        TSelectOptionsForm select({QStringLiteral("VlMain")});
+        select.show();
+        select.SetSessionName(QString::fromUtf8(name));
+        select.accept();
+        EXPECT_NE(select.result(), QDialog::Accepted);
+        TOptionsForm options;
+        options.show();
+        options.Fill(TVlPluginOptions{});
+        options.findChild<QLineEdit*>(QStringLiteral("edtSessionName"))->setText(QString::fromUtf8(name));
+        options.accept();
+        EXPECT_NE(options.result(), QDialog::Accepted);
+        ASSERT_EQ(FDialogs.Calls.size(), 2u);
+        EXPECT_EQ(FDialogs.Calls[0].Message, message);
+        EXPECT_EQ(FDialogs.Calls[1].Message, message);
+        EXPECT_EQ(options.focusWidget(), options.findChild<QLineEdit*>(QStringLiteral("edtSessionName")));
+    }
+    for (const char* name : {"VlMain", " _Net2 ", "Sitzung\u00e4"}) {
+        EXPECT_FALSE(SessionNameError(QString::fromUtf8(name))) << name;
+        TOptionsForm options;
+        options.Fill(TVlPluginOptions{});
+        options.findChild<QLineEdit*>(QStringLiteral("edtSessionName"))->setText(QString::fromUtf8(name));
+        options.accept();
+        EXPECT_EQ(options.result(), QDialog::Accepted) << name;
+        TVlPluginOptions taken;
+        options.Take(taken);
+        EXPECT_EQ(taken.FOptionSessionName, QString::fromUtf8(name).trimmed());
+    }
 }
 
 TEST_F(SelectOptions, UpAndDownMoveBetweenNameAndList) {

@@ -62,6 +62,12 @@ struct TBuilderPaths {
 };
 void InitBuilderPaths();
 const TBuilderPaths& BuilderPaths();
+// The shipped licence text of a program in programFolder (with a trailing "/"): beside it
+// in the build tree, else in the installed documents folder (share/doc/varlo beside bin);
+// the first of them when neither exists.
+QString LicenseDocumentOf(const QString& programFolder);
+// The About box's License button: opens the licence through the desktop, or says why not.
+void OpenLicenseDocument();
 
 // Shows a dialog modally and returns its result. Tests install a runner that fills in
 // and accepts the dialog instead, so no test waits on a modal dialog.

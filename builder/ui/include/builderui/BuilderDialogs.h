@@ -97,6 +97,9 @@ public:
     // Appends a pattern variable to the pattern.
     void AddPatternVariable(const QString& variable);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* CreateFilePage();
     QWidget* CreateRotatePage();

@@ -4,8 +4,10 @@
 // those calls to the functions here. Each function creates a TOstrelMessageBox, runs it
 // modally, frees it and returns the button chosen. The box sizes itself to its texts
 // (TOstrelMessageBoxLayout), shows them as plain text, wraps words and, where a word is
-// longer than the line, inside it; Ctrl+C or Ctrl+Insert copies its texts; Escape and the
-// window's close button give the box's Escape result.
+// longer than the line, inside it; Ctrl+C or Ctrl+Insert copies its texts; Enter and Space
+// press the focused button (Enter the default one while no button has the focus); Escape and
+// the window's close button give the box's Escape result. A box belongs to the modal dialog
+// that asked, else to the active window, and opens centred on it.
 #pragma once
 
 #include "inhouse/OstrelMessageBoxLayout.h"
@@ -58,6 +60,7 @@ protected:
 
 private:
     void FormCreate();
+    void CentreOnOwner();
     void FormShow();
     void ButtonClick(int index);
 

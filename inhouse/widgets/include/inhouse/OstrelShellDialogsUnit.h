@@ -3,9 +3,10 @@
 // BrowseForFolder shows Qt's folder dialog (folders only) starting in the given path; on
 // confirmation the path becomes the chosen folder and the result is true, otherwise the
 // path stays as it was. BrowseForComputer has no network-neighbourhood browser here: a small
-// dialog takes a host name, offers the names picked before in this process, and accepts
-// only a valid name (see OstrelHostNamesUnit.h); on confirmation the name becomes the
-// picked one and joins the history, otherwise it stays as it was.
+// dialog, wide enough for its caption in a title bar, takes a host name, offers the names
+// picked before in this process, and accepts only a valid name (see OstrelHostNamesUnit.h);
+// on confirmation the name becomes the picked one and joins the history, otherwise it stays
+// as it was.
 #pragma once
 
 #include "inhouse/OstrelHostNamesUnit.h"
