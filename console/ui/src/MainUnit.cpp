@@ -1534,6 +1534,8 @@ void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {
     });
     if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu")))
         file->insertAction(FActions[acConnectionLog], open);
+    // The second, simpler browser: hidden and in no menu; made on its first use.
+    addAction(CreateOpenCloudBrowser2Action(*this, FConfig));
 }
 
 void TMainForm::DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state) {
