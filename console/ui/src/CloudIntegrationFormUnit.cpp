@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kTopPanelHeight = 135;
 constexpr int kMarkStripWidth = 10;
-const QString kLoadingText = QStringLiteral("Loading ...");
 
 QLabel* PlainLabel(QWidget* parent, const QString& name, const QString& text = {}) {
     auto* label = new QLabel(text, parent);
@@ -471,7 +470,7 @@ void TVirtualFileSelectionViewer::PlaceBottomPanel() {
 }
 
 QString TVirtualFileSelectionViewer::StatusLineText() const {
-    return FController->Loading() ? kLoadingText : FController->StatusText();
+    return FController->Loading() ? kCloudLoadingText : FController->StatusText();
 }
 
 void TVirtualFileSelectionViewer::ApplyMode() {
@@ -590,18 +589,18 @@ TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWi
     setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(this);
     auto* toolbar = new QHBoxLayout;
-    const auto tool = [this, toolbar](const char* name, const char* text) {
+    const auto tool = [this](QBoxLayout* place, const char* name, const char* text) {
         auto* button = new QToolButton(this);
         button->setObjectName(QLatin1String(name));
         button->setText(QLatin1String(text));
         button->setToolTip(QLatin1String(text));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
-        toolbar->addWidget(button);
+        place->addWidget(button);
         return button;
     };
-    FRefresh = tool("actRefresh", "Refresh");
-    FKeys = tool("actKeys", "Access Keys");
+    FRefresh = tool(toolbar, "actRefresh", "Refresh");
+    FKeys = tool(toolbar, "actKeys", "Access Keys");
     toolbar->addStretch(1);
     layout->addLayout(toolbar);
     auto* filters = new QHBoxLayout;
@@ -622,13 +621,7 @@ TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWi
     }
     auto* resetGroup = new QVBoxLayout;
     resetGroup->addStretch(1);
-    FResetFilters = new QToolButton(this);
-    FResetFilters->setObjectName(QStringLiteral("actResetFilters"));
-    FResetFilters->setText(QStringLiteral("Reset Filters"));
-    FResetFilters->setToolTip(QStringLiteral("Reset Filters"));
-    FResetFilters->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    FResetFilters->setAutoRaise(true);
-    resetGroup->addWidget(FResetFilters);
+    FResetFilters = tool(resetGroup, "actResetFilters", "Reset Filters");
     filters->addLayout(resetGroup);
     filters->addStretch(1);
     layout->addLayout(filters);

@@ -26,10 +26,6 @@ namespace {
 // The memo's text sits this far inside its item, painted and in the real memo alike.
 constexpr int kMemoMargin = 2;
 
-Qt::Alignment HorizontalAlignment(const TVirtualFileItem& item) {
-    return item.Alignment == 0 ? Qt::AlignLeft : item.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter;
-}
-
 QRect TextRect(const TVirtualFileItem& item, const QRect& rect, bool inFilterStrip) {
     const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
     return QRect(rect.left() + margins.Left, rect.top(), rect.width() - margins.Left - margins.Right,
@@ -39,7 +35,7 @@ QRect TextRect(const TVirtualFileItem& item, const QRect& rect, bool inFilterStr
 // The memo's text option: the item's alignment, lines broken at words (or anywhere in a
 // word longer than the line).
 QTextOption MemoTextOption(const TVirtualFileItem& item) {
-    QTextOption option(HorizontalAlignment(item));
+    QTextOption option(CardItemAlignment(item));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
 }
@@ -83,6 +79,10 @@ QFont CardItemFont(const TVirtualFileItem& item) {
     font.setUnderline(item.Font.Style & fsUnderline);
     font.setStrikeOut(item.Font.Style & fsStrikeOut);
     return font;
+}
+
+Qt::Alignment CardItemAlignment(const TVirtualFileItem& item) {
+    return item.Alignment == 0 ? Qt::AlignLeft : item.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter;
 }
 
 int AutoSizedWidth(const TVirtualFileItem& item, const QString& text, bool inFilterStrip, int computedWidth) {
@@ -135,7 +135,7 @@ void PaintCardItem(QPainter& painter, const TVirtualFileItem& item, const QRect&
         painter.setFont(CardItemFont(item));
         painter.setPen(inhouse::ToQColor(item.Font.Color));
         painter.drawText(textRect,
-                         static_cast<int>(HorizontalAlignment(item) | Qt::AlignVCenter | Qt::TextSingleLine),
+                         static_cast<int>(CardItemAlignment(item) | Qt::AlignVCenter | Qt::TextSingleLine),
                          CardLabelText(item, QRect(0, 0, w, h), text, inFilterStrip));
     }
     painter.restore();
@@ -277,7 +277,7 @@ void TVirtualFileCardViewer::paintEvent(QPaintEvent*) {
         QColor veil = palette().color(QPalette::Window);
         veil.setAlpha(150);
         painter.fillRect(viewport()->rect(), veil);
-        const QString text = QStringLiteral("Loading ...");
+        const QString& text = kCloudLoadingText;
         QFont font = painter.font();
         font.setPointSizeF(font.pointSizeF() * 1.3);
         painter.setFont(font);
@@ -382,7 +382,6 @@ void TVirtualFileCardViewer::ShowMemo(int card, int slot) {
         FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         FMemo->setContextMenuPolicy(Qt::DefaultContextMenu);
-
         FMemo->document()->setDocumentMargin(kMemoMargin);
         FMemo->installEventFilter(this);
         FMemo->viewport()->installEventFilter(this);

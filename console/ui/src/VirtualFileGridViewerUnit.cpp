@@ -230,9 +230,7 @@ void TVirtualFileGridDrawer::PaintPanel(QPainter& painter, int record, const QRe
     const auto cells = Cells(panel.width());
     for (size_t i = 0; i < cells.size() && i + 1 < static_cast<size_t>(texts.size()); ++i) {
         const auto& [item, rect] = cells[i];
-        const Qt::Alignment horizontal = item->Alignment == 0   ? Qt::AlignLeft
-                                         : item->Alignment == 1 ? Qt::AlignRight
-                                                                : Qt::AlignHCenter;
+        const Qt::Alignment horizontal = CardItemAlignment(*item);
         const QRect cell = rect.translated(panel.topLeft()).adjusted(2, 0, -2, 0);
         const QFont font = CardItemFont(*item);
         const QFontMetrics metrics(font);

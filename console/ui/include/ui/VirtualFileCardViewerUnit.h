@@ -47,6 +47,8 @@ inline constexpr std::array<const char*, 10> kCloudImageNames{"fullscreen-empty"
                                                               "symbol-angle-down-filled",
                                                               "filter-remove",
                                                               "key"};
+// What the cards and the status line say while an answer is awaited.
+inline const QString kCloudLoadingText = QStringLiteral("Loading ...");
 // The glyph of that name in the list's current collection (null without a list).
 QIcon CloudGlyph(const TImageList* list, const char* name);
 
@@ -54,8 +56,9 @@ QIcon CloudGlyph(const TImageList* list, const char* name);
 // appearance manager); without one, painters use their defaults.
 inhouse::TAppearanceHooks& CloudBrowserAppearance();
 
-// The font a layout item asks for.
+// The font and the horizontal alignment a layout item asks for.
 QFont CardItemFont(const cloud::TVirtualFileItem& item);
+Qt::Alignment CardItemAlignment(const cloud::TVirtualFileItem& item);
 // Paints one item (framed or plain) with its text into rect.
 void PaintCardItem(QPainter& painter, const cloud::TVirtualFileItem& item, const QRect& rect, const QString& text,
                    bool inFilterStrip);
