@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include "cloud/CloudHelpersUnit.h"
+#include "cloud/CloudTransportUnit.h"
 
 namespace cloud {
 
@@ -32,7 +33,14 @@ std::optional<QJsonDocument> ReadAnswer(const QByteArray& body, bool array) {
     return document;
 }
 
+constexpr const char* kRefusedRedirect = "varloRefusedRedirect";
+
 } // namespace
+
+QString StallText(int timeoutMs) {
+    return FormatWithValues(QStringLiteral("The cloud service sent nothing for %s s"),
+                            {QString::number(timeoutMs / 1000.0, 'g', 3)});
+}
 
 TQueryParameters VirtualFilesParameters(const TVirtualFilesQuery& query) {
     TQueryParameters parameters{{QStringLiteral("page"), QString::number(query.Page)},
@@ -67,23 +75,35 @@ void TCloudIntegrationRestDataModule::Get(
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     ssl.setProtocol(QSsl::TlsV1_2OrLater);
+    ssl.setCaCertificates(CloudTrustedCertificates());
     request.setSslConfiguration(ssl);
+    // A service that stops sending ends the request, as the stream does.
+    request.setTransferTimeout(FTransferTimeoutMs);
     request.setRawHeader("Accept", accept);
     request.setRawHeader("Accept-Charset", acceptCharset);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     QNetworkReply* reply = FManager.get(request);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, url](const QUrl& target) {
         // Keys never follow a redirect to another origin or to plain http.
-        if (target.scheme() == QLatin1String("https") && SameOrigin(target, url)) Q_EMIT reply->redirectAllowed();
-        else reply->abort();
+        if (target.scheme() == QLatin1String("https") && SameOrigin(target, url)) {
+            Q_EMIT reply->redirectAllowed();
+        } else {
+            reply->setProperty(kRefusedRedirect, true);
+            reply->abort();
+        }
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finished] {
+    const int timeoutMs = FTransferTimeoutMs;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finished, timeoutMs] {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         const QByteArray body = reply->readAll();
         if (!status.isValid()) {
-            finished(0, reply->errorString(), body, true);
+            // Qt reports its own transfer time-out as a cancelled operation.
+            const bool timedOut = reply->error() == QNetworkReply::TimeoutError ||
+                                  (reply->error() == QNetworkReply::OperationCanceledError &&
+                                   !reply->property(kRefusedRedirect).toBool());
+            finished(0, timedOut ? StallText(timeoutMs) : reply->errorString(), body, true);
             return;
         }
         finished(status.toInt(), reason, body, false);

@@ -1,5 +1,7 @@
 #include "cloud/CloudTlsUnit.h"
 
+#include "cloud/CloudTransportUnit.h"
+
 #include <cerrno>
 #include <netinet/in.h>
 #include <openssl/bio.h>
@@ -100,7 +102,7 @@ void TCloudTlsConnection::Handshake(const std::string& host) {
     ERR_clear_error();
     FContext = SSL_CTX_new(TLS_client_method());
     if (!FContext || SSL_CTX_set_min_proto_version(FContext, TLS1_2_VERSION) != 1 ||
-        SSL_CTX_set_default_verify_paths(FContext) != 1)
+        !ApplyCloudTrust(FContext))
         throw ECloudTlsError("TLS set-up failed: " + SslErrorText());
     SSL_CTX_set_verify(FContext, SSL_VERIFY_PEER, nullptr);
     FSsl = SSL_new(FContext);

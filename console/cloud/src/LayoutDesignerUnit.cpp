@@ -41,8 +41,10 @@ int ApplyDesignerRule(TDesignerValue kind, int value) {
     case dvPageSize: return std::max(value, 1);
     case dvRowHeight: return std::max(value, 20);
     case dvSpaceBetweenCards: return std::max(value, 0);
-    case dvCount: return value <= 0 ? 1 : value;
-    case dvItemCount: return std::max(value, 0);
+    case dvCount:
+        return value <= 0 ? 1 : std::min(value, TLayoutCountBound::kMaxLayoutCount);
+    case dvItemCount:
+        return std::clamp(value, 0, TLayoutCountBound::kMaxLayoutCount);
     case dvAtLeastOne: return std::max(value, 1);
     case dvMargin: return std::max(value, 0);
     }
@@ -67,12 +69,16 @@ TDesignerLayout LoadDesignerLayout(const console::TIniImage& ini) {
     const auto integer = [&ini](const QString& section, const char* key, int defaultValue) {
         return ini.ReadInteger(section, QLatin1String(key), defaultValue);
     };
+    // The file's counts are bounded as the viewer's loader bounds them, column by column
+    // and row by row; the designer's own rules (at least one column, row and region) apply
+    // to what that leaves.
+    TLayoutCountBound bound(ini);
     layout.Mode = std::clamp(integer(kViewer, "Mode", 0), 0, 1);
     layout.PageSize = ApplyDesignerRule(dvPageSize, integer(kViewer, "PageSize", 15));
     layout.RowHeight = ApplyDesignerRule(dvRowHeight, integer(kViewer, "RowHeight", 100));
-    SetColumnCount(layout, 0);
-    SetColumnCount(layout, integer(kViewer, "Columns", 1));
-    SetRegionCount(layout, integer(kViewer, "Regions", 1));
+    layout.Columns.clear();
+    const int columnCount = ApplyDesignerRule(dvCount, bound.Count(integer(kViewer, "Columns", 1)));
+    SetRegionCount(layout, bound.Count(integer(kViewer, "Regions", 1)));
     layout.SpaceBetweenCards = ApplyDesignerRule(dvSpaceBetweenCards, integer(kViewer, "SpaceBetweenCards", 0));
     layout.BackgroundColor = ReadColor(ini, kViewer, "BackgroundColor", QStringLiteral("clWindow"));
     layout.CardBackgroundColor = ReadColor(ini, kViewer, "CardBackgroundColor", QStringLiteral("clWindow"));
@@ -88,28 +94,29 @@ TDesignerLayout LoadDesignerLayout(const console::TIniImage& ini) {
         region.PacketSenderPort = ini.ReadString(section, QStringLiteral("PacketSenderPort"), QString());
         region.RestApiRootUrl = ini.ReadString(section, QStringLiteral("RestApiRootUrl"), QString());
     }
-    for (int c = 0; c < static_cast<int>(layout.Columns.size()); ++c) {
+    for (int c = 0; c < columnCount && bound.Take(); ++c) {
         const QString cs = ColumnSection(c);
-        TDesignerColumn& column = layout.Columns[static_cast<size_t>(c)];
+        TDesignerColumn& column = layout.Columns.emplace_back();
+        column.Rows.clear();
         column.Caption = ini.ReadString(cs, QStringLiteral("Caption"), QString());
         column.Width = ApplyDesignerRule(dvAtLeastOne, integer(cs, "Width", 10));
         column.SpaceBetweenRows = ApplyDesignerRule(dvAtLeastOne, integer(cs, "SpaceBetweenRows", 1));
-        SetRowCount(column, integer(cs, "Rows", 0));
+        const int rowCount = ApplyDesignerRule(dvCount, bound.Count(integer(cs, "Rows", 0)));
         column.HorizontalSizing = integer(cs, "HorizontalSizing", 0) == 1;
         column.LeftMargin = ApplyDesignerRule(dvMargin, integer(cs, "LeftMargin", 0));
         column.RightMargin = ApplyDesignerRule(dvMargin, integer(cs, "RightMargin", 0));
         column.TopMargin = ApplyDesignerRule(dvMargin, integer(cs, "TopMargin", 0));
         column.BottomMargin = ApplyDesignerRule(dvMargin, integer(cs, "BottomMargin", 0));
-        for (int r = 0; r < static_cast<int>(column.Rows.size()); ++r) {
+        for (int r = 0; r < rowCount && bound.Take(); ++r) {
             const QString rs = RowSection(c, r);
-            TDesignerRow& row = column.Rows[static_cast<size_t>(r)];
+            TDesignerRow& row = column.Rows.emplace_back();
             row.Height = ApplyDesignerRule(dvAtLeastOne, integer(rs, "Height", 10));
             row.SpaceBetweenItems = ApplyDesignerRule(dvAtLeastOne, integer(rs, "SpaceBetweenItems", 1));
-            SetItemCount(row, integer(rs, "Items", 0));
+            const int itemCount = ApplyDesignerRule(dvItemCount, bound.Count(integer(rs, "Items", 0)));
             row.VerticalSizing = integer(rs, "VerticalSizing", 0) == 1;
-            for (int i = 0; i < static_cast<int>(row.Items.size()); ++i) {
+            for (int i = 0; i < itemCount && bound.Take(); ++i) {
                 const QString is = ItemSection(c, r, i);
-                TDesignerItem& item = row.Items[static_cast<size_t>(i)];
+                TDesignerItem& item = row.Items.emplace_back();
                 item.Type = std::clamp(integer(is, "Type", 0), 0, 1);
                 item.Look = std::clamp(integer(is, "Look", 0), 0, 3);
                 item.Width = integer(is, "Width", 10);
@@ -128,7 +135,9 @@ TDesignerLayout LoadDesignerLayout(const console::TIniImage& ini) {
                 item.EmptyValue = ini.ReadString(is, QStringLiteral("EmptyValue"), QString());
             }
         }
+        SetRowCount(column, static_cast<int>(column.Rows.size()));
     }
+    SetColumnCount(layout, static_cast<int>(layout.Columns.size()));
     return layout;
 }
 

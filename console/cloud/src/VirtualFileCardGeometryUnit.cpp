@@ -69,6 +69,23 @@ std::vector<QRect> ItemRects(const TVirtualFileRow& row, int32_t rowWidth, int32
     return rects;
 }
 
+TStatusPlace StatusPlace(int32_t textWidth, int32_t panelWidth, int32_t besideLeft) {
+    constexpr int32_t kMargin = 3;
+    TStatusPlace place;
+    const int32_t width = std::max(textWidth, 0);
+    if (width <= panelWidth - kMargin - besideLeft) {
+        place.Rect = QRect(panelWidth - kMargin - width, 0, width, kPagingBarHeight);
+        return place;
+    }
+    const int32_t room = std::max(panelWidth - 2 * kMargin, 0);
+    place.OwnLine = true;
+    place.Cut = width > room;
+    place.Rect = QRect(panelWidth - kMargin - std::min(width, room), kPagingBarHeight - 4,
+                       std::min(width, room), kStatusLineHeight);
+    place.PanelHeight = place.Rect.bottom() + 1 + 2;
+    return place;
+}
+
 std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight) {
     std::vector<QRect> rects;
     int32_t x = root.GlobalLeftMargin;

@@ -91,17 +91,27 @@ void TVirtualFileViewer::SetCurrentPageNumber(int32_t value) {
     FCurrentPageNumber = std::min(std::max(value, 1), FPageCount);
 }
 
+TLayoutCountBound::TLayoutCountBound(const console::TIniImage& ini)
+    : FSections(static_cast<int>(std::min<qsizetype>(ini.Sections().size(), kMaxLayoutCount * 1000))),
+      FBudget((FSections + 1) * 4) {}
+
+int TLayoutCountBound::Count(int requested) const {
+    return std::min({requested, FSections + 1, kMaxLayoutCount});
+}
+
+bool TLayoutCountBound::Take() {
+    if (FBudget <= 0)
+        return false;
+    --FBudget;
+    return true;
+}
+
 TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRegions* regions) {
     TVirtualFileLayout layout;
     const QString viewer = QStringLiteral("Viewer");
-    // A real layout gives each region, column, row and item a section of its own; one that
-    // names a few more gets defaults for them, but a huge count (Columns=333333333) must not
-    // build what no file of this size can describe. Each count is cut to the sections there
-    // are (one more for a default), and all columns, rows and items together to a few per section.
-    const int sections = static_cast<int>(std::min<qsizetype>(ini.Sections().size(), 1 << 20));
-    const auto bounded = [sections](int count) { return std::min(count, sections + 1); };
-    int budget = (sections + 1) * 4;
-    const auto take = [&budget] { return budget-- > 0; };
+    TLayoutCountBound bound(ini);
+    const auto bounded = [&bound](int count) { return bound.Count(count); };
+    const auto take = [&bound] { return bound.Take(); };
     layout.Mode = ini.ReadInteger(viewer, QStringLiteral("Mode"), 0);
     if (regions) {
         const int regionCount = bounded(ini.ReadInteger(viewer, QStringLiteral("Regions"), 1));

@@ -31,18 +31,38 @@ TPagingBar TVirtualFileSelectionController::PagingBar() const {
     return cloud::PagingBar(*FRoot);
 }
 
+void TVirtualFileSelectionController::LoadStarted() {
+    if (++FPendingLoads == 1)
+        Changed(scLoading);
+}
+
+void TVirtualFileSelectionController::LoadEnded() {
+    if (FPendingLoads > 0 && --FPendingLoads == 0)
+        Changed(scLoading);
+}
+
+void TVirtualFileSelectionController::SetMode(TViewerMode mode) {
+    if (mode == FMode)
+        return;
+    FMode = mode;
+    Changed(scMode | scLayout);
+}
+
 void TVirtualFileSelectionController::RequestRegions() {
     const auto alive = AliveCheck();
+    LoadStarted();
     FRest.RequestRegions(
         FRegionsURL, FRegions,
         [this, alive] {
             if (!alive()) return;
             FStatusText.clear();
             Changed(scStatus);
+            LoadEnded();
             LoadConfig();
         },
         [this, alive](const QString& error) {
             if (!alive()) return;
+            LoadEnded();
             ReportRestError(error);
             LoadConfig();
         });
@@ -59,7 +79,12 @@ void TVirtualFileSelectionController::LoadConfig() {
         FRoot = std::make_unique<TVirtualFileViewer>();
     }
     FHeadersBuilt = false;
-    Changed(scLayout);
+    // Whatever the file's Mode says, a loaded layout shows cards.
+    uint32_t what = scLayout;
+    if (FMode != vmCard)
+        what |= scMode;
+    FMode = vmCard;
+    Changed(what);
     SelectRegionAfterLayout();
 }
 
@@ -124,10 +149,15 @@ void TVirtualFileSelectionController::RequestVirtualFiles() {
         return;
     }
     const auto alive = AliveCheck();
+    LoadStarted();
     FRest.RequestVirtualFiles(
         region->RestApiRootUrl(), FWriteKey, FReadKey, query,
         [this, alive](const TVirtualFilesPage& page) {
-            if (!alive() || !FRoot) return;
+            if (!alive())
+                return;
+            LoadEnded();
+            if (!FRoot)
+                return;
             FStatusText.clear();
             FUpdating = true;
             ApplyVirtualFilesPage(*FRoot, page);
@@ -136,7 +166,9 @@ void TVirtualFileSelectionController::RequestVirtualFiles() {
             Changed(scPage | scStatus);
         },
         [this, alive](const QString& error) {
-            if (!alive()) return;
+            if (!alive())
+                return;
+            LoadEnded();
             Changed(scUnmark);
             ReportRestError(error);
         });
@@ -248,6 +280,24 @@ void TVirtualFileSelectionController::CardDoubleClick(int record, TVirtualFileIt
         return;
     }
     if (FOnViewerCardDoubleClick) FOnViewerCardDoubleClick(item);
+}
+
+void TVirtualFileSelectionController::CardClick(int record, TVirtualFileItem* item) {
+    TVirtualFileDataSet* data = DataSet();
+    if (!data || !data->MoveTo(record))
+        return;
+    if (FOnViewerItemSelected)
+        FOnViewerItemSelected(FirstLayoutItem(), item);
+}
+
+TVirtualFileItem* TVirtualFileSelectionController::FirstLayoutItem() const {
+    if (!FRoot)
+        return nullptr;
+    for (int c = 0; c < FRoot->ColumnCount(); ++c)
+        for (int r = 0; r < FRoot->GetColumn(c)->RowCount(); ++r)
+            if (TVirtualFileItem* item = FRoot->GetColumn(c)->GetRow(r)->GetItem(0))
+                return item;
+    return nullptr;
 }
 
 QString TVirtualFileSelectionController::CurrentFileId() const {

@@ -14,7 +14,7 @@ namespace {
 struct TRestFixture : ::testing::Test {
     void SetUp() override {
         EnsureApplication();
-        TrustTestAuthorityInQt();
+        TTestPki::Get(); // trusted through SSL_CERT_FILE
     }
     QString Root(uint16_t port, const char* host = "localhost") { return QStringLiteral("https://%1:%2").arg(host).arg(port); }
     TCloudIntegrationRestDataModule rest;

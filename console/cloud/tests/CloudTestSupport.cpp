@@ -44,9 +44,8 @@ const TTestPki& TTestPki::Get() {
         Run("cd " + d + " && openssl req -x509 " + key +
             " -keyout selfsigned.key -out selfsigned.pem -days 2 -subj /CN=localhost"
             " -addext subjectAltName=DNS:localhost 2>/dev/null");
-        // Trusted for this process only.
+        // Trusted for this process only, by the stream and the REST client alike.
         setenv("SSL_CERT_FILE", made.Pem("ca").c_str(), 1);
-        setenv("SSL_CERT_DIR", d.c_str(), 1);
         return made;
     }();
     return pki;
@@ -168,21 +167,9 @@ QByteArray Response(const char* status, const QByteArray& body, const QByteArray
            "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-void TrustTestAuthorityInQt() {
-    static const bool trusted = [] {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(QString::fromStdString(TTestPki::Get().Pem("ca")));
-        QSslConfiguration::setDefaultConfiguration(configuration);
-        return true;
-    }();
-    (void)trusted;
-}
-
 TFakeCloudService::TFakeCloudService(uint16_t packetSenderPort)
     : FPacketSenderPort(packetSenderPort), FFiles(SampleFiles()),
-      FServer("localhost", Http(FSeen, [this](const std::string& line) { return Answer(line); })) {
-    TrustTestAuthorityInQt();
-}
+      FServer("localhost", Http(FSeen, [this](const std::string& line) { return Answer(line); })) {}
 
 QUrl TFakeCloudService::RegionsUrl() const { return QUrl(RestRoot() + QStringLiteral("/regions")); }
 QString TFakeCloudService::RestRoot() const { return QStringLiteral("https://localhost:%1").arg(FServer.Port()); }
@@ -242,7 +229,7 @@ QByteArray TFakeCloudService::Answer(const std::string& requestLine) {
     // "GET /path?query HTTP/1.1"
     const QString target = QString::fromStdString(requestLine).section(QLatin1Char(' '), 1, 1);
     const QUrl url(target);
-    std::lock_guard guard(FLock);
+    std::unique_lock guard(FLock);
     if (url.path() == QLatin1String("/regions")) {
         if (!FRegionsResponse.isEmpty()) return FRegionsResponse;
         const QJsonArray regions{QJsonObject{
@@ -259,7 +246,12 @@ QByteArray TFakeCloudService::Answer(const std::string& requestLine) {
     if (url.path() == QLatin1String("/virtual-files")) {
         const QUrlQuery query(url);
         FFileQueries.push_back(query);
-        return FFilesResponse ? FFilesResponse(query) : FilesPage(FFiles, query);
+        if (!FFilesResponse)
+            return FilesPage(FFiles, query);
+        // A slow answer may wait for the test, which meanwhile reads what was asked.
+        const auto answer = FFilesResponse;
+        guard.unlock();
+        return answer(query);
     }
     return Response("404 Not Found", R"({"message":"no such resource"})");
 }

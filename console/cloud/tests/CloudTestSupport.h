@@ -95,8 +95,6 @@ struct THttpSeen {
 // answer function gives for the request line.
 TFakePacketSender::TScript Http(THttpSeen& seen, std::function<QByteArray(const std::string&)> answer);
 QByteArray Response(const char* status, const QByteArray& body, const QByteArray& extra = {});
-// Qt's TLS trusts the test authority from now on (for the REST client).
-void TrustTestAuthorityInQt();
 
 // A fake of the whole REST side of the cloud service on one HTTPS port: "/regions" (one
 // region "eu" whose REST root is this service and whose packet sender is the given

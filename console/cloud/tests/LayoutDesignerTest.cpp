@@ -127,3 +127,56 @@ TEST(LayoutDesigner, NewTabsTakeTheirDefaults) {
     for (const TCase& c : rules) EXPECT_EQ(ApplyDesignerRule(c.Kind, c.Value), c.Kept) << int(c.Kind);
     EXPECT_EQ(DesignerFontText("Tahoma", fsBold | fsItalic, 8), "Tahoma [fsBold,fsItalic], Size 8");
 }
+
+// A hostile count (Columns=2000000000) once made the designer build without end; it now
+// takes the viewer's bound, so the designer and the cards read the same columns, rows and
+// items from one file.
+TEST(LayoutDesigner, HugeCountsTakeTheBoundTheCardsHave) {
+    QByteArray every = "[Viewer]\nColumns=2000000000\nRegions=2000000000\n";
+    for (int c = 1; c <= 30; ++c)
+        every += QStringLiteral(
+                     "[Column%1]\nRows=2147483647\n[Column%1.Row1]\nItems=2147483647\n[Column%1.Row1.Item1]\n"
+                     "Formula=[Id]\n")
+                     .arg(c)
+                     .toUtf8();
+    const struct {
+        const char* Name;
+        QByteArray Text;
+    } cases[] = {
+        {"columns", "[Viewer]\nColumns=2000000000\n"},
+        {"regions", "[Viewer]\nRegions=2000000000\n[Region1]\nName=eu\n"},
+        {"rows", "[Column1]\nRows=2000000000\n"},
+        {"items", "[Column1]\nRows=1\n[Column1.Row1]\nItems=2000000000\n"},
+        {"every level", every},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const console::TIniImage ini = Ini(c.Text);
+        const int sections = static_cast<int>(ini.Sections().size());
+        const TDesignerLayout designer = LoadDesignerLayout(ini);
+        TCloudIntegrationRegions regions;
+        const TVirtualFileLayout cards = LoadLayout(ini, &regions);
+        EXPECT_LE(static_cast<int>(designer.Regions.size()), sections + 1);
+        EXPECT_LE(regions.Size(), sections + 1);
+        ASSERT_EQ(static_cast<int>(designer.Columns.size()), std::max(cards.Root->ColumnCount(), 1));
+        int elements = 0;
+        for (int col = 0; col < cards.Root->ColumnCount(); ++col) {
+            const TVirtualFileColumn& column = *cards.Root->GetColumn(col);
+            const TDesignerColumn& edited = designer.Columns[static_cast<size_t>(col)];
+            ASSERT_EQ(static_cast<int>(edited.Rows.size()), std::max(column.RowCount(), 1));
+            elements += 1 + column.RowCount();
+            for (int r = 0; r < column.RowCount(); ++r) {
+                EXPECT_EQ(static_cast<int>(edited.Rows[static_cast<size_t>(r)].Items.size()),
+                          column.GetRow(r)->ItemCount());
+                elements += column.GetRow(r)->ItemCount();
+            }
+        }
+        EXPECT_LE(elements, (sections + 1) * 4);
+    }
+    // Edits stop at the same bound.
+    TDesignerLayout layout;
+    SetColumnCount(layout, 2000000000);
+    EXPECT_EQ(static_cast<int>(layout.Columns.size()), TLayoutCountBound::kMaxLayoutCount);
+    SetItemCount(layout.Columns[0].Rows[0], 2000000000);
+    EXPECT_EQ(static_cast<int>(layout.Columns[0].Rows[0].Items.size()), TLayoutCountBound::kMaxLayoutCount);
+}

@@ -204,3 +204,27 @@ TEST(CardGeometry, ChipsLineUpFiveApartAndCentred) {
               (std::vector<QRect>{QRect(0, 10, 60, 20), QRect(65, 8, 40, 24)}));
     EXPECT_EQ(ChipCrossRect(QRect(65, 8, 40, 24)), QRect(65 + 40 - 2 - 13, 13, 13, 13));
 }
+
+// A status that does not fit beside the paging buttons gets a line of its own and keeps
+// its start; only a text wider than that line is cut.
+TEST(VirtualFileStatusLine, SizesToItsText) {
+    const struct {
+        int32_t TextWidth;
+        bool OwnLine, Cut;
+        QRect Rect;
+        int32_t PanelHeight;
+    } cases[] = {
+        {100, false, false, QRect(823, 0, 100, 28), 28}, // beside the buttons, right-aligned
+        {355, false, false, QRect(568, 0, 355, 28), 28}, // just fits
+        {356, true, false, QRect(567, 24, 356, 20), 46}, // its own line, whole
+        {2000, true, true, QRect(3, 24, 920, 20), 46},   // wider than the panel: cut
+        {0, false, false, QRect(923, 0, 0, 28), 28},
+    };
+    for (const auto& c : cases) {
+        const TStatusPlace place = StatusPlace(c.TextWidth, 926, 568);
+        EXPECT_EQ(place.OwnLine, c.OwnLine) << c.TextWidth;
+        EXPECT_EQ(place.Cut, c.Cut) << c.TextWidth;
+        EXPECT_EQ(place.Rect, c.Rect) << c.TextWidth;
+        EXPECT_EQ(place.PanelHeight, c.PanelHeight) << c.TextWidth;
+    }
+}

@@ -199,3 +199,69 @@ TEST_F(TSelection, ADoubleClickOutsideAFramedItemOpensThatCardsFile) {
     EXPECT_EQ(opened, (QStringList{"file-3", "file-5"}));
     EXPECT_EQ(viewer.Chips().Count(), 0);
 }
+
+TEST_F(TSelection, AClickPositionsTheDataSetAndTellsTheFirstAndTheClickedItem) {
+    Start();
+    std::vector<std::pair<TVirtualFileItem*, TVirtualFileItem*>> told;
+    QStringList records;
+    viewer.SetOnViewerItemSelected([&](TVirtualFileItem* first, TVirtualFileItem* clicked) {
+        told.emplace_back(first, clicked);
+        records << viewer.CurrentFileId();
+    });
+    viewer.CardClick(3, Item(2, 1, 0)); // the id label
+    viewer.CardClick(5, nullptr);       // outside the items
+    viewer.CardClick(99, nullptr);      // no such card: nothing
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], std::make_pair(Item(0, 0, 0), Item(2, 1, 0)));
+    EXPECT_EQ(told[1], std::make_pair(Item(0, 0, 0), static_cast<TVirtualFileItem*>(nullptr)));
+    EXPECT_EQ(records, (QStringList{"file-4", "file-6"}));
+    EXPECT_EQ(viewer.Chips().Count(), 0) << "a click on a framed item adds no chip";
+}
+
+// While a page is awaited the viewer says it is loading, and stops saying so when the
+// answer (or the failure) is in.
+TEST_F(TSelection, LoadingLastsFromTheRequestToItsAnswer) {
+    Start();
+    EXPECT_FALSE(viewer.Loading());
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    service.SetFilesResponse([&](const QUrlQuery& query) {
+        std::unique_lock guard(lock);
+        released.wait(guard, [&] { return release; });
+        return TFakeCloudService::FilesPage(TFakeCloudService::SampleFiles(), query);
+    });
+    changes = 0;
+    viewer.PagingButton(pbNext);
+    EXPECT_TRUE(viewer.Loading());
+    EXPECT_TRUE(changes & scLoading);
+    ASSERT_TRUE(PumpUntil([&] { return service.FileQueries().size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(viewer.Loading()) << "the answer is still awaited";
+    EXPECT_EQ(viewer.DataSet()->FieldText("Id"), "file-1") << "the old page stays meanwhile";
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(PumpUntil([&] { return !viewer.Loading(); }));
+    EXPECT_EQ(viewer.DataSet()->FieldText("Id"), "file-9");
+
+    service.SetFilesResponse([](const QUrlQuery&) { return Response("500 Oops", ""); });
+    viewer.PagingButton(pbNext);
+    EXPECT_TRUE(viewer.Loading());
+    ASSERT_TRUE(PumpUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_FALSE(viewer.Loading());
+}
+
+TEST_F(TSelection, EveryLayoutLoadShowsCards) {
+    Start();
+    changes = 0;
+    viewer.SetMode(vmGrid);
+    EXPECT_EQ(viewer.Mode(), vmGrid);
+    EXPECT_TRUE(changes & scMode);
+    changes = 0;
+    viewer.LoadConfig();
+    EXPECT_EQ(viewer.Mode(), vmCard);
+    EXPECT_TRUE(changes & scMode);
+}

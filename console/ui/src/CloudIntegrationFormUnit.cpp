@@ -1,5 +1,7 @@
 #include "ui/CloudIntegrationFormUnit.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,9 +21,11 @@
 #include "console/ConsoleError.h"
 #include "console/SelfLogHookUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelStyleNamesUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/ConfiguratorUnit.h"
 #include "ui/VirtualFileCardViewerUnit.h"
+#include "ui/VirtualFileGridViewerUnit.h"
 
 namespace ui {
 
@@ -30,7 +34,6 @@ using namespace cloud;
 namespace {
 
 constexpr int kTopPanelHeight = 135;
-constexpr int kBottomPanelHeight = 28;
 constexpr int kMarkStripWidth = 10;
 
 QLabel* PlainLabel(QWidget* parent, const QString& name, const QString& text = {}) {
@@ -38,6 +41,14 @@ QLabel* PlainLabel(QWidget* parent, const QString& name, const QString& text = {
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// Shows a window again, restored from the minimised state, in front.
+void RestoreWindow(QWidget& window) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 QToolButton* PageButton(QWidget* parent, const QString& name, const QString& text) {
@@ -48,21 +59,28 @@ QToolButton* PageButton(QWidget* parent, const QString& name, const QString& tex
     return button;
 }
 
-// The refresh glyph, drawn for the browser: an open circle with an arrow head.
-QIcon RefreshGlyph(const QColor& color) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 2.2));
-    painter.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPolygon(QPolygonF({QPointF(13, 1), QPointF(19, 4.5), QPointF(13, 8.5)}));
-    return QIcon(pixmap);
+} // namespace
+
+// The glyph collections.
+
+TCloudImages::TCloudImages(QObject* parent) : QObject(parent) {
+    const QString folder = QStringLiteral("cloud");
+    FLight = TImageCollection::FromResources(folder, kCloudImageNames.data(), kCloudImageNames.size(), false);
+    FDark = TImageCollection::FromResources(folder, kCloudImageNames.data(), kCloudImageNames.size(), true);
+    if (const TSharedDataModule* shared = SharedDataModule()) {
+        ShowStyle(shared->Appearance().StyleName());
+        connect(&shared->Appearance(), &TAppearanceManager::OnAppearanceChanged, this,
+                [this](const TAppearanceChangedMessage& message) { ShowStyle(message.StyleName); });
+    } else {
+        ShowStyle(inhouse::kStyleLight);
+    }
 }
 
-} // namespace
+void TCloudImages::ShowStyle(const QString& styleName) {
+    FList.SetCollection(styleName == inhouse::kStyleLight ? &FLight : &FDark);
+    if (FOnChanged)
+        FOnChanged();
+}
 
 // The access keys dialog.
 
@@ -210,7 +228,7 @@ TVirtualFileSelectionViewer::TVirtualFileSelectionViewer(QWidget* parent)
     FCardViewer = new TVirtualFileCardViewer(*FController, center);
     FPanelBottom = new QWidget(center);
     FPanelBottom->setObjectName(QStringLiteral("PanelBottom"));
-    FPanelBottom->setFixedHeight(kBottomPanelHeight);
+    FPanelBottom->setFixedHeight(kPagingBarHeight);
     column->addWidget(FPanelTop);
     column->addWidget(FCardViewer, 1);
     column->addWidget(FPanelBottom);
@@ -245,10 +263,9 @@ TVirtualFileSelectionViewer::TVirtualFileSelectionViewer(QWidget* parent)
     FButtonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
     FButtonRefresh->setToolTip(QStringLiteral("Refresh the list of files"));
     FButtonRefresh->setIconSize(QSize(24, 24));
-    FButtonRefresh->setIcon(RefreshGlyph(palette().color(QPalette::ButtonText)));
     FButtonConfig = new QToolButton(FPanelTop);
     FButtonConfig->setObjectName(QStringLiteral("ButtonConfig"));
-    FButtonConfig->setText(QStringLiteral("Layout"));
+    FButtonConfig->setIconSize(QSize(24, 24));
     FButtonConfig->setToolTip(QStringLiteral("Edit the card layout"));
     FButtonConfig->hide();
     FFilterViewer = new TVirtualFileSelectionViewerFilter(*FController, FPanelTop);
@@ -374,7 +391,14 @@ void TVirtualFileSelectionViewer::Changed(uint32_t what) {
     }
     if (what & scSort) FColumnHeaders->UpdateSortStates();
     if (what & scChips) FFilterViewer->LayoutChips();
-    if (what & scStatus) FLabelStatus->setText(c.StatusText());
+    if (what & scMode)
+        ApplyMode();
+    if ((what & (scLayout | scPage)) && FGridDrawer)
+        FGridDrawer->BuildGrid();
+    if (what & scLoading)
+        FCardViewer->SetLoading(c.Loading());
+    if (what & (scStatus | scLoading))
+        PlaceBottomPanel();
     UpdateView();
 }
 
@@ -400,8 +424,10 @@ void TVirtualFileSelectionViewer::resizeEvent(QResizeEvent* event) {
 
 void TVirtualFileSelectionViewer::PlaceTopPanel() {
     const int w = FPanelTop->width();
-    FKeyStatusLabel->setGeometry(3, 17, std::max(0, w - 3 - 100 - 3 - 10), 20);
-    FKeysButton->setGeometry(w - 3 - 100, 12, 100, 27);
+    // 100 wide, or what its glyph and caption need.
+    const int keysWidth = std::max(100, FKeysButton->sizeHint().width());
+    FKeyStatusLabel->setGeometry(3, 17, std::max(0, w - 3 - keysWidth - 3 - 10), 20);
+    FKeysButton->setGeometry(w - 3 - keysWidth, 12, keysWidth, 27);
     FBevelSeparator->setGeometry(0, 49, w, 2);
     FLabelRegion->setGeometry(3, 59, 140, 16);
     FComboBoxRegion->setGeometry(3, 77, 140, 25);
@@ -431,8 +457,46 @@ void TVirtualFileSelectionViewer::PlaceBottomPanel() {
     FButtonPrior->move(half - 70 + 3, 3);
     FButtonLast->move(half + 70, 3);
     FButtonNext->move(half + 70 - 3 - 25, 3);
-    const int statusLeft = half + 70 + 25 + 10;
-    FLabelStatus->setGeometry(statusLeft, 0, std::max(0, w - statusLeft - 3), kBottomPanelHeight);
+    // The status sizes to its text: beside the paging buttons, else on a line of its own.
+    const QString text = StatusLineText();
+    const QFontMetrics metrics(FLabelStatus->font());
+    const TStatusPlace place =
+        StatusPlace(text.isEmpty() ? 0 : metrics.horizontalAdvance(text) + 2, w, half + 70 + 25 + 10);
+    FLabelStatus->setText(place.Cut ? metrics.elidedText(text, Qt::ElideRight, place.Rect.width()) : text);
+    FLabelStatus->setToolTip(place.Cut ? text : QString());
+    FLabelStatus->setGeometry(place.Rect);
+    if (FPanelBottom->height() != place.PanelHeight)
+        FPanelBottom->setFixedHeight(place.PanelHeight);
+}
+
+QString TVirtualFileSelectionViewer::StatusLineText() const {
+    return FController->Loading() ? kCloudLoadingText : FController->StatusText();
+}
+
+void TVirtualFileSelectionViewer::ApplyMode() {
+    // The grid drawer is made anew for grid mode and freed again for cards.
+    delete std::exchange(FGridDrawer, nullptr);
+    const bool grid = FController->Mode() == vmGrid;
+    if (grid) {
+        FGridDrawer = new TVirtualFileGridDrawer(*FController, FCardViewer->parentWidget());
+        static_cast<QBoxLayout*>(FCardViewer->parentWidget()->layout())->insertWidget(1, FGridDrawer, 1);
+        FGridDrawer->BuildGrid();
+        FGridDrawer->show();
+    }
+    FCardViewer->setVisible(!grid);
+    FColumnHeaders->setVisible(!grid);
+}
+
+void TVirtualFileSelectionViewer::SetImageList(const TImageList* list) {
+    FImageList = list;
+    ShowImages();
+}
+
+void TVirtualFileSelectionViewer::ShowImages() {
+    FButtonRefresh->setIcon(CloudGlyph(FImageList, "symbol-refresh-filled"));
+    FButtonConfig->setIcon(CloudGlyph(FImageList, "tool-pencil"));
+    FKeysButton->setIcon(CloudGlyph(FImageList, "key"));
+    FColumnHeaders->SetImageList(FImageList);
 }
 
 void TVirtualFileSelectionViewer::PlaceMarks() {
@@ -467,10 +531,17 @@ TCloudIntegrationForm::TCloudIntegrationForm(console::TConfigFile& config, QWidg
     font.setPointSize(9);
     setFont(font);
     resize(946, 422);
+    // The browser never keeps the console running, and the console's end closes it.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QWidget::close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     FViewer = new TVirtualFileSelectionViewer(this);
     layout->addWidget(FViewer);
+    FImages = new TCloudImages(this);
+    FImages->setObjectName(QStringLiteral("VirtualImageList1"));
+    FViewer->SetImageList(&FImages->ImageList());
+    FImages->SetOnChanged([this] { FViewer->ShowImages(); });
 
     TVirtualFileSelectionController& c = FViewer->Controller();
     c.SetMaximumCharsInCaption(20);
@@ -501,11 +572,8 @@ void TCloudIntegrationForm::SetLoadingCaption(const QString& caption) {
 }
 
 void TCloudIntegrationForm::Restore() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     FIsMinimized = false;
-    show();
-    raise();
-    activateWindow();
+    RestoreWindow(*this);
 }
 
 void TCloudIntegrationForm::changeEvent(QEvent* event) {
@@ -518,18 +586,21 @@ TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWi
     setObjectName(QStringLiteral("CloudIntegrationForm2"));
     setWindowTitle(QStringLiteral("Cloud Browser"));
     resize(946, 422);
+    setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(this);
     auto* toolbar = new QHBoxLayout;
-    auto* refresh = new QToolButton(this);
-    refresh->setObjectName(QStringLiteral("actRefresh"));
-    refresh->setText(QStringLiteral("Refresh"));
-    auto* keys = new QToolButton(this);
-    keys->setObjectName(QStringLiteral("actKeys"));
-    keys->setText(QStringLiteral("Access Keys"));
-    auto* reset = new QToolButton(this);
-    reset->setObjectName(QStringLiteral("actResetFilters"));
-    reset->setText(QStringLiteral("Reset Filters"));
-    for (QToolButton* button : {refresh, keys, reset}) toolbar->addWidget(button);
+    const auto tool = [this](QBoxLayout* place, const char* name, const char* text) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setText(QLatin1String(text));
+        button->setToolTip(QLatin1String(text));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        place->addWidget(button);
+        return button;
+    };
+    FRefresh = tool(toolbar, "actRefresh", "Refresh");
+    FKeys = tool(toolbar, "actKeys", "Access Keys");
     toolbar->addStretch(1);
     layout->addLayout(toolbar);
     auto* filters = new QHBoxLayout;
@@ -545,19 +616,36 @@ TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWi
         auto* group = new QVBoxLayout;
         group->addWidget(PlainLabel(this, QStringLiteral("Label") + QLatin1String(caption), QLatin1String(caption)));
         group->addWidget(box);
+        box->setMinimumWidth(120);
         filters->addLayout(group);
     }
+    auto* resetGroup = new QVBoxLayout;
+    resetGroup->addStretch(1);
+    FResetFilters = tool(resetGroup, "actResetFilters", "Reset Filters");
+    filters->addLayout(resetGroup);
     filters->addStretch(1);
     layout->addLayout(filters);
-    auto* grid = new QFrame(this);
-    grid->setObjectName(QStringLiteral("FileGrid"));
-    grid->setFrameStyle(QFrame::StyledPanel);
-    grid->setMinimumHeight(101);
-    layout->addWidget(grid, 1);
+    // The grid's panels show the files of its own table, which no query of this window
+    // fills; each panel is the inner panel, framed.
+    FFileGrid = new TVirtualFileControlGrid(this);
+    FFileGrid->setObjectName(QStringLiteral("FileGrid"));
+    FFileGrid->SetPanelHeight(101);
+    FFileGrid->SetDataSource(&FFiles);
+    FFileGrid->SetPanelPainter([this](QPainter& painter, int, const QRect& panel, bool current) {
+        const QPalette& colors = FFileGrid->palette();
+        painter.fillRect(panel, colors.color(current ? QPalette::AlternateBase : QPalette::Base));
+        painter.setPen(colors.color(QPalette::Mid));
+        painter.drawRect(panel.adjusted(2, 2, -3, -3));
+    });
+    FFileGrid->setMinimumHeight(101);
+    layout->addWidget(FFileGrid, 1);
     FStatus = PlainLabel(this, QStringLiteral("StatusBar"));
     layout->addWidget(FStatus);
+    FImages = new TCloudImages(this);
+    FImages->SetOnChanged([this] { ShowImages(); });
+    ShowImages();
     // Only the regions request works here; the other commands leave a note.
-    for (QToolButton* button : {refresh, keys, reset})
+    for (QToolButton* button : {FRefresh, FKeys, FResetFilters})
         connect(button, &QToolButton::clicked, this, [button] {
             console::SelfLog(console::skMessage, button->objectName() + QStringLiteral(" has no effect here"));
         });
@@ -571,9 +659,27 @@ TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWi
             console::SelfLog(console::skError, QString::fromUtf8(e.what()));
         }
     });
+    RequestRegions();
+}
+
+void TCloudIntegrationForm2::ShowImages() {
+    FRefresh->setIcon(CloudGlyph(&FImages->ImageList(), "symbol-refresh-filled"));
+    FKeys->setIcon(CloudGlyph(&FImages->ImageList(), "key"));
+    FResetFilters->setIcon(CloudGlyph(&FImages->ImageList(), "filter-remove"));
 }
 
 QString TCloudIntegrationForm2::StatusText() const { return FStatus->text(); }
+
+void TCloudIntegrationForm2::Restore() {
+    FIsMinimized = false;
+    RestoreWindow(*this);
+}
+
+void TCloudIntegrationForm2::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange)
+        FIsMinimized = windowState() & Qt::WindowMinimized;
+    QWidget::changeEvent(event);
+}
 
 void TCloudIntegrationForm2::RequestRegions() {
     const QUrl url(FConfig.GetStringOption(QStringLiteral("CloudIntegration"), kRegionsUrlKey, kDefaultRegionsUrl));
@@ -611,6 +717,20 @@ void TCloudIntegrationForm2::RegionComboChange() {
     FActiveRegion = text;
     FRegions.SelectRegion(text);
     FPageNumberToGetFromRestApi = 1; // no query follows in this window
+}
+
+QAction* CreateOpenCloudBrowser2Action(QWidget& owner, console::TConfigFile& config) {
+    auto* action = new QAction(QStringLiteral("Open Cloud Browser2..."), &owner);
+    action->setObjectName(QStringLiteral("OpenCloudBrowser2Action"));
+    action->setProperty("category", QStringLiteral("File"));
+    action->setVisible(false);
+    QObject::connect(action, &QAction::triggered, &owner, [&owner, &config] {
+        auto* window = owner.findChild<TCloudIntegrationForm2*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!window)
+            window = new TCloudIntegrationForm2(config, &owner);
+        window->Restore();
+    });
+    return action;
 }
 
 void InstallCloudBrowserColors(const TAppearanceManager& manager) {

@@ -1504,6 +1504,8 @@ void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {
     ApplyActionPictures();
     if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu")))
         file->insertAction(FActions[acSaveLogFile], open);
+    // The second, simpler browser: hidden and in no menu; made on its first use.
+    addAction(CreateOpenCloudBrowser2Action(*this, FConfig));
 }
 
 void TMainForm::DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state) {

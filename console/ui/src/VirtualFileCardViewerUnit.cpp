@@ -1,22 +1,69 @@
 #include "ui/VirtualFileCardViewerUnit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
-#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "cloud/VirtualFileCardGeometryUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "ui/SharedUnit.h"
 
 namespace ui {
 
 using namespace cloud;
+
+namespace {
+
+// The memo's text sits this far inside its item, painted and in the real memo alike.
+constexpr int kMemoMargin = 2;
+
+QRect TextRect(const TVirtualFileItem& item, const QRect& rect, bool inFilterStrip) {
+    const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
+    return QRect(rect.left() + margins.Left, rect.top(), rect.width() - margins.Left - margins.Right,
+                 rect.height());
+}
+
+// The memo's text option: the item's alignment, lines broken at words (or anywhere in a
+// word longer than the line).
+QTextOption MemoTextOption(const TVirtualFileItem& item) {
+    QTextOption option(CardItemAlignment(item));
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+void PaintMemo(QPainter& painter, const TVirtualFileItem& item, const QRect& textRect, const QString& text) {
+    QTextDocument document;
+    document.setDefaultFont(CardItemFont(item));
+    document.setDocumentMargin(kMemoMargin);
+    document.setDefaultTextOption(MemoTextOption(item));
+    document.setPlainText(text);
+    document.setTextWidth(textRect.width());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, inhouse::ToQColor(item.Font.Color));
+    context.clip = QRectF(0, 0, textRect.width(), textRect.height());
+    painter.save();
+    painter.translate(textRect.topLeft());
+    painter.setClipRect(context.clip, Qt::IntersectClip);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+} // namespace
+
+QIcon CloudGlyph(const TImageList* list, const char* name) {
+    if (!list || !list->Collection())
+        return {};
+    return list->Icon(list->Collection()->IndexOf(QLatin1String(name)));
+}
 
 inhouse::TAppearanceHooks& CloudBrowserAppearance() {
     static inhouse::TAppearanceHooks hooks;
@@ -34,9 +81,30 @@ QFont CardItemFont(const TVirtualFileItem& item) {
     return font;
 }
 
-int AutoSizedWidth(const TVirtualFileItem& item, const QString& text, bool inFilterStrip) {
+Qt::Alignment CardItemAlignment(const TVirtualFileItem& item) {
+    return item.Alignment == 0 ? Qt::AlignLeft : item.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter;
+}
+
+int AutoSizedWidth(const TVirtualFileItem& item, const QString& text, bool inFilterStrip, int computedWidth) {
+    if (item.ItemType == vfitEdit && computedWidth > 0)
+        return computedWidth;
     const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
     return margins.Left + QFontMetrics(CardItemFont(item)).horizontalAdvance(text) + margins.Right;
+}
+
+bool CardTextCut(const TVirtualFileItem& item, const QRect& rect, const QString& text, bool inFilterStrip) {
+    if (item.ItemType == vfitEdit)
+        return false;
+    return QFontMetrics(CardItemFont(item)).horizontalAdvance(text) >
+           TextRect(item, rect, inFilterStrip).width();
+}
+
+QString CardLabelText(const TVirtualFileItem& item, const QRect& rect, const QString& text,
+                      bool inFilterStrip) {
+    if (!CardTextCut(item, rect, text, inFilterStrip))
+        return text;
+    return QFontMetrics(CardItemFont(item))
+        .elidedText(text, Qt::ElideRight, TextRect(item, rect, inFilterStrip).width());
 }
 
 void PaintCardItem(QPainter& painter, const TVirtualFileItem& item, const QRect& rect, const QString& text,
@@ -58,15 +126,18 @@ void PaintCardItem(QPainter& painter, const TVirtualFileItem& item, const QRect&
             painter.drawEllipse(TagHole(h));
         }
     }
-    const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
-    const QRect textRect(margins.Left, 0, w - margins.Left - margins.Right, h);
-    const Qt::Alignment horizontal = item.Alignment == 0   ? Qt::AlignLeft
-                                     : item.Alignment == 1 ? Qt::AlignRight
-                                                           : Qt::AlignHCenter;
-    painter.setFont(CardItemFont(item));
-    painter.setPen(inhouse::ToQColor(item.Font.Color));
+    const QRect textRect = TextRect(item, QRect(0, 0, w, h), inFilterStrip);
     painter.setClipRect(0, 0, w, h);
-    painter.drawText(textRect, static_cast<int>(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    if (item.ItemType == vfitEdit) {
+        PaintMemo(painter, item, textRect, text);
+    } else {
+        // A text wider than its label keeps its start, so a time never loses its day.
+        painter.setFont(CardItemFont(item));
+        painter.setPen(inhouse::ToQColor(item.Font.Color));
+        painter.drawText(textRect,
+                         static_cast<int>(CardItemAlignment(item) | Qt::AlignVCenter | Qt::TextSingleLine),
+                         CardLabelText(item, QRect(0, 0, w, h), text, inFilterStrip));
+    }
     painter.restore();
 }
 
@@ -88,6 +159,8 @@ TCardStrip TVirtualFileCardViewer::Strip() const {
 }
 
 void TVirtualFileCardViewer::BuildCards() {
+    HideMemo();
+    FPressed = {-1, nullptr};
     FSlots.clear();
     FCards.clear();
     FHovered = FSelected = -1;
@@ -108,6 +181,7 @@ void TVirtualFileCardViewer::BuildCards() {
 }
 
 void TVirtualFileCardViewer::ArrangeCards() {
+    HideMemo();
     FRowRects.clear();
     FColumnX.clear();
     const TVirtualFileViewer* root = FController.Root();
@@ -161,10 +235,11 @@ void TVirtualFileCardViewer::PrepareCard(int index) {
         const QRect rowRect = FRowRects[static_cast<size_t>(first.Column)][static_cast<size_t>(first.Row)]
                                   .translated(FColumnX[static_cast<size_t>(first.Column)], 0);
         const size_t base = s;
-        const std::vector<QRect> rects = ItemRects(row, rowRect.width(), rowRect.height(), [&](int i, int32_t) {
-            const size_t slot = base + static_cast<size_t>(i);
-            return AutoSizedWidth(*FSlots[slot].Item, card.Shown[slot], false);
-        });
+        const std::vector<QRect> rects =
+            ItemRects(row, rowRect.width(), rowRect.height(), [&](int i, int32_t width) {
+                const size_t slot = base + static_cast<size_t>(i);
+                return AutoSizedWidth(*FSlots[slot].Item, card.Shown[slot], false, width);
+            });
         for (const QRect& rect : rects) card.Rects[s++] = rect.translated(rowRect.topLeft());
     }
 }
@@ -190,10 +265,30 @@ void TVirtualFileCardViewer::paintEvent(QPaintEvent*) {
         const QRect rect = strip.Rect(i).translated(0, -top);
         painter.fillRect(rect, cardColor);
         for (size_t s = 0; s < FSlots.size(); ++s) {
-            if (!card.Visible[s]) continue;
+            // The memo over an item shows its text itself.
+            if (!card.Visible[s] || (i == FMemoCard && static_cast<int>(s) == FMemoSlot))
+                continue;
             PaintCardItem(painter, *FSlots[s].Item, card.Rects[s].translated(rect.topLeft()), card.Shown[s], false);
         }
         ++FPaintedLastTime;
+    }
+    if (FLoading) {
+        // The cards in sight may belong to the last answer, not to what was asked now.
+        QColor veil = palette().color(QPalette::Window);
+        veil.setAlpha(150);
+        painter.fillRect(viewport()->rect(), veil);
+        const QString& text = kCloudLoadingText;
+        QFont font = painter.font();
+        font.setPointSizeF(font.pointSizeF() * 1.3);
+        painter.setFont(font);
+        const QRect box = QFontMetrics(font).boundingRect(text).adjusted(-16, -8, 16, 8);
+        const QRect centred(viewport()->rect().center() - box.center() + box.topLeft(), box.size());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawRoundedRect(centred, 6, 6);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(centred, Qt::AlignCenter, text);
     }
 }
 
@@ -250,8 +345,102 @@ void TVirtualFileCardViewer::resizeEvent(QResizeEvent* event) {
 }
 
 void TVirtualFileCardViewer::scrollContentsBy(int, int) {
+    HideMemo();
     viewport()->update();
     MarksChanged();
+}
+
+void TVirtualFileCardViewer::SetLoading(bool loading) {
+    if (loading == FLoading)
+        return;
+    FLoading = loading;
+    if (loading)
+        HideMemo();
+    viewport()->setCursor(loading ? Qt::BusyCursor : Qt::ArrowCursor);
+    viewport()->update();
+}
+
+int TVirtualFileCardViewer::SlotOf(const TVirtualFileItem* item) const {
+    for (size_t s = 0; s < FSlots.size(); ++s)
+        if (FSlots[s].Item == item)
+            return static_cast<int>(s);
+    return -1;
+}
+
+void TVirtualFileCardViewer::ShowMemo(int card, int slot) {
+    if (card == FMemoCard && slot == FMemoSlot && FMemo && FMemo->isVisible())
+        return;
+    const TVirtualFileItem& item = *FSlots[static_cast<size_t>(slot)].Item;
+    const TCard& prepared = FCards[static_cast<size_t>(card)];
+    const QRect rect = TextRect(
+        item, prepared.Rects[static_cast<size_t>(slot)].translated(CardRectInView(card).topLeft()), false);
+    if (!FMemo) {
+        FMemo = new QTextEdit(viewport());
+        FMemo->setObjectName(QStringLiteral("CardItemMemo"));
+        FMemo->setReadOnly(true);
+        FMemo->setFrameShape(QFrame::NoFrame);
+        FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        FMemo->setContextMenuPolicy(Qt::DefaultContextMenu);
+        FMemo->document()->setDocumentMargin(kMemoMargin);
+        FMemo->installEventFilter(this);
+        FMemo->viewport()->installEventFilter(this);
+    }
+    FMemoCard = card;
+    FMemoSlot = slot;
+    // Opaque on the item's own ground, as the painted text it replaces.
+    QPalette palette = FMemo->palette();
+    palette.setColor(QPalette::Base,
+                     inhouse::ToQColor(IsFilterable(item) ? item.FrameFillColor : kContentBackgroundColor));
+    palette.setColor(QPalette::Text, inhouse::ToQColor(item.Font.Color));
+    FMemo->setPalette(palette);
+    FMemo->document()->setDefaultFont(CardItemFont(item));
+    FMemo->document()->setDefaultTextOption(MemoTextOption(item));
+    FMemo->setPlainText(prepared.Full[static_cast<size_t>(slot)]);
+    FMemo->setGeometry(rect);
+    FMemo->show();
+    viewport()->update(rect);
+}
+
+void TVirtualFileCardViewer::HideMemo() {
+    if (FMemoCard >= 0)
+        viewport()->update();
+    FMemoCard = FMemoSlot = -1;
+    if (FMemo)
+        FMemo->hide();
+}
+
+bool TVirtualFileCardViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (FMemo && (watched == FMemo || watched == FMemo->viewport()) && FMemoCard >= 0) {
+        const int card = FMemoCard;
+        TVirtualFileItem* item = FSlots[static_cast<size_t>(FMemoSlot)].Item;
+        switch (event->type()) {
+        case QEvent::Leave:
+            // Into the cards again (not onto the memo's own scroll bar): the view's own
+            // mouse handling takes over.
+            if (watched == FMemo)
+                HideMemo();
+            break;
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                FPressed = {card, item};
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                FPressed == std::pair(card, item)) {
+                FPressed = {-1, nullptr};
+                FController.CardClick(card, item);
+            }
+            break;
+        case QEvent::MouseButtonDblClick:
+            FPressed = {-1, nullptr};
+            DoubleClick(card, item);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void TVirtualFileCardViewer::wheelEvent(QWheelEvent* event) {
@@ -261,8 +450,27 @@ void TVirtualFileCardViewer::wheelEvent(QWheelEvent* event) {
 }
 
 void TVirtualFileCardViewer::mouseMoveEvent(QMouseEvent* event) {
-    HoverCard(HitTest(event->position().toPoint()).first);
+    const auto [card, item] = HitTest(event->position().toPoint());
+    HoverCard(card);
+    if (item && item->ItemType == vfitEdit && !FLoading)
+        ShowMemo(card, SlotOf(item));
+    else
+        HideMemo();
     QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void TVirtualFileCardViewer::mousePressEvent(QMouseEvent* event) {
+    FPressed = event->button() == Qt::LeftButton ? HitTest(event->position().toPoint())
+                                                 : std::pair<int, TVirtualFileItem*>{-1, nullptr};
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TVirtualFileCardViewer::mouseReleaseEvent(QMouseEvent* event) {
+    const auto pressed = std::exchange(FPressed, {-1, nullptr});
+    if (event->button() == Qt::LeftButton && pressed.first >= 0 &&
+        HitTest(event->position().toPoint()) == pressed)
+        FController.CardClick(pressed.first, pressed.second);
+    QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TVirtualFileCardViewer::leaveEvent(QEvent* event) {
@@ -277,8 +485,10 @@ bool TVirtualFileCardViewer::viewportEvent(QEvent* event) {
     QString full;
     if (item) {
         const TCard& prepared = FCards[static_cast<size_t>(card)];
-        for (size_t s = 0; s < FSlots.size(); ++s)
-            if (FSlots[s].Item == item && prepared.Shown[s] != prepared.Full[s]) full = prepared.Full[s];
+        const auto s = static_cast<size_t>(SlotOf(item));
+        if (prepared.Shown[s] != prepared.Full[s] ||
+            CardTextCut(*item, prepared.Rects[s], prepared.Shown[s], false))
+            full = prepared.Full[s];
     }
     if (full.isEmpty()) {
         QToolTip::hideText();
@@ -290,14 +500,15 @@ bool TVirtualFileCardViewer::viewportEvent(QEvent* event) {
 }
 
 void TVirtualFileCardViewer::mouseDoubleClickEvent(QMouseEvent* event) {
+    FPressed = {-1, nullptr};
     const auto [card, item] = HitTest(event->position().toPoint());
-    if (card < 0) return;
-    int height = 0;
-    if (item) {
-        const TCard& prepared = FCards[static_cast<size_t>(card)];
-        for (size_t s = 0; s < FSlots.size(); ++s)
-            if (FSlots[s].Item == item) height = prepared.Rects[s].height();
-    }
+    if (card >= 0)
+        DoubleClick(card, item);
+}
+
+void TVirtualFileCardViewer::DoubleClick(int card, TVirtualFileItem* item) {
+    const int height =
+        item ? FCards[static_cast<size_t>(card)].Rects[static_cast<size_t>(SlotOf(item))].height() : 0;
     const bool filterable = item && IsFilterable(*item);
     FController.CardDoubleClick(card, item, height);
     // The handler may have loaded another page meanwhile.
@@ -307,17 +518,15 @@ void TVirtualFileCardViewer::mouseDoubleClickEvent(QMouseEvent* event) {
 namespace {
 
 // The sort states' glyphs: a dash while unsorted, a triangle up or down.
-QIcon SortGlyph(TSortDirection direction, const QColor& color) {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    if (direction == sdAsc) painter.drawPolygon(QPolygon({QPoint(2, 9), QPoint(10, 9), QPoint(6, 3)}));
-    else if (direction == sdDesc) painter.drawPolygon(QPolygon({QPoint(2, 3), QPoint(10, 3), QPoint(6, 9)}));
-    else painter.drawRect(3, 5, 6, 2);
-    return QIcon(pixmap);
+const char* SortGlyphName(TSortDirection direction) {
+    switch (direction) {
+    case sdAsc:
+        return "symbol-angle-up-filled";
+    case sdDesc:
+        return "symbol-angle-down-filled";
+    default:
+        return "symbol-minus-filled";
+    }
 }
 
 const char* SortHint(TSortDirection direction) {
@@ -356,6 +565,7 @@ void TVirtualFileCardColumnHeader::BuildHeaders() {
             button->setObjectName(QStringLiteral("%1ItemHeader%2").arg(caption->objectName()).arg(FItemHeaders.size()));
             button->setAutoRaise(true);
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            button->setIconSize(QSize(12, 12));
             button->setLayoutDirection(Qt::RightToLeft); // the glyph right of the text
             button->setText(item->FieldName());
             connect(button, &QToolButton::clicked, this, [this, item] {
@@ -372,7 +582,7 @@ void TVirtualFileCardColumnHeader::BuildHeaders() {
 
 void TVirtualFileCardColumnHeader::UpdateSortStates() {
     for (auto& [item, button] : FItemHeaders) {
-        button->setIcon(SortGlyph(item->SortDirection, palette().color(QPalette::ButtonText)));
+        button->setIcon(CloudGlyph(FImageList, SortGlyphName(item->SortDirection)));
         button->setToolTip(QString::fromLatin1(SortHint(item->SortDirection)));
     }
 }
@@ -391,6 +601,11 @@ void TVirtualFileCardColumnHeader::ArrangeHeaders(int clientWidth) {
             button->setGeometry(rect);
             button->raise();
         }
+}
+
+void TVirtualFileCardColumnHeader::SetImageList(const TImageList* list) {
+    FImageList = list;
+    UpdateSortStates();
 }
 
 QToolButton* TVirtualFileCardColumnHeader::ItemHeader(const TVirtualFileItem* item) const {

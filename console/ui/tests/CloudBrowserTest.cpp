@@ -1,18 +1,26 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include "CloudTestSupport.h"
@@ -28,7 +36,9 @@
 #include "ui/CloudIntegrationFormUnit.h"
 #include "ui/ConfiguratorUnit.h"
 #include "ui/MainUnit.h"
+#include "ui/SharedUnit.h"
 #include "ui/VirtualFileCardViewerUnit.h"
+#include "ui/VirtualFileGridViewerUnit.h"
 
 namespace {
 
@@ -68,9 +78,9 @@ protected:
         FConfig->SetReadKey("R");
     }
     // The window with its first page of cards.
-    std::unique_ptr<ui::TCloudIntegrationForm> MakeBrowser() {
+    std::unique_ptr<ui::TCloudIntegrationForm> MakeBrowser(QSize size = QSize(1100, 560)) {
         auto browser = std::make_unique<ui::TCloudIntegrationForm>(*FConfig);
-        browser->resize(1100, 560);
+        browser->resize(size);
         browser->show();
         browser->RequestRegions();
         ui::TVirtualFileCardViewer& cards = browser->VirtualFileSelectionViewer().CardViewer();
@@ -79,6 +89,14 @@ protected:
     }
     TVirtualFileSelectionController& Controller(ui::TCloudIntegrationForm& browser) {
         return browser.VirtualFileSelectionViewer().Controller();
+    }
+    // A file of the test folder with these bytes.
+    QString WrittenFile(const char* name, const QByteArray& bytes) {
+        const QString fileName = FDir.filePath(QLatin1String(name));
+        QFile file(fileName);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return fileName;
     }
     void DoubleClick(ui::TCloudIntegrationForm& browser, int card, const TVirtualFileItem* item) {
         ui::TVirtualFileCardViewer& cards = browser.VirtualFileSelectionViewer().CardViewer();
@@ -186,13 +204,9 @@ TEST_F(CloudBrowser, TheLayoutButtonShowsOnlyForALayoutFileAndRefreshesAfterTheD
 }
 
 TEST_F(CloudBrowser, ALayoutWithoutCardHeightShowsTheTextsButPlacesNothing) {
-    const QString fileName = FDir.filePath("flat.ini");
-    {
-        QFile file(fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Viewer]\nRowHeight=0\nRegions=0\n[Column1]\nRows=1\n[Column1.Row1]\nItems=1\n"
-                   "[Column1.Row1.Item1]\nFormula=[Id]\n");
-    }
+    const QString fileName = WrittenFile(
+        "flat.ini", "[Viewer]\nRowHeight=0\nRegions=0\n[Column1]\nRows=1\n[Column1.Row1]\nItems=1\n"
+                    "[Column1.Row1.Item1]\nFormula=[Id]\n");
     TVirtualFileSelectionController controller;
     controller.SetConfigIniLocation(inifile);
     controller.SetConfigIniFileLocation(fileName);
@@ -213,8 +227,7 @@ TEST_F(CloudBrowser, ALayoutWithoutCardHeightShowsTheTextsButPlacesNothing) {
 }
 
 TEST_F(CloudBrowser, TheSecondWindowOnlyListsTheRegionsAndSavesTheChosenOne) {
-    ui::TCloudIntegrationForm2 second(*FConfig);
-    second.RequestRegions();
+    ui::TCloudIntegrationForm2 second(*FConfig); // asks for the regions at once
     auto* combo = second.findChild<QComboBox*>("RegionCombo");
     ASSERT_TRUE(PumpUntil([&] { return combo->count() == 1; }));
     EXPECT_EQ(combo->currentText(), "eu");
@@ -239,10 +252,25 @@ TEST_F(CloudBrowser, GrabsTheDarkStyleOnRequest) {
     FConfig->SetFollowSystemStyle(false);
     FConfig->SetStyleName("Dark");
     ui::TAppearanceManager appearance(*FConfig, [] { return false; });
+    ui::TSharedDataModule shared(*FConfig, appearance);
     ui::InstallCloudBrowserColors(appearance);
     {
         auto browser = MakeBrowser();
         Screenshot(*browser, "cloud_cards_dark");
+        browser->resize(1400, 700);
+        QCoreApplication::processEvents();
+        Screenshot(*browser, "cloud_cards_dark_large");
+        Controller(*browser).SetMode(vmGrid);
+        QCoreApplication::processEvents();
+        Screenshot(*browser, "cloud_grid_dark_large");
+        // A service of its own: the fake serves one connection at a time, and the first
+        // window's client may hold one open.
+        TFakeCloudService service;
+        FConfig->SetStringOption("CloudIntegration", ui::kRegionsUrlKey, service.RegionsUrl().toString());
+        ui::TCloudIntegrationForm2 second(*FConfig);
+        second.show();
+        ASSERT_TRUE(PumpUntil([&] { return second.findChild<QComboBox*>("RegionCombo")->count() == 1; }));
+        Screenshot(second, "cloud_second_window_dark");
     }
     ui::CloudBrowserAppearance().Release();
     FConfig->SetStyleName("Light");
@@ -337,12 +365,7 @@ TEST_F(CloudBrowser, ADoubleClickedCardStreamsItsFileIntoTheConsole) {
 }
 
 TEST_F(CloudBrowser, TheDesignerEditsTheLayoutFileAndWritesItBack) {
-    const QString fileName = FDir.filePath("layout.ini");
-    {
-        QFile file(fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(ShippedLayoutBytes());
-    }
+    const QString fileName = WrittenFile("layout.ini", ShippedLayoutBytes());
     ui::TConfigurator designer;
     designer.LoadFromFile(fileName);
     auto* tabs = designer.findChild<QTabWidget*>("ViewerPageControl");
@@ -370,6 +393,342 @@ TEST_F(CloudBrowser, TheDesignerEditsTheLayoutFileAndWritesItBack) {
     EXPECT_EQ(written.ReadString("Column1.Row1.Item1", "Formula", ""), "[AppId]");
     // What the file held beyond the designer's keys stays.
     EXPECT_TRUE(written.SectionExists("Region2"));
+}
+
+// The average colour of a glyph's inked pixels.
+QColor Ink(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    long red = 0, green = 0, blue = 0, count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            if (color.alpha() < 200)
+                continue;
+            red += color.red();
+            green += color.green();
+            blue += color.blue();
+            ++count;
+        }
+    return count ? QColor(int(red / count), int(green / count), int(blue / count)) : QColor();
+}
+
+// Lets a slow answer of the fake service go when the test says so, or when it ends.
+class TGate {
+public:
+    ~TGate() { Open(); }
+    void Wait() {
+        std::unique_lock guard(FLock);
+        FOpened.wait(guard, [this] { return FOpen; });
+    }
+    void Open() {
+        {
+            std::lock_guard guard(FLock);
+            FOpen = true;
+        }
+        FOpened.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FOpened;
+    bool FOpen = false;
+};
+
+// Exit ended the main window but not the program while the browser was open.
+TEST_F(CloudBrowser, ExitEndsTheConsoleWhileTheBrowserIsOpen) {
+    console::TPacketDispatcher dispatcher;
+    auto form = std::make_unique<ui::TMainForm>(console::TCommandLine::Parse({}, {}), *FConfig, dispatcher);
+    form->show();
+    auto browser = MakeBrowser();
+    form->SetCloudBrowser(browser.get());
+    ASSERT_TRUE(browser->isVisible());
+    QTimer::singleShot(0, form->findChild<QAction*>("ExitAction"), &QAction::trigger);
+    // A console that stays up fails here instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(60000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(browser->isVisible()) << "the console's end closes the browser";
+    form->SetCloudBrowser(nullptr);
+    form->Shutdown();
+}
+
+TEST_F(CloudBrowser, GlyphsComeFromTheCollectionOfTheStyleAndFollowASwitch) {
+    FConfig->SetFollowSystemStyle(false);
+    FConfig->SetStyleName("Light");
+    ui::TAppearanceManager appearance(*FConfig, [] { return false; });
+    ui::TSharedDataModule shared(*FConfig, appearance);
+    auto browser = MakeBrowser(QSize(946, 422));
+    ui::TVirtualFileSelectionViewer& viewer = browser->VirtualFileSelectionViewer();
+    QToolButton* sortHeader = nullptr;
+    for (QToolButton* button : viewer.findChildren<QToolButton*>())
+        if (button->objectName().contains("ItemHeader"))
+            sortHeader = button;
+    ASSERT_NE(sortHeader, nullptr);
+    auto* config = viewer.findChild<QToolButton*>("ButtonConfig");
+    EXPECT_TRUE(config->text().isEmpty()) << "the layout button shows its glyph, not a word";
+    const auto inks = [&] {
+        return std::vector<QColor>{Ink(viewer.findChild<QToolButton*>("ButtonRefresh")->icon()),
+                                   Ink(viewer.findChild<QPushButton*>("KeysButton")->icon()),
+                                   Ink(config->icon()), Ink(sortHeader->icon())};
+    };
+    const std::vector<QColor> light = inks();
+    for (const QColor& ink : light)
+        ASSERT_TRUE(ink.isValid()) << "every button shows a glyph";
+    EXPECT_GT(light[0].blue(), light[0].red() + 80) << "the refresh arrow is blue";
+    Screenshot(*browser, "cloud_glyphs_light");
+
+    FConfig->SetStyleName("Dark");
+    appearance.LoadStyle();
+    appearance.PropagateChanges();
+    const std::vector<QColor> dark = inks();
+    for (size_t i = 0; i < dark.size(); ++i)
+        EXPECT_GT(dark[i].lightness(), light[i].lightness() + 40)
+            << "glyph " << i << " is drawn light on the dark style";
+    QCoreApplication::processEvents();
+    Screenshot(*browser, "cloud_glyphs_dark");
+
+    FConfig->SetStyleName("Light");
+    appearance.LoadStyle();
+    appearance.PropagateChanges();
+    EXPECT_EQ(inks(), light);
+}
+
+// At the default size a service's message once lost its start, with no hint.
+TEST_F(CloudBrowser, TheStatusLineSizesToItsText) {
+    const QString message = "StatusCode: 0, Text: Host regions.cloud.varlo.invalid not found";
+    const auto refuse = [this](const QString& text) {
+        FService.SetRegionsResponse(
+            Response("503 Service Unavailable",
+                     QJsonDocument(QJsonObject{{"message", text}}).toJson(QJsonDocument::Compact)));
+    };
+    refuse(message);
+    ui::TCloudIntegrationForm browser(*FConfig);
+    browser.resize(946, 422);
+    browser.show();
+    browser.RequestRegions();
+    ui::TVirtualFileSelectionViewer& viewer = browser.VirtualFileSelectionViewer();
+    auto* label = viewer.findChild<QLabel*>("LabelStatus");
+    ASSERT_TRUE(PumpUntil([&] { return label->text() == message; }));
+    QCoreApplication::processEvents();
+    const QRect panel = label->parentWidget()->rect();
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(message)) << "the whole text has room";
+    EXPECT_TRUE(panel.contains(label->geometry())) << "and is in sight";
+    for (const char* button : {"ButtonFirst", "ButtonPrior", "ButtonNext", "ButtonLast"})
+        EXPECT_FALSE(label->geometry().intersects(viewer.findChild<QToolButton*>(button)->geometry()))
+            << button;
+    Screenshot(browser, "cloud_status_default_size");
+
+    // A text that even a line of its own cannot hold keeps its start and shows all as a hint.
+    const QString longer = message + "; " + message + "; " + message + "; " + message;
+    refuse(longer);
+    browser.RequestRegions();
+    ASSERT_TRUE(PumpUntil([&] { return label->toolTip() == longer; }));
+    EXPECT_TRUE(label->text().startsWith("StatusCode: 0, Text: Host")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()));
+}
+
+TEST_F(CloudBrowser, ATimeTooWideForItsLabelKeepsItsStartAndShowsAllAsAHint) {
+    QJsonArray files = TFakeCloudService::SampleFiles(8);
+    for (int i = 0; i < files.size(); ++i) {
+        QJsonObject file = files[i].toObject();
+        file["timestamp"] = QDateTime(QDate(2026, 12, 15), QTime(14, 3, 12)).toSecsSinceEpoch();
+        files[i] = file;
+    }
+    FService.SetFiles(files);
+    auto browser = MakeBrowser(QSize(700, 422)); // narrower than the default: the time does not fit
+    ui::TVirtualFileCardViewer& cards = browser->VirtualFileSelectionViewer().CardViewer();
+    const TVirtualFileItem* time = Controller(*browser).Root()->GetColumn(1)->GetRow(0)->GetItem(0);
+    const QString full = cards.ShownText(0, time);
+    ASSERT_TRUE(full.startsWith("15")) << full.toStdString();
+    const QRect rect = cards.ItemRectInView(0, time);
+    ASSERT_TRUE(ui::CardTextCut(*time, rect, full, false))
+        << "the case needs a label too narrow for its time";
+    const QString shown = ui::CardLabelText(*time, rect, full, false);
+    EXPECT_TRUE(shown.startsWith("15 ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    QHelpEvent help(QEvent::ToolTip, rect.center(), cards.viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(cards.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText(full));
+    QToolTip::hideText();
+    Screenshot(*browser, "cloud_time_cut");
+}
+
+TEST_F(CloudBrowser, ASlowAnswerShowsThatItIsLoading) {
+    auto browser = MakeBrowser(QSize(946, 422));
+    ui::TVirtualFileSelectionViewer& viewer = browser->VirtualFileSelectionViewer();
+    ui::TVirtualFileCardViewer& cards = viewer.CardViewer();
+    TGate gate;
+    FService.SetFilesResponse([&gate](const QUrlQuery& query) {
+        gate.Wait();
+        return TFakeCloudService::FilesPage(TFakeCloudService::SampleFiles(), query);
+    });
+    auto* status = viewer.findChild<QLabel*>("LabelStatus");
+    EXPECT_FALSE(cards.Loading());
+    viewer.findChild<QToolButton*>("ButtonNext")->click();
+    ASSERT_TRUE(PumpUntil([&] { return FService.FileQueries().size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cards.Loading()) << "the old cards are veiled";
+    EXPECT_EQ(status->text(), "Loading ...");
+    EXPECT_EQ(cards.CardCount(), 8);
+    Screenshot(*browser, "cloud_loading");
+    gate.Open();
+    const TVirtualFileItem* id = Controller(*browser).Root()->GetColumn(2)->GetRow(1)->GetItem(0);
+    ASSERT_TRUE(PumpUntil([&] { return !cards.Loading(); }));
+    EXPECT_EQ(cards.ShownText(0, id), "file-9");
+    EXPECT_EQ(status->text(), "");
+}
+
+TEST_F(CloudBrowser, AClickOnACardTellsItsItemAndPositionsTheRecord) {
+    auto browser = MakeBrowser();
+    TVirtualFileSelectionController& c = Controller(*browser);
+    ui::TVirtualFileCardViewer& cards = browser->VirtualFileSelectionViewer().CardViewer();
+    std::vector<std::pair<TVirtualFileItem*, TVirtualFileItem*>> told;
+    QStringList records;
+    c.SetOnViewerItemSelected([&](TVirtualFileItem* first, TVirtualFileItem* clicked) {
+        told.emplace_back(first, clicked);
+        records << c.CurrentFileId();
+    });
+    TVirtualFileItem* id = c.Root()->GetColumn(2)->GetRow(1)->GetItem(0);
+    QTest::mouseClick(cards.viewport(), Qt::LeftButton, {}, cards.ItemRectInView(2, id).center());
+    QTest::mouseClick(cards.viewport(), Qt::LeftButton, {}, cards.CardRectInView(3).topLeft() + QPoint(2, 2));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], std::make_pair(c.FirstLayoutItem(), id));
+    EXPECT_EQ(told[1], std::make_pair(c.FirstLayoutItem(), static_cast<TVirtualFileItem*>(nullptr)));
+    EXPECT_EQ(records, (QStringList{"file-3", "file-4"}));
+    EXPECT_EQ(cards.SelectedCard(), -1) << "a click selects nothing";
+}
+
+// Edit-box items are memos: several lines, read-only, scrolling; a double click on one
+// opens its file like a double click on a label.
+TEST_F(CloudBrowser, EditBoxItemsAreReadOnlyMemosThatScroll) {
+    const QString fileName = WrittenFile(
+        "memo.ini",
+        "[Viewer]\nRegions=0\nPageSize=8\nRowHeight=60\nSpaceBetweenCards=5\nColumns=1\n"
+        "[Column1]\nWidth=10\nHorizontalSizing=1\nRows=1\n[Column1.Row1]\nHeight=10\nVerticalSizing=1\nItems="
+        "2\n"
+        "[Column1.Row1.Item1]\nType=1\nWidth=180\nFontSize=9\nFormula=File [Id] of the application [AppId], "
+        "kept in the cloud for [ExpiresAt]; its labels: [Label1.Name] is [Label1.Value] and [Label2.Name] "
+        "is [Label2.Value]. Double-click to stream it into the console.\n"
+        "[Column1.Row1.Item2]\nWidth=10\nHorizontalSizing=1\nFormula=[AppId]\n");
+    ui::TCloudIntegrationForm browser(*FConfig);
+    ui::TVirtualFileSelectionViewer& viewer = browser.VirtualFileSelectionViewer();
+    viewer.SetConfigIniLocation(inifile);
+    Controller(browser).SetConfigIniFileLocation(fileName);
+    browser.resize(946, 422);
+    browser.show();
+    browser.RequestRegions();
+    ui::TVirtualFileCardViewer& cards = viewer.CardViewer();
+    ASSERT_TRUE(PumpUntil([&] { return cards.CardCount() == 8; }));
+    TVirtualFileItem* memoItem = Controller(browser).Root()->GetColumn(0)->GetRow(0)->GetItem(0);
+    QStringList opened;
+    Controller(browser).SetOnViewerCardDoubleClick([&](TVirtualFileItem* item) {
+        EXPECT_EQ(item, memoItem);
+        opened << Controller(browser).CurrentFileId();
+    });
+    Screenshot(browser, "cloud_memo_cards");
+
+    const QRect rect = cards.ItemRectInView(1, memoItem);
+    QMouseEvent move(QEvent::MouseMove, rect.center(), cards.viewport()->mapToGlobal(QPointF(rect.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(cards.viewport(), &move);
+    QTextEdit* memo = cards.Memo();
+    ASSERT_TRUE(memo && memo->isVisible());
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->toPlainText(), cards.ShownText(1, memoItem));
+    EXPECT_TRUE(rect.contains(memo->geometry()));
+    ASSERT_TRUE(PumpUntil([&] { return memo->verticalScrollBar()->maximum() > 0; }))
+        << "more lines than the item holds";
+    Screenshot(browser, "cloud_memo_hovered");
+    QWheelEvent wheel(QPointF(5, 5), memo->viewport()->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(memo->viewport(), &wheel);
+    EXPECT_GT(memo->verticalScrollBar()->value(), 0) << "the memo scrolls";
+
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(opened, QStringList{"file-2"});
+    EXPECT_EQ(cards.SelectedCard(), 1);
+}
+
+TEST_F(CloudBrowser, GridModeShowsTheFilesInADataAwareGridUntilTheNextLayoutLoad) {
+    auto browser = MakeBrowser(QSize(946, 422));
+    TVirtualFileSelectionController& c = Controller(*browser);
+    ui::TVirtualFileSelectionViewer& viewer = browser->VirtualFileSelectionViewer();
+    EXPECT_EQ(viewer.GridDrawer(), nullptr) << "the console shows cards";
+    c.SetMode(vmGrid);
+    ui::TVirtualFileGridDrawer* grid = viewer.GridDrawer();
+    ASSERT_NE(grid, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_FALSE(viewer.CardViewer().isVisible());
+    EXPECT_EQ(grid->PanelHeight(), 80) << "a panel is as high as a card";
+    EXPECT_EQ(grid->RowCount(), grid->viewport()->height() / 80);
+    const QStringList first = grid->PanelTexts(1);
+    EXPECT_EQ(first.value(0), "2") << "the absolute row number";
+    EXPECT_TRUE(first.contains("file-2"));
+    EXPECT_TRUE(first.contains("billing"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->PanelRect(2).center());
+    EXPECT_EQ(c.CurrentFileId(), "file-3") << "a click moves the table's current record";
+    Screenshot(*browser, "cloud_grid");
+
+    viewer.findChild<QToolButton*>("ButtonNext")->click();
+    ASSERT_TRUE(PumpUntil([&] { return grid->PanelTexts(0).contains("file-9"); }));
+    EXPECT_EQ(grid->PanelTexts(0).value(0), "9");
+
+    c.LoadConfig();
+    EXPECT_EQ(viewer.GridDrawer(), nullptr);
+    EXPECT_TRUE(viewer.CardViewer().isVisible());
+}
+
+TEST_F(CloudBrowser, TheHiddenSecondBrowserActionMakesTheSecondWindowOnce) {
+    console::TPacketDispatcher dispatcher;
+    auto form = std::make_unique<ui::TMainForm>(console::TCommandLine::Parse({}, {}), *FConfig, dispatcher);
+    auto browser = std::make_unique<ui::TCloudIntegrationForm>(*FConfig);
+    form->SetCloudBrowser(browser.get());
+    auto* open = form->findChild<QAction*>("OpenCloudBrowser2Action");
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(open->isVisible());
+    EXPECT_EQ(form->findChild<ui::TCloudIntegrationForm2*>(), nullptr) << "made on first use";
+    open->trigger();
+    auto* second = form->findChild<ui::TCloudIntegrationForm2*>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->isWindow());
+    auto* regions = second->findChild<QComboBox*>("RegionCombo");
+    ASSERT_TRUE(PumpUntil([&] { return regions->count() == 1; }));
+    ui::TVirtualFileControlGrid& grid = second->FileGrid();
+    EXPECT_EQ(grid.PanelHeight(), 101);
+    ASSERT_NE(grid.DataSource(), nullptr);
+    EXPECT_EQ(grid.DataSource()->RecordCount(), 0);
+    for (const char* name : {"actRefresh", "actKeys", "actResetFilters"})
+        EXPECT_FALSE(second->findChild<QToolButton*>(name)->icon().isNull()) << name;
+    Screenshot(*second, "cloud_second_window");
+    second->showMinimized();
+    open->trigger();
+    EXPECT_EQ(form->findChildren<ui::TCloudIntegrationForm2*>().size(), 1);
+    EXPECT_FALSE(second->IsMinimized());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FService.FileQueries().empty()) << "the second window runs no file query";
+    form->SetCloudBrowser(nullptr);
+    form->Shutdown();
+}
+
+TEST_F(CloudBrowser, TheDesignerOpensALayoutWithHugeCountsAndStopsItsOwnCounts) {
+    const QString fileName = WrittenFile(
+        "huge.ini", "[Viewer]\nColumns=2000000000\nRegions=2000000000\n[Column1]\nRows=2000000000\n"
+                    "[Column1.Row1]\nItems=2000000000\n");
+    ui::TConfigurator designer;
+    designer.LoadFromFile(fileName);
+    auto* tabs = designer.findChild<QTabWidget*>("ViewerPageControl");
+    EXPECT_LE(tabs->count(), 1 + 4) << "settings and at most the sections and one more";
+    auto* columns = designer.findChild<QSpinBox*>("Columns");
+    EXPECT_EQ(columns->value(), tabs->count() - 1);
+    columns->setValue(2000000000);
+    EXPECT_EQ(columns->value(), TLayoutCountBound::kMaxLayoutCount);
+    EXPECT_EQ(tabs->count(), TLayoutCountBound::kMaxLayoutCount + 1);
 }
 
 } // namespace

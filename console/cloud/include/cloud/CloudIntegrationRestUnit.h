@@ -3,7 +3,9 @@
 //
 // Keys travel only over https and only to the configured service: a request whose
 // address is not https is refused, and a redirect is followed only to the same origin
-// over https. The peer is verified against the trusted roots (TLS 1.2 or newer).
+// over https. The peer is verified by the cloud browser's trust rule (TLS 1.2 or newer),
+// and a request whose answer moves no byte for the stall time-out fails
+// (CloudTransportUnit.h).
 #pragma once
 
 #include <QDateTime>
@@ -18,6 +20,7 @@
 #include <optional>
 
 #include "cloud/CloudIntegrationRegionsUnit.h"
+#include "cloud/CloudTransportUnit.h"
 
 namespace cloud {
 
@@ -38,6 +41,9 @@ TQueryParameters VirtualFilesParameters(const TVirtualFilesQuery& query);
 // The text of a failed answer: the body's JSON "message" when it has one, else the
 // given text.
 QString RestErrorText(const QString& text, const QByteArray& body);
+
+// The error of a request that got no byte for timeoutMs.
+QString StallText(int timeoutMs);
 
 // The error of a 200 answer that is not JSON of the kind the request expects.
 inline const QString kUnreadableAnswerText = QStringLiteral("The answer of the cloud service could not be read.");
@@ -63,6 +69,8 @@ public:
                              TErrorHandler error);
 
     QNetworkAccessManager& Manager() { return FManager; }
+    // Tests shrink the stall time-out.
+    void SetTransferTimeoutMs(int value) { FTransferTimeoutMs = value; }
 
 private:
     // Refused (error called, nothing sent) unless url is https.
@@ -71,6 +79,7 @@ private:
              std::function<void(int status, const QString& reason, const QByteArray& body, bool transport)> finished);
 
     QNetworkAccessManager FManager;
+    int FTransferTimeoutMs = kCloudStallTimeoutMs;
 };
 
 } // namespace cloud

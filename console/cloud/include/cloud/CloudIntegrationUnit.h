@@ -15,6 +15,7 @@
 
 #include "cloud/CloudIntegrationRegionsUnit.h"
 #include "cloud/CloudTlsUnit.h"
+#include "cloud/CloudTransportUnit.h"
 #include "console/LogEntryUnit.h"
 #include "console/PacketSchedulerUnit.h"
 
@@ -125,7 +126,7 @@ private:
     int32_t FWorkerIndex;
     QString FHost;
     int32_t FPort;
-    int FStallTimeoutMs = kConnectTimeoutMs;
+    int FStallTimeoutMs = kCloudStallTimeoutMs;
     console::TPacketDispatcher& FPacketDispatcher;
     std::shared_ptr<TCloudTiming> FTiming;
     std::mutex FConnectionLock;
@@ -191,7 +192,7 @@ private:
     std::atomic<int64_t> FVirtualFileManualRequestTimestamp{0};
     std::atomic<int32_t> FReconnectFailedAttemptCount{0};
     std::atomic<int32_t> FLastDelayMs{0};
-    int FStallTimeoutMs = TCloudIntegrationListener::kConnectTimeoutMs;
+    int FStallTimeoutMs = kCloudStallTimeoutMs;
     std::mutex FLock;
     std::condition_variable FAllFreed;
     int FLiveListeners = 0;

@@ -1,12 +1,12 @@
 // TLS 1.2 or newer over the platform socket layer, for the cloud packet stream.
 //
-// The peer's chain is verified against the system's trusted roots (OpenSSL's default
-// verify paths, so SSL_CERT_FILE / SSL_CERT_DIR apply) and must be issued for the host
-// name, which also goes out as SNI. A failed check ends the attempt with
-// ECloudCertificateError. TCP keepalive is on; a read or write that stalls longer than
-// the stall time-out fails with console::ESocketError, as do socket errors and
-// Interrupt(); WaitForData waits for the next bytes without it (a live stream may stay
-// quiet for hours). An orderly close by the peer raises ECloudPeerClosed.
+// The peer's chain is verified against the cloud browser's trust rule (the system's
+// store plus SSL_CERT_FILE, CloudTransportUnit.h) and must be issued for the host name,
+// which also goes out as SNI. A failed check ends the attempt with ECloudCertificateError.
+// TCP keepalive is on; a read or write that stalls longer than the stall time-out fails
+// with console::ESocketError, as do socket errors and Interrupt(); WaitForData waits for
+// the next bytes without it (a live stream may stay quiet for hours). An orderly close by
+// the peer raises ECloudPeerClosed.
 #pragma once
 
 #include <exception>

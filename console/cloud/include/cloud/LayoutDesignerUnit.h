@@ -72,8 +72,8 @@ enum TDesignerValue : uint8_t {
     dvPageSize,          // below 1 → 1
     dvRowHeight,         // below 20 → 20
     dvSpaceBetweenCards, // below 0 → 0
-    dvCount,             // columns, regions, rows of a column: 0 or below → 1
-    dvItemCount,         // below 0 → 0
+    dvCount,             // columns, regions, rows of a column: 0 or below → 1, at most kMaxLayoutCount
+    dvItemCount,         // below 0 → 0, at most kMaxLayoutCount
     dvAtLeastOne,        // column width and row gap, row height and item gap: below 1 → 1
     dvMargin,            // column margins: below 0 → 0
 };
@@ -86,8 +86,9 @@ void SetRegionCount(TDesignerLayout& layout, int count);
 void SetRowCount(TDesignerColumn& column, int count);
 void SetItemCount(TDesignerRow& row, int count);
 
-// Reads the keys with the designer's defaults (counts set first, each through its rule);
-// an item's FontColor is read as a number only.
+// Reads the keys with the designer's defaults; every count is bounded as the viewer's
+// loader bounds it (TLayoutCountBound), then takes its rule. An item's FontColor is read
+// as a number only.
 TDesignerLayout LoadDesignerLayout(const console::TIniImage& ini);
 // Writes every key the designer owns: integers for counts, sizes and list indices, colour
 // texts for the viewer's and the frames' colours, the font colour as a decimal number.

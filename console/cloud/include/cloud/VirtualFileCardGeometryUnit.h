@@ -98,6 +98,19 @@ TMarkPlace MarkPlace(int32_t cardTopInView, int32_t cardHeight, int32_t viewHeig
 // The wheel moves the card area by −(delta ÷ 10), kept inside 0 .. range.
 int32_t WheelScroll(int32_t position, int32_t wheelDelta, int32_t range);
 
+// The paging bar's status line sizes to its text: right-aligned beside the paging buttons
+// (from besideLeft on) when it fits there, else on a line of its own below the bar, as
+// wide as the text; cut (Cut, the whole text then shown as a hint) only where that line
+// is too short as well. Rect is in the bottom panel, whose height becomes PanelHeight.
+constexpr int32_t kPagingBarHeight = 28;
+constexpr int32_t kStatusLineHeight = 20;
+struct TStatusPlace {
+    QRect Rect;
+    bool OwnLine = false, Cut = false;
+    int32_t PanelHeight = kPagingBarHeight;
+};
+TStatusPlace StatusPlace(int32_t textWidth, int32_t panelWidth, int32_t besideLeft);
+
 // The chips of the filter strip: from x = 0, 5 apart, vertically centred in the strip.
 std::vector<QRect> ChipRects(const std::vector<QSize>& chipSizes, int32_t stripHeight);
 // A chip's cross button: 13 × 13, 2 from the chip's right edge, centred in its height.

@@ -151,10 +151,31 @@ struct TVirtualFileLayout {
     int32_t RowHeight = 100;
 };
 
+// How many regions, columns, rows and items a layout file may give. A real layout gives
+// each of them a section of its own; one that names a few more gets defaults for them,
+// but a huge count (Columns=2000000000) must not build what no file of its size can
+// describe. Each count is cut to the sections the file has (one more for a default) and
+// to kMaxLayoutCount, and all columns, rows and items together to four per section. The
+// viewer's loader and the layout designer read every count through it; the designer's
+// own count edits stop at kMaxLayoutCount.
+class TLayoutCountBound {
+public:
+    static constexpr int kMaxLayoutCount = 100;
+    explicit TLayoutCountBound(const console::TIniImage& ini);
+    // The count a file's count key gives at most.
+    int Count(int requested) const;
+    // One more column, row or item; false once the file's budget is spent.
+    bool Take();
+
+private:
+    int FSections = 0;
+    int FBudget = 0;
+};
+
 // Reads the model (and adds the layout's regions to regions, when given). Sections
-// beyond the counts are not read; counts beyond what the file can describe (more than
-// its sections) are cut, so a hostile count builds nothing big. A colour text that is neither a colour name nor a
-// number takes the key's default, like any other value that cannot be read.
+// beyond the counts are not read; counts go through TLayoutCountBound. A colour text
+// that is neither a colour name nor a number takes the key's default, like any other
+// value that cannot be read.
 TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRegions* regions);
 
 // A layout shipped as a resource, by its name (any case; the console's is "cbconfig").

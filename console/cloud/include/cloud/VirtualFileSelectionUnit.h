@@ -24,16 +24,18 @@
 namespace cloud {
 
 enum TSelectionChange : uint32_t {
-    scRegions = 1,      // the region entries or the shown region
-    scAppIds = 2,       // the App ID entries
-    scSelectors = 4,    // App ID and Time went back to their first entries
-    scLayout = 8,       // a new layout root (cards, header strip and colours anew)
-    scPage = 16,        // a page of files arrived (cards rebuilt, paging bar)
-    scStatus = 32,      // the status line
-    scChips = 64,       // the filter strip
-    scKeys = 128,       // the access keys (and the key-status hint)
-    scUnmark = 256,     // hover and selection marks go
-    scSort = 512,       // a sort header's state
+    scRegions = 1,    // the region entries or the shown region
+    scAppIds = 2,     // the App ID entries
+    scSelectors = 4,  // App ID and Time went back to their first entries
+    scLayout = 8,     // a new layout root (cards, header strip and colours anew)
+    scPage = 16,      // a page of files arrived (cards rebuilt, paging bar)
+    scStatus = 32,    // the status line
+    scChips = 64,     // the filter strip
+    scKeys = 128,     // the access keys (and the key-status hint)
+    scUnmark = 256,   // hover and selection marks go
+    scSort = 512,     // a sort header's state
+    scLoading = 1024, // a regions or files request went out or came back (Loading())
+    scMode = 2048,    // the drawer changed between cards and grid
 };
 
 inline const QString kAllAppIds = QStringLiteral("All app IDs");
@@ -88,6 +90,12 @@ public:
     const std::optional<int64_t>& MaxTimestamp() const { return FMaxTimestamp; }
     int32_t PageNumberToGetFromRestApi() const { return FPageNumberToGetFromRestApi; }
     bool Updating() const { return FUpdating; }
+    // While a regions or virtual-files answer is awaited: what the cards show may be about
+    // to change.
+    bool Loading() const { return FPendingLoads > 0; }
+    // Cards or the data-aware grid; every layout load picks cards.
+    TViewerMode Mode() const { return FMode; }
+    void SetMode(TViewerMode mode);
     const QString& StatusText() const { return FStatusText; }
     // The hint beside the keys button: asks for the keys while either is empty.
     QString KeyStatusText() const;
@@ -119,6 +127,12 @@ public:
     // items): a framed item adds a chip, anything else positions the data set on the
     // record and fires OnViewerCardDoubleClick. height is the clicked item's height.
     void CardDoubleClick(int record, TVirtualFileItem* item, int32_t height = 0);
+    // A click on card record (0-based) at a layout item (nullptr: outside the items):
+    // positions the data set on the record and fires OnViewerItemSelected with the card's
+    // first layout item and the clicked one.
+    void CardClick(int record, TVirtualFileItem* item);
+    // The first item of the layout's first row that has one (nullptr without items).
+    TVirtualFileItem* FirstLayoutItem() const;
     // The "Id" of the data set's current record.
     QString CurrentFileId() const;
 
@@ -127,6 +141,8 @@ public:
     void SetOnViewerCardDoubleClick(std::function<void(TVirtualFileItem*)> handler) {
         FOnViewerCardDoubleClick = std::move(handler);
     }
+    using TItemSelected = std::function<void(TVirtualFileItem* firstItem, TVirtualFileItem* clickedItem)>;
+    void SetOnViewerItemSelected(TItemSelected handler) { FOnViewerItemSelected = std::move(handler); }
     void SetOnViewerAccessKeysChanged(std::function<void(const QString&, const QString&)> handler) {
         FOnViewerAccessKeysChanged = std::move(handler);
     }
@@ -135,6 +151,8 @@ private:
     void RequestVirtualFiles();
     void ReportRestError(const QString& text);
     void SelectRegionAfterLayout();
+    void LoadStarted();
+    void LoadEnded();
     void Changed(uint32_t what) {
         if (FOnChange) FOnChange(what);
     }
@@ -162,11 +180,14 @@ private:
     std::optional<int64_t> FMinTimestamp, FMaxTimestamp;
     int32_t FPageNumberToGetFromRestApi = 1;
     bool FUpdating = false;
+    int FPendingLoads = 0;
+    TViewerMode FMode = vmCard;
     QString FStatusText;
 
     std::function<void(uint32_t)> FOnChange;
     std::function<void(const QString&)> FOnCloudRequestError;
     std::function<void(TVirtualFileItem*)> FOnViewerCardDoubleClick;
+    TItemSelected FOnViewerItemSelected;
     std::function<void(const QString&, const QString&)> FOnViewerAccessKeysChanged;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

@@ -4,6 +4,11 @@
 // cloud::TVirtualFileSelectionController; the widgets here only show it and pass the
 // user's actions on. The keys are credentials: they are masked on screen, kept by the
 // settings sealed for the user, and never written to the self-log.
+//
+// The browser window lives until the console ends: it never keeps the console running
+// (closing the main window ends the program while the browser is open) and it closes
+// when the program ends. Its glyphs come from a light and a dark collection and follow
+// a live style switch.
 #pragma once
 
 #include <QDialog>
@@ -12,7 +17,9 @@
 #include <memory>
 
 #include "cloud/VirtualFileSelectionUnit.h"
+#include "ui/SharedUnit.h"
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -29,6 +36,28 @@ namespace ui {
 class TAppearanceManager;
 class TVirtualFileCardViewer;
 class TVirtualFileCardColumnHeader;
+class TVirtualFileControlGrid;
+class TVirtualFileGridDrawer;
+
+// The cloud browser's glyphs ("symbol-refresh-filled", "key", ...) in a light and a dark
+// collection, and the image list that shows one of them: the light one exactly while the
+// style is the light style. Follows the appearance of the shared data module, when there
+// is one, and tells OnChanged after every switch.
+class TCloudImages final : public QObject {
+    Q_OBJECT
+public:
+    explicit TCloudImages(QObject* parent = nullptr);
+    const TImageCollection& LightCollection() const { return FLight; }
+    const TImageCollection& DarkCollection() const { return FDark; }
+    const TImageList& ImageList() const { return FList; }
+    void ShowStyle(const QString& styleName);
+    void SetOnChanged(std::function<void()> handler) { FOnChanged = std::move(handler); }
+
+private:
+    TImageCollection FLight, FDark;
+    TImageList FList;
+    std::function<void()> FOnChanged;
+};
 
 // The two keys of the cloud account, both masked.
 class TAccessKeysDialog final : public QDialog {
@@ -86,6 +115,13 @@ public:
     void SetDesignerPrompt(TDesignerPrompt prompt) { FDesignerPrompt = std::move(prompt); }
     // The layout button shows only for a layout read from a file.
     void SetConfigIniLocation(cloud::TConfigIniLocation location);
+    // The buttons' and sort headers' glyphs (none while unset).
+    void SetImageList(const TImageList* list);
+    void ShowImages();
+    // The grid drawer while the viewer is in grid mode (nullptr in card mode).
+    TVirtualFileGridDrawer* GridDrawer() const { return FGridDrawer; }
+    // What the status line says (the whole text, also where the line shows it cut).
+    QString StatusLineText() const;
 
     // The keys button's action, the layout button's action.
     void SetKeys();
@@ -99,6 +135,7 @@ protected:
 
 private:
     void Changed(uint32_t what);
+    void ApplyMode();
     void PlaceTopPanel();
     void PlaceBottomPanel();
     void PlaceMarks();
@@ -120,6 +157,8 @@ private:
     QToolButton *FButtonRefresh, *FButtonConfig;
     QLabel *FLabelFileCount, *FLabelCurrentPage, *FLabelStatus;
     QToolButton *FButtonFirst, *FButtonPrior, *FButtonNext, *FButtonLast;
+    TVirtualFileGridDrawer* FGridDrawer = nullptr;
+    const TImageList* FImageList = nullptr;
     TKeysPrompt FKeysPrompt;
     TDesignerPrompt FDesignerPrompt;
 };
@@ -133,6 +172,8 @@ public:
     explicit TCloudIntegrationForm(console::TConfigFile& config, QWidget* parent = nullptr);
 
     TVirtualFileSelectionViewer& VirtualFileSelectionViewer() { return *FViewer; }
+    const TCloudImages& Images() const { return *FImages; }
+    TCloudImages& Images() { return *FImages; }
     // Asks the service for its regions; a failure goes to the status line and to
     // OnCloudRequestError, never to a box.
     void RequestRegions();
@@ -147,12 +188,15 @@ protected:
 
 private:
     console::TConfigFile& FConfig;
+    TCloudImages* FImages;
     TVirtualFileSelectionViewer* FViewer;
     bool FIsMinimized = false;
 };
 
-// The second, simpler cloud window: its own region list and a grid of files; only its
-// regions request works (a region change saves the region and sends no query).
+// The second, simpler cloud window: its own region list, a tool bar and a data-aware
+// grid of files (FileGrid, panels 101 high, over a table of its own); only its regions
+// request works (a region change saves the region and sends no query, so the grid stays
+// empty). Created by the console on demand, it asks for the regions at once.
 class TCloudIntegrationForm2 final : public QWidget {
     Q_OBJECT
 public:
@@ -160,20 +204,38 @@ public:
     void RequestRegions();
     cloud::TCloudIntegrationRegions& Regions() { return FRegions; }
     QString StatusText() const;
+    TVirtualFileControlGrid& FileGrid() { return *FFileGrid; }
+    const TCloudImages& Images() const { return *FImages; }
+    // Shows the window again, restored from the minimised state.
+    void Restore();
+    bool IsMinimized() const { return FIsMinimized; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void RefillRegionCombo();
     void RegionComboChange();
+    void ShowImages();
 
     console::TConfigFile& FConfig;
     cloud::TCloudIntegrationRegions FRegions;
     cloud::TCloudIntegrationRestDataModule FRest;
+    cloud::TVirtualFileDataSet FFiles;
     QString FDefaultRegionName, FActiveRegion;
     int32_t FPageNumberToGetFromRestApi = 1;
+    bool FIsMinimized = false;
+    TCloudImages* FImages;
+    QToolButton *FRefresh, *FKeys, *FResetFilters;
     QComboBox* FRegionCombo;
+    TVirtualFileControlGrid* FFileGrid;
     QLabel* FStatus;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
+
+// The console's hidden "Open Cloud Browser2..." action (in no menu): its first use
+// creates the second window as a child window of owner, each use shows or restores it.
+QAction* CreateOpenCloudBrowser2Action(QWidget& owner, console::TConfigFile& config);
 
 // The settings' key of the regions document's address, and its default.
 inline const QString kRegionsUrlKey = QStringLiteral("RegionsURL");
