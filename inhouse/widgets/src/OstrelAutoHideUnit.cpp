@@ -662,8 +662,9 @@ void TOstrelAutoHideDocks::UpdateStrips() {
 QRect TOstrelAutoHideDocks::PanelArea() const {
     // The room of the views and the docks, inside the strips and bars.
     QRect area = FWindow.centralWidget() ? FWindow.centralWidget()->geometry() : QRect();
+    // Tabs behind the front one are moved out of the window rather than hidden.
     for (QDockWidget* dock : FWindow.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
-        if (dock->isVisible() && !dock->isFloating())
+        if (dock->isVisible() && !dock->isFloating() && FWindow.rect().contains(dock->geometry()))
             area |= dock->geometry();
     return area.isValid() ? area : FWindow.rect();
 }

@@ -118,6 +118,8 @@ TEST_F(AutoHideDocks, AClickOnTheTabSlidesThePanelOverTheViewsAndFocusElsewhereS
     EXPECT_EQ(panel->width(), 300);
     EXPECT_TRUE(panel->geometry().intersects(FViews->geometry()));
     EXPECT_EQ(panel->geometry().right(), FViews->geometry().right());
+    EXPECT_EQ(panel->geometry().top(), FViews->geometry().top()); // tabs behind others lie off the window
+    EXPECT_EQ(panel->height(), FViews->height());
     EXPECT_TRUE(Content("Right")->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Content("Right")->hasFocus(); }, 2000));
 
