@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -170,6 +171,15 @@ QString ProjectsFolderOf(const console::TConfigFile& config) {
 
 void ShowError(const std::exception& e) {
     inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
+}
+
+// Ends the running event loops, or, during the start-up, the one the program starts next
+// (a quit before it runs would be forgotten).
+void QuitEventLoop() {
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::quit();
+    else
+        QMetaObject::invokeMethod(qApp, &QuitEventLoop, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -1433,8 +1443,9 @@ void TMainForm::SessionEnding() {
 void TMainForm::EndSession() {
     FExiting = true;
     close();
+    // Written now: the process may end before the event loop returns.
     Shutdown();
-    QCoreApplication::quit();
+    QuitEventLoop();
 }
 
 void TMainForm::UpdateTcpListenerStatus() {
