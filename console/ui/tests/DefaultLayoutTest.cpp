@@ -17,6 +17,7 @@
 #include "console/DockingLayoutUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
+#include "inhouse/OstrelAppearanceHooksUnit.h"
 #include "inhouse/OstrelAutoHideUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/CategoriesToolBoxUnit.h"
@@ -298,6 +299,7 @@ TEST_F(DefaultLayout, ScreenshotsOfTheFirstStartOnRequest) {
         styleConfig.Load();
         ui::TAppearanceManager appearance(styleConfig, [] { return false; });
         ui::TSharedDataModule shared(styleConfig, appearance);
+        ui::InstallAppearanceHooks(appearance); // the docks' glyphs follow the style
         appearance.LoadStyle();
         appearance.PropagateChanges();
         auto form = Start();
@@ -310,6 +312,9 @@ TEST_F(DefaultLayout, ScreenshotsOfTheFirstStartOnRequest) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->geometry() == panel->FullRect(); }, 5000));
         QTest::qWait(100);
         form->grab().save(dir + "/auto-hidden-slid-out-" + style + ".png");
+        form.reset();
+        inhouse::DockControlAppearance().Release();
+        inhouse::PageControlAppearance().Release();
     }
 }
 

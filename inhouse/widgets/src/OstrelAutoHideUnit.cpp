@@ -192,10 +192,8 @@ TOstrelAutoHideTab::TOstrelAutoHideTab(QDockWidget* dock, Qt::DockWidgetArea edg
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setText(dock->windowTitle());
-    setToolTip(dock->windowTitle());
     connect(dock, &QDockWidget::windowTitleChanged, this, [this](const QString& title) {
         setText(title);
-        setToolTip(title);
         updateGeometry();
     });
 }
@@ -290,7 +288,11 @@ TOstrelAutoHidePanel::TOstrelAutoHidePanel(QDockWidget* dock, Qt::DockWidgetArea
     FTitleBar = new TOstrelDockTitleBar(dock, FBody);
     FTitleBar->SetAutoHidden(true);
     layout->addWidget(FTitleBar);
-    FGrip = new QWidget(FBody);
+    // A line between the panel and the views it covers, to drag for another extent.
+    auto* grip = new QFrame(FBody);
+    grip->setFrameShape(Horizontal(edge) ? QFrame::HLine : QFrame::VLine);
+    grip->setFrameShadow(QFrame::Sunken);
+    FGrip = grip;
     FGrip->setObjectName(QStringLiteral("AutoHideGrip"));
     FGrip->setCursor(Horizontal(edge) ? Qt::SizeVerCursor : Qt::SizeHorCursor);
     FGrip->installEventFilter(this);
