@@ -30,10 +30,10 @@ extern "C" void OnTerminationSignal(int) {
 TSessionEnd::TSessionEnd(TMainForm& form) : FForm(form) {
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { FForm.SessionEnding(); });
-    connect(qApp, &QGuiApplication::saveStateRequest, this, [this](QSessionManager& manager) {
-        manager.setRestartHint(QSessionManager::RestartNever);
-        FForm.SessionEnding();
-    });
+    // Sent after every commit, and also right after the console joins the session and at each
+    // checkpoint: no sign of the end.
+    connect(qApp, &QGuiApplication::saveStateRequest, this,
+            [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FForm.Shutdown(); });
 
     if (gTerminationPipe[0] >= 0) {

@@ -1,10 +1,10 @@
 // The end of the desktop session, and termination requests, for the console's main window.
 //
-// The session manager's requests to commit or save mean that the session ends: the window
+// The session manager's request to commit the data means that the session ends: the window
 // writes its layout, settings and last session at once, and from then on closing ends the
 // console instead of hiding it in the tray (the session manager closes the windows next, or
-// ends the process). The console asks the session not to restart it: its autostart entry
-// starts it where the user wants that.
+// ends the process). To its requests to save the state the console answers that the session
+// must not restart it: its autostart entry starts it where the user wants that.
 //
 // SIGTERM ends the console as File > Exit does. Its handler only writes a byte into a pipe;
 // a socket notifier reads it on the main thread and runs the window's EndSession. After the
