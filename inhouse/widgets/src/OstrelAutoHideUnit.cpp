@@ -544,10 +544,7 @@ void TOstrelAutoHideDocks::SetAutoHidden(QDockWidget* dock, bool autoHidden, int
     if (autoHidden) {
         if (dock->isFloating())
             return;
-        if (extent > 0)
-            entry->Extent = extent;
-        else
-            entry->Extent = 0;
+        entry->Extent = std::max(0, extent); // 0: the dock's own size
         Unpin(*entry);
     } else {
         Pin(*entry, true);
