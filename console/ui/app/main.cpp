@@ -22,6 +22,7 @@
 #include "ui/OptionsUnit.h"
 #include "ui/SaveCustomLogFileUnit.h"
 #include "ui/SecretKeyUnit.h"
+#include "ui/SessionEndUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/SingleInstanceUnit.h"
 #include "ui/UiUtilsUnit.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
             splash->SplashMessage(QStringLiteral("Loading main window ..."));
         }
         ui::TMainForm form(commandLine, config, console::TPacketDispatcher::GetSingleton());
+        // The end of the desktop session and SIGTERM end the console as File > Exit does.
+        ui::TSessionEnd sessionEnd(form);
         form.SetTimeFormatter([&shared](varlo::TVlDateTime time) { return shared.FormatTimeFromConfig(time); });
         form.LoadServers();
         ui::TOptionsDialogs options(form, config, ui::GetAppearanceManager());

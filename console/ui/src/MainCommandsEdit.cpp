@@ -165,6 +165,16 @@ void TMainForm::ConnectEditActions() {
 void TMainForm::CopyToClipboard() {
     // The panel holding the keyboard focus decides; the views are the fallback.
     for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        // The toolbox itself, docked or in its auto-hide panel.
+        if (widget == FViewerToolBox) {
+            if (TLogEntryViewer* viewer = FViewerToolBox->CurrentViewer())
+                viewer->CopyToClipboard();
+            return;
+        }
+        if (auto* toolbox = qobject_cast<TToolBoxBaseFrame*>(widget)) {
+            toolbox->CopyToClipboard();
+            return;
+        }
         auto* dock = qobject_cast<QDockWidget*>(widget);
         if (!dock || dock->parent() != this)
             continue;

@@ -13,6 +13,7 @@
 #include "console/ProjectUnit.h"
 #include "console/ViewRulesUnit.h"
 #include "console/ViewUnit.h"
+#include "inhouse/OstrelAutoHideUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/MainUnit.h"
@@ -192,6 +193,7 @@ void TMainForm::CreateViewFromProcessFlow(bool thread) {
 void TMainForm::AddDockPanel(QDockWidget* dock, Qt::DockWidgetArea area) {
     dock->setParent(this);
     addDockWidget(area, dock);
+    FAutoHideDocks->AddDock(dock); // its pin button
     QAction* toggle = dock->toggleViewAction();
     toggle->setObjectName(dock->objectName() + QStringLiteral("ToggleAction"));
     toggle->setProperty("category", QStringLiteral("View"));

@@ -2,16 +2,18 @@
 // column widths come back at the first show and are saved at shutdown. What is decided
 // (the file's tags, where the window may go) lives in console/DockingLayoutUnit.
 //
-// The default layout is the one the program builds: every dock where its code places it,
-// taken at the first show before anything stored is applied, so it covers whatever docks
-// the window has. A "DefaultDocking.dat" in the program folder, when there is one, goes
-// on top of it (docks it does not name keep the program's place).
+// The default layout is "DefaultDocking.dat", delivered with the program (a resource; a
+// file of that name in the program folder takes its place). It goes on top of the place the
+// program's code gives every dock, taken at the first show, so docks it does not name keep
+// that place. The first start and "&Reset Toolboxes" apply it the same way, on a window
+// laid out at its size, so both give the same geometry.
 #include "ui/MainUnit.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 
 #include "console/ConfigUnit.h"
@@ -20,11 +22,19 @@
 #include "console/ProjectUnit.h"
 #include "console/SelfLogHookUnit.h"
 #include "console/ViewUnit.h"
+#include "inhouse/OstrelAutoHideUnit.h"
 #include "ui/MainCommandsUnit.h"
+
+// Resources of a static library must be registered by a function outside any namespace.
+static void InitLayoutResources() {
+    Q_INIT_RESOURCE(layout);
+}
 
 namespace ui {
 
 namespace {
+
+const QString kDeliveredDockingFile = QStringLiteral(":/ui/DefaultDocking.dat");
 
 QString DockingFileOf(const console::TConfigFile& config) {
     if (config.FileName().isEmpty())
@@ -68,12 +78,16 @@ void TMainForm::LoadWindowLayout() {
         setWindowState(windowState() | Qt::WindowMaximized);
 
     // Every dock is in place by now; whatever they are, this is the layout to fall back on.
-    FDesignedDockingState = saveState(console::kDockingMetaVersion);
+    FDesignedDockingState = FAutoHideDocks->SaveState(console::kDockingMetaVersion);
+    // A layout restored on a window not yet laid out at its size comes out otherwise.
+    if (layout())
+        layout()->activate();
     QByteArray state;
     FDockingLayoutLoaded = console::ReadUserDockingLayout(DockingFileOf(FConfig), state) &&
-                           restoreState(state, console::kDockingMetaVersion);
+                           FAutoHideDocks->RestoreState(state, console::kDockingMetaVersion);
     if (!FDockingLayoutLoaded)
         RestoreDefaultDockingLayout();
+    RefreshToolboxStates();
     SetToolboxesLocked(FConfig.ToolboxesLocked());
 
     console::TViewManager& views = *FProject->ViewManager();
@@ -82,24 +96,31 @@ void TMainForm::LoadWindowLayout() {
 }
 
 bool TMainForm::RestoreDefaultDockingLayout() {
-    bool restored = restoreState(FDesignedDockingState, console::kDockingMetaVersion);
-    QByteArray state;
-    if (console::ReadDockingLayout(console::Constants().DefaultDockingFile, state) == console::dcAccepted) {
-        if (restoreState(state, console::kDockingMetaVersion))
+    InitLayoutResources();
+    // The designed place first: docks the default does not name keep it.
+    bool restored = FAutoHideDocks->RestoreState(FDesignedDockingState, console::kDockingMetaVersion);
+    for (const QString& file : {console::Constants().DefaultDockingFile, kDeliveredDockingFile}) {
+        QByteArray state;
+        if (console::ReadDockingLayout(file, state) == console::dcAccepted &&
+            FAutoHideDocks->RestoreState(state, console::kDockingMetaVersion))
             return true;
-        // A file that failed half-way is undone by the designed layout.
-        restored = restoreState(FDesignedDockingState, console::kDockingMetaVersion);
     }
     return restored;
+}
+
+void TMainForm::RefreshToolboxStates() {
+    for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        dock->toggleViewAction()->setChecked(FAutoHideDocks->IsShown(dock));
 }
 
 void TMainForm::SetToolboxesLocked(bool locked) {
     FToolboxesLocked = locked;
     // Locked docks stay where they are; they still close, since a dock that can't close
     // can't be hidden from the View menu either.
-    const QDockWidget::DockWidgetFeatures features =
-        locked ? QDockWidget::DockWidgetClosable
-               : QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    const QDockWidget::DockWidgetFeatures features = locked ? QDockWidget::DockWidgetClosable
+                                                            : QDockWidget::DockWidgetClosable |
+                                                                  QDockWidget::DockWidgetMovable |
+                                                                  QDockWidget::DockWidgetFloatable;
     // Every dock of the window, whoever added it.
     for (QDockWidget* dock : findChildren<QDockWidget*>())
         dock->setFeatures(features);
@@ -109,6 +130,7 @@ void TMainForm::SetToolboxesLocked(bool locked) {
 
 void TMainForm::ResetToolboxes() {
     RestoreDefaultDockingLayout();
+    RefreshToolboxStates();
     // A layout that comes back may bring floating docks; the lock holds for them too.
     SetToolboxesLocked(FToolboxesLocked);
 }
@@ -126,7 +148,7 @@ void TMainForm::SaveWindowLayout() {
     const QString dockingFile = DockingFileOf(FConfig);
     if (!dockingFile.isEmpty()) {
         try {
-            console::WriteDockingLayout(dockingFile, saveState(console::kDockingMetaVersion));
+            console::WriteDockingLayout(dockingFile, FAutoHideDocks->SaveState(console::kDockingMetaVersion));
         } catch (const std::exception& e) {
             console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
         }

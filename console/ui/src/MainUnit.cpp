@@ -17,12 +17,14 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "cloud/CloudIntegrationUnit.h"
 #include "console/AutoViewRuleUnit.h"
 #include "console/ConfigUnit.h"
 #include "console/ConstUnit.h"
@@ -36,12 +38,12 @@
 #include "console/SelfLogHookUnit.h"
 #include "console/TcpListenerUnit.h"
 #include "console/ViewUnit.h"
+#include "inhouse/OstrelAutoHideUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
 #include "inhouse/OstrelStringPoolUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
-#include "cloud/CloudIntegrationUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/CloudIntegrationFormUnit.h"
 #include "ui/ExportDialogUnit.h"
@@ -55,10 +57,10 @@
 #include "ui/SortPacketsFormUnit.h"
 #include "ui/TasksToolBoxUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
-#include "ui/WatchesGraphToolboxUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/ViewDialogsUnit.h"
 #include "ui/ViewWidgetUnit.h"
+#include "ui/WatchesGraphToolboxUnit.h"
 
 namespace ui {
 
@@ -171,6 +173,15 @@ void ShowError(const std::exception& e) {
     inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
 }
 
+// Ends the running event loops, or, during the start-up, the one the program starts next
+// (a quit before it runs would be forgotten).
+void QuitEventLoop() {
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::quit();
+    else
+        QMetaObject::invokeMethod(qApp, &QuitEventLoop, Qt::QueuedConnection);
+}
+
 } // namespace
 
 TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigFile& config,
@@ -205,6 +216,8 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    // Its strips go beside the bars made so far; every dock comes in through AddDockPanel.
+    FAutoHideDocks = new inhouse::TOstrelAutoHideDocks(*this);
 
     FCloudIntegration->SetWriteKey(FConfig.WriteKey());
     FCloudIntegration->SetReadKey(FConfig.ReadKey());
@@ -1376,11 +1389,30 @@ void TMainForm::Shutdown() {
     FPipeServer->SetActive(false);
     FCloudIntegration->SetOnLoadingStateChanged(nullptr);
     FCloudIntegration.reset(); // waits for its listeners
+    SaveSession();
+    FTrayIcon->setVisible(false);
+}
+
+void TMainForm::SaveSession() {
     SaveWindowLayout();
     SaveLastSession();
     if (FCommands)
         FCommands->SaveTools();
-    FTrayIcon->setVisible(false);
+}
+
+void TMainForm::SessionEnding() {
+    FExiting = true;
+    // The session manager may end the process without another word.
+    if (!FShutDown)
+        SaveSession();
+}
+
+void TMainForm::EndSession() {
+    FExiting = true;
+    close();
+    // Written now: the process may end before the event loop returns.
+    Shutdown();
+    QuitEventLoop();
 }
 
 void TMainForm::UpdateTcpListenerStatus() {
@@ -1459,7 +1491,9 @@ void TMainForm::UpdateAreaFonts() {
 void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {
     FCloudBrowser = browser;
     if (!browser) {
-        FCloudIntegration->SetRegions(nullptr); // they belong to the browser
+        // The regions belong to the browser; the reader is gone once the console has shut down.
+        if (FCloudIntegration)
+            FCloudIntegration->SetRegions(nullptr);
         return;
     }
     cloud::TVirtualFileSelectionController& viewer = browser->VirtualFileSelectionViewer().Controller();

@@ -8,6 +8,7 @@
 #include "console/ProjectUnit.h"
 #include "console/SelectionUnit.h"
 #include "console/ViewUnit.h"
+#include "inhouse/OstrelAutoHideUnit.h"
 #include "ui/CallstackToolBoxUnit.h"
 #include "ui/CategoriesToolBoxUnit.h"
 #include "ui/DetailsToolBoxUnit.h"
@@ -29,28 +30,14 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
     FWatches = new TWatchesToolBox;
     FCategories = new TCategoriesToolBox;
     FWatchesGraph = new TWatchesGraphToolbox;
-    // The categories above the processes and watches on the left, the selected entry's details and call stack on
-    // the right, the viewer below the views.
-    QDockWidget* categories =
-        AddDock(QStringLiteral("View Categories"), kCategoriesDock, FCategories, Qt::LeftDockWidgetArea);
-    QDockWidget* flow =
-        AddDock(QStringLiteral("Process Flow"), kProcessFlowDock, FProcessFlow, Qt::LeftDockWidgetArea);
-    QDockWidget* watches = AddDock(QStringLiteral("Watches"), kWatchesDock, FWatches, Qt::LeftDockWidgetArea);
-    QDockWidget* details =
-        AddDock(QStringLiteral("Details"), kDetailsDock, FDetails, Qt::RightDockWidgetArea);
-    QDockWidget* stack =
-        AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
-    // The graph wants width: below the views, beside the viewer.
-    QDockWidget* graph =
-        AddDock(QStringLiteral("Watches Graph"), kWatchesGraphDock, FWatchesGraph, Qt::BottomDockWidgetArea);
-    if (auto* viewer = window.findChild<QDockWidget*>(QStringLiteral("ViewerDock")))
-        window.splitDockWidget(viewer, graph, Qt::Horizontal);
-    // Room for the entry list and a plot with its value labels.
-    window.resizeDocks({graph}, {320}, Qt::Vertical);
-    // Narrow enough that the views keep most of a 1000-pixel window.
-    window.resizeDocks({flow, details}, {360, 280}, Qt::Horizontal);
-    window.resizeDocks({categories, flow, watches, details, stack}, {320, 180, 220, 340, 260}, Qt::Vertical);
-    AddStartPage(window.findChild<QDockWidget*>(QStringLiteral("ViewerDock")));
+    AddDock(QStringLiteral("View Categories"), kCategoriesDock, FCategories, Qt::LeftDockWidgetArea);
+    AddDock(QStringLiteral("Process Flow"), kProcessFlowDock, FProcessFlow, Qt::LeftDockWidgetArea);
+    AddDock(QStringLiteral("Watches"), kWatchesDock, FWatches, Qt::RightDockWidgetArea);
+    AddDock(QStringLiteral("Details"), kDetailsDock, FDetails, Qt::RightDockWidgetArea);
+    AddDock(QStringLiteral("Call Stack"), kCallStackDock, FCallstack, Qt::RightDockWidgetArea);
+    AddDock(QStringLiteral("Watches Graph"), kWatchesGraphDock, FWatchesGraph, Qt::BottomDockWidgetArea);
+    AddStartPage();
+    ArrangeDefault();
 
     const auto activeView = [this]() -> const console::TView* {
         return FProject ? FProject->ActiveView() : nullptr;
@@ -113,7 +100,7 @@ QDockWidget* TToolBoxDocks::AddDock(const QString& title, const QString& name, Q
     return dock;
 }
 
-void TToolBoxDocks::AddStartPage(QDockWidget* tabbedWith) {
+void TToolBoxDocks::AddStartPage() {
     FTasks = new TTasksToolBox;
     FTasks->SetButtonHeight(TTasksToolBox::kDefaultButtonHeight);
     FTasks->SetQuickSearchPanelHeight(TTasksToolBox::kDefaultQuickSearchHeight);
@@ -122,14 +109,7 @@ void TToolBoxDocks::AddStartPage(QDockWidget* tabbedWith) {
     for (QAction* action : FTasks->CardActions())
         cards->addAction(action);
     FTasks->SetPopupMenu(cards);
-    // The start page is what a first start shows: in front of the viewer, which has nothing
-    // to show before an entry is selected, and wide enough for its panels side by side.
-    QDockWidget* dock = AddDock(QStringLiteral("Tasks"), kStartPageDock, FTasks, Qt::BottomDockWidgetArea);
-    if (tabbedWith)
-        FWindow.tabifyDockWidget(tabbedWith, dock);
-    dock->raise();
-    // Room for the first recent files and help buttons however the window grows.
-    FTasks->setMinimumHeight(180);
+    AddDock(QStringLiteral("Tasks"), kStartPageDock, FTasks, Qt::RightDockWidgetArea);
     auto* form = qobject_cast<TMainForm*>(&FWindow);
     if (!form)
         return;
@@ -138,6 +118,55 @@ void TToolBoxDocks::AddStartPage(QDockWidget* tabbedWith) {
     FTasks->SetOnQuickSearchFind([form](const QString& text) { form->Commands().QuickSearchFind(text); });
     FTasks->SetOnQuickSearchFindNext([form] { form->Commands().QuickSearchFindNext(); });
     FTasks->SetOnLoadLogFile([form](const QString& file) { form->OpenFiles({file}); });
+}
+
+void TToolBoxDocks::ArrangeDefault() {
+    QMainWindow& w = FWindow;
+    const auto dock = [&w](const QString& name) { return w.findChild<QDockWidget*>(name); };
+    QDockWidget* tasks = dock(kStartPageDock);
+    QDockWidget* details = dock(kDetailsDock);
+    QDockWidget* stack = dock(kCallStackDock);
+    QDockWidget* viewer = dock(QStringLiteral("ViewerDock"));
+    QDockWidget* watches = dock(kWatchesDock);
+    QDockWidget* categories = dock(kCategoriesDock);
+    QDockWidget* flow = dock(kProcessFlowDock);
+    QDockWidget* graph = dock(kWatchesGraphDock);
+    auto* form = qobject_cast<TMainForm*>(&w);
+    inhouse::TOstrelAutoHideDocks* autoHide = form ? &form->AutoHideDocks() : nullptr;
+    for (QDockWidget* d : {tasks, details, stack, viewer, watches, categories, flow, graph}) {
+        if (!d)
+            continue;
+        if (autoHide)
+            autoHide->SetAutoHidden(d, false);
+        d->setFloating(false);
+        d->show();
+    }
+    // The views keep most of the window. Beside them the start page, which a first start
+    // shows, in front of what the selected entry shows: its details and call stack above,
+    // its data and watches below. The rest waits on the edges' strips.
+    w.addDockWidget(Qt::RightDockWidgetArea, tasks);
+    if (viewer) {
+        w.splitDockWidget(tasks, viewer, Qt::Vertical);
+        w.tabifyDockWidget(viewer, watches);
+        viewer->raise();
+    } else {
+        w.splitDockWidget(tasks, watches, Qt::Vertical);
+    }
+    w.tabifyDockWidget(tasks, details);
+    w.tabifyDockWidget(details, stack);
+    tasks->raise();
+    w.addDockWidget(Qt::LeftDockWidgetArea, categories);
+    w.addDockWidget(Qt::LeftDockWidgetArea, flow);
+    w.addDockWidget(Qt::BottomDockWidgetArea, graph);
+    w.resizeDocks({tasks}, {kDefaultSideWidth}, Qt::Horizontal);
+    w.resizeDocks({tasks, viewer ? viewer : watches}, {kDefaultDetailsHeight, kDefaultViewerHeight},
+                  Qt::Vertical);
+    if (autoHide) {
+        autoHide->SetAutoHidden(categories, true, kDefaultCategoriesExtent);
+        autoHide->SetAutoHidden(flow, true, kDefaultProcessFlowExtent);
+        // The graph wants width: it comes up over the views from below.
+        autoHide->SetAutoHidden(graph, true, kDefaultGraphExtent);
+    }
 }
 
 void TToolBoxDocks::SelectionOnlyChanged() {

@@ -15,6 +15,7 @@
 #include "console/ConfigUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
+#include "inhouse/OstrelAutoHideUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
 #include "ui/AppearanceManager.h"
@@ -94,6 +95,8 @@ protected:
         FForm->resize(1200, 800);
         FForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+        // Docked, so that the tree is in sight.
+        FForm->AutoHideDocks().SetAutoHidden(Dock(ui::TToolBoxDocks::kCategoriesDock), false);
     }
     QStringList Messages() const {
         QStringList messages;
@@ -299,8 +302,9 @@ TEST_F(CategoriesToolBox, ResetPutsEveryDockBackAndKeepsTheLock) {
 
     Act(Commands::cmResetToolboxes)->trigger();
     EXPECT_EQ(FForm->dockWidgetArea(categories), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(FForm->AutoHideDocks().IsAutoHidden(categories));
     EXPECT_FALSE(Dock("ViewerDock")->isFloating());
-    EXPECT_EQ(FForm->dockWidgetArea(Dock("ViewerDock")), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(FForm->dockWidgetArea(Dock("ViewerDock")), Qt::RightDockWidgetArea);
     EXPECT_TRUE(extra->isVisible());
     EXPECT_TRUE(extra->toggleViewAction()->isChecked());
     EXPECT_EQ(extra->features(), QDockWidget::DockWidgetClosable);

@@ -195,7 +195,7 @@ TEST_F(MainLayout, AForeignOrDamagedLayoutGivesTheDefaultLayout) {
         WriteFile(DockingPath(), c.Text);
         auto form = Start();
         EXPECT_FALSE(form->DockingLayoutLoaded());
-        EXPECT_EQ(form->dockWidgetArea(Dock(*form, "ViewerDock")), Qt::BottomDockWidgetArea);
+        EXPECT_EQ(form->dockWidgetArea(Dock(*form, "ViewerDock")), Qt::RightDockWidgetArea);
         EXPECT_TRUE(Dock(*form, "ExtraDock")->isVisible());
         EXPECT_EQ(QFile::exists(DockingPath()), !c.Deleted);
         form.reset();

@@ -117,15 +117,17 @@ protected:
     QList<QStringList> FStarted;
 };
 
-TEST_F(TasksToolBox, DockedAsTheTasksPanelInFrontOfTheViewer) {
+TEST_F(TasksToolBox, DockedAsTheTasksPanelInFrontOfTheDetailsAndCallStack) {
     auto* dock = FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kStartPageDock);
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->widget(), &Tasks());
     EXPECT_EQ(dock->windowTitle(), "Tasks");
     EXPECT_EQ(Tasks().HelpContext(), 72);
-    const QList<QDockWidget*> tabs = FForm->tabifiedDockWidgets(dock);
-    ASSERT_EQ(tabs.size(), 1);
-    EXPECT_EQ(tabs[0]->objectName(), "ViewerDock");
+    QStringList tabs;
+    for (const QDockWidget* other : FForm->tabifiedDockWidgets(dock))
+        tabs << other->objectName();
+    tabs.sort();
+    EXPECT_EQ(tabs, QStringList({"CallStackDock", "DetailsDock"}));
     // Its toggle is in the View menu with the other toolboxes'.
     EXPECT_TRUE(FForm->ViewMenu()->actions().contains(dock->toggleViewAction()));
 }

@@ -17,6 +17,7 @@
 #include "console/ProjectUnit.h"
 #include "console/TcpListenerUnit.h"
 #include "console/ViewUnit.h"
+#include "inhouse/OstrelAutoHideUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/CallstackToolBoxUnit.h"
@@ -276,6 +277,8 @@ TEST_F(ToolBoxes, ProcessFlowScrollsToItsLastRowOnceAfterABatch) {
     FForm->resize(1200, 700);
     FForm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->AutoHideDocks().SetAutoHidden(FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kProcessFlowDock),
+                                         false);
     Docks().ProcessFlow().SetAutoScroll(true);
     std::vector<std::unique_ptr<TProcessFlowEntry>> kept;
     TProject& project = FForm->Project();

@@ -21,6 +21,7 @@
 #include "console/ProjectFileUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/TcpListenerUnit.h"
+#include "inhouse/OstrelAutoHideUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "ui/AppearanceManager.h"
@@ -108,11 +109,17 @@ protected:
     std::vector<int> OfferedColors;
 };
 
-TEST_F(WatchesGraphToolbox, DockedBesideTheViewer) {
+TEST_F(WatchesGraphToolbox, WaitsAutoHiddenAtTheBottomEdge) {
     auto* dock = FForm->findChild<QDockWidget*>(ui::TToolBoxDocks::kWatchesGraphDock);
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->windowTitle(), "Watches Graph");
+    inhouse::TOstrelAutoHideDocks& autoHide = FForm->AutoHideDocks();
+    EXPECT_EQ(autoHide.AutoHideEdge(dock), Qt::BottomDockWidgetArea);
+    ASSERT_NE(autoHide.Panel(dock), nullptr);
+    EXPECT_EQ(autoHide.Panel(dock)->Content(), &Graph());
+    autoHide.SetAutoHidden(dock, false);
     EXPECT_EQ(dock->widget(), &Graph());
+    EXPECT_EQ(FForm->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
 }
 
 TEST_F(WatchesGraphToolbox, AddedEntryGraphsTheLibrarysWatchesWithScaleAndStatistics) {

@@ -47,8 +47,9 @@ struct TVirtualFileLoadingState;
 } // namespace cloud
 
 namespace inhouse {
+class TOstrelAutoHideDocks;
 class TOstrelPageControl;
-}
+} // namespace inhouse
 
 namespace ui {
 
@@ -194,8 +195,8 @@ public:
 
     // Asks for a project name: caption, the names to offer, a drop-down list (pick one)
     // or an editable box (type one), and the preset / chosen name. False on Cancel.
-    using TProjectPrompt =
-        std::function<bool(const QString& caption, const QStringList& names, bool dropDownList, QString& name)>;
+    using TProjectPrompt = std::function<bool(const QString& caption, const QStringList& names,
+                                              bool dropDownList, QString& name)>;
 
     TMainForm(const console::TCommandLine& commandLine, console::TConfigFile& config,
               console::TPacketDispatcher& dispatcher, QWidget* parent = nullptr);
@@ -254,7 +255,9 @@ public:
     void SetFileOpener(IFileOpener* opener) { FFileOpener = opener; }
     IFileOpener* FileOpener() const { return FFileOpener; }
     // How dates are shown (the settings' time format).
-    void SetTimeFormatter(std::function<QString(varlo::TVlDateTime)> format) { FFormatTime = std::move(format); }
+    void SetTimeFormatter(std::function<QString(varlo::TVlDateTime)> format) {
+        FFormatTime = std::move(format);
+    }
     // The options dialog on a page (4 TCP, 5 pipes); "TCP &Options..." and "Pipe &Options..."
     // stay disabled while there is none.
     void SetOnShowOptions(std::function<void(int page)> handler);
@@ -309,8 +312,18 @@ public:
     // Locked toolboxes can't be moved or floated by the user (MainLayoutUnit.cpp).
     bool ToolboxesLocked() const { return FToolboxesLocked; }
     void SetToolboxesLocked(bool locked);
-    // Every dock back where the program places it; the lock stays as it is.
+    // Every dock back where the delivered default layout places it; the lock stays as it is.
     void ResetToolboxes();
+    // The check mark of each dock's toggle: on while the dock is visible or auto-hidden.
+    void RefreshToolboxStates();
+    // Unpinned docks, their strips and sliding panels.
+    inhouse::TOstrelAutoHideDocks& AutoHideDocks() const { return *FAutoHideDocks; }
+    // The desktop session ends (the session manager asks for the data, or a termination
+    // request came): from now on closing really exits, never hides to the tray; the layout,
+    // the settings and the last session are written at once.
+    void SessionEnding();
+    // Ends the console as "&Exit" does, then quits the application.
+    void EndSession();
 
     // A new action of the list, owned by the window, its shortcut working without menus.
     QAction* CreateAction(const TActionInfo& info);
@@ -403,7 +416,8 @@ private:
     void DeleteProject();
     void LoadChosenProject();
     void FillProjectComboBox(const QString& selectName);
-    bool PromptProjectName(const QString& caption, const QStringList& names, bool dropDownList, QString& name);
+    bool PromptProjectName(const QString& caption, const QStringList& names, bool dropDownList,
+                           QString& name);
     void LoadLastProject();
     void SaveLastSession();
     bool TrayAvailable() const;
@@ -413,6 +427,8 @@ private:
     void LoadWindowLayout();
     void SaveWindowLayout();
     bool RestoreDefaultDockingLayout();
+    // What shutdown saves, while the console runs on.
+    void SaveSession();
 
     void UpdateTcpListenerStatus();
     void UpdatePipeServerStatus();
@@ -486,7 +502,9 @@ private:
     std::unique_ptr<TMainCommands> FCommands;
     bool FDockingLayoutLoaded = false;
     bool FToolboxesLocked = true;
-    // The layout the window is built with, the last fallback.
+    inhouse::TOstrelAutoHideDocks* FAutoHideDocks = nullptr;
+    // The layout the window is built with: docks the default layout does not name keep
+    // their place from it.
     QByteArray FDesignedDockingState;
 };
 

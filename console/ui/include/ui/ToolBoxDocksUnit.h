@@ -49,13 +49,29 @@ public:
     TToolBoxDocks(const TToolBoxDocks&) = delete;
     TToolBoxDocks& operator=(const TToolBoxDocks&) = delete;
 
+    // Where the console's code puts the docks (the delivered default layout is made from
+    // it): the start page tabbed with the details and call stack on the right, the viewer
+    // with the watches below them, the categories and process flow auto-hidden on the
+    // left, the watches graph auto-hidden at the bottom.
+    void ArrangeDefault();
+    static constexpr int kDefaultSideWidth = 330;
+    static constexpr int kDefaultDetailsHeight = 320;
+    static constexpr int kDefaultViewerHeight = 280;
+    static constexpr int kDefaultCategoriesExtent = 260;
+    static constexpr int kDefaultProcessFlowExtent = 440;
+    static constexpr int kDefaultGraphExtent = 320;
+
     void SelectionOnlyChanged();
     // The active tab changed: the categories tree focuses that view's row.
     void ActiveViewChanged(console::TView* view);
     // A view the user picked in the categories tree is to become the active tab.
-    void SetOnActivateView(std::function<void(console::TView*)> handler) { FOnActivateView = std::move(handler); }
+    void SetOnActivateView(std::function<void(console::TView*)> handler) {
+        FOnActivateView = std::move(handler);
+    }
     // Each change of the categories tree's focused row, after the view was activated.
-    void SetOnCategoriesTreeChange(std::function<void()> handler) { FOnCategoriesTreeChange = std::move(handler); }
+    void SetOnCategoriesTreeChange(std::function<void()> handler) {
+        FOnCategoriesTreeChange = std::move(handler);
+    }
     void Done(console::TConfigFile& config);
     void UpdateFonts(const console::TConfigFile& config);
     void InvalidateTrees();
@@ -72,7 +88,7 @@ public:
 
 private:
     QDockWidget* AddDock(const QString& title, const QString& name, QWidget* content, int area);
-    void AddStartPage(QDockWidget* tabbedWith);
+    void AddStartPage();
 
     QMainWindow& FWindow;
     console::TProject* FProject;
