@@ -2,6 +2,8 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <QElapsedTimer>
@@ -117,6 +119,12 @@ bool TFakePacketSender::WaitForScripts(int count) {
 }
 
 void TFakePacketSender::Run() {
+    // OpenSSL writes to the fd without MSG_NOSIGNAL: a client that went away must be an
+    // error of this thread's write, not a SIGPIPE that ends the test program.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate_file(context, FCertificate.c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(context, FKey.c_str(), SSL_FILETYPE_PEM);
