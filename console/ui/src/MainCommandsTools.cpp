@@ -160,7 +160,7 @@ void TMainCommands::SaveTools() {
     try {
         FTools.SaveToFile(file, 1);
     } catch (const std::exception& e) {
-        console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+        console::SelfLog("Main", console::skWarning, QString::fromUtf8(e.what()));
     }
 }
 

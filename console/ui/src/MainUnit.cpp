@@ -374,7 +374,7 @@ void TMainForm::CreateActions() {
                                             .arg(server),
                                         0) == inhouse::mrYes)
             return true;
-        console::SelfLog(console::skMessage, QStringLiteral("No confirmation"));
+        console::SelfLog("Main", console::skMessage, QStringLiteral("No confirmation"));
         FActions[id]->setChecked(enabled);
         return false;
     };
@@ -781,7 +781,7 @@ QMenu* TMainForm::ViewsMenu() {
 
 void TMainForm::ViewPageControlChange() {
     if (FClosing) {
-        console::SelfLog(console::skWarning, QStringLiteral("Closing.."));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Closing.."));
         return;
     }
     const inhouse::TOstrelTabSheet* page = FViewPageControl->ActivePage();
@@ -799,7 +799,7 @@ void TMainForm::ViewPageControlChange() {
 
 void TMainForm::ViewsChange() {
     if (FClosing) {
-        console::SelfLog(console::skWarning, QStringLiteral("Closing.."));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Closing.."));
         return;
     }
     UpdateViewFiltersAction();
@@ -1036,11 +1036,11 @@ void TMainForm::changeEvent(QEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (FExiting || !FConfig.TrayMinimizeInsteadClose() || !TrayAvailable()) {
-        console::SelfLog(console::skMessage, QStringLiteral("CanClose: true"));
+        console::SelfLog("Main", console::skMessage, QStringLiteral("CanClose: true"));
         event->accept();
         return;
     }
-    console::SelfLog(console::skMessage, QStringLiteral("CanClose: false"));
+    console::SelfLog("Main", console::skMessage, QStringLiteral("CanClose: false"));
     if (FConfig.ResetOnMinimize())
         FProject->ClearAll();
     HideApp();
@@ -1129,7 +1129,7 @@ void TMainForm::DeleteProject() {
 
 void TMainForm::LoadChosenProject() {
     if (FProjectComboBox->currentIndex() <= 0) {
-        console::SelfLog(console::skMessage, QStringLiteral("No project to load"));
+        console::SelfLog("Main", console::skMessage, QStringLiteral("No project to load"));
         return;
     }
     try {
@@ -1167,7 +1167,7 @@ void TMainForm::SaveLastSession() {
         try {
             FProjectManager->SaveProjectToFile(FProjectManager->LastSessionFile());
         } catch (const std::exception& e) {
-            console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+            console::SelfLog("Main", console::skWarning, QString::fromUtf8(e.what()));
         }
     }
     const console::TViewManager& views = *FProject->ViewManager();
@@ -1189,7 +1189,7 @@ void TMainForm::SaveLastSession() {
         FToolBoxDocks->Done(FConfig);
         FConfig.SaveToFile();
     } catch (const std::exception& e) {
-        console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+        console::SelfLog("Main", console::skWarning, QString::fromUtf8(e.what()));
     }
 }
 
@@ -1212,7 +1212,7 @@ void TMainForm::LoadServers() {
         try {
             SetTcpServerEnabled(true);
         } catch (const std::exception& e) {
-            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+            console::SelfLog("Main", console::skError, QString::fromUtf8(e.what()));
             FStatusBar->ShowMessagePanel(QStringLiteral("Could not start the TCP server"));
         }
     }
@@ -1220,7 +1220,7 @@ void TMainForm::LoadServers() {
         try {
             SetPipeServerEnabled(true);
         } catch (const std::exception& e) {
-            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+            console::SelfLog("Main", console::skError, QString::fromUtf8(e.what()));
             FStatusBar->ShowMessagePanel(QStringLiteral("Could not start the pipe server"));
         }
     }
@@ -1228,7 +1228,7 @@ void TMainForm::LoadServers() {
 
 void TMainForm::SetTcpServerEnabled(bool enabled) {
     if (enabled == FTcpServerEnabled) {
-        console::SelfLog(console::skWarning, QStringLiteral("Not changed"));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Not changed"));
         return;
     }
     struct TSync {
@@ -1271,7 +1271,7 @@ void TMainForm::SetTcpServerEnabled(bool enabled) {
 
 void TMainForm::SetPipeServerEnabled(bool enabled) {
     if (enabled == FPipeServerEnabled) {
-        console::SelfLog(console::skWarning, QStringLiteral("Not changed"));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Not changed"));
         return;
     }
     struct TSync {
@@ -1310,7 +1310,7 @@ void TMainForm::ApplyTcpServerEnabled(bool enabled) {
     } catch (const std::exception& e) {
         if (!enabled)
             throw;
-        console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+        console::SelfLog("Main", console::skError, QString::fromUtf8(e.what()));
         inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not start the TCP server. Please make sure no other "
                                                        "process is listening on the same port (%1).")
                                             .arg(FTcpListener->Port()));
@@ -1323,7 +1323,7 @@ void TMainForm::ApplyPipeServerEnabled(bool enabled) {
     } catch (const std::exception& e) {
         if (!enabled)
             throw;
-        console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+        console::SelfLog("Main", console::skError, QString::fromUtf8(e.what()));
         inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not start the pipe server. Please make sure no other "
                                                        "process listens on the same named pipe (\"%1\").")
                                             .arg(FPipeServer->PipeName()));
@@ -1357,7 +1357,7 @@ void TMainForm::SetAutoViewRulesEnabled(bool enabled) {
 
 void TMainForm::AutoViewRulesCountChange() {
     if (FClosing) {
-        console::SelfLog(console::skWarning, QStringLiteral("Closing.."));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Closing.."));
         return;
     }
     const console::TAutoViewRuleManager* rules = FProject->AutoViewRules();
