@@ -13,6 +13,7 @@
 #include "console/LogFileUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/SelfLogHookUnit.h"
+#include "console/SortPacketsUnit.h"
 #include "platform/OsInfo.h"
 #include "platform/StackTrace.h"
 #include "varlo/VlAuto.h"
@@ -108,6 +109,8 @@ TEST(Logging, EachUnitLogsThroughItsOwnSessionWithItsColour) {
     SelfLog("TcpListener", skWarning, "listener note");
     SelfLog("Project", skMessage, "project note");
     SelfLog("LogEntryViewer", skMessage, "TTextViewer");
+    TProject sorted;
+    SortProjectPackets(sorted);
     DoneLogging();
 
     const QStringList parts = QDir(dir.path()).entryList({"Debug*.vlg"}, QDir::Files);
@@ -133,6 +136,7 @@ TEST(Logging, EachUnitLogsThroughItsOwnSessionWithItsColour) {
         {"listener note", "TcpListener", 0xFFC49A},
         {"project note", "Project", 0x9AFFEB},
         {"TTextViewer", "LogEntryViewer", varlo::clDefaultColor},
+        {"Sorted 0", "SortPackets", varlo::clDefaultColor},
         {"Logging subsystem", "Logging", 0x808080},
     };
     for (const TCase& c : cases) {
