@@ -15,6 +15,7 @@
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/AppearanceManager.h"
+#include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/ProcessFlowToolBoxUnit.h"
 #include "ui/SharedUnit.h"
@@ -63,7 +64,6 @@ const TActionInfo TMainForm::kMenuActions[] = {
 
 namespace {
 
-const QString kMakerWebSite = QStringLiteral("https://maltrey.example/");
 const QString kProductWebPage = QStringLiteral("https://maltrey.example/varlo/");
 const QString kReleasesPage = QStringLiteral("https://maltrey.example/varlo/releases/");
 

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <iterator>
+#include <utility>
 
 #include "console/AutoViewRuleUnit.h"
 #include "console/ConfigUnit.h"
@@ -186,6 +187,8 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(console::kMainFormCaption);
     resize(1000, 700);
+    StartupProgress(QStringLiteral("Initializing ..."));
+    StartupProgress(QStringLiteral("Restoring main window ..."));
 
     FViewPageControl = new inhouse::TOstrelPageControl(this);
     FViewPageControl->setObjectName(QStringLiteral("ViewPageControl"));
@@ -214,12 +217,14 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
         });
     CreateTrayIcon();
 
+    StartupProgress(QStringLiteral("Loading viewers ..."));
     auto* viewerDock = new QDockWidget(QStringLiteral("Viewer"), this);
     viewerDock->setObjectName(QStringLiteral("ViewerDock"));
     FViewerToolBox = new TViewerToolBox(viewerDock);
     viewerDock->setWidget(FViewerToolBox);
     AddDockPanel(viewerDock, Qt::BottomDockWidgetArea);
     FSelection.Add(*FViewerToolBox);
+    StartupProgress(QStringLiteral("Initializing main window ..."));
     FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
     FToolBoxDocks->SetOnActivateView([this](console::TView* view) { ActivateView(view); });
     FProjectManager->SetGraphEntries(&FToolBoxDocks->WatchesGraph().Entries());
@@ -228,6 +233,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     if (QWidget* central = centralWidget())
         central->setMinimumWidth(320);
 
+    StartupProgress(QStringLiteral("Loading projects ..."));
     WireViews();
     FViewDialogs = std::make_unique<TViewDialogs>(&FConfig, this);
     FProject->SetViewDialogs(FViewDialogs.get());
@@ -256,21 +262,13 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     FIntake->SetOnAcceptDragFiles([this](bool accept) { setAcceptDrops(accept); });
     setAcceptDrops(FIntake->AcceptDragFiles());
 
-    // The recent files; a first start offers the example logs that are there.
-    if (!FConfig.LoadUtf8Strings(QStringLiteral("OpenHistory"), FReopenList)) {
-        FReopenList.clear();
-        for (const QString& example : console::Constants().ExampleLogFiles)
-            if (QFile::exists(example))
-                FReopenList << example;
-    }
-    UpdateRecentMenus();
-
     FDispatcher.SetIgnorePackets(FConfig.IgnorePackets());
     FActions[acIgnorePackets]->setChecked(FConfig.IgnorePackets());
     // The dispatcher calls this on the main thread through its own queued call.
     FDispatcher.SetOnDispatch([this](console::TPacketDispatcher&) { FIntake->DispatchPackets(); });
     if (!FDispatcher.Running())
         FDispatcher.Start();
+    LoadServers();
 
     if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
         rules->SetOnCountChange([this](console::TAutoViewRuleManager&) { AutoViewRulesCountChange(); });
@@ -285,10 +283,21 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     if (TSharedDataModule* shared = SharedDataModule())
         connect(shared, &TSharedDataModule::OnImagesChanged, this, &TMainForm::ApplyActionPictures);
 
+    StartupProgress(QStringLiteral("Loading history ..."));
+    // The recent files; a first start offers the example logs that are there.
+    if (!FConfig.LoadUtf8Strings(QStringLiteral("OpenHistory"), FReopenList)) {
+        FReopenList.clear();
+        for (const QString& example : console::Constants().ExampleLogFiles)
+            if (QFile::exists(example))
+                FReopenList << example;
+    }
+    UpdateRecentMenus();
+
     const console::TStartSettings start{FConfig.TrayAlwaysShow(), FConfig.TrayStartMinimized(),
                                         FConfig.TrayAutoStartMinimized()};
     if (TrayAvailable() && console::TrayIconVisibleAtStart(FCommandLine, start))
         FTrayIcon->setVisible(true);
+    StartupProgress(QStringLiteral("Loading main window ..."));
 }
 
 TMainForm::~TMainForm() {
@@ -305,6 +314,8 @@ TMainForm::~TMainForm() {
     views.SetOnLogEntryCount(nullptr);
     views.SetOnSelection(nullptr);
     FProject->SetOnClearAll(nullptr);
+    FProject->SetOnBeforeSort(nullptr);
+    FProject->SetOnAfterSort(nullptr);
     if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
         rules->SetOnCountChange(nullptr);
     FProjectManager->SetOnChange(nullptr);
@@ -357,7 +368,9 @@ void TMainForm::CreateActions() {
     on(acExportLog, [this] { UserExportLog(this, *FProject, FConfig); });
     on(acSendLog, [this] { SendLog(this, *FProject, FConfig); });
     on(acForwardLog, [this] { UserForwardLog(this, *FProject, FConfig); });
-    on(acSortPackets, [this] { SortPackets(this, *FProject); });
+    on(acSortPackets, [this] {
+        SortPackets(this, *FProject, [this](QDialog& form) { return FCommands->RunDialog(form); });
+    });
     on(acNewView, [this] { FProject->NewView(nullptr); });
     on(acEditView, [this] { FProject->EditView(nullptr); });
     on(acCloneView, [this] { FProject->CloneView(); });
@@ -694,6 +707,12 @@ void TMainForm::WireViews() {
         FLastSelectedLogEntry = nullptr;
         FSelection.Clear();
     });
+    // The sort empties and refills the views: nothing may go on showing an old row's entry.
+    FProject->SetOnBeforeSort([this](console::TProject&) {
+        FLastSelectedLogEntry = nullptr;
+        FSelection.Clear();
+    });
+    FProject->SetOnAfterSort([this](console::TProject&) { UpdateConsole(true); });
 
     FViewPageControl->SetOnChange([this] { ViewPageControlChange(); });
     FViewPageControl->SetOnCanCloseTab([this](bool& canClose) {
@@ -1016,6 +1035,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     FFirstShown = true;
     UpdateCloudStatus();
     QTimer::singleShot(0, this, &TMainForm::UpdateAreaFonts);
+    StartupProgress(QStringLiteral("Loading toolbox settings ..."));
     LoadWindowLayout();
     LoadLastProject();
     // Only now does choosing a project load it.
@@ -1208,6 +1228,9 @@ void TMainForm::ApplyColumnSettings() {
 }
 
 void TMainForm::LoadServers() {
+    if (std::exchange(FServersLoaded, true))
+        return;
+    StartupProgress(QStringLiteral("Initializing TCP server ..."));
     if (FConfig.TcpListenOnStartup() || FCommandLine.UseCustomTcpPort) {
         try {
             SetTcpServerEnabled(true);
@@ -1216,6 +1239,7 @@ void TMainForm::LoadServers() {
             FStatusBar->ShowMessagePanel(QStringLiteral("Could not start the TCP server"));
         }
     }
+    StartupProgress(QStringLiteral("Initializing pipe server ..."));
     if (FConfig.PipeListenOnStartup() || FCommandLine.UseCustomPipeName) {
         try {
             SetPipeServerEnabled(true);
@@ -1550,7 +1574,7 @@ void TMainForm::ShowAbout() {
 
 void TMainForm::ShowConnectionLog() {
     auto format = FFormatTime ? FFormatTime : [](varlo::TVlDateTime time) { return QString::number(time, 'f', 6); };
-    TLogForm form(FConnectionLog, format, this);
+    TLogForm form(FConnectionLog, format, FConfig, this);
     FConnectionLog.SetOnNewLogEntry([&form](const console::TConnectionLogEntry& entry) { form.AddLogEntry(entry); });
     form.exec();
     FConnectionLog.SetOnNewLogEntry(nullptr);
