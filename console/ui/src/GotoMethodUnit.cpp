@@ -86,6 +86,7 @@ TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTre
 
     auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); });
     FOkButton = buttons->findChild<QPushButton*>(QStringLiteral("OkButton"));
+    FOkButton->setFocusPolicy(Qt::TabFocus); // a click must not take the focus from the list first
     auto* top = new QHBoxLayout;
     top->addWidget(label);
     top->addWidget(FSearchEdit, 1);

@@ -374,6 +374,22 @@ TEST_F(MainCommands, GoToMethodFiltersByTitleAndJumpsToTheChoice) {
     EXPECT_EQ(Active().Rows().Entry(Active().ActiveRow())->LogEntryType(), ltLeaveMethod);
 }
 
+// A click on OK takes the focus from the list only after it has chosen.
+TEST_F(MainCommands, GoToMethodTakesAMouseClickOnOk) {
+    Load({"!enter Main", "writing", "!leave Main"});
+    FAnswer = [](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TGotoMethodForm&>(dialog);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(form.SearchEdit(), Qt::Key_Down);
+        auto* ok = form.findChild<QPushButton*>("OkButton");
+        ASSERT_TRUE(ok && ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    };
+    Act(Commands::cmGotoMethod)->trigger();
+    EXPECT_EQ(Selected(), "Main");
+}
+
 TEST_F(MainCommands, GoToTimeJumpsToAnEntryInRangeAndRemembersTheChoice) {
     Load({"early", "late"});
     Active().Rows().Entry(0)->SetTime(46000.0);
