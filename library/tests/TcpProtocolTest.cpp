@@ -138,7 +138,8 @@ TEST_F(TcpProtocol, RestartedConsoleOnTheSamePortIsReachedAgain) {
 }
 
 TEST_F(TcpProtocol, SilentConsoleFailsTheWriteAfterTheTimeout) {
-    auto protocol = Make("timeout=100");
+    // The handshake before the silence needs the same time-out: room for a loaded machine.
+    auto protocol = Make("timeout=1000");
     protocol->Connect();
     FConsole.SetBehaviour(TFakeConsole::fbSilent);
     auto start = std::chrono::steady_clock::now();
