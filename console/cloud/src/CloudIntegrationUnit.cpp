@@ -224,9 +224,10 @@ void TCloudIntegrationListener::UpdateProgress() {
 
 void TCloudIntegrationListener::HandleException(const std::exception& error) {
     // The messages name hosts and files, never the key or the request line.
-    console::SelfLog(console::skError, QStringLiteral("CloudIntegrationListener #%1 - %2")
-                                           .arg(FWorkerIndex)
-                                           .arg(QString::fromUtf8(error.what())));
+    console::SelfLog("CloudIntegrationListener", console::skError,
+                     QStringLiteral("CloudIntegrationListener #%1 - %2")
+                         .arg(FWorkerIndex)
+                         .arg(QString::fromUtf8(error.what())));
     if (SwallowExceptions()) return;
     if (dynamic_cast<const ECloudPeerClosed*>(&error)) {
         if (!FVirtualFileIsOver && FOnExceptionEvent) FOnExceptionEvent(*this, error);
@@ -276,12 +277,15 @@ void TCloudIntegration::RequestFileInternal(const QString& virtualFileId, int32_
         }
     }
     if (!FRegions) {
-        console::SelfLog(console::skWarning, QStringLiteral("CloudIntegration - FRegions is null, field was not initialized"));
+        console::SelfLog("CloudIntegration", console::skWarning,
+                         QStringLiteral("CloudIntegration - FRegions is null, field was not initialized"));
         return;
     }
     if (!FRegions->GetCurrentRegion()) {
-        console::SelfLog(console::skWarning,
-                         QStringLiteral("CloudIntegration - FRegions.GetCurrentRegion is null, this should not happen normally"));
+        console::SelfLog(
+            "CloudIntegration", console::skWarning,
+            QStringLiteral(
+                "CloudIntegration - FRegions.GetCurrentRegion is null, this should not happen normally"));
         return;
     }
     const TCloudIntegrationRegion& region = *FRegions->GetCurrentRegion();
@@ -329,8 +333,9 @@ void TCloudIntegration::ShowMessage(const QString& text) {
 void TCloudIntegration::DoOnReferenceToTheNextFile(TCloudIntegrationListener&, std::unique_ptr<TLogEntry> entry) {
     const QString side = TAdjacentVirtualFileReferenceHelper::GetSide(*entry);
     if (side != QLatin1String("NEXT")) {
-        console::SelfLog(console::skWarning,
-                         QStringLiteral("CloudIntegration - Unexpected adjacent virtual file reference side - ") + side);
+        console::SelfLog(
+            "CloudIntegration", console::skWarning,
+            QStringLiteral("CloudIntegration - Unexpected adjacent virtual file reference side - ") + side);
         return; // dropped
     }
     const QString id = TAdjacentVirtualFileReferenceHelper::GetId(*entry);

@@ -264,7 +264,7 @@ TEST(CloudStream, EqualStringsOfReceivedPacketsShareOneCopy) {
 TEST(CloudStream, TheSelfLogGetsFailuresButNeverTheKeyOrTheRequest) {
     std::mutex lock;
     QStringList records;
-    console::SetSelfLogHandler([&](console::TSelfLogKind, const QString& text) {
+    console::SetSelfLogHandler([&](std::string_view, console::TSelfLogKind, const QString& text) {
         std::lock_guard guard(lock);
         records << text;
     });

@@ -241,7 +241,8 @@ void TLogFiles::LoadLogFile(const QString& fileName, bool askForReset) {
     } else {
         throw ENotALogFile(QStringLiteral("The specified file is not a valid log file!"));
     }
-    SelfLog(skMessage, QStringLiteral("Log file loaded: %1 (%2 packets)").arg(fileName).arg(count));
+    SelfLog("Project", skMessage,
+            QStringLiteral("Log file loaded: %1 (%2 packets)").arg(fileName).arg(count));
     if (FOnLoadedFile)
         FOnLoadedFile(fileName);
 }

@@ -38,7 +38,7 @@ void AppendSystemInfo(varlo::TVlInspectorViewerContext& context) {
     context.AppendKeyValue("DefaultLevel", EnumName(kLevelEnumNames, instance.DefaultLevel()));
     context.AppendKeyValue("HostName", instance.HostName());
     context.AppendKeyValue("Level", EnumName(kLevelEnumNames, instance.Level()));
-    context.AppendKeyValue("Version", varlo::TVarloCore::Version());
+    context.AppendKeyValue("Version", LibraryVersion());
 
     platform::TOsInfo os;
     if (platform::ReadOsInfo(os)) {
@@ -61,6 +61,7 @@ const TConsoleSessionName kConsoleSessions[] = {
     {"Chunk", varlo::clDefaultColor},
     {"Packet", 0x9AC0FF},
     {"InstanceCounter", varlo::clDefaultColor},
+    {"SortPackets", varlo::clDefaultColor},
     {"Project", 0x9AFFEB},
     {"ConnectionLog", varlo::clDefaultColor},
     {"TcpListener", 0xFFC49A},
@@ -81,11 +82,30 @@ const TConsoleSessionName kConsoleSessions[] = {
     {"View", 0x9AFFB2},
     {"AutoViewRule", 0x9AFFFF},
     {"BuiltinAutoViewRules", varlo::clDefaultColor},
+    {"ViewEdit", varlo::clDefaultColor},
+    {"MarkerEdit", varlo::clDefaultColor},
+    {"ManageAutoViewRules", varlo::clDefaultColor},
+    {"AutoViewRulesEdit", varlo::clDefaultColor},
+    {"ExportDialog", varlo::clDefaultColor},
+    {"SendLog", varlo::clDefaultColor},
+    {"ForwardDialog", varlo::clDefaultColor},
+    {"PacketScheduler", varlo::clDefaultColor},
+    {"Options", varlo::clDefaultColor},
+    {"Main", varlo::clDefaultColor},
+    {"LogEntryViewer", varlo::clDefaultColor},
+    {"WatchesGraphToolBox", varlo::clDefaultColor},
+    {"CloudIntegration", varlo::clDefaultColor},
+    {"CloudIntegrationListener", varlo::clDefaultColor},
+    {"CloudIntegrationForm", varlo::clDefaultColor},
 };
 
 } // namespace
 
 std::span<const TConsoleSessionName> ConsoleSessionNames() { return kConsoleSessions; }
+
+std::string_view LibraryVersion() {
+    return VARLO_LIBRARY_VERSION;
+}
 
 const std::array<const char*, 7> kLevelEnumNames = {"lvDebug",   "lvVerbose", "lvMessage", "lvWarning",
                                                     "lvError",   "lvFatal",   "lvControl"};
@@ -182,13 +202,19 @@ void InitLogging(const QStringList& arguments, const QString& selfLogFile) {
             break;
         }
     }
-    SetSelfLogHandler([](TSelfLogKind kind, const QString& text) {
-        varlo::TVlSession& session = LoggingSession();
+    SetSelfLogHandler([](std::string_view unit, TSelfLogKind kind, const QString& text) {
+        varlo::TVlSession& session = ConsoleSession(unit);
         const std::string title = text.toStdString();
         switch (kind) {
-        case skWarning: session.LogWarning(title); break;
-        case skError: session.LogError(title); break;
-        default: session.LogMessage(title); break;
+        case skWarning:
+            session.LogWarning(title);
+            break;
+        case skError:
+            session.LogError(title);
+            break;
+        default:
+            session.LogMessage(title);
+            break;
         }
     });
     if (platform::StartStackTracking(true))

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <memory>
 
 namespace console {
 
@@ -15,15 +16,18 @@ QEvent::Type CallEventType() {
 TMainThreadCall::TMainThreadCall(std::function<void()> handler) : FHandler(std::move(handler)) {}
 
 void TMainThreadCall::Post() {
-    auto* event = new QEvent(CallEventType());
-    // Releases the event's allocation too: the handler's thread frees it.
-    FPosts.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(this, event);
+    // Made first, so that the release below covers its allocation: the handler's thread frees it.
+    auto event = std::make_unique<QEvent>(CallEventType());
+    // The pending event's handler has not run yet: it will see this post's work.
+    if (FPending.exchange(true, std::memory_order_acq_rel))
+        return;
+    QCoreApplication::postEvent(this, event.release());
 }
 
 void TMainThreadCall::customEvent(QEvent* event) {
-    // First: the event itself was written by the poster.
-    FPosts.load(std::memory_order_acquire);
+    // Cleared before the handler runs, so a post from now on makes a new event; the
+    // acquire makes every earlier post's work (and this event) visible here.
+    FPending.exchange(false, std::memory_order_acq_rel);
     if (event->type() != CallEventType())
         return;
     if (FHandler)

@@ -221,7 +221,7 @@ void TOptionsState::Apply(IOptionsTarget& target, int platformFixedFontSize) {
         else if (FAutostart.Exists())
             FAutostart.Remove();
     } catch (const std::exception& e) {
-        SelfLog(skError, QString::fromUtf8(e.what()));
+        SelfLog("Options", skError, QString::fromUtf8(e.what()));
         inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
     }
 

@@ -185,9 +185,10 @@ void TPacketDispatcher::CallMainThread() {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            SelfLog(skError, QStringLiteral("Packet dispatch failed: %1").arg(QString::fromUtf8(e.what())));
+            SelfLog("PacketScheduler", skError,
+                    QStringLiteral("Packet dispatch failed: %1").arg(QString::fromUtf8(e.what())));
         } catch (...) {
-            SelfLog(skError, QStringLiteral("Packet dispatch failed"));
+            SelfLog("PacketScheduler", skError, QStringLiteral("Packet dispatch failed"));
         }
     };
     if (QThread::currentThread() == FContext->thread()) {

@@ -32,7 +32,8 @@ void TPipeServer::SetActive(bool active) {
     // follows its own connect step on the same thread.
     server->SetOnExecute([this, name = FPipeName](inhouse::TOstrelPipeClient& client) { Serve(client, name); });
     server->SetOnError([](const std::exception& error) {
-        SelfLog(skError, QStringLiteral("Pipe server: %1").arg(QString::fromUtf8(error.what())));
+        SelfLog("PipeServer", skError,
+                QStringLiteral("Pipe server: %1").arg(QString::fromUtf8(error.what())));
     });
     server->SetOnRefused([this, name = FPipeName](long long uid) {
         Log(QStringLiteral("Client refused: it runs as another user (uid %1)").arg(uid), clWarning, name);
@@ -43,7 +44,7 @@ void TPipeServer::SetActive(bool active) {
 
 void TPipeServer::Serve(inhouse::TOstrelPipeClient& client, const QString& name) {
     inhouse::TOstrelStringPool::Initialize(262144);
-    SelfLog(skMessage, QStringLiteral("Thread started: Pipe Client"));
+    SelfLog("PipeServer", skMessage, QStringLiteral("Thread started: Pipe Client"));
     IncrementClientCount();
     std::unique_ptr<TPacketScheduler> scheduler = std::make_unique<TPacketScheduler>(FPacketDispatcher);
     inhouse::TOstrelPipeStream& stream = client.IOHandler();
@@ -62,20 +63,22 @@ void TPipeServer::Serve(inhouse::TOstrelPipeClient& client, const QString& name)
                 throw;
             } catch (const EPacketReadError& error) {
                 // Not in the connection log beyond the disconnect: the error handler's way.
-                SelfLog(skError, QStringLiteral("Pipe client: %1").arg(QString::fromUtf8(error.what())));
+                SelfLog("PipeServer", skError,
+                        QStringLiteral("Pipe client: %1").arg(QString::fromUtf8(error.what())));
                 break;
             }
             if (packet)
                 scheduler->Schedule(std::move(packet));
         }
     } catch (const std::exception& error) {
-        SelfLog(skMessage, QStringLiteral("Pipe client ended: %1").arg(QString::fromUtf8(error.what())));
+        SelfLog("PipeServer", skMessage,
+                QStringLiteral("Pipe client ended: %1").arg(QString::fromUtf8(error.what())));
     }
     scheduler.reset();
     FPacketDispatcher.Signal();
     DecrementClientCount();
     Log(QStringLiteral("Client disconnected"), clDisconnect, name);
-    SelfLog(skMessage, QStringLiteral("Thread ended: Pipe Client"));
+    SelfLog("PipeServer", skMessage, QStringLiteral("Thread ended: Pipe Client"));
     inhouse::TOstrelStringPool::Shutdown();
 }
 

@@ -154,7 +154,7 @@ TPfProcess* TProcessFlowManager::GetMatchingProcess(const TLogEntry& entry) {
         if (Matches(*process, entry.ProcessId(), entry.Hostname(), entry.Time()))
             return process;
     }
-    SelfLog(skMessage, QStringLiteral("Matching process not found"));
+    SelfLog("ProcessFlow", skMessage, QStringLiteral("Matching process not found"));
     return nullptr;
 }
 

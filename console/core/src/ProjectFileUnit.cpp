@@ -184,7 +184,7 @@ void TProjectManager::LoadProject(const QString& name) {
 
 void TProjectManager::LoadProjectFromFile(const QString& fileName) {
     LoadProjectFile(FProject, fileName, FGraph);
-    SelfLog(skMessage, QStringLiteral("Project loaded: %1").arg(fileName));
+    SelfLog("Project", skMessage, QStringLiteral("Project loaded: %1").arg(fileName));
 }
 
 void TProjectManager::SaveProject(const QString& name) {

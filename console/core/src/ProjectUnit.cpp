@@ -153,6 +153,16 @@ void TProject::EndUpdate() {
         FOnEndUpdate(*this);
 }
 
+void TProject::BeforeSort() {
+    if (FOnBeforeSort)
+        FOnBeforeSort(*this);
+}
+
+void TProject::AfterSort() {
+    if (FOnAfterSort)
+        FOnAfterSort(*this);
+}
+
 void TProject::LockForAction(bool locked) {
     if (FOnLockForAction)
         FOnLockForAction(locked);

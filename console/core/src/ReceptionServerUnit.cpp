@@ -42,7 +42,7 @@ void TReceptionServer::Log(const QString& text, TConnectionLogType type, const Q
     if (!FLogEnabled.load())
         return;
     TSelfLogKind kind = type == clWarning ? skWarning : type == clError ? skError : skMessage;
-    SelfLog(kind, QStringLiteral("%1 (%2)").arg(text, client));
+    SelfLog("ConnectionLog", kind, QStringLiteral("%1 (%2)").arg(text, client));
     std::shared_ptr<TConnectionLogEvent> handler;
     {
         std::lock_guard guard(FEventLock);

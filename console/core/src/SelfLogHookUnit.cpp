@@ -15,7 +15,7 @@ void SetSelfLogHandler(TSelfLogHandler handler) {
     gHandler = handler ? std::make_shared<TSelfLogHandler>(std::move(handler)) : nullptr;
 }
 
-void SelfLog(TSelfLogKind kind, const QString& text) {
+void SelfLog(std::string_view session, TSelfLogKind kind, const QString& text) {
     std::shared_ptr<TSelfLogHandler> handler;
     {
         std::lock_guard guard(gLock);
@@ -23,7 +23,7 @@ void SelfLog(TSelfLogKind kind, const QString& text) {
     }
     // Called outside the lock: a handler may record again.
     if (handler)
-        (*handler)(kind, text);
+        (*handler)(session, kind, text);
 }
 
 } // namespace console

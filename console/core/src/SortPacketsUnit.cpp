@@ -1,20 +1,40 @@
 #include "console/SortPacketsUnit.h"
 
+#include <QElapsedTimer>
+
 #include "console/LogEntryUnit.h"
 #include "console/ProjectUnit.h"
+#include "console/SelfLogHookUnit.h"
 
 namespace console {
+
+namespace {
+
+// What the views and the two stores show of the stored packets.
+void ClearShownPackets(TProject& project) {
+    project.Views().ClearLogEntries();
+    project.Watches().Clear();
+    project.ProcessFlowManager().Clear();
+}
+
+} // namespace
 
 void SortProjectPackets(TProject& project, const TSortStatus& status) {
     auto report = [&status](const char* stage, int percent) {
         if (status)
             status(QString::fromLatin1(stage), percent);
     };
+    QElapsedTimer timer;
+    timer.start();
     report("", 0);
+    project.BeforeSort();
     project.BeginUpdate();
     struct TEndUpdate {
         TProject& Project;
-        ~TEndUpdate() { Project.EndUpdate(); }
+        ~TEndUpdate() {
+            Project.EndUpdate();
+            Project.AfterSort();
+        }
     } endUpdate{project};
 
     report("Clearing views...", 0);
@@ -29,6 +49,9 @@ void SortProjectPackets(TProject& project, const TSortStatus& status) {
     store.Sort();
     report("Sorting packets...", 70);
     report("Readding packets...", 70);
+    // Live packets that came in while a status painted are stored and shown already:
+    // shown once more they would stand twice in the views.
+    ClearShownPackets(project);
     for (int32_t i = 0; i < store.Count(); ++i) {
         TPacket* packet = store.Packets(i);
         switch (packet->PacketType()) {
@@ -39,6 +62,8 @@ void SortProjectPackets(TProject& project, const TSortStatus& status) {
         }
     }
     report("Finished.", 100);
+    SelfLog("SortPackets", skMessage,
+            QStringLiteral("Sorted %1 packets in %2 ms").arg(store.Count()).arg(timer.elapsed()));
 }
 
 } // namespace console

@@ -113,7 +113,7 @@ void TTcpListener::SetActive(bool active) {
         platform::SocketServer::THandlers handlers;
         handlers.Serve = [this](platform::ServerConnection& connection) { Serve(connection); };
         handlers.Error = [](const std::exception& error) {
-            SelfLog(skError, QStringLiteral("TCP listener: %1").arg(ErrorText(error)));
+            SelfLog("TcpListener", skError, QStringLiteral("TCP listener: %1").arg(ErrorText(error)));
         };
         server->Start(std::move(handlers));
     }
@@ -123,7 +123,7 @@ void TTcpListener::SetActive(bool active) {
 
 void TTcpListener::Serve(platform::ServerConnection& connection) {
     inhouse::TOstrelStringPool::Initialize(262144);
-    SelfLog(skMessage, QStringLiteral("Thread started: TCP Client"));
+    SelfLog("TcpListener", skMessage, QStringLiteral("Thread started: TCP Client"));
     const QString client = PeerText(connection.Connection().Handle());
     bool counted = false;
     std::unique_ptr<TPacketScheduler> scheduler;
@@ -146,12 +146,12 @@ void TTcpListener::Serve(platform::ServerConnection& connection) {
                 const int32_t limit = static_cast<int32_t>(std::min<uint32_t>(FPacketSizeLimit.load(), INT32_MAX));
                 packet = TPacketFactory::GetPacketFromSocket(reader, FEnablePacketSizeLimit.load(), limit);
             } catch (const EPacketSizeLimitError& error) {
-                SelfLog(skWarning, ErrorText(error));
+                SelfLog("TcpListener", skWarning, ErrorText(error));
                 Log(QStringLiteral("Discarded packet: %1").arg(ErrorText(error)), clWarning, client);
             } catch (const ESocketError&) {
                 throw;
             } catch (const EPacketReadError& error) {
-                SelfLog(skError, ErrorText(error));
+                SelfLog("TcpListener", skError, ErrorText(error));
                 Log(QStringLiteral("Discarded packet: %1").arg(ErrorText(error)), clError, client);
                 break;
             }
@@ -160,7 +160,8 @@ void TTcpListener::Serve(platform::ServerConnection& connection) {
             connection.Connection().SendAll("OK", 2);
         }
     } catch (const std::exception& error) {
-        SelfLog(skMessage, QStringLiteral("TCP client ended: %1 (%2)").arg(ErrorText(error), client));
+        SelfLog("TcpListener", skMessage,
+                QStringLiteral("TCP client ended: %1 (%2)").arg(ErrorText(error), client));
     }
     try {
         FPacketDispatcher.Signal();
@@ -170,9 +171,9 @@ void TTcpListener::Serve(platform::ServerConnection& connection) {
             DecrementClientCount();
         Log(QStringLiteral("Client disconnected"), clDisconnect, client);
     } catch (const std::exception& error) {
-        SelfLog(skError, ErrorText(error));
+        SelfLog("TcpListener", skError, ErrorText(error));
     }
-    SelfLog(skMessage, QStringLiteral("Thread ended: TCP Client"));
+    SelfLog("TcpListener", skMessage, QStringLiteral("Thread ended: TCP Client"));
     inhouse::TOstrelStringPool::Shutdown();
 }
 

@@ -290,7 +290,7 @@ void TWatchesGraphEntries::Clear() {
 void TWatchesGraphEntries::WatchEvent(void*, inhouse::TEventArgs& args) {
     auto* watchArgs = dynamic_cast<TWatchEventArgs*>(&args);
     if (!watchArgs || !watchArgs->Watch) {
-        SelfLog(skError, QStringLiteral("AEventArgs invalid"));
+        SelfLog("WatchesGraphToolBox", skError, QStringLiteral("AEventArgs invalid"));
         return;
     }
     AddWatch(*watchArgs->Watch);

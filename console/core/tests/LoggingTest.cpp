@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "console/LogFileUnit.h"
 #include "console/ProjectUnit.h"
+#include "console/SelfLogHookUnit.h"
+#include "console/SortPacketsUnit.h"
 #include "platform/OsInfo.h"
 #include "platform/StackTrace.h"
 #include "varlo/VlAuto.h"
@@ -99,6 +103,50 @@ TEST(Logging, DebugRunLogsIntoTheFileAndNeverTheKey) {
     EXPECT_GE(reader.Packets().Count(), 3);
 }
 
+TEST(Logging, EachUnitLogsThroughItsOwnSessionWithItsColour) {
+    QTemporaryDir dir;
+    InitLogging({"console", "/Debug"}, dir.filePath("Debug.vlg"));
+    SelfLog("TcpListener", skWarning, "listener note");
+    SelfLog("Project", skMessage, "project note");
+    SelfLog("LogEntryViewer", skMessage, "TTextViewer");
+    TProject sorted;
+    SortProjectPackets(sorted);
+    DoneLogging();
+
+    const QStringList parts = QDir(dir.path()).entryList({"Debug*.vlg"}, QDir::Files);
+    ASSERT_EQ(parts.size(), 1);
+    TProject reader{nullptr};
+    TNoProgress progress;
+    TLogFiles(reader, progress).LoadLogFile(dir.filePath(parts.first()), false);
+    struct TSeen {
+        QString Session;
+        varlo::TVlColor Color;
+        TLogEntryType Type;
+    };
+    std::map<QString, TSeen> seen;
+    for (int i = 0; i < reader.Packets().Count(); ++i)
+        if (auto* entry = dynamic_cast<TLogEntry*>(reader.Packets().Packets(i)))
+            seen[entry->Title().section(' ', 0, 1)] = {entry->Session(), entry->Color(),
+                                                       entry->LogEntryType()};
+    struct TCase {
+        const char* TitleStart;
+        const char* Session;
+        varlo::TVlColor Color;
+    } cases[] = {
+        {"listener note", "TcpListener", 0xFFC49A},
+        {"project note", "Project", 0x9AFFEB},
+        {"TTextViewer", "LogEntryViewer", varlo::clDefaultColor},
+        {"Sorted 0", "SortPackets", varlo::clDefaultColor},
+        {"Logging subsystem", "Logging", 0x808080},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(seen.count(c.TitleStart)) << c.TitleStart;
+        EXPECT_EQ(seen[c.TitleStart].Session, c.Session) << c.TitleStart;
+        EXPECT_EQ(seen[c.TitleStart].Color, c.Color) << c.TitleStart;
+    }
+    EXPECT_EQ(seen["listener note"].Type, ltWarning);
+}
+
 // A client of its own whose entries the test reads back.
 class LoggingHelpers : public ::testing::Test {
 protected:
@@ -136,6 +184,10 @@ TEST_F(LoggingHelpers, SystemInfoHoldsTheConsoleTheInstanceAndTheOperatingSystem
     EXPECT_NE(data.find("\r\nDefaultLevel=" + EnumName(kLevelEnumNames, instance.DefaultLevel()) + "\r\n"),
               std::string::npos);
     EXPECT_NE(data.find("\r\nLevel=lv"), std::string::npos);
+    // The library's own version text is a placeholder: the built version stands here.
+    EXPECT_EQ(data.find("$VLVERSION"), std::string::npos) << data;
+    EXPECT_NE(data.find("\r\nVersion=" + std::string(LibraryVersion()) + "\r\n"), std::string::npos) << data;
+    EXPECT_NE(LibraryVersion().find('.'), std::string_view::npos);
     platform::TOsInfo os;
     ASSERT_TRUE(platform::ReadOsInfo(os));
     EXPECT_NE(data.find("[Operating System]\r\nName=" + os.Name + "\r\nRelease=" + os.Release + "\r\n"),

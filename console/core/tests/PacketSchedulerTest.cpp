@@ -153,7 +153,7 @@ TEST_F(PacketScheduler, IgnoredPacketsAreFreedAndNeverDispatched) {
 TEST_F(PacketScheduler, AFailingBatchIsSelfLoggedAndTheNextOneIsDispatched) {
     std::vector<QString> errors;
     std::mutex lock;
-    SetSelfLogHandler([&](TSelfLogKind kind, const QString& text) {
+    SetSelfLogHandler([&](std::string_view, TSelfLogKind kind, const QString& text) {
         std::lock_guard guard(lock);
         if (kind == skError)
             errors.push_back(text);

@@ -117,4 +117,52 @@ TEST(SortPackets, TheProjectRefillsViewsAndStoresInTheNewOrder) {
                                    "Readding packets...", "Finished."}));
 }
 
+TEST(SortPackets, TheSortEventsBracketTheUpdateAlsoWhenTheSortFails) {
+    TProject project;
+    project.ViewManager()->Add("All", vtNormal);
+    project.NewPacket(MakeEntry(ltMessage, "one"));
+    QStringList events;
+    project.SetOnBeforeSort([&](TProject&) { events << "before"; });
+    project.SetOnBeginUpdate([&](TProject&) { events << "begin"; });
+    project.SetOnEndUpdate([&](TProject&) { events << "end"; });
+    project.SetOnAfterSort([&](TProject&) { events << "after"; });
+    SortProjectPackets(project);
+    EXPECT_EQ(events, (QStringList{"before", "begin", "end", "after"}));
+    events.clear();
+    const auto failAtTheSort = [](const QString& stage, int) {
+        if (stage == QStringLiteral("Sorting packets..."))
+            throw std::runtime_error("stopped");
+    };
+    EXPECT_THROW(SortProjectPackets(project, failAtTheSort), std::runtime_error);
+    EXPECT_EQ(events, (QStringList{"before", "begin", "end", "after"}));
+}
+
+// The caller lets the event loop run at each stage, so live packets come in meanwhile.
+TEST(SortPackets, PacketsArrivingDuringTheSortAreShownOnce) {
+    TProject project;
+    TView& all = project.ViewManager()->Add("All", vtNormal);
+    auto first = MakeEntry(ltMessage, "first");
+    first->SetTime(kTenOClock);
+    project.NewPacket(std::move(first));
+    int arrived = 0;
+    SortProjectPackets(project, [&](const QString& stage, int percent) {
+        const bool cleared = stage == QStringLiteral("Clearing toolboxes...") && percent == 20;
+        if (!cleared && stage != QStringLiteral("Readding packets..."))
+            return;
+        auto entry = MakeEntry(ltMessage, QStringLiteral("live %1").arg(++arrived));
+        entry->SetTime(kTenOClock + arrived * kMinute);
+        project.NewPacket(std::move(entry));
+        auto watch = std::make_unique<TWatch>();
+        watch->SetName(QStringLiteral("w%1").arg(arrived));
+        watch->SetTimestamp(kTenOClock + arrived * kMinute);
+        project.NewPacket(std::move(watch));
+    });
+    ASSERT_EQ(arrived, 2);
+    QStringList titles;
+    for (TRowIndex r = 0; r < all.Rows().Count(); ++r)
+        titles << all.Rows().Entry(r)->Title();
+    EXPECT_EQ(titles, (QStringList{"first", "live 1", "live 2"}));
+    EXPECT_EQ(project.Watches().Count(), 2);
+}
+
 } // namespace

@@ -76,15 +76,16 @@ int main(int argc, char** argv) {
     {
         std::unique_ptr<ui::TSplashForm> splash;
         if (console::ShowSplash(startState)) {
+            // The start-up's progress from here to the first show (a box that shows meanwhile
+            // takes its place).
             splash = std::make_unique<ui::TSplashForm>();
             splash->show();
-            splash->SplashMessage(QStringLiteral("Loading main window ..."));
         }
         ui::TMainForm form(commandLine, config, console::TPacketDispatcher::GetSingleton());
         // The end of the desktop session and SIGTERM end the console as File > Exit does.
         ui::TSessionEnd sessionEnd(form);
-        form.SetTimeFormatter([&shared](varlo::TVlDateTime time) { return shared.FormatTimeFromConfig(time); });
-        form.LoadServers();
+        form.SetTimeFormatter(
+            [&shared](varlo::TVlDateTime time) { return shared.FormatTimeFromConfig(time); });
         ui::TOptionsDialogs options(form, config, ui::GetAppearanceManager());
         options.Install();
         ui::TSecretKeyAsker keyAsker(&form);
@@ -98,8 +99,6 @@ int main(int argc, char** argv) {
         form.SetCloudBrowser(&cloudBrowser);
         cloudBrowser.RequestRegions();
         // The first show loads the docking layout and the toolboxes' settings.
-        if (splash)
-            splash->SplashMessage(QStringLiteral("Loading toolbox settings ..."));
         // A window that starts in the tray needs one; without it, it starts minimised.
         if (startState == console::ssShown)
             form.show();

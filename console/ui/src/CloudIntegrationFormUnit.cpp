@@ -558,7 +558,7 @@ TCloudIntegrationForm::TCloudIntegrationForm(console::TConfigFile& config, QWidg
         try {
             FConfig.SaveToFile();
         } catch (const std::exception& e) {
-            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+            console::SelfLog("CloudIntegrationForm", console::skError, QString::fromUtf8(e.what()));
         }
     });
     FViewer->UpdateView();
@@ -647,7 +647,8 @@ TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWi
     // Only the regions request works here; the other commands leave a note.
     for (QToolButton* button : {FRefresh, FKeys, FResetFilters})
         connect(button, &QToolButton::clicked, this, [button] {
-            console::SelfLog(console::skMessage, button->objectName() + QStringLiteral(" has no effect here"));
+            console::SelfLog("CloudIntegrationForm", console::skMessage,
+                             button->objectName() + QStringLiteral(" has no effect here"));
         });
     connect(FRegionCombo, &QComboBox::currentIndexChanged, this, [this] { RegionComboChange(); });
     FRegions.SetOnCurrentRegionChanged([this] {
@@ -656,7 +657,7 @@ TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWi
         try {
             FConfig.SaveToFile();
         } catch (const std::exception& e) {
-            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+            console::SelfLog("CloudIntegrationForm", console::skError, QString::fromUtf8(e.what()));
         }
     });
     RequestRegions();
@@ -694,7 +695,7 @@ void TCloudIntegrationForm2::RequestRegions() {
         [this, alive](const QString& error) {
             if (alive.expired()) return;
             FStatus->setText(error);
-            console::SelfLog(console::skError, error);
+            console::SelfLog("CloudIntegrationForm", console::skError, error);
             RefillRegionCombo();
         });
 }

@@ -26,7 +26,7 @@ bool TConsoleApplication::notify(QObject* receiver, QEvent* event) {
 
 void ApplicationEventsException(const QString& text) {
     const QString message = text.trimmed();
-    console::SelfLog(console::skError, QStringLiteral("Unhandled exception: ") + message);
+    console::SelfLog("Logging", console::skError, QStringLiteral("Unhandled exception: ") + message);
     // Where the exception reached the event loop (the throw site is gone by now).
     const std::vector<std::string> frames = platform::CurrentStackTrace(1);
     console::LogStackTrace(console::ConsoleSession("Logging"), "Exception stack trace", frames);
@@ -39,12 +39,12 @@ void ApplicationEventsException(const QString& text) {
     }
     if (inhouse::Dialogs().ShowErrorReportBox(QStringLiteral("Varlo Console"), message, 166) != inhouse::mrOk)
         return;
-    console::SelfLog(console::skMessage, QStringLiteral("Sending error report email"));
+    console::SelfLog("Logging", console::skMessage, QStringLiteral("Sending error report email"));
     if (TUiUtils::SendExceptionMail(message, trace.join(u'\n')))
         return;
     QString fileName;
     if (console::TUtils::SaveExceptionFile(message, trace.join(u'\n'), fileName)) {
-        console::SelfLog(console::skMessage, QStringLiteral("Storing error report"));
+        console::SelfLog("Logging", console::skMessage, QStringLiteral("Storing error report"));
         inhouse::Dialogs().ShowErrorBoxWithSuffix(
             QStringLiteral(
                 "Opening the default email application or sending the email failed. The error report has "

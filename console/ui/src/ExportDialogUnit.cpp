@@ -438,20 +438,26 @@ bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, cons
     if (format == ftCsv)
         config.SetLastCsvEncoding(encoding);
     try {
-        TProgressWindow progress(parent);
-        TLogExporter exporter(project, progress);
-        exporter.SetTimeFormatter([&config](varlo::TVlDateTime time) {
-            return FormatTimeFromConfig(config.TimeUseSystemDefaults(), config.TimeFormatString(), time);
-        });
-        exporter.SetSysColorLookup(&TUiUtils::LookupSysColor);
-        if (format == ftHtml)
-            exporter.SetImagesFolder(HtmlImagesFolder());
-        return exporter.ExportLog(options, TFormatType(format), encoding,
-                                  format == ftHtml ? QDir(target).absolutePath() + QLatin1Char('/') : target);
+        return ExportLog(parent, project, config, options, TFormatType(format), encoding,
+                         format == ftHtml ? QDir(target).absolutePath() + QLatin1Char('/') : target);
     } catch (const std::exception& e) {
         inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+bool ExportLog(QWidget* parent, TProject& project, const TConfigFile& config,
+               const TBuildPacketListOptions& options, TFormatType format, TCsvEncoding encoding,
+               const QString& target) {
+    TProgressWindow progress(parent);
+    TLogExporter exporter(project, progress);
+    exporter.SetTimeFormatter([&config](varlo::TVlDateTime time) {
+        return FormatTimeFromConfig(config.TimeUseSystemDefaults(), config.TimeFormatString(), time);
+    });
+    exporter.SetSysColorLookup(&TUiUtils::LookupSysColor);
+    if (format == ftHtml)
+        exporter.SetImagesFolder(HtmlImagesFolder());
+    return exporter.ExportLog(options, format, encoding, target);
 }
 
 bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {

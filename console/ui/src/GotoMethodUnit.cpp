@@ -48,18 +48,12 @@ std::vector<QTreeWidgetItem*> FillGotoTree(QTreeWidget& tree, const console::TGo
 
 void RestoreGotoSize(const console::TConfigFile& config, const QString& section, QDialog& dialog,
                      QTreeWidget& tree, int width, int height) {
-    dialog.resize(config.GetIntegerOption(section, QStringLiteral("Width"), width),
-                  config.GetIntegerOption(section, QStringLiteral("Height"), height));
-    tree.setColumnWidth(0, config.GetIntegerOption(section, QStringLiteral("Column0.Width"), 340));
-    tree.setColumnWidth(1, config.GetIntegerOption(section, QStringLiteral("Column1.Width"), 160));
+    TUiUtils::RestoreDialogSize(config, section, dialog, width, height, tree, {340, 160});
 }
 
 void StoreGotoSize(console::TConfigFile& config, const QString& section, const QDialog& dialog,
                    const QTreeWidget& tree) {
-    config.SetIntegerOption(section, QStringLiteral("Width"), dialog.width());
-    config.SetIntegerOption(section, QStringLiteral("Height"), dialog.height());
-    config.SetIntegerOption(section, QStringLiteral("Column0.Width"), tree.columnWidth(0));
-    config.SetIntegerOption(section, QStringLiteral("Column1.Width"), tree.columnWidth(1));
+    TUiUtils::StoreDialogSize(config, section, dialog, tree, 2);
 }
 
 TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTree tree,
@@ -92,6 +86,7 @@ TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTre
 
     auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); });
     FOkButton = buttons->findChild<QPushButton*>(QStringLiteral("OkButton"));
+    FOkButton->setFocusPolicy(Qt::TabFocus); // a click must not take the focus from the list first
     auto* top = new QHBoxLayout;
     top->addWidget(label);
     top->addWidget(FSearchEdit, 1);

@@ -5,11 +5,13 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cmath>
 
 #include "console/ConfigUnit.h"
@@ -56,6 +58,10 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
     FItems = FillGotoTree(*FSearchTree, FTree, formatTime);
 
     auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); });
+    FOkButton = buttons->findChild<QPushButton*>(QStringLiteral("OkButton"));
+    // A click on OK must not take the focus from the list, or OK would switch off under it.
+    FOkButton->setFocusPolicy(Qt::TabFocus);
+    FSearchTree->installEventFilter(this);
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Date:"), this), 0, 0);
     grid->addWidget(FDatePicker, 0, 1);
@@ -90,6 +96,8 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
         --FUpdateCount;
         SetTimestamp(FTree.MinDate());
     });
+    connect(FSearchTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateOk(); });
+    connect(FSearchTree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateOk(); });
     connect(FSearchTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item && item->childCount() == 0)
             accept();
@@ -134,13 +142,49 @@ void TGotoTimeForm::Filter() {
     FSearchMatchLabel->setText(
         QStringLiteral("%1 of %2 matches found.").arg(FVisibleCount).arg(FTree.AvailableNodes()));
     QApplication::restoreOverrideCursor();
+    UpdateOk();
+}
+
+QTreeWidgetItem* TGotoTimeForm::SelectedRow() const {
+    QTreeWidgetItem* item = FSearchTree->currentItem();
+    // The filter hides a row whose parent it hides.
+    return item && !item->isHidden() && item->isSelected() ? item : nullptr;
+}
+
+void TGotoTimeForm::UpdateOk() {
+    if (FOkButton)
+        FOkButton->setEnabled(FSearchTree->hasFocus() && SelectedRow() != nullptr);
+}
+
+bool TGotoTimeForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FSearchTree) {
+        if (event->type() == QEvent::FocusIn && !SelectedRow()) {
+            // Entering the list with no row chosen takes the first row in sight.
+            for (QTreeWidgetItemIterator it(FSearchTree); *it; ++it)
+                if (!(*it)->isHidden()) {
+                    FSearchTree->setCurrentItem(*it);
+                    FSearchTree->scrollToItem(*it);
+                    break;
+                }
+        }
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            UpdateOk();
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                accept();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TGotoTimeForm::accept() {
     FConfig.SetStringOption(kSection, QStringLiteral("Timestamp"), QString::number(Timestamp(), 'g', 17));
     FConfig.SetIntegerOption(kSection, QStringLiteral("RangeIndex"), FSearchRange->currentIndex());
-    const QTreeWidgetItem* item = FSearchTree->currentItem();
-    if (!item || item->isHidden())
+    const QTreeWidgetItem* item = SelectedRow();
+    if (!item)
         return;
     FLogEntry = FTree.Nodes()[static_cast<size_t>(item->data(0, kNodeRole).toInt())].Entry;
     QDialog::accept();

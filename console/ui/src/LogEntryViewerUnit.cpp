@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "console/LogEntryUnit.h"
+#include "console/SelfLogHookUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/BinaryViewerUnit.h"
@@ -21,37 +22,45 @@
 
 namespace ui {
 
-namespace {
+void TLogEntryViewerRegistry::Register(const QString& className, TViewerFactory factory) {
+    FViewers.push_back({className, std::move(factory)});
+    console::SelfLog("LogEntryViewer", console::skMessage, className);
+}
 
-std::vector<TViewerFactory>& Registry() {
+TLogEntryViewerRegistry& ViewerRegistry() {
     // In the order the viewers are numbered ("Viewer0" ...); the web viewer, which lives in a
     // target of its own, is registered by the program.
-    static std::vector<TViewerFactory> registry{
-        [](QWidget* parent) -> TLogEntryViewer* { return new TBinaryViewer(parent); },
-        [](QWidget* parent) -> TLogEntryViewer* { return new TGraphicViewer(parent); },
-        [](QWidget* parent) -> TLogEntryViewer* { return new TInspectorViewer(parent); },
-        [](QWidget* parent) -> TLogEntryViewer* { return new TTextViewer(parent); },
-        [](QWidget* parent) -> TLogEntryViewer* { return new TSourceViewer(parent); },
-        [](QWidget* parent) -> TLogEntryViewer* { return new TValueListViewer(parent); },
-        [](QWidget* parent) -> TLogEntryViewer* { return new TListViewer(parent); },
-        [](QWidget* parent) -> TLogEntryViewer* { return new TTableViewer(parent); }};
+    static TLogEntryViewerRegistry registry = [] {
+        TLogEntryViewerRegistry builtIn;
+        builtIn.Register(QStringLiteral("TBinaryViewer"),
+                         [](QWidget* parent) -> TLogEntryViewer* { return new TBinaryViewer(parent); });
+        builtIn.Register(QStringLiteral("TGraphicViewer"),
+                         [](QWidget* parent) -> TLogEntryViewer* { return new TGraphicViewer(parent); });
+        builtIn.Register(QStringLiteral("TInspectorViewer"),
+                         [](QWidget* parent) -> TLogEntryViewer* { return new TInspectorViewer(parent); });
+        builtIn.Register(QStringLiteral("TTextViewer"),
+                         [](QWidget* parent) -> TLogEntryViewer* { return new TTextViewer(parent); });
+        builtIn.Register(QStringLiteral("TSourceViewer"),
+                         [](QWidget* parent) -> TLogEntryViewer* { return new TSourceViewer(parent); });
+        builtIn.Register(QStringLiteral("TValueListViewer"),
+                         [](QWidget* parent) -> TLogEntryViewer* { return new TValueListViewer(parent); });
+        builtIn.Register(QStringLiteral("TListViewer"),
+                         [](QWidget* parent) -> TLogEntryViewer* { return new TListViewer(parent); });
+        builtIn.Register(QStringLiteral("TTableViewer"),
+                         [](QWidget* parent) -> TLogEntryViewer* { return new TTableViewer(parent); });
+        return builtIn;
+    }();
     return registry;
 }
 
-} // namespace
-
-void RegisterViewer(TViewerFactory factory) {
-    Registry().push_back(std::move(factory));
-}
-
-const std::vector<TViewerFactory>& RegisteredViewers() {
-    return Registry();
+void RegisterViewer(const QString& className, TViewerFactory factory) {
+    ViewerRegistry().Register(className, std::move(factory));
 }
 
 void TLogEntryViewerManager::InitViewers() {
     int index = 0;
-    for (const TViewerFactory& factory : RegisteredViewers()) {
-        TLogEntryViewer* viewer = factory(FBasePanel);
+    for (const TLogEntryViewerRegistry::TViewer& registered : ViewerRegistry().Viewers()) {
+        TLogEntryViewer* viewer = registered.Factory(FBasePanel);
         viewer->setObjectName(QStringLiteral("Viewer%1").arg(index++));
         FBasePanel->layout()->addWidget(viewer);
         viewer->Init();

@@ -11,8 +11,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "console/ConfigUnit.h"
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "ui/AppearanceManager.h"
+#include "ui/SharedUnit.h"
+#include "ui/UiUtilsUnit.h"
 
 namespace ui {
 
@@ -32,31 +36,60 @@ QLabel* Text(QWidget* parent, const QString& text) {
     return label;
 }
 
+// The product logo with its name, drawn at the screen's density.
+QLabel* ProductLogo(QWidget* parent, const QString& name, bool dark) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setPixmap(LoadPicture(dark ? QStringLiteral("logo/logo-dark") : QStringLiteral("logo/logo-light"),
+                                 parent->devicePixelRatioF()));
+    return label;
+}
+
+std::function<void(const QString&)>& StartupProgressHandler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
 } // namespace
 
+void SetStartupProgress(std::function<void(const QString& text)> handler) {
+    StartupProgressHandler() = std::move(handler);
+}
+
+void StartupProgress(const QString& text) {
+    if (const auto& handler = StartupProgressHandler())
+        handler(text);
+}
+
 TLogForm::TLogForm(console::TConnectionLogList& log, std::function<QString(varlo::TVlDateTime)> formatTime,
-                   QWidget* parent)
-    : QDialog(parent), FConnectionLog(log), FFormatTime(std::move(formatTime)) {
+                   console::TConfigFile& config, QWidget* parent)
+    : QDialog(parent), FConnectionLog(log), FFormatTime(std::move(formatTime)), FConfig(config) {
     setObjectName(QStringLiteral("LogForm"));
     setWindowTitle(QStringLiteral("Connection Log"));
     setMinimumWidth(550);
-    resize(600, 400);
     FList = new QTreeWidget(this);
+    FList->setObjectName(QStringLiteral("LogListView"));
     FList->setRootIsDecorated(false);
     FList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FList->setHeaderLabels({QStringLiteral("Message"), QStringLiteral("Client"), QStringLiteral("Date")});
-    FList->header()->resizeSection(0, 275);
-    FList->header()->resizeSection(1, 110);
-    FList->header()->resizeSection(2, 120);
+    TUiUtils::RestoreDialogSize(FConfig, kSection, *this, 600, 400, *FList, {275, 110, 120});
     auto* buttons = new QHBoxLayout;
     auto* clear = new QPushButton(QStringLiteral("Clear"), this);
+    clear->setObjectName(QStringLiteral("ClearButton"));
     auto* save = new QPushButton(QStringLiteral("Save"), this);
+    save->setObjectName(QStringLiteral("SaveButton"));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    auto* help = new QPushButton(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("HelpButton"));
     buttons->addWidget(clear);
     buttons->addWidget(save);
     buttons->addStretch();
     buttons->addWidget(close);
+    buttons->addWidget(help);
+    connect(help, &QPushButton::clicked, this, [] { inhouse::ShowHelpContext(kHelpContext); });
     connect(clear, &QPushButton::clicked, this, &TLogForm::Clear);
     connect(save, &QPushButton::clicked, this, [this] {
         inhouse::TFileDialogRequest request;
@@ -76,6 +109,11 @@ TLogForm::TLogForm(console::TConnectionLogList& log, std::function<QString(varlo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FList);
     layout->addLayout(buttons);
+}
+
+void TLogForm::done(int result) {
+    TUiUtils::StoreDialogSize(FConfig, kSection, *this, *FList, 3);
+    QDialog::done(result);
 }
 
 void TLogForm::showEvent(QShowEvent* event) {
@@ -119,8 +157,16 @@ TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWi
     layout->addWidget(Logo(this));
     layout->addWidget(Text(this, QString::fromLatin1(kVersionText)));
     FStatus = Text(this, QStringLiteral("Initializing ..."));
+    FStatus->setObjectName(QStringLiteral("StatusLabel"));
     layout->addWidget(FStatus);
     resize(360, 180);
+    SetStartupProgress([this](const QString& text) { SplashMessage(text); });
+    qApp->installEventFilter(this);
+}
+
+TSplashForm::~TSplashForm() {
+    qApp->removeEventFilter(this);
+    SetStartupProgress(nullptr);
 }
 
 void TSplashForm::SplashMessage(const QString& text) {
@@ -132,15 +178,63 @@ QString TSplashForm::Status() const {
     return FStatus->text();
 }
 
+bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
+    // Always on top, the splash would cover a box that the start waits on: it steps aside
+    // while one shows and comes back when the last one is gone.
+    if (event->type() == QEvent::Show && watched != this) {
+        auto* box = qobject_cast<QDialog*>(watched);
+        if (box && box->isWindow() && (isVisible() || !FBoxes.empty())) {
+            FBoxes.emplace_back(box);
+            hide();
+        }
+    } else if (event->type() == QEvent::Hide && !FBoxes.empty()) {
+        std::erase_if(FBoxes, [watched](const QPointer<QWidget>& box) { return !box || box == watched; });
+        if (FBoxes.empty())
+            show();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Logo(this));
-    layout->addWidget(Text(this, QString::fromLatin1(kVersionText)));
+    layout->setSpacing(10);
+    layout->setContentsMargins(24, 20, 24, 16);
+    // Both logos take the same centred place; the appearance picks the one in sight.
+    FLightLogo = ProductLogo(this, QStringLiteral("LightLogo"), false);
+    FDarkLogo = ProductLogo(this, QStringLiteral("DarkLogo"), true);
+    layout->addWidget(FLightLogo);
+    layout->addWidget(FDarkLogo);
+    auto* version = Text(this, QString::fromLatin1(kVersionText));
+    version->setObjectName(QStringLiteral("VersionLabel"));
+    layout->addWidget(version);
+    auto* site = new QLabel(this);
+    site->setObjectName(QStringLiteral("WebSiteLabel"));
+    site->setTextFormat(Qt::RichText); // our own link, nothing from outside
+    site->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(kMakerWebSite, QUrl(kMakerWebSite).host()));
+    site->setAlignment(Qt::AlignHCenter);
+    site->setCursor(Qt::PointingHandCursor);
+    site->setToolTip(kMakerWebSite);
+    connect(site, &QLabel::linkActivated, this,
+            [this](const QString& link) { TUiUtils::OpenUrl(this, link); });
+    layout->addWidget(site);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->setCenterButtons(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
+    setMinimumWidth(320);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // nothing in it to grow
+    ShowLogo();
+    if (const TSharedDataModule* shared = SharedDataModule())
+        connect(shared, &TSharedDataModule::OnImagesChanged, this, &TAboutForm::ShowLogo);
+}
+
+void TAboutForm::ShowLogo() {
+    const TSharedDataModule* shared = SharedDataModule();
+    const bool dark = shared && shared->Appearance().IsDarkStyle();
+    FLightLogo->setVisible(!dark);
+    FDarkLogo->setVisible(dark);
 }
 
 void TAboutForm::Show(QWidget* owner) {

@@ -16,6 +16,7 @@
 #include "inhouse/OstrelAutoHideUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/AppearanceManager.h"
+#include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/ProcessFlowToolBoxUnit.h"
 #include "ui/SharedUnit.h"
@@ -64,7 +65,6 @@ const TActionInfo TMainForm::kMenuActions[] = {
 
 namespace {
 
-const QString kMakerWebSite = QStringLiteral("https://maltrey.example/");
 const QString kProductWebPage = QStringLiteral("https://maltrey.example/varlo/");
 const QString kReleasesPage = QStringLiteral("https://maltrey.example/varlo/releases/");
 

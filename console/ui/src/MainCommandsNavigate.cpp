@@ -219,7 +219,7 @@ void TMainForm::JumpToProcessFlowEntry(bool thread) {
     console::TView* view = ActiveView();
     console::TLogEntry* entry = view ? view->ActiveLogEntry() : nullptr;
     if (!entry) {
-        console::SelfLog(console::skWarning, QStringLiteral("No log entry selected"));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("No log entry selected"));
         return;
     }
     console::TProcessFlowManager& flow = FProject->ProcessFlowManager();

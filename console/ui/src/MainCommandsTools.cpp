@@ -12,6 +12,8 @@
 #include "console/SelfLogHookUnit.h"
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "ui/ExportDialogUnit.h"
+#include "ui/LogUnit.h"
 #include "ui/MainCommandsUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/ProgressUnit.h"
@@ -47,6 +49,7 @@ QString TMainCommands::UserToolsFile() const {
 }
 
 void TMainCommands::LoadTools() {
+    StartupProgress(QStringLiteral("Loading tools ..."));
     auto* menu = FForm.findChild<QMenu*>(QStringLiteral("ToolsMenu"));
     if (menu) {
         FGlobalToolsItems = menu->addAction(QStringLiteral("Global Tools Items"));
@@ -130,9 +133,21 @@ bool TMainCommands::ExecuteTool(const console::TTool& tool) {
             }
         }
         if (ok && tool.FExportLog) {
-            // No exporter in this build: the program would get no file, so it does not start.
-            error = QStringLiteral("Exporting logs is not available in this build.");
-            ok = false;
+            // HTML goes into the folder itself: its page and the "images" folder beside it.
+            QDir().mkpath(temp);
+            const QString target = tool.FExportFormat == console::ftHtml  ? temp
+                                   : tool.FExportFormat == console::ftXml ? temp + QStringLiteral("Log.xml")
+                                                                          : temp + QStringLiteral("Log.csv");
+            try {
+                ok = ExportLog(&FForm, *FForm.FProject, FForm.FConfig, tool.FExportLogOptions,
+                               tool.FExportFormat, tool.FCsvEncoding, target);
+                if (ok)
+                    exportPath = tool.FExportFormat == console::ftHtml ? target + QStringLiteral("index.html")
+                                                                       : target;
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+                ok = false;
+            }
         }
         if (!ok) {
             if (!error.isEmpty())
@@ -160,7 +175,7 @@ void TMainCommands::SaveTools() {
     try {
         FTools.SaveToFile(file, 1);
     } catch (const std::exception& e) {
-        console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+        console::SelfLog("Main", console::skWarning, QString::fromUtf8(e.what()));
     }
 }
 

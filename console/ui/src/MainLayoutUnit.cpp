@@ -150,7 +150,7 @@ void TMainForm::SaveWindowLayout() {
         try {
             console::WriteDockingLayout(dockingFile, FAutoHideDocks->SaveState(console::kDockingMetaVersion));
         } catch (const std::exception& e) {
-            console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+            console::SelfLog("Main", console::skWarning, QString::fromUtf8(e.what()));
         }
     }
 

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <iterator>
+#include <utility>
 
 #include "cloud/CloudIntegrationUnit.h"
 #include "console/AutoViewRuleUnit.h"
@@ -197,6 +198,8 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(console::kMainFormCaption);
     resize(1000, 700);
+    StartupProgress(QStringLiteral("Initializing ..."));
+    StartupProgress(QStringLiteral("Restoring main window ..."));
 
     FViewPageControl = new inhouse::TOstrelPageControl(this);
     FViewPageControl->setObjectName(QStringLiteral("ViewPageControl"));
@@ -227,12 +230,14 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
         });
     CreateTrayIcon();
 
+    StartupProgress(QStringLiteral("Loading viewers ..."));
     auto* viewerDock = new QDockWidget(QStringLiteral("Viewer"), this);
     viewerDock->setObjectName(QStringLiteral("ViewerDock"));
     FViewerToolBox = new TViewerToolBox(viewerDock);
     viewerDock->setWidget(FViewerToolBox);
     AddDockPanel(viewerDock, Qt::BottomDockWidgetArea);
     FSelection.Add(*FViewerToolBox);
+    StartupProgress(QStringLiteral("Initializing main window ..."));
     FToolBoxDocks = std::make_unique<TToolBoxDocks>(*this, *FProject, FSelection, FConfig);
     FToolBoxDocks->SetOnActivateView([this](console::TView* view) { ActivateView(view); });
     FProjectManager->SetGraphEntries(&FToolBoxDocks->WatchesGraph().Entries());
@@ -241,6 +246,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     if (QWidget* central = centralWidget())
         central->setMinimumWidth(320);
 
+    StartupProgress(QStringLiteral("Loading projects ..."));
     WireViews();
     FViewDialogs = std::make_unique<TViewDialogs>(&FConfig, this);
     FProject->SetViewDialogs(FViewDialogs.get());
@@ -269,21 +275,13 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     FIntake->SetOnAcceptDragFiles([this](bool accept) { setAcceptDrops(accept); });
     setAcceptDrops(FIntake->AcceptDragFiles());
 
-    // The recent files; a first start offers the example logs that are there.
-    if (!FConfig.LoadUtf8Strings(QStringLiteral("OpenHistory"), FReopenList)) {
-        FReopenList.clear();
-        for (const QString& example : console::Constants().ExampleLogFiles)
-            if (QFile::exists(example))
-                FReopenList << example;
-    }
-    UpdateRecentMenus();
-
     FDispatcher.SetIgnorePackets(FConfig.IgnorePackets());
     FActions[acIgnorePackets]->setChecked(FConfig.IgnorePackets());
     // The dispatcher calls this on the main thread through its own queued call.
     FDispatcher.SetOnDispatch([this](console::TPacketDispatcher&) { FIntake->DispatchPackets(); });
     if (!FDispatcher.Running())
         FDispatcher.Start();
+    LoadServers();
 
     if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
         rules->SetOnCountChange([this](console::TAutoViewRuleManager&) { AutoViewRulesCountChange(); });
@@ -298,10 +296,21 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
     if (TSharedDataModule* shared = SharedDataModule())
         connect(shared, &TSharedDataModule::OnImagesChanged, this, &TMainForm::ApplyActionPictures);
 
+    StartupProgress(QStringLiteral("Loading history ..."));
+    // The recent files; a first start offers the example logs that are there.
+    if (!FConfig.LoadUtf8Strings(QStringLiteral("OpenHistory"), FReopenList)) {
+        FReopenList.clear();
+        for (const QString& example : console::Constants().ExampleLogFiles)
+            if (QFile::exists(example))
+                FReopenList << example;
+    }
+    UpdateRecentMenus();
+
     const console::TStartSettings start{FConfig.TrayAlwaysShow(), FConfig.TrayStartMinimized(),
                                         FConfig.TrayAutoStartMinimized()};
     if (TrayAvailable() && console::TrayIconVisibleAtStart(FCommandLine, start))
         FTrayIcon->setVisible(true);
+    StartupProgress(QStringLiteral("Loading main window ..."));
 }
 
 TMainForm::~TMainForm() {
@@ -318,6 +327,8 @@ TMainForm::~TMainForm() {
     views.SetOnLogEntryCount(nullptr);
     views.SetOnSelection(nullptr);
     FProject->SetOnClearAll(nullptr);
+    FProject->SetOnBeforeSort(nullptr);
+    FProject->SetOnAfterSort(nullptr);
     if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
         rules->SetOnCountChange(nullptr);
     FProjectManager->SetOnChange(nullptr);
@@ -370,7 +381,9 @@ void TMainForm::CreateActions() {
     on(acExportLog, [this] { UserExportLog(this, *FProject, FConfig); });
     on(acSendLog, [this] { SendLog(this, *FProject, FConfig); });
     on(acForwardLog, [this] { UserForwardLog(this, *FProject, FConfig); });
-    on(acSortPackets, [this] { SortPackets(this, *FProject); });
+    on(acSortPackets, [this] {
+        SortPackets(this, *FProject, [this](QDialog& form) { return FCommands->RunDialog(form); });
+    });
     on(acNewView, [this] { FProject->NewView(nullptr); });
     on(acEditView, [this] { FProject->EditView(nullptr); });
     on(acCloneView, [this] { FProject->CloneView(); });
@@ -387,7 +400,7 @@ void TMainForm::CreateActions() {
                                             .arg(server),
                                         0) == inhouse::mrYes)
             return true;
-        console::SelfLog(console::skMessage, QStringLiteral("No confirmation"));
+        console::SelfLog("Main", console::skMessage, QStringLiteral("No confirmation"));
         FActions[id]->setChecked(enabled);
         return false;
     };
@@ -674,6 +687,12 @@ void TMainForm::WireViews() {
         FLastSelectedLogEntry = nullptr;
         FSelection.Clear();
     });
+    // The sort empties and refills the views: nothing may go on showing an old row's entry.
+    FProject->SetOnBeforeSort([this](console::TProject&) {
+        FLastSelectedLogEntry = nullptr;
+        FSelection.Clear();
+    });
+    FProject->SetOnAfterSort([this](console::TProject&) { UpdateConsole(true); });
 
     FViewPageControl->SetOnChange([this] { ViewPageControlChange(); });
     FViewPageControl->SetOnCanCloseTab([this](bool& canClose) {
@@ -761,7 +780,7 @@ QMenu* TMainForm::ViewsMenu() {
 
 void TMainForm::ViewPageControlChange() {
     if (FClosing) {
-        console::SelfLog(console::skWarning, QStringLiteral("Closing.."));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Closing.."));
         return;
     }
     const inhouse::TOstrelTabSheet* page = FViewPageControl->ActivePage();
@@ -779,7 +798,7 @@ void TMainForm::ViewPageControlChange() {
 
 void TMainForm::ViewsChange() {
     if (FClosing) {
-        console::SelfLog(console::skWarning, QStringLiteral("Closing.."));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Closing.."));
         return;
     }
     UpdateViewFiltersAction();
@@ -996,6 +1015,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     FFirstShown = true;
     UpdateCloudStatus();
     QTimer::singleShot(0, this, &TMainForm::UpdateAreaFonts);
+    StartupProgress(QStringLiteral("Loading toolbox settings ..."));
     LoadWindowLayout();
     LoadLastProject();
     // Only now does choosing a project load it.
@@ -1016,11 +1036,11 @@ void TMainForm::changeEvent(QEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (FExiting || !FConfig.TrayMinimizeInsteadClose() || !TrayAvailable()) {
-        console::SelfLog(console::skMessage, QStringLiteral("CanClose: true"));
+        console::SelfLog("Main", console::skMessage, QStringLiteral("CanClose: true"));
         event->accept();
         return;
     }
-    console::SelfLog(console::skMessage, QStringLiteral("CanClose: false"));
+    console::SelfLog("Main", console::skMessage, QStringLiteral("CanClose: false"));
     if (FConfig.ResetOnMinimize())
         FProject->ClearAll();
     HideApp();
@@ -1109,7 +1129,7 @@ void TMainForm::DeleteProject() {
 
 void TMainForm::LoadChosenProject() {
     if (FProjectComboBox->currentIndex() <= 0) {
-        console::SelfLog(console::skMessage, QStringLiteral("No project to load"));
+        console::SelfLog("Main", console::skMessage, QStringLiteral("No project to load"));
         return;
     }
     try {
@@ -1147,7 +1167,7 @@ void TMainForm::SaveLastSession() {
         try {
             FProjectManager->SaveProjectToFile(FProjectManager->LastSessionFile());
         } catch (const std::exception& e) {
-            console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+            console::SelfLog("Main", console::skWarning, QString::fromUtf8(e.what()));
         }
     }
     const console::TViewManager& views = *FProject->ViewManager();
@@ -1169,7 +1189,7 @@ void TMainForm::SaveLastSession() {
         FToolBoxDocks->Done(FConfig);
         FConfig.SaveToFile();
     } catch (const std::exception& e) {
-        console::SelfLog(console::skWarning, QString::fromUtf8(e.what()));
+        console::SelfLog("Main", console::skWarning, QString::fromUtf8(e.what()));
     }
 }
 
@@ -1188,19 +1208,23 @@ void TMainForm::ApplyColumnSettings() {
 }
 
 void TMainForm::LoadServers() {
+    if (std::exchange(FServersLoaded, true))
+        return;
+    StartupProgress(QStringLiteral("Initializing TCP server ..."));
     if (FConfig.TcpListenOnStartup() || FCommandLine.UseCustomTcpPort) {
         try {
             SetTcpServerEnabled(true);
         } catch (const std::exception& e) {
-            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+            console::SelfLog("Main", console::skError, QString::fromUtf8(e.what()));
             FStatusBar->ShowMessagePanel(QStringLiteral("Could not start the TCP server"));
         }
     }
+    StartupProgress(QStringLiteral("Initializing pipe server ..."));
     if (FConfig.PipeListenOnStartup() || FCommandLine.UseCustomPipeName) {
         try {
             SetPipeServerEnabled(true);
         } catch (const std::exception& e) {
-            console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+            console::SelfLog("Main", console::skError, QString::fromUtf8(e.what()));
             FStatusBar->ShowMessagePanel(QStringLiteral("Could not start the pipe server"));
         }
     }
@@ -1208,7 +1232,7 @@ void TMainForm::LoadServers() {
 
 void TMainForm::SetTcpServerEnabled(bool enabled) {
     if (enabled == FTcpServerEnabled) {
-        console::SelfLog(console::skWarning, QStringLiteral("Not changed"));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Not changed"));
         return;
     }
     struct TSync {
@@ -1251,7 +1275,7 @@ void TMainForm::SetTcpServerEnabled(bool enabled) {
 
 void TMainForm::SetPipeServerEnabled(bool enabled) {
     if (enabled == FPipeServerEnabled) {
-        console::SelfLog(console::skWarning, QStringLiteral("Not changed"));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Not changed"));
         return;
     }
     struct TSync {
@@ -1290,7 +1314,7 @@ void TMainForm::ApplyTcpServerEnabled(bool enabled) {
     } catch (const std::exception& e) {
         if (!enabled)
             throw;
-        console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+        console::SelfLog("Main", console::skError, QString::fromUtf8(e.what()));
         inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not start the TCP server. Please make sure no other "
                                                        "process is listening on the same port (%1).")
                                             .arg(FTcpListener->Port()));
@@ -1303,7 +1327,7 @@ void TMainForm::ApplyPipeServerEnabled(bool enabled) {
     } catch (const std::exception& e) {
         if (!enabled)
             throw;
-        console::SelfLog(console::skError, QString::fromUtf8(e.what()));
+        console::SelfLog("Main", console::skError, QString::fromUtf8(e.what()));
         inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not start the pipe server. Please make sure no other "
                                                        "process listens on the same named pipe (\"%1\").")
                                             .arg(FPipeServer->PipeName()));
@@ -1337,7 +1361,7 @@ void TMainForm::SetAutoViewRulesEnabled(bool enabled) {
 
 void TMainForm::AutoViewRulesCountChange() {
     if (FClosing) {
-        console::SelfLog(console::skWarning, QStringLiteral("Closing.."));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Closing.."));
         return;
     }
     const console::TAutoViewRuleManager* rules = FProject->AutoViewRules();
@@ -1556,7 +1580,7 @@ void TMainForm::ShowAbout() {
 
 void TMainForm::ShowConnectionLog() {
     auto format = FFormatTime ? FFormatTime : [](varlo::TVlDateTime time) { return QString::number(time, 'f', 6); };
-    TLogForm form(FConnectionLog, format, this);
+    TLogForm form(FConnectionLog, format, FConfig, this);
     FConnectionLog.SetOnNewLogEntry([&form](const console::TConnectionLogEntry& entry) { form.AddLogEntry(entry); });
     form.exec();
     FConnectionLog.SetOnNewLogEntry(nullptr);

@@ -222,6 +222,20 @@ QIcon LoadThemedIcon(const QString& resourcePath, bool dark) {
     return RenderSvg(svg);
 }
 
+QPixmap LoadPicture(const QString& resourcePath, qreal devicePixelRatio) {
+    InitUiResources();
+    QSvgRenderer renderer(QStringLiteral(":/ui/") + resourcePath + QStringLiteral(".svg"));
+    if (!renderer.isValid())
+        return {};
+    QImage image(renderer.defaultSize() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return QPixmap::fromImage(image);
+}
+
 QIcon ActionPicture(const QString& actionObjectName, bool dark) {
     for (const TActionPicture& picture : kActionPictures)
         if (actionObjectName == QLatin1String(picture.ActionName))

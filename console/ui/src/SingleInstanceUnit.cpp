@@ -45,7 +45,8 @@ TSingleInstance::TSingleInstance(QString path, QObject* parent) : QObject(parent
             platform::EnsureLocalSocketDirectory();
             FPath = QString::fromStdString(platform::LocalSocketPath(kSingleInstanceName));
         } catch (const std::exception& error) {
-            console::SelfLog(console::skWarning, QStringLiteral("Single instance: %1").arg(error.what()));
+            console::SelfLog("Main", console::skWarning,
+                             QStringLiteral("Single instance: %1").arg(error.what()));
         }
     }
 }
@@ -117,7 +118,7 @@ void TSingleInstance::Read(QLocalSocket* socket) {
     try {
         files = DecodeFileList(socket->property("handOver").toByteArray());
     } catch (const std::exception& error) {
-        console::SelfLog(console::skWarning, QStringLiteral("Single instance: %1").arg(error.what()));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("Single instance: %1").arg(error.what()));
         socket->abort();
         socket->deleteLater();
         return;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "console/ProjectUnit.h"
 #include "console/SortPacketsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 
@@ -72,6 +73,8 @@ void TSortPacketsForm::RunSort() {
 }
 
 bool SortPackets(QWidget* parent, console::TProject& project, const std::function<int(QDialog&)>& runner) {
+    // Control commands wait and dropped files are refused while the dialog is up.
+    console::TActionHold hold(project);
     TSortPacketsForm form(parent);
     form.SetOnSort([&project](TSortPacketsForm& sender) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -85,8 +85,11 @@ TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner)
     FExportLog = new QCheckBox(QStringLiteral("Export Log"), FGeneralPage);
     FExportLog->setObjectName(QStringLiteral("ExportLogCheckBox"));
     auto* macros =
-        new QLabel(QStringLiteral("Parameters: %l is the saved log file, %e the export."), FGeneralPage);
-    macros->setTextFormat(Qt::PlainText);
+        new QLabel(QStringLiteral("<a href=\"help\">Learn more about parameter macros</a>"), FGeneralPage);
+    macros->setObjectName(QStringLiteral("ParameterMacrosLabel"));
+    macros->setTextFormat(Qt::RichText); // our own link text, nothing from outside
+    macros->setCursor(Qt::PointingHandCursor);
+    macros->setToolTip(QStringLiteral("%l: the saved log file, %e: the export"));
     auto* general = new QFormLayout(FGeneralPage);
     general->addRow(QStringLiteral("Title:"), FTitle);
     general->addRow(QStringLiteral("Program:"), withButton(FProgram, browseProgram));
@@ -113,11 +116,12 @@ TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner)
     static_cast<QVBoxLayout*>(FExportPage->layout())->addLayout(formatRow);
     static_cast<QVBoxLayout*>(FExportPage->layout())->addStretch(1);
 
-    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(96); });
+    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [this] { inhouse::ShowHelpContext(FHelpContext); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FPages);
     layout->addWidget(buttons);
 
+    connect(macros, &QLabel::linkActivated, this, [this] { inhouse::ShowHelpContext(FHelpContext); });
     connect(FSaveLogFile, &QCheckBox::toggled, this, [this] { UpdatePages(); });
     connect(FExportLog, &QCheckBox::toggled, this, [this] { UpdatePages(); });
     connect(FFormat, &QComboBox::currentIndexChanged, this, [this] { UpdatePages(); });
@@ -363,6 +367,7 @@ void TConfigureToolsForm::EditTool() {
         return;
     TToolsEditForm form(FConfig, this);
     form.setWindowTitle(QStringLiteral("Edit Tool"));
+    form.SetHelpContext(TToolsEditForm::kEditHelpContext);
     form.SetTool(*tool);
     if (Run(form) != QDialog::Accepted)
         return;

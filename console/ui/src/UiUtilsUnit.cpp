@@ -12,16 +12,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QPushButton>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUrlQuery>
 
 namespace ui {
@@ -188,6 +189,26 @@ void SetAreaFont(const console::TConfigFile& config, const QString& key, QFont& 
     } else {
         inhouse::TOstrelPlatform::AssignDefaultFont(font);
     }
+}
+
+void TUiUtils::RestoreDialogSize(const console::TConfigFile& config, const QString& section, QDialog& dialog,
+                                 int width, int height, QTreeView& tree,
+                                 const std::vector<int>& columnWidths) {
+    dialog.resize(config.GetIntegerOption(section, QStringLiteral("Width"), width),
+                  config.GetIntegerOption(section, QStringLiteral("Height"), height));
+    for (size_t column = 0; column < columnWidths.size(); ++column)
+        tree.setColumnWidth(static_cast<int>(column),
+                            config.GetIntegerOption(section, QStringLiteral("Column%1.Width").arg(column),
+                                                    columnWidths[column]));
+}
+
+void TUiUtils::StoreDialogSize(console::TConfigFile& config, const QString& section, const QDialog& dialog,
+                               const QTreeView& tree, int columns) {
+    config.SetIntegerOption(section, QStringLiteral("Width"), dialog.width());
+    config.SetIntegerOption(section, QStringLiteral("Height"), dialog.height());
+    for (int column = 0; column < columns; ++column)
+        config.SetIntegerOption(section, QStringLiteral("Column%1.Width").arg(column),
+                                tree.columnWidth(column));
 }
 
 QDialogButtonBox* TUiUtils::OkCancelHelpButtons(QDialog* dialog, std::function<void()> onHelp,

@@ -361,7 +361,8 @@ void TWatchesGraphToolbox::Edit() {
     const QModelIndex current = FTree->currentIndex();
     console::TWatchesGraphEntry* entry = current.isValid() ? &FEntries->Entry(current.row()) : nullptr;
     if (!entry) {
-        console::SelfLog(console::skError, QStringLiteral("No graph entry is focused to edit."));
+        console::SelfLog("WatchesGraphToolBox", console::skError,
+                         QStringLiteral("No graph entry is focused to edit."));
         return;
     }
     TWatchesGraphEditForm form(window());
@@ -379,7 +380,8 @@ void TWatchesGraphToolbox::Edit() {
 void TWatchesGraphToolbox::Delete() {
     const std::vector<int> rows = SelectedRowNumbers(*FTree);
     if (rows.empty()) {
-        console::SelfLog(console::skError, QStringLiteral("No graph entry is selected to delete."));
+        console::SelfLog("WatchesGraphToolBox", console::skError,
+                         QStringLiteral("No graph entry is selected to delete."));
         return;
     }
     if (inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation,

@@ -298,7 +298,7 @@ TEST_F(CloudBrowser, TheKeysDialogMasksTheKeysAndHoldsWhatWasTyped) {
 TEST_F(CloudBrowser, ChangedKeysAreStoredProtectedReadBackAndNeverSelfLogged) {
     std::mutex lock;
     QStringList selfLog;
-    console::SetSelfLogHandler([&](console::TSelfLogKind, const QString& text) {
+    console::SetSelfLogHandler([&](std::string_view, console::TSelfLogKind, const QString& text) {
         std::lock_guard guard(lock);
         selfLog << text;
     });

@@ -19,7 +19,7 @@ namespace {
 class TSelfLogRecorder {
 public:
     TSelfLogRecorder() {
-        console::SetSelfLogHandler([this](console::TSelfLogKind kind, const QString& text) {
+        console::SetSelfLogHandler([this](std::string_view, console::TSelfLogKind kind, const QString& text) {
             const std::lock_guard lock(FLock);
             if (kind == console::skError)
                 FErrors << text;

@@ -10,6 +10,7 @@
 
 #include "WidgetTestApp.h"
 #include "console/LogEntryUnit.h"
+#include "console/SelfLogHookUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 
 namespace {
@@ -25,6 +26,27 @@ std::unique_ptr<console::TLogEntry> Entry(uint32_t viewerId, const char* data) {
         entry->SetDataBlock(std::move(block), size);
     }
     return entry;
+}
+
+TEST(ViewerRegistry, EachRegistrationIsLoggedUnderLogEntryViewerInOrder) {
+    std::vector<std::pair<std::string, QString>> records;
+    console::SetSelfLogHandler(
+        [&](std::string_view session, console::TSelfLogKind kind, const QString& text) {
+            if (kind == console::skMessage)
+                records.emplace_back(std::string(session), text);
+        });
+    ui::TLogEntryViewerRegistry registry;
+    registry.Register("TProbeViewer", [](QWidget*) -> ui::TLogEntryViewer* { return nullptr; });
+    console::SetSelfLogHandler(nullptr);
+    EXPECT_EQ(records, (std::vector<std::pair<std::string, QString>>{{"LogEntryViewer", "TProbeViewer"}}));
+    ASSERT_EQ(registry.Viewers().size(), 1u);
+
+    QStringList builtIn;
+    for (const auto& viewer : ui::ViewerRegistry().Viewers())
+        builtIn << viewer.ClassName;
+    EXPECT_EQ(builtIn.mid(0, 8),
+              (QStringList{"TBinaryViewer", "TGraphicViewer", "TInspectorViewer", "TTextViewer",
+                           "TSourceViewer", "TValueListViewer", "TListViewer", "TTableViewer"}));
 }
 
 TEST(ViewerToolBox, NoEntryPlainTextAndUnknownViewer) {

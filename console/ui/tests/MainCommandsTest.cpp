@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -33,12 +35,17 @@
 #include "inhouse/OstrelPageControlUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
 #include "inhouse/OstrelStyleNamesUnit.h"
+#include "inhouse/OstrelWidgetDialogsUnit.h"
+#include "ui/DetailsToolBoxUnit.h"
 #include "ui/EditUnit.h"
 #include "ui/FindUnit.h"
 #include "ui/GotoMethodUnit.h"
 #include "ui/GotoTimeUnit.h"
+#include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/PrintUnit.h"
+#include "ui/SortPacketsFormUnit.h"
+#include "ui/ToolBoxDocksUnit.h"
 #include "ui/ToolsEditUnit.h"
 #include "ui/ViewPickerUnit.h"
 
@@ -367,6 +374,22 @@ TEST_F(MainCommands, GoToMethodFiltersByTitleAndJumpsToTheChoice) {
     EXPECT_EQ(Active().Rows().Entry(Active().ActiveRow())->LogEntryType(), ltLeaveMethod);
 }
 
+// A click on OK takes the focus from the list only after it has chosen.
+TEST_F(MainCommands, GoToMethodTakesAMouseClickOnOk) {
+    Load({"!enter Main", "writing", "!leave Main"});
+    FAnswer = [](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TGotoMethodForm&>(dialog);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(form.SearchEdit(), Qt::Key_Down);
+        auto* ok = form.findChild<QPushButton*>("OkButton");
+        ASSERT_TRUE(ok && ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    };
+    Act(Commands::cmGotoMethod)->trigger();
+    EXPECT_EQ(Selected(), "Main");
+}
+
 TEST_F(MainCommands, GoToTimeJumpsToAnEntryInRangeAndRemembersTheChoice) {
     Load({"early", "late"});
     Active().Rows().Entry(0)->SetTime(46000.0);
@@ -396,6 +419,71 @@ TEST_F(MainCommands, GoToTimeJumpsToAnEntryInRangeAndRemembersTheChoice) {
     };
     Act(Commands::cmGotoTime)->trigger();
     EXPECT_EQ(Selected(), "late");
+}
+
+TEST_F(MainCommands, GoToTimeOffersOkOnlyWhileTheListHasTheFocusAndARow) {
+    Load({"early", "late"});
+    Active().Rows().Entry(0)->SetTime(46000.0);
+    Active().Rows().Entry(1)->SetTime(46000.5);
+    bool enter = true;
+    FAnswer = [&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TGotoTimeForm&>(dialog);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.DatePicker()->setFocus();
+        EXPECT_FALSE(form.OkButton()->isEnabled());
+        QTest::keyClick(form.DatePicker(), Qt::Key_Return);
+        EXPECT_TRUE(form.isVisible()); // Enter there chooses nothing
+        // Entering the list takes its first row in sight.
+        form.SearchTree()->setFocus();
+        EXPECT_EQ(form.SearchTree()->currentItem(), form.SearchTree()->topLevelItem(0));
+        EXPECT_TRUE(form.OkButton()->isEnabled());
+        // No row in sight: nothing to choose.
+        form.SearchRangeComboBox()->setCurrentIndex(0);
+        form.SetTimestamp(47000.0);
+        EXPECT_FALSE(form.OkButton()->isEnabled());
+        form.SearchRangeComboBox()->setCurrentIndex(console::kDefaultSearchRange);
+        form.SetTimestamp(46000.0);
+        form.SearchTree()->setCurrentItem(form.SearchTree()->topLevelItem(1));
+        EXPECT_TRUE(form.OkButton()->isEnabled());
+        if (enter)
+            QTest::keyClick(form.SearchTree(), Qt::Key_Return);
+        else
+            QTest::mouseClick(form.OkButton(), Qt::LeftButton); // the list keeps the focus
+    };
+    Act(Commands::cmGotoTime)->trigger();
+    EXPECT_EQ(Selected(), "late");
+    Active().SelectOnly(0);
+    enter = false;
+    Act(Commands::cmGotoTime)->trigger();
+    EXPECT_EQ(Selected(), "late");
+}
+
+TEST_F(MainCommands, SortingEmptiesTheToolboxesUnderTheActionHold) {
+    Load({"late", "early"});
+    Active().Rows().Entry(0)->SetTime(46000.5);
+    Active().Rows().Entry(1)->SetTime(46000.0);
+    Active().SelectOnly(1);
+    ASSERT_EQ(Selected(), "early");
+    const ui::TDetailsToolBox& details = FForm->ToolBoxDocks().Details();
+    ASSERT_GT(details.Facts().Count(), 0);
+    ASSERT_TRUE(Act(Commands::cmEditTitle)->isEnabled());
+    bool heldWhileOpen = false;
+    FAnswer = [&](QDialog& dialog) {
+        auto& sort = dynamic_cast<ui::TSortPacketsForm&>(dialog);
+        heldWhileOpen = FForm->Intake().BlockControlCommands() && !FForm->acceptDrops();
+        sort.SortButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sort.result() == QDialog::Accepted; }, 20000));
+    };
+    FForm->Action(Form::acSortPackets)->trigger();
+    EXPECT_TRUE(heldWhileOpen);
+    EXPECT_FALSE(FForm->Intake().BlockControlCommands());
+    EXPECT_EQ(Titles(Active()), (QStringList{"early", "late"}));
+    EXPECT_EQ(Selected(), "<none>");
+    EXPECT_EQ(details.Facts().Count(), 0);
+    EXPECT_FALSE(Act(Commands::cmEditTitle)->isEnabled());
+    EXPECT_FALSE(Act(Commands::cmInsertComment)->isEnabled());
+    EXPECT_FALSE(Act(Commands::cmSynchronize)->isEnabled());
 }
 
 TEST_F(MainCommands, SynchronizeShowsTheEntryInTheChosenViewOrGoesBack) {
@@ -606,6 +694,72 @@ TEST_F(MainCommandsTools, AToolGetsTheSavedLogAsOneArgumentInItsFolder) {
     EXPECT_TRUE(Messages().isEmpty());
 }
 
+// The exports land in a temporary folder of the test's own.
+class MainCommandsToolExports : public MainCommandsTools {
+protected:
+    MainCommandsToolExports() : FOldTemp(qgetenv("TMPDIR")) { qputenv("TMPDIR", FTemp.path().toLocal8Bit()); }
+    ~MainCommandsToolExports() override { qputenv("TMPDIR", FOldTemp); }
+    QTemporaryDir FTemp;
+    QByteArray FOldTemp;
+};
+
+TEST_F(MainCommandsToolExports, AToolWithExportLogGetsTheExportedFile) {
+    Load({"alpha", "beta"});
+    const QString folder = FDir.filePath("export run");
+    QDir().mkpath(folder);
+    const QString script = FDir.filePath("copy tool.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\ncp \"$1\" received.tmp && mv received.tmp received.txt\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    TTool tool;
+    tool.FProgramPath = script;
+    tool.FWorkingDirectory = folder;
+    tool.FParameters = "%E";
+    tool.FExportLog = true;
+    tool.FExportFormat = ftCsv;
+    tool.FCsvEncoding = ceUTF8;
+    tool.FExportLogOptions.Watches = false;
+    ASSERT_TRUE(Cmd().ExecuteTool(tool));
+    const QString received = folder + "/received.txt";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(received); }, 20000));
+    QFile in(received);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(in.readAll());
+    EXPECT_TRUE(csv.contains("alpha") && csv.contains("beta")) << csv.toStdString();
+    EXPECT_TRUE(Messages().isEmpty());
+
+    // HTML: the page in the temporary folder, its pictures beside it.
+    tool.FProgramPath = RecordingTool();
+    tool.FParameters = "%e";
+    tool.FExportFormat = ftHtml;
+    ASSERT_TRUE(Cmd().ExecuteTool(tool));
+    const QString page = TUtils::GetTempPath() + "index.html";
+    EXPECT_EQ(RecordedArguments(folder), QStringList{page});
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(html.readAll().contains("alpha"));
+    EXPECT_TRUE(QDir(TUtils::GetTempPath() + "images").exists());
+}
+
+TEST_F(MainCommandsToolExports, AFailedExportStopsTheToolWithTheError) {
+    Load({"alpha"});
+    ASSERT_TRUE(QDir().mkpath(TUtils::GetTempPath() + "Log.xml")); // a folder where the file goes
+    const QString folder = FDir.filePath("run");
+    QDir().mkpath(folder);
+    TTool tool;
+    tool.FProgramPath = RecordingTool();
+    tool.FWorkingDirectory = folder;
+    tool.FExportLog = true;
+    tool.FExportFormat = ftXml;
+    EXPECT_FALSE(Cmd().ExecuteTool(tool));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].contains("Log.xml")) << Messages()[0].toStdString();
+    EXPECT_FALSE(FForm->Intake().BlockControlCommands());
+    EXPECT_FALSE(QFile::exists(folder + "/args.txt"));
+}
+
 TEST_F(MainCommandsTools, AProgramThatCannotStartSaysWhy) {
     TTool tool;
     tool.FProgramPath = FDir.filePath("missing-tool");
@@ -683,6 +837,24 @@ TEST_F(MainCommandsTools, ConfigureToolsEditsTheUserToolsAndTheMenuFollows) {
     EXPECT_EQ(MenuTitles(), (QStringList{"&Options...", "Configure &Tools...", "-", "-", "Renamed"}));
 }
 
+TEST_F(MainCommandsTools, TheParameterMacrosLinkOpensTheToolDialogsHelp) {
+    std::vector<int> opened;
+    inhouse::SetHelpHandler([&](int context) { opened.push_back(context); });
+    TToolManager tools;
+    tools.Add().FTag = 1;
+    ui::TConfigureToolsForm configure(tools, *FConfig, [](QDialog& dialog) {
+        auto* link = dialog.findChild<QLabel*>("ParameterMacrosLabel");
+        EXPECT_TRUE(link && link->text().contains("Learn more about parameter macros"));
+        if (link)
+            Q_EMIT link->linkActivated("help");
+        return int(QDialog::Rejected);
+    });
+    configure.AddTool();
+    configure.EditTool();
+    inhouse::SetHelpHandler(nullptr);
+    EXPECT_EQ(opened, (std::vector<int>{96, 97})); // "Add Tool", "Edit Tool"
+}
+
 TEST_F(MainCommandsTools, ADamagedUserToolsFileIsToldOnceAndSkipped) {
     QFile file(FDir.filePath("UserTools.vlt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -693,6 +865,38 @@ TEST_F(MainCommandsTools, ADamagedUserToolsFileIsToldOnceAndSkipped) {
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages()[0].startsWith(kInvalidToolsFile));
     EXPECT_EQ(FForm->Commands().Tools().Count(), 0);
+}
+
+// The splash is always on top: the box of a damaged file must not wait under it.
+TEST_F(MainCommandsTools, AStartUpBoxShowsWithTheSplashOutOfItsWay) {
+    FForm.reset(); // saves its tools
+    QFile file(FDir.filePath("UserTools.vlt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("damaged");
+    file.close();
+    ui::TSplashForm splash;
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    bool boxSeen = false;
+    bool splashAside = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            boxSeen = true;
+            splashAside = box->isVisible() && !splash.isVisible();
+            box->reject();
+        }
+    });
+    poll.start(10);
+    {
+        inhouse::TOstrelWidgetDialogs boxes; // the real boxes
+        FForm = std::make_unique<Form>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
+    }
+    inhouse::SetDialogs(&FDialogs);
+    poll.stop();
+    EXPECT_TRUE(boxSeen);
+    EXPECT_TRUE(splashAside);
+    EXPECT_TRUE(splash.isVisible()); // back for the rest of the start
 }
 
 // Pictures of the dialogs for review, saved when VARLO_SCREENSHOT_DIR names a folder.

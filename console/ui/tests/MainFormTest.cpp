@@ -1,5 +1,6 @@
-#include <QMenu>
+#include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
+#include <QMenu>
 
 #include <QAction>
 #include <QFile>
@@ -54,6 +55,20 @@ protected:
     TPacketDispatcher FDispatcher;
     std::unique_ptr<TConfigFile> FConfig;
 };
+
+TEST_F(MainForm, TheSplashShowsEveryStartUpStepInOrder) {
+    QStringList steps;
+    ui::SetStartupProgress([&](const QString& text) { steps << text; });
+    auto form = Make();
+    form->show();
+    ui::SetStartupProgress(nullptr);
+    EXPECT_EQ(steps, (QStringList{"Initializing ...", "Restoring main window ...", "Loading viewers ...",
+                                  "Initializing main window ...", "Loading projects ...",
+                                  "Initializing TCP server ...", "Initializing pipe server ...",
+                                  "Loading tools ...", "Loading history ...", "Loading main window ...",
+                                  "Loading toolbox settings ..."}));
+    EXPECT_TRUE(form->TcpServerEnabled()); // started at "Initializing TCP server ..."
+}
 
 TEST_F(MainForm, StartsWithOneViewAndTheServerPanels) {
     auto form = Make();

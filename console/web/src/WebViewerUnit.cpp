@@ -215,7 +215,8 @@ void PrepareWebEngineProcess() {
 }
 
 void RegisterWebViewer() {
-    RegisterViewer([](QWidget* parent) -> TLogEntryViewer* { return new TWebViewer(parent); });
+    RegisterViewer(QStringLiteral("TWebViewer"),
+                   [](QWidget* parent) -> TLogEntryViewer* { return new TWebViewer(parent); });
 }
 
 } // namespace ui

@@ -4,8 +4,8 @@
 // file like any other log file.
 //
 // The self-log's filter drops the process-flow packets of method enter and leave (the log
-// entries of those calls stay). Records of the reception code (SelfLog) go to the
-// "Logging" session. No key, password or payload is ever written here.
+// entries of those calls stay). Each record of a unit (SelfLog) goes to that unit's
+// session, with its colour. No key, password or payload is ever written here.
 #pragma once
 
 #include <QString>
@@ -40,6 +40,10 @@ struct TConsoleSessionName {
 std::span<const TConsoleSessionName> ConsoleSessionNames();
 // Adds every session of ConsoleSessionNames (and sets its colour where it exists already).
 void AddConsoleSessions();
+
+// The version of the client library the console is built with, as the system information
+// shows it (the library's own Version() is the unexpanded "$VLVERSION").
+std::string_view LibraryVersion();
 
 // Adds the sessions, sets the connections, the filter and the records' hook; with "/Debug"
 // among the arguments enables the instance and logs the start and the system information;

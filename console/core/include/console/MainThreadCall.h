@@ -2,16 +2,16 @@
 // (the main thread), through its event loop.
 //
 // The posted event carries nothing: what the handler needs, the poster leaves in
-// state of its own under its own lock. Each post is paired with an atomic release
-// that the handler acquires, so everything the poster did before Post() happens
-// before the handler runs, also for ThreadSanitizer, which does not see Qt's inner
-// locks (a posted closure would be reported as a race). Posts still queued when the
-// object is destroyed are dropped.
+// state of its own under its own lock. Posts coalesce: while one event is pending a
+// further Post() adds none, so a burst from many threads costs one event, and the
+// handler runs at least once after every post (it takes everything left so far). The
+// pending flag's release and acquire order the poster's work before the handler, also
+// for ThreadSanitizer, which does not see Qt's inner locks (a posted closure would be
+// reported as a race). Posts still queued when the object is destroyed are dropped.
 #pragma once
 
 #include <QObject>
 #include <atomic>
-#include <cstdint>
 #include <functional>
 
 class QEvent;
@@ -23,7 +23,7 @@ public:
     // Lives on the calling thread.
     explicit TMainThreadCall(std::function<void()> handler);
 
-    // Any thread: the handler runs once for this post.
+    // Any thread: the handler runs after this post (once for posts that meet one pending).
     void Post();
 
 protected:
@@ -31,7 +31,7 @@ protected:
 
 private:
     std::function<void()> FHandler;
-    std::atomic<uint64_t> FPosts{0};
+    std::atomic<bool> FPending{false};
 };
 
 } // namespace console

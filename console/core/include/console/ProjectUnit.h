@@ -105,6 +105,9 @@ public:
     void NewPacket(std::unique_ptr<TPacket> packet);
     void BeginUpdate();
     void EndUpdate();
+    // Fired around a sort of the store (SortProjectPackets), the after event also when it fails.
+    void BeforeSort();
+    void AfterSort();
     void LockForAction(bool locked);
     void CallCommand(TControlCommandType command);
 
@@ -154,6 +157,8 @@ public:
     void SetOnBeginUpdate(TProjectEvent handler) { FOnBeginUpdate = std::move(handler); }
     void SetOnEndUpdate(TProjectEvent handler) { FOnEndUpdate = std::move(handler); }
     void SetOnClearAll(TProjectEvent handler) { FOnClearAll = std::move(handler); }
+    void SetOnBeforeSort(TProjectEvent handler) { FOnBeforeSort = std::move(handler); }
+    void SetOnAfterSort(TProjectEvent handler) { FOnAfterSort = std::move(handler); }
     void SetOnLockForAction(std::function<void(bool)> handler) { FOnLockForAction = std::move(handler); }
     // The hourglass: true while a clear works, false afterwards (also on failure).
     void SetOnBusy(std::function<void(bool)> handler) { FOnBusy = std::move(handler); }
@@ -186,6 +191,8 @@ private:
     TProjectEvent FOnBeginUpdate;
     TProjectEvent FOnEndUpdate;
     TProjectEvent FOnClearAll;
+    TProjectEvent FOnBeforeSort;
+    TProjectEvent FOnAfterSort;
     std::function<void(bool)> FOnLockForAction;
     std::function<void(bool)> FOnBusy;
 };

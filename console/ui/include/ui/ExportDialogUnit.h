@@ -158,6 +158,13 @@ bool SendLog(QWidget* parent, console::TProject& project, console::TConfigFile& 
 bool UserForwardLog(QWidget* parent, console::TProject& project, console::TConfigFile& config,
                     const TFormRunner& runner = {});
 
+// An export with the settings' time format, the system colours and the HTML images, under a
+// progress window: target is a folder for HTML (with a trailing '/'), else a file. False when
+// cancelled; file and copy errors raise.
+bool ExportLog(QWidget* parent, console::TProject& project, const console::TConfigFile& config,
+               const console::TBuildPacketListOptions& options, console::TFormatType format,
+               console::TCsvEncoding encoding, const QString& target);
+
 // The folder of HTML images: the program's own "images" folder, or else one made from the
 // console's icons in the private temporary folder (one per log entry type, watch type, and
 // Process, Thread and Dummy). EConsoleError when it can't be made.

@@ -1,7 +1,8 @@
 // "Go to Time": every row of the active view, nested as methods nest, showing only the
 // rows logged within the chosen range around a date and time (and under a shown parent).
-// The date, time and range are kept in Config.ini section "GotoTimestamp". After OK,
-// LogEntry is the chosen entry. Main thread.
+// The date, time and range are kept in Config.ini section "GotoTimestamp". OK is enabled
+// only while the list has the focus and a shown row is selected; entering the list takes
+// its first shown row. After OK, LogEntry is the chosen entry. Main thread.
 #pragma once
 
 #include <QDialog>
@@ -43,12 +44,20 @@ public:
     QTreeWidget* SearchTree() const { return FSearchTree; }
     QLabel* SearchMatchLabel() const { return FSearchMatchLabel; }
     QToolButton* SearchClearButton() const { return FSearchClearButton; }
+    QPushButton* OkButton() const { return FOkButton; }
+    QDateEdit* DatePicker() const { return FDatePicker; }
 
     void accept() override;
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Filter();
+    void UpdateOk();
+    // The current row when it is selected and shown, else none.
+    QTreeWidgetItem* SelectedRow() const;
 
     console::TConfigFile& FConfig;
     console::TGotoTree FTree;
@@ -62,6 +71,7 @@ private:
     QToolButton* FSearchClearButton;
     QLabel* FSearchMatchLabel;
     QTreeWidget* FSearchTree;
+    QPushButton* FOkButton = nullptr;
 };
 
 } // namespace ui

@@ -44,9 +44,24 @@ protected:
 
 using TViewerFactory = std::function<TLogEntryViewer*(QWidget* parent)>;
 
-// Appends a factory; lookups take the first viewer, in registration order, that accepts an id.
-void RegisterViewer(TViewerFactory factory);
-const std::vector<TViewerFactory>& RegisteredViewers();
+// The ordered viewer classes; lookups take the first viewer, in registration order, that
+// accepts an id. Each registration logs the class name to the self-log's "LogEntryViewer".
+class TLogEntryViewerRegistry {
+public:
+    struct TViewer {
+        QString ClassName;
+        TViewerFactory Factory;
+    };
+    void Register(const QString& className, TViewerFactory factory);
+    const std::vector<TViewer>& Viewers() const { return FViewers; }
+
+private:
+    std::vector<TViewer> FViewers;
+};
+
+// The process-wide registry, holding the built-in viewers from its first use.
+TLogEntryViewerRegistry& ViewerRegistry();
+void RegisterViewer(const QString& className, TViewerFactory factory);
 
 class TLogEntryViewerManager {
 public:

@@ -202,7 +202,8 @@ public:
               console::TPacketDispatcher& dispatcher, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Starts the servers the settings switch on; a failure shows in the status bar.
+    // Starts the servers the settings switch on, once (the constructor does); a failure
+    // shows in the status bar.
     void LoadServers();
     // Stops intake and both servers (also from the destructor) and saves the last
     // session; never blocks on the main thread.
@@ -460,6 +461,7 @@ private:
     bool FClosing = false;
     bool FExiting = false;
     bool FFirstShown = false;
+    bool FServersLoaded = false;
     bool FFirstActivated = false;
     bool FUpdatingProjectCombo = false;
     bool FUpdatedSinceViewSelection = false;

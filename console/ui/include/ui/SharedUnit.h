@@ -158,6 +158,9 @@ TSharedDataModule* SharedDataModule();
 
 // An image of the console's resources (":/ui/<path>.svg") in the light or the dark set.
 QIcon LoadThemedIcon(const QString& resourcePath, bool dark);
+// A picture of the console's resources (":/ui/<path>.svg") at its own size, drawn for a
+// screen of that density; null when there is none.
+QPixmap LoadPicture(const QString& resourcePath, qreal devicePixelRatio);
 
 // The picture of the action of that object name ("OpenLogFileAction") in the light or the
 // dark set; a null icon for an action without one.

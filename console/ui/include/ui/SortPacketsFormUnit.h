@@ -43,7 +43,8 @@ private:
     QPushButton* FHelp;
 };
 
-// The sort command: runs the dialog on the project (exec() unless a test drives it).
+// The sort command: runs the dialog on the project (exec() unless a test drives it), the
+// project held for the action throughout.
 bool SortPackets(QWidget* parent, console::TProject& project, const std::function<int(QDialog&)>& runner = {});
 
 } // namespace ui

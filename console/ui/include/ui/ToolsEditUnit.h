@@ -23,7 +23,13 @@ namespace ui {
 class TToolsEditForm final : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kAddHelpContext = 96;
+    static constexpr int kEditHelpContext = 97;
+
     TToolsEditForm(console::TConfigFile& config, QWidget* owner = nullptr);
+
+    // The topic of "Help" and of the parameter macros link ("Add Tool" unless set).
+    void SetHelpContext(int context) { FHelpContext = context; }
 
     void SetTool(const console::TTool& tool);
     // The dialog's values in the tool (texts trimmed); the tag stays.
@@ -55,6 +61,7 @@ private:
     bool Refuse(const QString& message, QWidget* page, QWidget* focus);
 
     console::TConfigFile& FConfig;
+    int FHelpContext = kAddHelpContext;
     QTabWidget* FPages;
     QWidget* FGeneralPage;
     QWidget* FLogPage;

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QComboBox;
@@ -25,6 +26,7 @@ class QFont;
 class QFontMetrics;
 class QLineEdit;
 class QObject;
+class QTreeView;
 class QWidget;
 
 namespace console {
@@ -92,6 +94,14 @@ public:
     static varlo::TVlColor LookupSysColor(varlo::TVlColor color);
     // TUtils::GetForegroundColor with the appearance's font colour.
     static varlo::TVlColor GetForegroundColor(varlo::TVlColor background);
+
+    // A dialog's size and its list's column widths in the dialog's Config.ini section
+    // ("Width", "Height", "Column0.Width", ...); the defaults are the designed sizes.
+    static void RestoreDialogSize(const console::TConfigFile& config, const QString& section, QDialog& dialog,
+                                  int width, int height, QTreeView& tree,
+                                  const std::vector<int>& columnWidths);
+    static void StoreDialogSize(console::TConfigFile& config, const QString& section, const QDialog& dialog,
+                                const QTreeView& tree, int columns);
 };
 
 // The short hint (before "|") as the tool tip, the long one as the status tip.
