@@ -215,7 +215,7 @@ QStringList LoadToolFiles(TToolManager& tools, const QString& globalFile, const 
         try {
             TUtils::CopyFile(exampleFile, userFile); // never replaces a file
         } catch (const EConsoleError& e) {
-            SelfLog(skWarning, e.Message()); // the user simply starts without example tools
+            SelfLog("Main", skWarning, e.Message()); // the user simply starts without example tools
         }
     }
     load(userFile, 1);

@@ -37,12 +37,13 @@ TSessionEnd::TSessionEnd(TMainForm& form) : FForm(form) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FForm.Shutdown(); });
 
     if (gTerminationPipe[0] >= 0) {
-        console::SelfLog(console::skWarning, QStringLiteral("SIGTERM is handled already"));
+        console::SelfLog("Main", console::skWarning, QStringLiteral("SIGTERM is handled already"));
         return;
     }
     if (::pipe2(gTerminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        console::SelfLog(console::skWarning, QStringLiteral("No pipe for SIGTERM: %1")
-                                                 .arg(QString::fromStdString(platform::ErrnoText(errno))));
+        console::SelfLog("Main", console::skWarning,
+                         QStringLiteral("No pipe for SIGTERM: %1")
+                             .arg(QString::fromStdString(platform::ErrnoText(errno))));
         return;
     }
     FNotifier = new QSocketNotifier(gTerminationPipe[0], QSocketNotifier::Read, this);
@@ -70,7 +71,7 @@ void TSessionEnd::TerminationRequested() {
     char bytes[16];
     while (::read(gTerminationPipe[0], bytes, sizeof bytes) > 0) {
     }
-    console::SelfLog(console::skMessage, QStringLiteral("Termination requested"));
+    console::SelfLog("Main", console::skMessage, QStringLiteral("Termination requested"));
     FForm.EndSession();
 }
 
