@@ -19,6 +19,7 @@
 #include "console/ConsoleError.h"
 #include "console/SelfLogHookUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelPlainLabelUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/ConfiguratorUnit.h"
 #include "ui/VirtualFileCardViewerUnit.h"
@@ -26,19 +27,13 @@
 namespace ui {
 
 using namespace cloud;
+using inhouse::PlainLabel;
 
 namespace {
 
 constexpr int kTopPanelHeight = 135;
 constexpr int kBottomPanelHeight = 28;
 constexpr int kMarkStripWidth = 10;
-
-QLabel* PlainLabel(QWidget* parent, const QString& name, const QString& text = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QToolButton* PageButton(QWidget* parent, const QString& name, const QString& text) {
     auto* button = new QToolButton(parent);
