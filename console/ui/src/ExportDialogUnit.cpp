@@ -71,8 +71,6 @@ void ShowCheck(const TWizardCheck& check, QWidget* control) {
         control->setFocus();
 }
 
-int RunForm(const TFormRunner& runner, QDialog& form) { return runner ? runner(form) : form.exec(); }
-
 bool SelectedEnabled(TProject& project) { return HasFocusedLogEntry(project.ActiveView()); }
 
 } // namespace
@@ -380,7 +378,7 @@ QString HtmlImagesFolder() {
     return made;
 }
 
-bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {
+bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
     TBuildPacketListOptions options;
     config.LoadBuildPacketListOptions(TExportForm::kSection, options);
     int format = 0;
@@ -392,7 +390,7 @@ bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, cons
         form.SetOptions(options);
         form.SetFormat(config.LastExportFormat());
         form.SetEncoding(config.LastCsvEncoding());
-        if (RunForm(runner, form) != QDialog::Accepted)
+        if (RunDialog(runner, form) != QDialog::Accepted)
             return false;
         options = form.Options();
         format = form.Format();
@@ -420,14 +418,14 @@ bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, cons
     }
 }
 
-bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {
+bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
     TBuildPacketListOptions options;
     config.LoadBuildPacketListOptions(TSendLogForm::kSection, options);
     {
         TSendLogForm form(parent);
         form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
         form.SetOptions(options);
-        if (RunForm(runner, form) != QDialog::Accepted)
+        if (RunDialog(runner, form) != QDialog::Accepted)
             return false;
         options = form.Options();
     }
@@ -441,7 +439,7 @@ bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TFor
     }
 }
 
-bool UserForwardLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {
+bool UserForwardLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
     TBuildPacketListOptions options;
     config.LoadBuildPacketListOptions(TForwardForm::kSection, options);
     QString host;
@@ -450,7 +448,7 @@ bool UserForwardLog(QWidget* parent, TProject& project, TConfigFile& config, con
         TForwardForm form(&config, parent);
         form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
         form.SetOptions(options);
-        if (RunForm(runner, form) != QDialog::Accepted)
+        if (RunDialog(runner, form) != QDialog::Accepted)
             return false;
         options = form.Options();
         host = form.HostName();

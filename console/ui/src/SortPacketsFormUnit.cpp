@@ -71,7 +71,7 @@ void TSortPacketsForm::RunSort() {
     accept();
 }
 
-bool SortPackets(QWidget* parent, console::TProject& project, const std::function<int(QDialog&)>& runner) {
+bool SortPackets(QWidget* parent, console::TProject& project, const TDialogRunner& runner) {
     TSortPacketsForm form(parent);
     form.SetOnSort([&project](TSortPacketsForm& sender) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -81,7 +81,7 @@ bool SortPackets(QWidget* parent, console::TProject& project, const std::functio
         console::SortProjectPackets(project,
                                     [&sender](const QString& stage, int percent) { sender.ShowStatus(stage, percent); });
     });
-    return (runner ? runner(form) : form.exec()) == QDialog::Accepted;
+    return RunDialog(runner, form) == QDialog::Accepted;
 }
 
 } // namespace ui

@@ -86,8 +86,6 @@ QWidget* Page(const char* name, QWidget* parent) {
 
 } // namespace
 
-int RunDialog(const TDialogRunner& runner, QDialog& dialog) { return runner ? runner(dialog) : dialog.exec(); }
-
 QWidget* HelpPanel(const QString& text, QWidget* parent) {
     auto* panel = new QLabel(text, parent);
     panel->setObjectName(QStringLiteral("HelpPanel"));

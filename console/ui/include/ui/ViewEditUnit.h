@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "console/RuleEditUnit.h"
+#include "ui/DialogRunnerUnit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,10 +36,6 @@ class TCheckGroupBox;
 }
 
 namespace ui {
-
-// How a form runs a sub-dialog: exec() unless a test answers it.
-using TDialogRunner = std::function<int(QDialog& dialog)>;
-int RunDialog(const TDialogRunner& runner, QDialog& dialog);
 
 // A page's help text on the help-panel colour.
 QWidget* HelpPanel(const QString& text, QWidget* parent);
