@@ -71,8 +71,6 @@ void ShowCheck(const TWizardCheck& check, QWidget* control) {
         control->setFocus();
 }
 
-bool SelectedEnabled(TProject& project) { return HasFocusedLogEntry(project.ActiveView()); }
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -380,24 +378,19 @@ QString HtmlImagesFolder() {
 
 bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
     TBuildPacketListOptions options;
-    config.LoadBuildPacketListOptions(TExportForm::kSection, options);
     int format = 0;
     TCsvEncoding encoding = ceUnicode;
     QString target;
     {
         TExportForm form(&config, parent);
-        form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
-        form.SetOptions(options);
         form.SetFormat(config.LastExportFormat());
         form.SetEncoding(config.LastCsvEncoding());
-        if (RunDialog(runner, form) != QDialog::Accepted)
+        if (!RunPacketChoice(form, project.ActiveView(), config, runner, options))
             return false;
-        options = form.Options();
         format = form.Format();
         encoding = form.Encoding();
         target = form.Target();
     }
-    config.SaveBuildPacketListOptions(TExportForm::kSection, options);
     config.SetLastExportFormat(TFormatType(format));
     if (format == ftCsv)
         config.SetLastCsvEncoding(encoding);
@@ -420,16 +413,11 @@ bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, cons
 
 bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
     TBuildPacketListOptions options;
-    config.LoadBuildPacketListOptions(TSendLogForm::kSection, options);
     {
         TSendLogForm form(parent);
-        form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
-        form.SetOptions(options);
-        if (RunDialog(runner, form) != QDialog::Accepted)
+        if (!RunPacketChoice(form, project.ActiveView(), config, runner, options))
             return false;
-        options = form.Options();
     }
-    config.SaveBuildPacketListOptions(TSendLogForm::kSection, options);
     try {
         TProgressWindow progress(parent);
         return TLogMailer(project, progress).SendLog(options);
@@ -441,20 +429,15 @@ bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TDia
 
 bool UserForwardLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
     TBuildPacketListOptions options;
-    config.LoadBuildPacketListOptions(TForwardForm::kSection, options);
     QString host;
     int port = 0;
     {
         TForwardForm form(&config, parent);
-        form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
-        form.SetOptions(options);
-        if (RunDialog(runner, form) != QDialog::Accepted)
+        if (!RunPacketChoice(form, project.ActiveView(), config, runner, options))
             return false;
-        options = form.Options();
         host = form.HostName();
         port = form.Port();
     }
-    config.SaveBuildPacketListOptions(TForwardForm::kSection, options);
     project.LockForAction(true);
     struct TRelease {
         TProject& Project;
