@@ -1,5 +1,7 @@
 #include "console/SourceHighlightUnit.h"
 
+#include <QFile>
+#include <QHash>
 #include <QSet>
 
 namespace console {
@@ -20,110 +22,60 @@ enum : int {
     stCData = 14,
 };
 
-struct TCodeRules {
-    QSet<QString> Keywords;
-    bool CaseInsensitive = false;
-    QStringList LineComments;
-    QString BlockOpen, BlockClose;
-    QString Quotes;          // characters that open a one-line string
-    bool DoubledQuote = false; // "" inside a string (else a backslash escapes)
-    bool TripleQuotes = false; // Python
-    bool Template = false;     // JavaScript back-quoted strings over lines
-    bool Pod = false;          // Perl documentation blocks
-    bool Sigils = false;       // Perl variables
-    bool RemComment = false;   // VBScript
+// What a code language has besides comments and quotes, or-ed.
+enum TCodeOption : int {
+    coNoCase = 1 << 0,       // keywords match without case
+    coDoubledQuote = 1 << 1, // "" inside a string (else a backslash escapes)
+    coTripleQuotes = 1 << 2, // Python
+    coTemplate = 1 << 3,     // JavaScript back-quoted strings over lines
+    coPod = 1 << 4,          // Perl documentation blocks
+    coSigils = 1 << 5,       // Perl variables
+    coRemComment = 1 << 6,   // VBScript
 };
 
-QSet<QString> Words(const char* list) {
-    QSet<QString> set;
-    for (const QString& word : QString::fromLatin1(list).split(u' ', Qt::SkipEmptyParts))
-        set.insert(word);
-    return set;
+// What HighlightCode needs to know of a language; markup and INI files have walkers of their own.
+struct TCodeRules {
+    TSourceLanguage Language;
+    QSet<QString> Keywords;
+    QStringView LineComment;
+    QStringView BlockOpen, BlockClose; // empty: no block comments
+    QStringView Quotes;                // characters that open a one-line string
+    int Options;
+
+    bool Has(TCodeOption option) const { return (Options & option) != 0; }
+};
+
+// A language's line of the keyword lists (SourceKeywords.txt): its name, then its words.
+QSet<QString> Keywords(const char* language) {
+    static const QHash<QString, QSet<QString>> lists = [] {
+        QHash<QString, QSet<QString>> read;
+        QFile file(QStringLiteral(":/console/SourceKeywords.txt"));
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QStringList words = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
+                if (!words.isEmpty() && !words.front().startsWith(u'#'))
+                    read.insert(words.front(), QSet<QString>(words.begin() + 1, words.end()));
+            }
+        return read;
+    }();
+    return lists.value(QLatin1String(language));
 }
 
 const TCodeRules& Rules(TSourceLanguage language) {
-    static const TCodeRules javaScript = [] {
-        TCodeRules r;
-        r.Keywords = Words("break case catch class const continue debugger default delete do else export extends "
-                           "false finally for function if import in instanceof let new null return super switch "
-                           "this throw true try typeof undefined var void while with yield async await of static");
-        r.LineComments = {QStringLiteral("//")};
-        r.BlockOpen = QStringLiteral("/*");
-        r.BlockClose = QStringLiteral("*/");
-        r.Quotes = QStringLiteral("\"'");
-        r.Template = true;
-        return r;
-    }();
-    static const TCodeRules vbScript = [] {
-        TCodeRules r;
-        r.Keywords = Words("and as byref byval call case class const dim do each else elseif empty end eqv erase "
-                           "error exit explicit false for function get global goto if imp in is let loop mod new "
-                           "next not nothing null on option or preserve private property public randomize redim "
-                           "resume select set step stop sub then to true until wend while with xor");
-        r.CaseInsensitive = true;
-        r.LineComments = {QStringLiteral("'")};
-        r.Quotes = QStringLiteral("\"");
-        r.DoubledQuote = true;
-        r.RemComment = true;
-        return r;
-    }();
-    static const TCodeRules perl = [] {
-        TCodeRules r;
-        r.Keywords = Words("if elsif else unless while until for foreach do last next redo return sub my our local "
-                           "use no package require and or not eq ne lt gt le ge cmp print printf die warn eval "
-                           "defined undef exists delete shift push pop unshift split join keys values each open "
-                           "close chomp chop scalar ref bless wantarray");
-        r.LineComments = {QStringLiteral("#")};
-        r.Quotes = QStringLiteral("\"'`");
-        r.Pod = true;
-        r.Sigils = true;
-        return r;
-    }();
-    static const TCodeRules sql = [] {
-        TCodeRules r;
-        r.Keywords = Words(
-            "add all alter and any as asc authorization backup begin between break browse bulk by cascade case "
-            "check checkpoint close clustered coalesce column commit compute constraint contains continue convert "
-            "create cross current cursor database dbcc deallocate declare default delete deny desc disk distinct "
-            "distributed double drop dump else end errlvl escape except exec execute exists exit fetch file "
-            "fillfactor for foreign from full function goto grant group having holdlock identity if in index "
-            "inner insert intersect into is join key kill left like lineno load merge national nocheck "
-            "nonclustered not null nullif of off offsets on open option or order outer over percent plan "
-            "primary print proc procedure public raiserror read readtext reconfigure references replication "
-            "restore restrict return revoke right rollback rowcount rule save schema select session_user set "
-            "setuser shutdown some statistics table then to top tran transaction trigger truncate union unique "
-            "update use user values varying view waitfor when where while with writetext int integer varchar "
-            "char datetime money numeric decimal bit text image float real smallint tinyint");
-        r.CaseInsensitive = true;
-        r.LineComments = {QStringLiteral("--")};
-        r.BlockOpen = QStringLiteral("/*");
-        r.BlockClose = QStringLiteral("*/");
-        r.Quotes = QStringLiteral("'\"");
-        r.DoubledQuote = true;
-        return r;
-    }();
-    static const TCodeRules python = [] {
-        TCodeRules r;
-        r.Keywords = Words("False None True and as assert async await break class continue def del elif else "
-                           "except finally for from global if import in is lambda nonlocal not or pass raise "
-                           "return try while with yield print self");
-        r.LineComments = {QStringLiteral("#")};
-        r.Quotes = QStringLiteral("\"'");
-        r.TripleQuotes = true;
-        return r;
-    }();
-    switch (language) {
-    case slJavaScript:
-        return javaScript;
-    case slVbScript:
-        return vbScript;
-    case slPerl:
-        return perl;
-    case slSql:
-        return sql;
-    default:
-        return python;
-    }
+    // clang-format off
+    static const TCodeRules rules[] = {
+        // language    keywords                line   block comment quotes   options
+        {slJavaScript, Keywords("JavaScript"), u"//", u"/*", u"*/", u"\"'",  coTemplate},
+        {slVbScript,   Keywords("VBScript"),   u"'",  u"",   u"",   u"\"",   coNoCase | coDoubledQuote | coRemComment},
+        {slPerl,       Keywords("Perl"),       u"#",  u"",   u"",   u"\"'`", coPod | coSigils},
+        {slSql,        Keywords("SQL"),        u"--", u"/*", u"*/", u"'\"",  coNoCase | coDoubledQuote},
+        {slPython,     Keywords("Python"),     u"#",  u"",   u"",   u"\"'",  coTripleQuotes},
+    };
+    // clang-format on
+    for (const TCodeRules& r : rules)
+        if (r.Language == language)
+            return r;
+    return rules[std::size(rules) - 1];
 }
 
 bool IsWordStart(QChar c) {
@@ -149,6 +101,15 @@ public:
     qsizetype Size() const { return FLine.size(); }
     QChar operator[](qsizetype i) const { return FLine[i]; }
     QStringView Mid(qsizetype start, qsizetype length) const { return FLine.mid(start, length); }
+    // A token of kind from start to just past the first close found from from on, or to the
+    // line's end when there is none (false: the token goes on in the next line). next is
+    // where the line goes on.
+    bool AddClosed(qsizetype start, qsizetype from, QStringView close, TTokenKind kind, qsizetype& next) {
+        const qsizetype end = FLine.indexOf(close, from);
+        next = end < 0 ? FLine.size() : end + close.size();
+        Add(start, next, kind);
+        return end >= 0;
+    }
 
 private:
     QStringView FLine;
@@ -190,22 +151,12 @@ int HighlightCode(const TCodeRules& rules, QStringView line, int state, std::vec
         return stPod;
     }
     if (state == stBlockComment) {
-        const qsizetype close = line.indexOf(rules.BlockClose);
-        if (close < 0) {
-            s.Add(0, n, tkComment);
+        if (!s.AddClosed(0, 0, rules.BlockClose, tkComment, i))
             return stBlockComment;
-        }
-        i = close + rules.BlockClose.size();
-        s.Add(0, i, tkComment);
     } else if (state == stTripleDouble || state == stTripleSingle) {
         const QString close = state == stTripleDouble ? QStringLiteral("\"\"\"") : QStringLiteral("'''");
-        const qsizetype end = line.indexOf(close);
-        if (end < 0) {
-            s.Add(0, n, tkString);
+        if (!s.AddClosed(0, 0, close, tkString, i))
             return state;
-        }
-        i = end + 3;
-        s.Add(0, i, tkString);
     } else if (state == stTemplate) {
         bool closed = false;
         i = StringEnd(s, 0, u'`', false, closed);
@@ -213,17 +164,14 @@ int HighlightCode(const TCodeRules& rules, QStringView line, int state, std::vec
         if (!closed)
             return stTemplate;
     }
-    if (rules.Pod && i == 0 && n > 1 && line[0] == u'=' && line[1].isLetter()) {
+    if (rules.Has(coPod) && i == 0 && n > 1 && line[0] == u'=' && line[1].isLetter()) {
         s.Add(0, n, tkComment);
         return line.startsWith(u"=cut") ? stNormal : stPod;
     }
     while (i < n) {
         const QChar c = s[i];
-        bool lineComment = false;
-        for (const QString& start : rules.LineComments)
-            if (s.At(i, start))
-                lineComment = true;
-        if (rules.RemComment && s.AtCaseless(i, u"rem") && (i + 3 == n || !IsWordChar(s[i + 3])) &&
+        bool lineComment = s.At(i, rules.LineComment);
+        if (rules.Has(coRemComment) && s.AtCaseless(i, u"rem") && (i + 3 == n || !IsWordChar(s[i + 3])) &&
             (i == 0 || !IsWordChar(s[i - 1])))
             lineComment = true;
         if (lineComment) {
@@ -231,27 +179,17 @@ int HighlightCode(const TCodeRules& rules, QStringView line, int state, std::vec
             return stNormal;
         }
         if (!rules.BlockOpen.isEmpty() && s.At(i, rules.BlockOpen)) {
-            const qsizetype close = line.indexOf(rules.BlockClose, i + rules.BlockOpen.size());
-            if (close < 0) {
-                s.Add(i, n, tkComment);
+            if (!s.AddClosed(i, i + rules.BlockOpen.size(), rules.BlockClose, tkComment, i))
                 return stBlockComment;
-            }
-            s.Add(i, close + rules.BlockClose.size(), tkComment);
-            i = close + rules.BlockClose.size();
             continue;
         }
-        if (rules.TripleQuotes && (s.At(i, u"\"\"\"") || s.At(i, u"'''"))) {
+        if (rules.Has(coTripleQuotes) && (s.At(i, u"\"\"\"") || s.At(i, u"'''"))) {
             const QStringView quote = s.Mid(i, 3);
-            const qsizetype end = line.indexOf(quote, i + 3);
-            if (end < 0) {
-                s.Add(i, n, tkString);
+            if (!s.AddClosed(i, i + 3, quote, tkString, i))
                 return quote[0] == u'"' ? stTripleDouble : stTripleSingle;
-            }
-            s.Add(i, end + 3, tkString);
-            i = end + 3;
             continue;
         }
-        if (rules.Template && c == u'`') {
+        if (rules.Has(coTemplate) && c == u'`') {
             bool closed = false;
             const qsizetype end = StringEnd(s, i + 1, c, false, closed);
             s.Add(i, end, tkString);
@@ -262,12 +200,13 @@ int HighlightCode(const TCodeRules& rules, QStringView line, int state, std::vec
         }
         if (rules.Quotes.contains(c)) {
             bool closed = false;
-            const qsizetype end = StringEnd(s, i + 1, c, rules.DoubledQuote, closed);
+            const qsizetype end = StringEnd(s, i + 1, c, rules.Has(coDoubledQuote), closed);
             s.Add(i, end, tkString);
             i = end;
             continue;
         }
-        if (rules.Sigils && (c == u'$' || c == u'@' || c == u'%') && i + 1 < n && IsWordStart(s[i + 1])) {
+        if (rules.Has(coSigils) && (c == u'$' || c == u'@' || c == u'%') && i + 1 < n &&
+            IsWordStart(s[i + 1])) {
             qsizetype end = i + 1;
             while (end < n && IsWordChar(s[end]))
                 ++end;
@@ -280,7 +219,7 @@ int HighlightCode(const TCodeRules& rules, QStringView line, int state, std::vec
             while (end < n && IsWordChar(s[end]))
                 ++end;
             QString word = s.Mid(i, end - i).toString();
-            if (rules.CaseInsensitive)
+            if (rules.Has(coNoCase))
                 word = word.toLower();
             s.Add(i, end, rules.Keywords.contains(word) ? tkKeyword : tkIdentifier);
             i = end;
@@ -311,26 +250,16 @@ int HighlightMarkup(bool xml, QStringView line, int state, std::vector<TSourceTo
     while (i < n) {
         if (state == stMarkupComment || state == stCData) {
             const QStringView close = state == stMarkupComment ? u"-->" : u"]]>";
-            const qsizetype end = line.indexOf(close, i);
             const TTokenKind kind = state == stMarkupComment ? tkComment : tkString;
-            if (end < 0) {
-                s.Add(i, n, kind);
+            if (!s.AddClosed(i, i, close, kind, i))
                 return state;
-            }
-            s.Add(i, end + 3, kind);
-            i = end + 3;
             state = stNormal;
             continue;
         }
         if (state == stTagDouble || state == stTagSingle) {
             const QChar quote = state == stTagDouble ? u'"' : u'\'';
-            const qsizetype end = line.indexOf(quote, i);
-            if (end < 0) {
-                s.Add(i, n, tkString);
+            if (!s.AddClosed(i, i, QStringView(&quote, 1), tkString, i))
                 return state;
-            }
-            s.Add(i, end + 1, tkString);
-            i = end + 1;
             state = stTag;
             continue;
         }
@@ -343,13 +272,8 @@ int HighlightMarkup(bool xml, QStringView line, int state, std::vector<TSourceTo
                 state = stNormal;
             } else if (c == u'"' || c == u'\'') {
                 state = c == u'"' ? stTagDouble : stTagSingle;
-                const qsizetype end = line.indexOf(c, i + 1);
-                if (end < 0) {
-                    s.Add(i, n, tkString);
+                if (!s.AddClosed(i, i + 1, QStringView(&c, 1), tkString, i))
                     return state;
-                }
-                s.Add(i, end + 1, tkString);
-                i = end + 1;
                 state = stTag;
             } else if (c == u'=') {
                 s.Add(i, i + 1, tkSymbol);

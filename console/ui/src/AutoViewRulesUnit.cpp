@@ -29,16 +29,10 @@ const char* const kTriggerCaptions[] = {"New Session", "New Hostname", "New Appl
 
 } // namespace
 
-TAutoViewRulesEditForm::TAutoViewRulesEditForm(TConfigFile* config, QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("AutoViewRulesEditForm"));
-    setWindowTitle(QStringLiteral("Add AutoView Rule"));
-    FTabs = new QTabWidget(this);
-    FTabs->setObjectName(QStringLiteral("PageControl"));
-
-    auto* general = new QWidget(FTabs);
-    general->setObjectName(QStringLiteral("GeneralPage"));
-    FName = new QLineEdit(general);
-    FName->setObjectName(QStringLiteral("NameEdit"));
+TAutoViewRulesEditForm::TAutoViewRulesEditForm(TConfigFile* config, QWidget* owner)
+    : TRuleEditorForm(QStringLiteral("AutoViewRulesEditForm"), QStringLiteral("Add AutoView Rule"),
+                      kHelpContext, owner) {
+    QWidget* general = AddGeneralPage();
     FViewNames = new QLineEdit(general);
     FViewNames->setObjectName(QStringLiteral("ViewNamesEdit"));
     FCategory = new QComboBox(general);
@@ -90,36 +84,15 @@ TAutoViewRulesEditForm::TAutoViewRulesEditForm(TConfigFile* config, QWidget* own
     triggerLayout->addWidget(HelpPanel(QStringLiteral("Select the value that triggers the new view creation. If you, for "
                                                       "example, select Thread ID, a new view is created for each thread."),
                                        trigger));
-
-    FPages = new TRuleEditPages(this, ekAutoViewRule, config);
-    FMarkerPage = new TMarkerListPage(config,
-                                      QStringLiteral("Specify markers to highlight certain Log Entries with a background "
-                                                     "color. Use Ctrl+Up and Ctrl+Down to change the marker priorities."),
-                                      FTabs);
-    FMarkerPage->SetMarkers(FState.Markers.get());
-    FMarkerPage->SetOnTitleHistoryChanged([this] { FPages->ReloadTitleHistory(); });
-    FTabs->addTab(general, QStringLiteral("General"));
     FTabs->addTab(trigger, QStringLiteral("Trigger"));
-    FTabs->addTab(FPages->FiltersPage(), QStringLiteral("Filters"));
-    FTabs->addTab(FPages->TitlePage(), QStringLiteral("Title Matching"));
-    FTabs->addTab(FPages->LogEntriesPage(), QStringLiteral("Log Entries"));
-    FTabs->addTab(FMarkerPage, QStringLiteral("Markers"));
-    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [this] { inhouse::ShowHelpContext(FHelpContext); });
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FTabs);
-    layout->addWidget(buttons);
-    resize(640, 500);
+
+    AddRulePages(ekAutoViewRule, config, FState.Markers.get(), 640, 500);
 }
 
 void TAutoViewRulesEditForm::SetInstanceCounter(TInstanceCounter* counter) {
     FPages->SetInstanceCounter(counter);
     FPages->LoadInstances();
     FMarkerPage->SetInstanceCounter(counter);
-}
-
-void TAutoViewRulesEditForm::SetRunner(TDialogRunner runner) {
-    FPages->SetRunner(runner);
-    FMarkerPage->SetRunner(std::move(runner));
 }
 
 void TAutoViewRulesEditForm::LoadCategories(TViewCategory* ARootCategory) {
@@ -173,21 +146,11 @@ bool TAutoViewRulesEditForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TAutoViewRulesEditForm::accept() {
     Save(FState);
-    const TEditCheck check = FState.Check();
-    if (!check.Passed()) {
-        ShowEditCheck(check, FTabs, [this](TEditControl control) -> QWidget* {
-            switch (control) {
-            case ecName: return FName;
-            case ecViewNames: return FViewNames;
-            case ecCategory: return FCategory;
-            case ecPattern: return FPages->PatternComboBox();
-            default: return nullptr;
-            }
-        });
-        return;
-    }
-    FPages->AcceptTitle();
-    QDialog::accept();
+    AcceptChecked(FState.Check(), [this](TEditControl control) -> QWidget* {
+        if (control == ecViewNames)
+            return FViewNames;
+        return control == ecCategory ? FCategory : nullptr;
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -303,17 +266,9 @@ void TManageAutoViewRulesForm::DeleteRule() {
 }
 
 bool TManageAutoViewRulesForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FList && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Insert) {
-            AddRule();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            DeleteRule();
-            return true;
-        }
-    }
+    if (watched == FList && HandleListEditKeys(
+                                event, [this] { AddRule(); }, [this] { DeleteRule(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelPlainLabelUnit.h"
 #include "ui/UiUtilsUnit.h"
 
 namespace ui {
@@ -28,12 +29,6 @@ void Colour(QWidget* widget, varlo::TVlColor background, varlo::TVlColor text) {
     widget->setAutoFillBackground(true);
 }
 
-QLabel* PlainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 TDialogHeader::TDialogHeader(const QString& title, const QString& description, QWidget* parent)
@@ -42,13 +37,11 @@ TDialogHeader::TDialogHeader(const QString& title, const QString& description, Q
     const inhouse::TOstrelDialogColors& colors = inhouse::DialogColors();
     Colour(this, colors.DialogHeaderColor, colors.DialogHeaderFontColor);
     setFont(DefaultFont(this));
-    FTitle = PlainLabel(title, this);
-    FTitle->setObjectName(QStringLiteral("HeaderTitleLabel"));
+    FTitle = inhouse::PlainLabel(this, QStringLiteral("HeaderTitleLabel"), title);
     QFont bold = font();
     bold.setBold(true);
     FTitle->setFont(bold);
-    FDescription = PlainLabel(description, this);
-    FDescription->setObjectName(QStringLiteral("HeaderDescriptionLabel"));
+    FDescription = inhouse::PlainLabel(this, QStringLiteral("HeaderDescriptionLabel"), description);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(4);

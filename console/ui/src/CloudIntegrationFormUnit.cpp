@@ -22,6 +22,7 @@
 #include "console/SelfLogHookUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelStyleNamesUnit.h"
+#include "inhouse/OstrelPlainLabelUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/ConfiguratorUnit.h"
 #include "ui/VirtualFileCardViewerUnit.h"
@@ -30,18 +31,12 @@
 namespace ui {
 
 using namespace cloud;
+using inhouse::PlainLabel;
 
 namespace {
 
 constexpr int kTopPanelHeight = 135;
 constexpr int kMarkStripWidth = 10;
-
-QLabel* PlainLabel(QWidget* parent, const QString& name, const QString& text = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // Shows a window again, restored from the minimised state, in front.
 void RestoreWindow(QWidget& window) {

@@ -73,10 +73,6 @@ void ShowCheck(const TWizardCheck& check, QWidget* control) {
         control->setFocus();
 }
 
-int RunForm(const TFormRunner& runner, QDialog& form) { return runner ? runner(form) : form.exec(); }
-
-bool SelectedEnabled(TProject& project) { return HasFocusedLogEntry(project.ActiveView()); }
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -414,26 +410,21 @@ void RemoveHtmlImagesFolder() {
     made.clear();
 }
 
-bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {
+bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
     TBuildPacketListOptions options;
-    config.LoadBuildPacketListOptions(TExportForm::kSection, options);
     int format = 0;
     TCsvEncoding encoding = ceUnicode;
     QString target;
     {
         TExportForm form(&config, parent);
-        form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
-        form.SetOptions(options);
         form.SetFormat(config.LastExportFormat());
         form.SetEncoding(config.LastCsvEncoding());
-        if (RunForm(runner, form) != QDialog::Accepted)
+        if (!RunPacketChoice(form, project.ActiveView(), config, runner, options))
             return false;
-        options = form.Options();
         format = form.Format();
         encoding = form.Encoding();
         target = form.Target();
     }
-    config.SaveBuildPacketListOptions(TExportForm::kSection, options);
     config.SetLastExportFormat(TFormatType(format));
     if (format == ftCsv)
         config.SetLastCsvEncoding(encoding);
@@ -460,18 +451,13 @@ bool ExportLog(QWidget* parent, TProject& project, const TConfigFile& config,
     return exporter.ExportLog(options, format, encoding, target);
 }
 
-bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {
+bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
     TBuildPacketListOptions options;
-    config.LoadBuildPacketListOptions(TSendLogForm::kSection, options);
     {
         TSendLogForm form(parent);
-        form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
-        form.SetOptions(options);
-        if (RunForm(runner, form) != QDialog::Accepted)
+        if (!RunPacketChoice(form, project.ActiveView(), config, runner, options))
             return false;
-        options = form.Options();
     }
-    config.SaveBuildPacketListOptions(TSendLogForm::kSection, options);
     try {
         TProgressWindow progress(parent);
         return TLogMailer(project, progress).SendLog(options);
@@ -481,22 +467,17 @@ bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TFor
     }
 }
 
-bool UserForwardLog(QWidget* parent, TProject& project, TConfigFile& config, const TFormRunner& runner) {
+bool UserForwardLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
     TBuildPacketListOptions options;
-    config.LoadBuildPacketListOptions(TForwardForm::kSection, options);
     QString host;
     int port = 0;
     {
         TForwardForm form(&config, parent);
-        form.SetSelectedLogEntriesEnabled(SelectedEnabled(project));
-        form.SetOptions(options);
-        if (RunForm(runner, form) != QDialog::Accepted)
+        if (!RunPacketChoice(form, project.ActiveView(), config, runner, options))
             return false;
-        options = form.Options();
         host = form.HostName();
         port = form.Port();
     }
-    config.SaveBuildPacketListOptions(TForwardForm::kSection, options);
     project.LockForAction(true);
     struct TRelease {
         TProject& Project;

@@ -24,15 +24,35 @@ const QString kSection = QStringLiteral("GotoMethod");
 constexpr int kNodeRole = Qt::UserRole;
 } // namespace
 
-std::vector<QTreeWidgetItem*> FillGotoTree(QTreeWidget& tree, const console::TGotoTree& nodes,
-                                           const std::function<QString(varlo::TVlDateTime)>& formatTime) {
-    std::vector<QTreeWidgetItem*> items;
-    items.reserve(static_cast<size_t>(nodes.Count()));
+TGotoForm::TGotoForm(console::TConfigFile& config, console::TGotoTree tree, const QString& section,
+                     QWidget* owner)
+    : QDialog(owner), FConfig(config), FTree(std::move(tree)), FSection(section) {}
+
+void TGotoForm::CreateSearchWidgets(const QString& clearCaption, const QString& clearHint,
+                                    const QString& firstColumn) {
+    FSearchClearButton = new QToolButton(this);
+    FSearchClearButton->setObjectName(QStringLiteral("SearchClearButton"));
+    FSearchClearButton->setText(clearCaption);
+    FSearchClearButton->setToolTip(clearHint);
+    FSearchMatchLabel = new QLabel(this);
+    FSearchMatchLabel->setObjectName(QStringLiteral("SearchMatchLabel"));
+    FSearchTree = new QTreeWidget(this);
+    FSearchTree->setObjectName(QStringLiteral("SearchTree"));
+    FSearchTree->setHeaderLabels({firstColumn, QStringLiteral("Timestamp")});
+    FSearchTree->setUniformRowHeights(true);
+    connect(FSearchTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && item->childCount() == 0)
+            accept();
+    });
+}
+
+void TGotoForm::FillSearchTree(const std::function<QString(varlo::TVlDateTime)>& formatTime) {
+    FItems.reserve(static_cast<size_t>(FTree.Count()));
     const TSharedDataModule* shared = SharedDataModule();
-    for (int32_t i = 0; i < nodes.Count(); ++i) {
-        const console::TGotoNode& node = nodes.Nodes()[static_cast<size_t>(i)];
-        auto* item = node.Parent < 0 ? new QTreeWidgetItem(&tree)
-                                     : new QTreeWidgetItem(items[static_cast<size_t>(node.Parent)]);
+    for (int32_t i = 0; i < FTree.Count(); ++i) {
+        const console::TGotoNode& node = FTree.Nodes()[static_cast<size_t>(i)];
+        auto* item = node.Parent < 0 ? new QTreeWidgetItem(FSearchTree)
+                                     : new QTreeWidgetItem(FItems[static_cast<size_t>(node.Parent)]);
         item->setText(0, node.Entry->Title()); // item texts are plain text
         item->setText(1, formatTime ? formatTime(node.Entry->Time()) : QString());
         item->setToolTip(0, node.Entry->Title());
@@ -40,49 +60,38 @@ std::vector<QTreeWidgetItem*> FillGotoTree(QTreeWidget& tree, const console::TGo
         if (shared)
             item->setIcon(0, shared->LogEntryImageList().Icon(
                                  console::LogEntryTypeImageIndex(node.Entry->LogEntryType())));
-        items.push_back(item);
+        FItems.push_back(item);
     }
-    tree.expandAll();
-    return items;
+    FSearchTree->expandAll();
 }
 
-void RestoreGotoSize(const console::TConfigFile& config, const QString& section, QDialog& dialog,
-                     QTreeWidget& tree, int width, int height) {
-    TUiUtils::RestoreDialogSize(config, section, dialog, width, height, tree, {340, 160});
+void TGotoForm::RestoreSize(int width, int height) {
+    TUiUtils::RestoreDialogSize(FConfig, FSection, *this, width, height, *FSearchTree, {340, 160});
 }
 
-void StoreGotoSize(console::TConfigFile& config, const QString& section, const QDialog& dialog,
-                   const QTreeWidget& tree) {
-    TUiUtils::StoreDialogSize(config, section, dialog, tree, 2);
+void TGotoForm::done(int result) {
+    TUiUtils::StoreDialogSize(FConfig, FSection, *this, *FSearchTree, 2);
+    QDialog::done(result);
 }
 
 TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTree tree,
                                  std::function<QString(varlo::TVlDateTime)> formatTime, QWidget* owner)
-    : QDialog(owner), FConfig(config), FTree(std::move(tree)) {
+    : TGotoForm(config, std::move(tree), kSection, owner) {
     setObjectName(QStringLiteral("GotoMethodForm"));
     setWindowTitle(QStringLiteral("Go to Method"));
     auto* label = new QLabel(QStringLiteral("Search filter:"), this);
     FSearchEdit = new QLineEdit(this);
     FSearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     label->setBuddy(FSearchEdit);
-    FSearchClearButton = new QToolButton(this);
-    FSearchClearButton->setObjectName(QStringLiteral("SearchClearButton"));
-    FSearchClearButton->setText(QStringLiteral("X"));
-    FSearchClearButton->setToolTip(QStringLiteral("Clear search filter"));
-    FSearchMatchLabel = new QLabel(this);
-    FSearchMatchLabel->setObjectName(QStringLiteral("SearchMatchLabel"));
-    FSearchTree = new QTreeWidget(this);
-    FSearchTree->setObjectName(QStringLiteral("SearchTree"));
-    FSearchTree->setHeaderLabels({QStringLiteral("Method"), QStringLiteral("Timestamp")});
+    CreateSearchWidgets(QStringLiteral("X"), QStringLiteral("Clear search filter"), QStringLiteral("Method"));
     FSearchTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FSearchTree->setUniformRowHeights(true);
     FSearchTree->installEventFilter(this);
     FSearchEdit->installEventFilter(this);
     QFont font = FSearchTree->font();
     SetAreaFont(FConfig, QStringLiteral("General_Views"), font);
     FSearchTree->setFont(font);
 
-    FItems = FillGotoTree(*FSearchTree, FTree, formatTime);
+    FillSearchTree(formatTime);
 
     auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); });
     FOkButton = buttons->findChild<QPushButton*>(QStringLiteral("OkButton"));
@@ -97,7 +106,7 @@ TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTre
     layout->addWidget(FSearchTree, 1);
     layout->addWidget(buttons);
 
-    RestoreGotoSize(FConfig, kSection, *this, *FSearchTree, 560, 420);
+    RestoreSize(560, 420);
 
     connect(FSearchEdit, &QLineEdit::textChanged, this, [this] { Filter(); });
     connect(FSearchClearButton, &QToolButton::clicked, this, [this] {
@@ -105,10 +114,6 @@ TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTre
         FSearchEdit->setFocus();
     });
     connect(FSearchTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateOk(); });
-    connect(FSearchTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (item && item->childCount() == 0)
-            accept();
-    });
     Filter();
     FSearchMatchLabel->setVisible(FTree.Count() > 0);
     FSearchMatchLabel->clear();
@@ -171,11 +176,6 @@ void TGotoMethodForm::accept() {
         return;
     FLogEntry = FTree.Nodes()[static_cast<size_t>(node)].Entry;
     QDialog::accept();
-}
-
-void TGotoMethodForm::done(int result) {
-    StoreGotoSize(FConfig, kSection, *this, *FSearchTree);
-    QDialog::done(result);
 }
 
 bool TGotoMethodForm::eventFilter(QObject* watched, QEvent* event) {

@@ -30,7 +30,7 @@ constexpr int kNodeRole = Qt::UserRole;
 
 TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tree,
                              std::function<QString(varlo::TVlDateTime)> formatTime, QWidget* owner)
-    : QDialog(owner), FConfig(config), FTree(std::move(tree)) {
+    : TGotoForm(config, std::move(tree), kSection, owner) {
     setObjectName(QStringLiteral("GotoTimeForm"));
     setWindowTitle(QStringLiteral("Go to Time"));
     FDatePicker = new QDateEdit(this);
@@ -44,18 +44,11 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
     FSearchRange->setObjectName(QStringLiteral("SearchRangeComboBox"));
     FSearchRange->addItems(console::SearchRangeTexts());
     FSearchRange->setCurrentIndex(console::kDefaultSearchRange);
-    FSearchClearButton = new QToolButton(this);
-    FSearchClearButton->setObjectName(QStringLiteral("SearchClearButton"));
-    FSearchClearButton->setText(QStringLiteral("Reset"));
-    FSearchClearButton->setToolTip(QStringLiteral("Reset to minimum date and default search range"));
-    FSearchMatchLabel = new QLabel(this);
-    FSearchMatchLabel->setObjectName(QStringLiteral("SearchMatchLabel"));
-    FSearchTree = new QTreeWidget(this);
-    FSearchTree->setObjectName(QStringLiteral("SearchTree"));
-    FSearchTree->setHeaderLabels({QStringLiteral("Title"), QStringLiteral("Timestamp")});
-    FSearchTree->setUniformRowHeights(true);
+    CreateSearchWidgets(QStringLiteral("Reset"),
+                        QStringLiteral("Reset to minimum date and default search range"),
+                        QStringLiteral("Title"));
 
-    FItems = FillGotoTree(*FSearchTree, FTree, formatTime);
+    FillSearchTree(formatTime);
 
     auto* buttons = TUiUtils::OkCancelHelpButtons(this, [] { inhouse::ShowHelpContext(kHelpContext); });
     FOkButton = buttons->findChild<QPushButton*>(QStringLiteral("OkButton"));
@@ -81,7 +74,7 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
     grid->setRowStretch(3, 1);
     grid->addWidget(buttons, 4, 0, 1, 4);
 
-    RestoreGotoSize(FConfig, kSection, *this, *FSearchTree, 560, 460);
+    RestoreSize(560, 460);
 
     const auto refilter = [this] {
         if (FUpdateCount == 0)
@@ -98,10 +91,6 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
     });
     connect(FSearchTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateOk(); });
     connect(FSearchTree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateOk(); });
-    connect(FSearchTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (item && item->childCount() == 0)
-            accept();
-    });
 
     // The first row's time, then what was chosen last time.
     if (rows)
@@ -188,11 +177,6 @@ void TGotoTimeForm::accept() {
         return;
     FLogEntry = FTree.Nodes()[static_cast<size_t>(item->data(0, kNodeRole).toInt())].Entry;
     QDialog::accept();
-}
-
-void TGotoTimeForm::done(int result) {
-    StoreGotoSize(FConfig, kSection, *this, *FSearchTree);
-    QDialog::done(result);
 }
 
 } // namespace ui

@@ -95,6 +95,30 @@ constexpr varlo::TVlColor kBackgroundColors[] = {
 };
 static_assert(std::size(kBackgroundColors) == kColorSwatches.size() + 1);
 
+// The built-in rule of each Apply command, in the order of the actions.
+constexpr void (console::TBuiltinAutoViewRuleManager::*kBuiltinRules[])() = {
+    &console::TBuiltinAutoViewRuleManager::ApplySessionRule,
+    &console::TBuiltinAutoViewRuleManager::ApplyApplicationRule,
+    &console::TBuiltinAutoViewRuleManager::ApplyHostnameRule,
+    &console::TBuiltinAutoViewRuleManager::ApplyProcessRule,
+    &console::TBuiltinAutoViewRuleManager::ApplyThreadRule,
+};
+static_assert(std::size(kBuiltinRules) == TMainForm::acApplyThreadRule + 1 - TMainForm::acApplySessionRule);
+
+// What each Clear command asks and empties, in the order of the actions.
+struct TClearCommand {
+    bool (console::TSharedQuestions::*Confirm)();
+    void (console::TProject::*Clear)();
+};
+constexpr TClearCommand kClearCommands[] = {
+    {&console::TSharedQuestions::ConfirmClearCurrentView, &console::TProject::ClearCurrentView},
+    {&console::TSharedQuestions::ConfirmClearLogEntries, &console::TProject::ClearLogEntries},
+    {&console::TSharedQuestions::ConfirmClearAutoViews, &console::TProject::ClearAutoViews},
+    {&console::TSharedQuestions::ConfirmClearWatches, &console::TProject::ClearWatches},
+    {&console::TSharedQuestions::ConfirmClearProcessFlow, &console::TProject::ClearProcessFlow},
+};
+static_assert(std::size(kClearCommands) == TMainForm::acClearProcessFlow + 1 - TMainForm::acClearCurrentView);
+
 void RepaintViews(console::TViewManager& views) {
     for (int i = 0; i < views.Count(); ++i)
         if (console::IViewListener* listener = views.Views(i).Listener())
@@ -234,70 +258,21 @@ void TMainForm::ApplyBuiltinRule(TActionId id) {
     if (!rules)
         return;
     TWaitCursor wait;
-    switch (id) {
-    case acApplySessionRule:
-        rules->ApplySessionRule();
-        break;
-    case acApplyApplicationRule:
-        rules->ApplyApplicationRule();
-        break;
-    case acApplyHostnameRule:
-        rules->ApplyHostnameRule();
-        break;
-    case acApplyProcessRule:
-        rules->ApplyProcessRule();
-        break;
-    default:
-        rules->ApplyThreadRule();
-        break;
-    }
+    (rules->*kBuiltinRules[id - acApplySessionRule])();
     UpdateConsole(true);
 }
 
 void TMainForm::ClearStore(TActionId id) {
+    const TClearCommand& command = kClearCommands[id - acClearCurrentView];
     console::TSharedQuestions questions(FConfig);
-    bool confirmed = false;
-    switch (id) {
-    case acClearCurrentView:
-        confirmed = questions.ConfirmClearCurrentView();
-        break;
-    case acClearLogEntries:
-        confirmed = questions.ConfirmClearLogEntries();
-        break;
-    case acClearAutoViews:
-        confirmed = questions.ConfirmClearAutoViews();
-        break;
-    case acClearWatches:
-        confirmed = questions.ConfirmClearWatches();
-        break;
-    default:
-        confirmed = questions.ConfirmClearProcessFlow();
-        break;
-    }
-    if (!confirmed)
+    if (!(questions.*command.Confirm)())
         return;
     if (id == acClearCurrentView || id == acClearLogEntries) {
         // The toolboxes let go of the entries before they go.
         FLastSelectedLogEntry = nullptr;
         FSelection.Clear();
     }
-    switch (id) {
-    case acClearCurrentView:
-        FProject->ClearCurrentView();
-        break;
-    case acClearLogEntries:
-        FProject->ClearLogEntries();
-        break;
-    case acClearAutoViews:
-        FProject->ClearAutoViews();
-        break;
-    case acClearWatches:
-        FProject->ClearWatches();
-        break;
-    default:
-        FProject->ClearProcessFlow();
-        break;
-    }
+    (FProject.get()->*command.Clear)();
     UpdateConsole(true);
 }
 

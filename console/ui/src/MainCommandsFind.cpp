@@ -227,8 +227,7 @@ std::function<QString(varlo::TVlDateTime)> TimeFormatter() {
 // Builds the dialog's list from the active view and jumps to the chosen entry.
 template <class TForm>
 void RunGoto(console::TProject& project, console::TConfigFile& config, TMainForm& owner, console::TView* view,
-             console::TGotoTree (*build)(const console::TViewRows&),
-             const std::function<int(QDialog&)>& run) {
+             console::TGotoTree (*build)(const console::TViewRows&), const TDialogRunner& run) {
     if (!view)
         return;
     console::TActionHold hold(project);

@@ -192,7 +192,7 @@ TMainCommands::TMainCommands(TMainForm& form)
 }
 
 int TMainCommands::RunDialog(QDialog& dialog) {
-    return FRunDialog ? FRunDialog(dialog) : dialog.exec();
+    return ui::RunDialog(FRunDialog, dialog);
 }
 
 console::TView* TMainCommands::ActiveView() const {

@@ -4,21 +4,17 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "inhouse/OstrelPlainLabelUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 
 namespace ui {
 
+using inhouse::PlainLabel;
+
 namespace {
 
 constexpr int kImageSize = 16;
-
-QLabel* PlainLabel(QWidget* parent, const QString& objectName) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText); // client names and messages come from outside
-    label->setObjectName(objectName);
-    return label;
-}
 
 const TStatusPanel::TImages kServerImages = {
     {0, QStringLiteral("status/server-on")},

@@ -24,16 +24,14 @@ TSaveCustomLogFileForm::TSaveCustomLogFileForm(QWidget* owner)
 bool SaveCustomLogFile(QWidget* parent, console::TProject& project, console::TConfigFile& config,
                        const TSaveCustomLogFileRunner& runner) {
     console::TBuildPacketListOptions options;
-    config.LoadBuildPacketListOptions(TSaveCustomLogFileForm::kSection, options);
     {
         TSaveCustomLogFileForm form(parent);
-        form.SetSelectedLogEntriesEnabled(console::HasFocusedLogEntry(project.ActiveView()));
-        form.SetOptions(options);
-        if ((runner ? runner(form) : form.exec()) != QDialog::Accepted)
+        TDialogRunner run; // the form's own exec() unless a test answers it
+        if (runner)
+            run = [&runner](QDialog& dialog) { return runner(static_cast<TSaveCustomLogFileForm&>(dialog)); };
+        if (!RunPacketChoice(form, project.ActiveView(), config, run, options))
             return false;
-        options = form.Options();
     }
-    config.SaveBuildPacketListOptions(TSaveCustomLogFileForm::kSection, options);
 
     inhouse::TFileDialogRequest request;
     request.Parent = parent;

@@ -72,7 +72,7 @@ void TSortPacketsForm::RunSort() {
     accept();
 }
 
-bool SortPackets(QWidget* parent, console::TProject& project, const std::function<int(QDialog&)>& runner) {
+bool SortPackets(QWidget* parent, console::TProject& project, const TDialogRunner& runner) {
     // Control commands wait and dropped files are refused while the dialog is up.
     console::TActionHold hold(project);
     TSortPacketsForm form(parent);
@@ -84,7 +84,7 @@ bool SortPackets(QWidget* parent, console::TProject& project, const std::functio
         console::SortProjectPackets(project,
                                     [&sender](const QString& stage, int percent) { sender.ShowStatus(stage, percent); });
     });
-    return (runner ? runner(form) : form.exec()) == QDialog::Accepted;
+    return RunDialog(runner, form) == QDialog::Accepted;
 }
 
 } // namespace ui

@@ -324,7 +324,7 @@ TConfigureToolsForm::TConfigureToolsForm(console::TToolManager& tools, console::
 }
 
 int TConfigureToolsForm::Run(QDialog& dialog) {
-    return FRunner ? FRunner(dialog) : dialog.exec();
+    return RunDialog(FRunner, dialog);
 }
 
 void TConfigureToolsForm::Fill(int select) {

@@ -44,6 +44,7 @@ bool Start(const QString& program, const QStringList& arguments) {
 } // namespace
 
 void SetUrlOpener(TUrlOpener opener) {
+    inhouse::SetHelpOpener(opener); // the help pages open through the same opener
     gUrlOpener = std::move(opener);
 }
 
@@ -74,7 +75,7 @@ QUrl TUiUtils::HelpUrl(int context) {
 }
 
 bool TUiUtils::ShowHelp(int context) {
-    return Open(HelpUrl(context));
+    return inhouse::ShowHelp(context);
 }
 
 QUrl TUiUtils::ExceptionMailUrl(const QString& report) {

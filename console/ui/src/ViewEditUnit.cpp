@@ -86,8 +86,6 @@ QWidget* Page(const char* name, QWidget* parent) {
 
 } // namespace
 
-int RunDialog(const TDialogRunner& runner, QDialog& dialog) { return runner ? runner(dialog) : dialog.exec(); }
-
 QWidget* HelpPanel(const QString& text, QWidget* parent) {
     auto* panel = new QLabel(text, parent);
     panel->setObjectName(QStringLiteral("HelpPanel"));
@@ -103,6 +101,20 @@ QWidget* HelpPanel(const QString& text, QWidget* parent) {
     palette.setColor(QPalette::WindowText, dark ? palette.color(QPalette::Text) : QColor(Qt::black));
     panel->setPalette(palette);
     return panel;
+}
+
+bool HandleListEditKeys(const QEvent* event, const std::function<void()>& add,
+                        const std::function<void()>& remove) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Insert)
+        add();
+    else if (key == Qt::Key_Delete)
+        remove();
+    else
+        return false;
+    return true;
 }
 
 void ShowEditCheck(const TEditCheck& check, QTabWidget* tabs, const std::function<QWidget*(TEditControl)>& control) {
@@ -389,17 +401,9 @@ void TRuleEditPages::DeleteType() {
 }
 
 bool TRuleEditPages::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FTypeList && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Insert) {
-            AddType();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            DeleteType();
-            return true;
-        }
-    }
+    if (watched == FTypeList && HandleListEditKeys(
+                                    event, [this] { AddType(); }, [this] { DeleteType(); }))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 
@@ -470,27 +474,29 @@ void TMarkerListPage::UpdateButtons() {
     FDelete->setEnabled(selected);
 }
 
-void TMarkerListPage::PrepareEditor(TMarkerEditForm& form) {
+bool TMarkerListPage::RunEditor(const QString& caption, int helpContext, TMarkerEditState& state) {
+    TMarkerEditForm form(FConfig, window());
+    form.setWindowTitle(caption);
+    form.SetHelpContext(helpContext);
     form.SetInstanceCounter(FCounter);
     form.LoadInstances();
     form.SetActiveLogEntry(FActiveEntry);
     form.SetRunner(FRunner);
+    form.Load(state);
+    if (RunDialog(FRunner, form) != QDialog::Accepted)
+        return false;
+    if (FOnHistoryChanged)
+        FOnHistoryChanged();
+    form.Save(state);
+    return true;
 }
 
 void TMarkerListPage::AddMarker() {
     if (!FMarkers)
         return;
-    TMarkerEditForm form(FConfig, window());
-    form.setWindowTitle(QStringLiteral("Add Marker"));
-    form.SetHelpContext(81);
-    PrepareEditor(form);
     TMarkerEditState state;
-    form.Load(state);
-    if (RunDialog(FRunner, form) != QDialog::Accepted)
+    if (!RunEditor(QStringLiteral("Add Marker"), 81, state))
         return;
-    if (FOnHistoryChanged)
-        FOnHistoryChanged();
-    form.Save(state);
     state.Store(FMarkers->Add(state.Name));
     ListMarkers(FMarkers->Count() - 1);
 }
@@ -501,18 +507,10 @@ void TMarkerListPage::EditMarker() {
         return;
     const int index = FList->indexOfTopLevelItem(item);
     TMarker& marker = FMarkers->Markers(index);
-    TMarkerEditForm form(FConfig, window());
-    form.setWindowTitle(QStringLiteral("Edit Marker"));
-    form.SetHelpContext(82);
-    PrepareEditor(form);
     TMarkerEditState state;
     state.Load(marker);
-    form.Load(state);
-    if (RunDialog(FRunner, form) != QDialog::Accepted)
+    if (!RunEditor(QStringLiteral("Edit Marker"), 82, state))
         return;
-    if (FOnHistoryChanged)
-        FOnHistoryChanged();
-    form.Save(state);
     state.Store(marker);
     ListMarkers(index);
 }
@@ -545,11 +543,8 @@ bool TMarkerListPage::eventFilter(QObject* watched, QEvent* event) {
                 MoveMarker(key->key() == Qt::Key_Up ? -1 : +1);
                 return true;
             }
-        } else if (key->key() == Qt::Key_Insert) {
-            AddMarker();
-            return true;
-        } else if (key->key() == Qt::Key_Delete) {
-            DeleteMarker();
+        } else if (HandleListEditKeys(
+                       event, [this] { AddMarker(); }, [this] { DeleteMarker(); })) {
             return true;
         }
     }
@@ -558,15 +553,92 @@ bool TMarkerListPage::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------------------------------
 
-TViewEditForm::TViewEditForm(TConfigFile* config, QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("ViewEditForm"));
-    setWindowTitle(QStringLiteral("Edit View"));
+TRuleEditorForm::TRuleEditorForm(const QString& name, const QString& caption, int helpContext, QWidget* owner)
+    : QDialog(owner), FHelpContext(helpContext) {
+    setObjectName(name);
+    setWindowTitle(caption);
     FTabs = new QTabWidget(this);
     FTabs->setObjectName(QStringLiteral("PageControl"));
+}
 
+QWidget* TRuleEditorForm::AddGeneralPage() {
     QWidget* general = Page(kPageNames[epGeneral], FTabs);
     FName = new QLineEdit(general);
     FName->setObjectName(QStringLiteral("NameEdit"));
+    FTabs->addTab(general, QStringLiteral("General"));
+    return general;
+}
+
+void TRuleEditorForm::AddRulePages(TEditKind kind, TConfigFile* config, TMarkerManager* markers, int width,
+                                   int height) {
+    FPages = new TRuleEditPages(this, kind, config);
+    if (markers) {
+        FMarkerPage = new TMarkerListPage(
+            config,
+            QStringLiteral("Specify markers to highlight certain Log Entries with a background "
+                           "color. Use Ctrl+Up and Ctrl+Down to change the marker priorities."),
+            FTabs);
+        FMarkerPage->SetMarkers(markers);
+        FMarkerPage->SetOnTitleHistoryChanged([this] { FPages->ReloadTitleHistory(); });
+    }
+    FTabs->addTab(FPages->FiltersPage(), QStringLiteral("Filters"));
+    FTabs->addTab(FPages->TitlePage(), QStringLiteral("Title Matching"));
+    FTabs->addTab(FPages->LogEntriesPage(), QStringLiteral("Log Entries"));
+    if (FMarkerPage)
+        FTabs->addTab(FMarkerPage, QStringLiteral("Markers"));
+    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [this] { inhouse::ShowHelpContext(FHelpContext); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FTabs);
+    layout->addWidget(buttons);
+    resize(width, height);
+}
+
+void TRuleEditorForm::SetActiveLogEntry(const TLogEntry* entry) {
+    FActiveEntry = entry;
+    if (FMarkerPage)
+        FMarkerPage->SetActiveLogEntry(entry);
+}
+
+void TRuleEditorForm::SetRunner(TDialogRunner runner) {
+    FPages->SetRunner(runner);
+    if (FMarkerPage)
+        FMarkerPage->SetRunner(std::move(runner));
+}
+
+void TRuleEditorForm::showEvent(QShowEvent* event) {
+    if (!FShown) {
+        FShown = true;
+        FTabs->setCurrentIndex(0);
+        TRuleEditState rules;
+        FPages->Save(rules);
+        rules.Suggest(FActiveEntry);
+        FPages->Load(rules);
+        FName->setFocus();
+    }
+    QDialog::showEvent(event);
+}
+
+void TRuleEditorForm::AcceptChecked(const TEditCheck& check,
+                                    const std::function<QWidget*(TEditControl)>& control) {
+    if (!check.Passed()) {
+        ShowEditCheck(check, FTabs, [&](TEditControl failed) -> QWidget* {
+            if (failed == ecName)
+                return FName;
+            if (failed == ecPattern)
+                return FPages->PatternComboBox();
+            return control ? control(failed) : nullptr;
+        });
+        return;
+    }
+    FPages->AcceptTitle();
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------------------
+
+TViewEditForm::TViewEditForm(TConfigFile* config, QWidget* owner)
+    : TRuleEditorForm(QStringLiteral("ViewEditForm"), QStringLiteral("Edit View"), kHelpContext, owner) {
+    QWidget* general = AddGeneralPage();
     FCategory = new QComboBox(general);
     FCategory->setObjectName(QStringLiteral("CategoryComboBox"));
     FHideMethods = new QCheckBox(QStringLiteral("Hide method enter/leave"), general);
@@ -588,39 +660,12 @@ TViewEditForm::TViewEditForm(TConfigFile* config, QWidget* owner) : QDialog(owne
                                                       "organizational purposes and can help you to navigate the views."),
                                        general));
 
-    FPages = new TRuleEditPages(this, ekView, config);
-    FMarkerPage = new TMarkerListPage(config,
-                                      QStringLiteral("Specify markers to highlight certain Log Entries with a background "
-                                                     "color. Use Ctrl+Up and Ctrl+Down to change the marker priorities."),
-                                      FTabs);
-    FMarkerPage->SetMarkers(FState.Markers.get());
-    FMarkerPage->SetOnTitleHistoryChanged([this] { FPages->ReloadTitleHistory(); });
-    FTabs->addTab(general, QStringLiteral("General"));
-    FTabs->addTab(FPages->FiltersPage(), QStringLiteral("Filters"));
-    FTabs->addTab(FPages->TitlePage(), QStringLiteral("Title Matching"));
-    FTabs->addTab(FPages->LogEntriesPage(), QStringLiteral("Log Entries"));
-    FTabs->addTab(FMarkerPage, QStringLiteral("Markers"));
-
-    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [this] { inhouse::ShowHelpContext(FHelpContext); });
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FTabs);
-    layout->addWidget(buttons);
-    resize(620, 480);
+    AddRulePages(ekView, config, FState.Markers.get(), 620, 480);
 }
 
 void TViewEditForm::SetInstanceCounter(TInstanceCounter* counter) {
     FPages->SetInstanceCounter(counter);
     FMarkerPage->SetInstanceCounter(counter);
-}
-
-void TViewEditForm::SetActiveLogEntry(const TLogEntry* entry) {
-    FActiveEntry = entry;
-    FMarkerPage->SetActiveLogEntry(entry);
-}
-
-void TViewEditForm::SetRunner(TDialogRunner runner) {
-    FPages->SetRunner(runner);
-    FMarkerPage->SetRunner(std::move(runner));
 }
 
 void TViewEditForm::LoadCategories(TViewCategory* ARootCategory) {
@@ -666,51 +711,22 @@ void TViewEditForm::Save(TViewEditState& state) const {
         state.Markers->Assign(*FState.Markers);
 }
 
-void TViewEditForm::showEvent(QShowEvent* event) {
-    if (!FShown) {
-        FShown = true;
-        FTabs->setCurrentIndex(0);
-        TRuleEditState rules;
-        FPages->Save(rules);
-        rules.Suggest(FActiveEntry);
-        FPages->Load(rules);
-        FName->setFocus();
-    }
-    QDialog::showEvent(event);
-}
-
 TEditCheck TViewEditForm::Check() const {
     Save(FState);
     return FState.Check();
 }
 
 void TViewEditForm::accept() {
-    const TEditCheck check = Check();
-    if (!check.Passed()) {
-        ShowEditCheck(check, FTabs, [this](TEditControl control) -> QWidget* {
-            switch (control) {
-            case ecName: return FName;
-            case ecCategory: return FCategory;
-            case ecPattern: return FPages->PatternComboBox();
-            default: return nullptr;
-            }
-        });
-        return;
-    }
-    FPages->AcceptTitle();
-    QDialog::accept();
+    AcceptChecked(Check(), [this](TEditControl control) -> QWidget* {
+        return control == ecCategory ? FCategory : nullptr;
+    });
 }
 
 // ---------------------------------------------------------------------------------------
 
-TMarkerEditForm::TMarkerEditForm(TConfigFile* config, QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("MarkerEditForm"));
-    setWindowTitle(QStringLiteral("Edit Marker"));
-    FTabs = new QTabWidget(this);
-    FTabs->setObjectName(QStringLiteral("PageControl"));
-    QWidget* general = Page(kPageNames[epGeneral], FTabs);
-    FName = new QLineEdit(general);
-    FName->setObjectName(QStringLiteral("NameEdit"));
+TMarkerEditForm::TMarkerEditForm(TConfigFile* config, QWidget* owner)
+    : TRuleEditorForm(QStringLiteral("MarkerEditForm"), QStringLiteral("Edit Marker"), 0, owner) {
+    QWidget* general = AddGeneralPage();
     FColor = new QComboBox(general);
     FColor->setObjectName(QStringLiteral("ColorComboBox"));
     for (int i = 0; i < int(kMarkerPalette.size()); ++i)
@@ -727,16 +743,7 @@ TMarkerEditForm::TMarkerEditForm(TConfigFile* config, QWidget* owner) : QDialog(
     generalLayout->addWidget(HelpPanel(QStringLiteral("Enter the details of the marker here. You can specify the "
                                                       "marker name and the background color."),
                                        general));
-    FPages = new TRuleEditPages(this, ekMarker, config);
-    FTabs->addTab(general, QStringLiteral("General"));
-    FTabs->addTab(FPages->FiltersPage(), QStringLiteral("Filters"));
-    FTabs->addTab(FPages->TitlePage(), QStringLiteral("Title Matching"));
-    FTabs->addTab(FPages->LogEntriesPage(), QStringLiteral("Log Entries"));
-    auto* buttons = TUiUtils::OkCancelHelpButtons(this, [this] { inhouse::ShowHelpContext(FHelpContext); });
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FTabs);
-    layout->addWidget(buttons);
-    resize(600, 440);
+    AddRulePages(ekMarker, config, nullptr, 600, 440);
 }
 
 void TMarkerEditForm::Load(const TMarkerEditState& state) {
@@ -751,33 +758,10 @@ void TMarkerEditForm::Save(TMarkerEditState& state) const {
     FPages->Save(state.Rules);
 }
 
-void TMarkerEditForm::showEvent(QShowEvent* event) {
-    if (!FShown) {
-        FShown = true;
-        FTabs->setCurrentIndex(0);
-        TRuleEditState rules;
-        FPages->Save(rules);
-        rules.Suggest(FActiveEntry);
-        FPages->Load(rules);
-        FName->setFocus();
-    }
-    QDialog::showEvent(event);
-}
-
 void TMarkerEditForm::accept() {
     TMarkerEditState state;
     Save(state);
-    const TEditCheck check = state.Check();
-    if (!check.Passed()) {
-        ShowEditCheck(check, FTabs, [this](TEditControl control) -> QWidget* {
-            return control == ecName ? static_cast<QWidget*>(FName)
-                   : control == ecPattern ? static_cast<QWidget*>(FPages->PatternComboBox())
-                                          : nullptr;
-        });
-        return;
-    }
-    FPages->AcceptTitle();
-    QDialog::accept();
+    AcceptChecked(state.Check(), {});
 }
 
 } // namespace ui

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MainWindowFixture.h"
 #include "WidgetTestApp.h"
 #include "console/CategoryTreeUnit.h"
 #include "console/ConfigUnit.h"
@@ -31,18 +32,9 @@ namespace {
 using namespace console;
 using Commands = ui::TMainCommands;
 
-class CategoriesToolBox : public ::testing::Test {
+class CategoriesToolBox : public ui_test::TMainWindowFixture {
 protected:
-    CategoriesToolBox() {
-        WidgetTestApp();
-        FConfig = std::make_unique<TConfigFile>(FDir.filePath("Config.ini"), FDir.path());
-        FConfig->SetTcpListenOnStartup(false);
-        FConfig->SetPipeListenOnStartup(false);
-        FConfig->SetFollowSystemStyle(false);
-        FConfig->SetWindowState(0);
-        FAppearance = std::make_unique<ui::TAppearanceManager>(*FConfig, [] { return false; });
-        FShared = std::make_unique<ui::TSharedDataModule>(*FConfig, *FAppearance);
-        FForm = std::make_unique<ui::TMainForm>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
+    CategoriesToolBox() : TMainWindowFixture([](TConfigFile& config) { config.SetWindowState(0); }) {
         FForm->Commands().SetDialogRunner([this](QDialog& dialog) {
             auto* form = qobject_cast<ui::TCategoryEditForm*>(&dialog);
             if (!form || FNames.empty())
@@ -98,20 +90,7 @@ protected:
         // Docked, so that the tree is in sight.
         FForm->AutoHideDocks().SetAutoHidden(Dock(ui::TToolBoxDocks::kCategoriesDock), false);
     }
-    QStringList Messages() const {
-        QStringList messages;
-        for (const auto& call : FDialogs.Calls)
-            messages << call.Message;
-        return messages;
-    }
 
-    QTemporaryDir FDir;
-    inhouse::TScriptedDialogs FDialogs;
-    TPacketDispatcher FDispatcher;
-    std::unique_ptr<TConfigFile> FConfig;
-    std::unique_ptr<ui::TAppearanceManager> FAppearance;
-    std::unique_ptr<ui::TSharedDataModule> FShared;
-    std::unique_ptr<ui::TMainForm> FForm;
     std::unique_ptr<QAbstractItemModelTester> FTester;
     std::deque<QString> FNames;
     QStringList FCaptions;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "LibrarySessionLog.h"
+#include "MainWindowFixture.h"
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/LogFileUnit.h"
@@ -51,39 +52,11 @@ void LogFixture(varlo::TVlSession& s) {
     s.LogMessage("last");
 }
 
-class MainActions : public ::testing::Test {
+class MainActions : public ui_test::TMainWindowFixture {
 protected:
-    MainActions() {
-        WidgetTestApp();
-        FConfig = std::make_unique<TConfigFile>(FDir.filePath("Config.ini"), FDir.path());
-        FConfig->SetTcpListenOnStartup(false);
-        FConfig->SetPipeListenOnStartup(false);
-        FConfig->SetFollowSystemStyle(false);
-        FAppearance = std::make_unique<ui::TAppearanceManager>(*FConfig, [] { return false; });
-        FShared = std::make_unique<ui::TSharedDataModule>(*FConfig, *FAppearance);
-        FForm = std::make_unique<Form>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
-    }
-    ~MainActions() override { FForm.reset(); }
-
+    // The log as the user opens it, so it is also the last and a recent file.
     void Load(const std::function<void(varlo::TVlSession&)>& log = LogFixture) {
-        const QString file = FDir.filePath(QStringLiteral("fixture.vlg"));
-        test_support::WriteSessionLog(file, log);
-        TNoProgress progress;
-        TLogFiles(FForm->Project(), progress).LoadLogFile(file, false);
-        FForm->ProjectLoadLogFile(file);
-    }
-    TView& View() { return *FForm->Project().ActiveView(); }
-    QStringList Titles(const TView& view) {
-        QStringList titles;
-        for (TRowIndex r = 0; r < view.Rows().Count(); ++r)
-            titles << view.Rows().Entry(r)->Title();
-        return titles;
-    }
-    TRowIndex RowOf(const QString& title) { return Titles(View()).indexOf(title); }
-    void Select(const QString& title) {
-        const TRowIndex row = RowOf(title);
-        ASSERT_GE(row, 0) << title.toStdString();
-        View().SelectOnly(row);
+        FForm->ProjectLoadLogFile(TMainWindowFixture::Load(log));
     }
     QString Focused() {
         const TLogEntry* entry = View().ActiveLogEntry();
@@ -103,14 +76,6 @@ protected:
                 captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
         return captions;
     }
-
-    QTemporaryDir FDir;
-    inhouse::TScriptedDialogs FDialogs;
-    TPacketDispatcher FDispatcher;
-    std::unique_ptr<TConfigFile> FConfig;
-    std::unique_ptr<ui::TAppearanceManager> FAppearance;
-    std::unique_ptr<ui::TSharedDataModule> FShared;
-    std::unique_ptr<Form> FForm;
 };
 
 enum TState : uint8_t { N, Y, Any };

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "LibraryLogWriter.h"
+#include "MainWindowFixture.h"
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/LogFileUnit.h"
@@ -55,15 +56,9 @@ using namespace console;
 using Form = ui::TMainForm;
 using Commands = ui::TMainCommands;
 
-class MainCommands : public ::testing::Test {
+class MainCommands : public ui_test::TMainWindowFixture {
 protected:
-    MainCommands() {
-        WidgetTestApp();
-        FConfig = std::make_unique<TConfigFile>(FDir.filePath("Config.ini"), FDir.path());
-        FConfig->Load();
-        FConfig->SetTcpListenOnStartup(false);
-        FConfig->SetPipeListenOnStartup(false);
-        FForm = std::make_unique<Form>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
+    MainCommands() : TMainWindowFixture([](TConfigFile& config) { config.Load(); }) {
         Cmd().SetDialogRunner([this](QDialog& dialog) {
             ++FDialogsRun;
             if (!FAnswer)
@@ -84,12 +79,6 @@ protected:
         test_support::WriteLibraryLog(file, titles);
         TNoProgress progress;
         TLogFiles(FForm->Project(), progress).LoadLogFile(file, false);
-    }
-    QStringList Titles(const TView& view) const {
-        QStringList titles;
-        for (TRowIndex r = 0; r < view.Rows().Count(); ++r)
-            titles << view.Rows().Entry(r)->Title();
-        return titles;
     }
     QStringList SavedTitles() {
         const QString file = FDir.filePath("saved.vlg");
@@ -119,21 +108,9 @@ protected:
         auto* pages = FForm->findChild<inhouse::TOstrelPageControl*>("ViewPageControl");
         pages->SetActivePageIndex(FForm->Project().ViewManager()->IndexOf(&view));
     }
-    QStringList Messages() const {
-        QStringList messages;
-        for (const auto& call : FDialogs.Calls)
-            messages << call.Message;
-        return messages;
-    }
 
-    QTemporaryDir FDir;
-    inhouse::TScriptedDialogs FDialogs;
-    TPacketDispatcher FDispatcher;
-    std::unique_ptr<TConfigFile> FConfig;
-    std::unique_ptr<Form> FForm;
     std::function<void(QDialog&)> FAnswer;
     int FDialogsRun = 0;
-    int FFiles = 0;
     std::vector<TViewSearch::TState> FSearchStates;
 };
 

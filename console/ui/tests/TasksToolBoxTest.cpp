@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "LibraryLogWriter.h"
+#include "MainWindowFixture.h"
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/ProjectUnit.h"
@@ -36,17 +37,9 @@ namespace {
 using namespace console;
 using Commands = ui::TMainCommands;
 
-class TasksToolBox : public ::testing::Test {
+class TasksToolBox : public ui_test::TMainWindowFixture {
 protected:
     TasksToolBox() {
-        WidgetTestApp();
-        FConfig = std::make_unique<TConfigFile>(FDir.filePath("Config.ini"), FDir.path());
-        FConfig->SetTcpListenOnStartup(false);
-        FConfig->SetPipeListenOnStartup(false);
-        FConfig->SetFollowSystemStyle(false);
-        FAppearance = std::make_unique<ui::TAppearanceManager>(*FConfig, [] { return false; });
-        FShared = std::make_unique<ui::TSharedDataModule>(*FConfig, *FAppearance);
-        FForm = std::make_unique<ui::TMainForm>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
         FOpener = std::make_unique<ui::TLogFileOpener>(
             *FForm, &FKeys, [this] { return ++FResetQuestions, true; }, [] { return true; });
         FForm->SetFileOpener(FOpener.get());
@@ -75,12 +68,6 @@ protected:
         const TLogEntry* entry = Active().ActiveLogEntry();
         return entry ? entry->Title() : QStringLiteral("<none>");
     }
-    QStringList Messages() const {
-        QStringList messages;
-        for (const auto& call : FDialogs.Calls)
-            messages << call.Message;
-        return messages;
-    }
     void LoadTitles(const QStringList& titles) {
         test_support::WriteLibraryLog(Path("titles.vlg"), titles);
         FForm->OpenFiles({Path("titles.vlg")});
@@ -101,13 +88,6 @@ protected:
         return Tasks().CardButtons(card)[static_cast<size_t>(index)];
     }
 
-    QTemporaryDir FDir;
-    inhouse::TScriptedDialogs FDialogs;
-    TPacketDispatcher FDispatcher;
-    std::unique_ptr<TConfigFile> FConfig;
-    std::unique_ptr<ui::TAppearanceManager> FAppearance;
-    std::unique_ptr<ui::TSharedDataModule> FShared;
-    std::unique_ptr<ui::TMainForm> FForm;
     ui::TSecretKeyAsker FKeys;
     std::unique_ptr<ui::TLogFileOpener> FOpener;
     int FResetQuestions = 0;

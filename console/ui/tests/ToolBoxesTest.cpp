@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "LibrarySessionLog.h"
+#include "MainWindowFixture.h"
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/LogFileUnit.h"
@@ -69,42 +70,10 @@ void LogFixture(varlo::TVlSession& s) {
     s.LogMessage("after");
 }
 
-class ToolBoxes : public ::testing::Test {
+class ToolBoxes : public ui_test::TMainWindowFixture {
 protected:
-    ToolBoxes() {
-        WidgetTestApp();
-        FConfig = std::make_unique<TConfigFile>(FDir.filePath("Config.ini"), FDir.path());
-        FConfig->SetTcpPort(0);
-        FConfig->SetTcpListenOnStartup(false);
-        FConfig->SetPipeListenOnStartup(false);
-        FConfig->SetIgnorePackets(false);
-        FConfig->SetFollowSystemStyle(false);
-        FAppearance = std::make_unique<ui::TAppearanceManager>(*FConfig, [] { return false; });
-        FShared = std::make_unique<ui::TSharedDataModule>(*FConfig, *FAppearance);
-        FForm = std::make_unique<ui::TMainForm>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
-        FForm->LoadServers();
-    }
-    ~ToolBoxes() override { FForm.reset(); }
+    ToolBoxes() : TMainWindowFixture(ui_test::ReceiveOnAFreePort) { FForm->LoadServers(); }
 
-    void Load(const std::function<void(varlo::TVlSession&)>& log) {
-        const QString file = FDir.filePath(QStringLiteral("fixture%1.vlg").arg(++FFiles));
-        test_support::WriteSessionLog(file, log);
-        TNoProgress progress;
-        TLogFiles files(FForm->Project(), progress);
-        files.LoadLogFile(file, false);
-    }
-    TView& View() { return *FForm->Project().ActiveView(); }
-    TRowIndex RowOf(const QString& title) {
-        for (TRowIndex r = 0; r < View().Rows().Count(); ++r)
-            if (View().Rows().Entry(r)->Title() == title)
-                return r;
-        return kNoRow;
-    }
-    void Select(const QString& title) {
-        const TRowIndex row = RowOf(title);
-        ASSERT_NE(row, kNoRow) << title.toStdString();
-        View().SelectOnly(row);
-    }
     ui::TToolBoxDocks& Docks() { return FForm->ToolBoxDocks(); }
     QTreeView* DetailsTree() { return Docks().Details().Tree(); }
     QTreeView* CallstackTree() { return Docks().Callstack().Tree(); }
@@ -117,14 +86,6 @@ protected:
                 tree->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
     }
 
-    QTemporaryDir FDir;
-    int FFiles = 0;
-    inhouse::TScriptedDialogs FDialogs;
-    TPacketDispatcher FDispatcher;
-    std::unique_ptr<TConfigFile> FConfig;
-    std::unique_ptr<ui::TAppearanceManager> FAppearance;
-    std::unique_ptr<ui::TSharedDataModule> FShared;
-    std::unique_ptr<ui::TMainForm> FForm;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> FTesters;
 };
 
@@ -369,12 +330,7 @@ TEST_F(ToolBoxes, ScreenshotsOfTheExampleTour) {
     const QString dir = QString::fromLocal8Bit(qgetenv("VARLO_SCREENSHOT_DIR"));
     if (dir.isEmpty())
         GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
-    FForm->SetTcpServerEnabled(true);
-    const QString connections =
-        QStringLiteral("tcp(port=%1, timeout=5000)").arg(FForm->TcpListener().BoundPort());
-    QProcess example;
-    example.start(QStringLiteral(VARLO_EXAMPLE_PROGRAM), {connections});
-    ASSERT_TRUE(example.waitForFinished(60000));
+    ASSERT_NO_FATAL_FAILURE(LogTheExampleProgram());
     ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("A tiny bitmap") != kNoRow; }, 30000));
     FForm->resize(1600, 1000);
     FForm->show();

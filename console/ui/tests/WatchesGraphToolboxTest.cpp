@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "LibrarySessionLog.h"
+#include "MainWindowFixture.h"
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/LogFileUnit.h"
@@ -43,31 +44,13 @@ void LogWatches(varlo::TVlSession& s) {
     s.WatchInteger("Counter", 3);
 }
 
-class WatchesGraphToolbox : public ::testing::Test {
+class WatchesGraphToolbox : public ui_test::TMainWindowFixture {
 protected:
-    WatchesGraphToolbox() {
-        WidgetTestApp();
-        FConfig = std::make_unique<TConfigFile>(FDir.filePath("Config.ini"), FDir.path());
-        FConfig->SetTcpPort(0);
-        FConfig->SetTcpListenOnStartup(false);
-        FConfig->SetPipeListenOnStartup(false);
-        FConfig->SetIgnorePackets(false);
-        FConfig->SetFollowSystemStyle(false);
-        FAppearance = std::make_unique<ui::TAppearanceManager>(*FConfig, [] { return false; });
-        FShared = std::make_unique<ui::TSharedDataModule>(*FConfig, *FAppearance);
-        FForm = std::make_unique<ui::TMainForm>(TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
+    WatchesGraphToolbox() : TMainWindowFixture(ui_test::ReceiveOnAFreePort) {
         FForm->LoadServers();
         Graph().SetDialogRunner([this](QDialog& dialog) { return Answer(dialog); });
     }
-    ~WatchesGraphToolbox() override { FForm.reset(); }
 
-    void Load(const std::function<void(varlo::TVlSession&)>& log) {
-        const QString file = FDir.filePath(QStringLiteral("fixture%1.vlg").arg(++FFiles));
-        test_support::WriteSessionLog(file, log);
-        TNoProgress progress;
-        TLogFiles files(FForm->Project(), progress);
-        files.LoadLogFile(file, false);
-    }
     ui::TWatchesGraphToolbox& Graph() { return FForm->ToolBoxDocks().WatchesGraph(); }
 
     // Answers the entry dialog with the next scripted name and colour (-1: as offered);
@@ -95,14 +78,6 @@ protected:
                                                 QItemSelectionModel::ClearAndSelect);
     }
 
-    QTemporaryDir FDir;
-    int FFiles = 0;
-    inhouse::TScriptedDialogs FDialogs;
-    TPacketDispatcher FDispatcher;
-    std::unique_ptr<TConfigFile> FConfig;
-    std::unique_ptr<ui::TAppearanceManager> FAppearance;
-    std::unique_ptr<ui::TSharedDataModule> FShared;
-    std::unique_ptr<ui::TMainForm> FForm;
     std::deque<std::pair<QString, int>> Names;
     QStringList Captions;
     std::vector<QStringList> Offered;
@@ -305,12 +280,7 @@ TEST_F(WatchesGraphToolbox, ScreenshotsOfTheExamplesWatches) {
     const QString dir = QString::fromLocal8Bit(qgetenv("VARLO_SCREENSHOT_DIR"));
     if (dir.isEmpty())
         GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
-    FForm->SetTcpServerEnabled(true);
-    const QString connections =
-        QStringLiteral("tcp(port=%1, timeout=5000)").arg(FForm->TcpListener().BoundPort());
-    QProcess example;
-    example.start(QStringLiteral(VARLO_EXAMPLE_PROGRAM), {connections});
-    ASSERT_TRUE(example.waitForFinished(60000));
+    ASSERT_NO_FATAL_FAILURE(LogTheExampleProgram());
     TWatchManager& store = FForm->Project().Watches();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.Series("Requests") && store.Series("State"); }, 30000));
     Names = {{QStringLiteral("Iteration"), -1},

@@ -15,28 +15,22 @@ class QListWidget;
 
 namespace ui {
 
-class TAutoViewRulesEditForm final : public QDialog {
+class TAutoViewRulesEditForm final : public TRuleEditorForm {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 86;
 
     TAutoViewRulesEditForm(console::TConfigFile* config, QWidget* owner = nullptr);
 
-    void SetHelpContext(int context) { FHelpContext = context; }
     void SetInstanceCounter(console::TInstanceCounter* counter);
     void LoadCategories(console::TViewCategory* ARootCategory);
-    void SetRunner(TDialogRunner runner);
     void Load(const console::TAutoViewRuleEditState& state);
     void Save(console::TAutoViewRuleEditState& state) const;
 
-    QTabWidget* Pages() const { return FTabs; }
-    QLineEdit* NameEdit() const { return FName; }
     QLineEdit* ViewNamesEdit() const { return FViewNames; }
     QComboBox* CategoryList() const { return FCategory; }
     QRadioButton* TriggerRadio(int index) const { return FTriggers[size_t(index)]; }
     QLabel* VariableLabel(int index) const { return FVariables[size_t(index)]; }
-    TRuleEditPages& RulePages() const { return *FPages; }
-    TMarkerListPage* MarkerPage() const { return FMarkerPage; }
 
     void accept() override;
 
@@ -45,16 +39,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int FHelpContext = kHelpContext;
     mutable console::TAutoViewRuleEditState FState;
-    QTabWidget* FTabs;
-    QLineEdit* FName;
     QLineEdit* FViewNames;
     QComboBox* FCategory;
     std::array<QRadioButton*, 5> FTriggers{};
     std::array<QLabel*, 5> FVariables{};
-    TRuleEditPages* FPages;
-    TMarkerListPage* FMarkerPage;
 };
 
 class TManageAutoViewRulesForm final : public QDialog {

@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QWidget>
 
+#include "console/ConfigUnit.h"
 #include "console/PacketListChoiceUnit.h"
+#include "ui/DialogRunnerUnit.h"
 
 class QCheckBox;
 class QLabel;
@@ -90,5 +92,22 @@ private:
     bool FSelectedLogEntriesEnabled = false;
     TPacketListSelection* FSelection;
 };
+
+// The first step of the File menu's packet commands (export, send, forward, save custom):
+// the form shows the choices kept in its settings section, TForm::kSection, and offers
+// "Selected Log Entries" only when the active view has a focused log entry; OK keeps the
+// form's choices there again and in options. False when the form was cancelled.
+template <class TForm>
+bool RunPacketChoice(TForm& form, const console::TView* activeView, console::TConfigFile& config,
+                     const TDialogRunner& runner, console::TBuildPacketListOptions& options) {
+    config.LoadBuildPacketListOptions(TForm::kSection, options);
+    form.SetSelectedLogEntriesEnabled(console::HasFocusedLogEntry(activeView));
+    form.SetOptions(options);
+    if (RunDialog(runner, form) != QDialog::Accepted)
+        return false;
+    options = form.Options();
+    config.SaveBuildPacketListOptions(TForm::kSection, options);
+    return true;
+}
 
 } // namespace ui

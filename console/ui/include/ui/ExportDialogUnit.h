@@ -15,6 +15,7 @@
 #include "console/PacketListChoiceUnit.h"
 #include "console/TransferDialogsUnit.h"
 #include "ui/ChoiceDialogUnit.h"
+#include "ui/DialogRunnerUnit.h"
 
 class QComboBox;
 class QLabel;
@@ -147,16 +148,13 @@ public:
     explicit TSendLogForm(QWidget* owner = nullptr);
 };
 
-// How a command runs its dialog: exec() unless a test drives it.
-using TFormRunner = std::function<int(QDialog& form)>;
-
 // The File menu's commands; true when the operation ran to its end.
 bool UserExportLog(QWidget* parent, console::TProject& project, console::TConfigFile& config,
-                   const TFormRunner& runner = {});
+                   const TDialogRunner& runner = {});
 bool SendLog(QWidget* parent, console::TProject& project, console::TConfigFile& config,
-             const TFormRunner& runner = {});
+             const TDialogRunner& runner = {});
 bool UserForwardLog(QWidget* parent, console::TProject& project, console::TConfigFile& config,
-                    const TFormRunner& runner = {});
+                    const TDialogRunner& runner = {});
 
 // An export with the settings' time format, the system colours and the HTML images, under a
 // progress window: target is a folder for HTML (with a trailing '/'), else a file. False when

@@ -22,16 +22,41 @@ class TConfigFile;
 
 namespace ui {
 
-// Both go-to lists: the nodes as items (nested, title and formatted time, the type's
-// icon), and the dialog's size and column widths in its Config.ini section.
-std::vector<QTreeWidgetItem*> FillGotoTree(QTreeWidget& tree, const console::TGotoTree& nodes,
-                                           const std::function<QString(varlo::TVlDateTime)>& formatTime);
-void RestoreGotoSize(const console::TConfigFile& config, const QString& section, QDialog& dialog,
-                     QTreeWidget& tree, int width, int height);
-void StoreGotoSize(console::TConfigFile& config, const QString& section, const QDialog& dialog,
-                   const QTreeWidget& tree);
+// What both go-to dialogs share: the list of the nodes (nested, title and formatted time,
+// the type's icon) with its match label and clear button, the chosen entry, and the dialog's
+// size and column widths, kept in its Config.ini section when it closes.
+class TGotoForm : public QDialog {
+    Q_OBJECT
+public:
+    console::TLogEntry* LogEntry() const { return FLogEntry; }
+    QTreeWidget* SearchTree() const { return FSearchTree; }
+    QLabel* SearchMatchLabel() const { return FSearchMatchLabel; }
+    QToolButton* SearchClearButton() const { return FSearchClearButton; }
 
-class TGotoMethodForm final : public QDialog {
+    void done(int result) override;
+
+protected:
+    TGotoForm(console::TConfigFile& config, console::TGotoTree tree, const QString& section, QWidget* owner);
+    // The clear button, the match label and the list, made where the dialog's tab order
+    // wants them; a double click on a row without children accepts.
+    void CreateSearchWidgets(const QString& clearCaption, const QString& clearHint,
+                             const QString& firstColumn);
+    void FillSearchTree(const std::function<QString(varlo::TVlDateTime)>& formatTime);
+    void RestoreSize(int width, int height);
+
+    console::TConfigFile& FConfig;
+    console::TGotoTree FTree;
+    std::vector<QTreeWidgetItem*> FItems;
+    console::TLogEntry* FLogEntry = nullptr;
+    QToolButton* FSearchClearButton = nullptr;
+    QLabel* FSearchMatchLabel = nullptr;
+    QTreeWidget* FSearchTree = nullptr;
+
+private:
+    QString FSection;
+};
+
+class TGotoMethodForm final : public TGotoForm {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 59;
@@ -39,19 +64,15 @@ public:
     TGotoMethodForm(console::TConfigFile& config, console::TGotoTree tree,
                     std::function<QString(varlo::TVlDateTime)> formatTime, QWidget* owner = nullptr);
 
-    console::TLogEntry* LogEntry() const { return FLogEntry; }
     int32_t MatchCount() const { return FMatchCount; }
     int32_t DisabledCount() const { return FDisabledCount; }
     // The node of the focused row, -1 for none.
     int32_t FocusedNode() const;
 
     QLineEdit* SearchEdit() const { return FSearchEdit; }
-    QTreeWidget* SearchTree() const { return FSearchTree; }
-    QLabel* SearchMatchLabel() const { return FSearchMatchLabel; }
     QPushButton* OkButton() const { return FOkButton; }
 
     void accept() override;
-    void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,17 +84,10 @@ private:
     int32_t NextAcceptable(int32_t start, int step) const;
     void UpdateOk();
 
-    console::TConfigFile& FConfig;
-    console::TGotoTree FTree;
     std::vector<bool> FEnabled;
-    std::vector<QTreeWidgetItem*> FItems;
     int32_t FMatchCount = 0;
     int32_t FDisabledCount = 0;
-    console::TLogEntry* FLogEntry = nullptr;
     QLineEdit* FSearchEdit;
-    QToolButton* FSearchClearButton;
-    QLabel* FSearchMatchLabel;
-    QTreeWidget* FSearchTree;
     QPushButton* FOkButton;
 };
 

@@ -28,6 +28,7 @@
 #include "console/ConfigUnit.h"
 #include "console/ToolsUnit.h"
 #include "console/ViewSearchUnit.h"
+#include "ui/DialogRunnerUnit.h"
 
 class QAction;
 class QDialog;
@@ -77,8 +78,6 @@ public:
         cmCustomize,
         cmCount
     };
-    // Runs a modal dialog and returns its result (QDialog::exec unless replaced).
-    using TDialogRunner = std::function<int(QDialog&)>;
 
     explicit TMainCommands(TMainForm& form);
     ~TMainCommands() override;

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "ui/DialogRunnerUnit.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -45,6 +47,6 @@ private:
 
 // The sort command: runs the dialog on the project (exec() unless a test drives it), the
 // project held for the action throughout.
-bool SortPackets(QWidget* parent, console::TProject& project, const std::function<int(QDialog&)>& runner = {});
+bool SortPackets(QWidget* parent, console::TProject& project, const TDialogRunner& runner = {});
 
 } // namespace ui

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "console/ToolsUnit.h"
+#include "ui/DialogRunnerUnit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -83,8 +84,6 @@ class TConfigureToolsForm final : public QDialog {
     Q_OBJECT
 public:
     // Runs the tool dialog; tests answer it (QDialog::exec unless given).
-    using TDialogRunner = std::function<int(QDialog&)>;
-
     TConfigureToolsForm(console::TToolManager& tools, console::TConfigFile& config, TDialogRunner runner,
                         QWidget* owner = nullptr);
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "console/RuleEditUnit.h"
+#include "ui/DialogRunnerUnit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,12 +37,13 @@ class TCheckGroupBox;
 
 namespace ui {
 
-// How a form runs a sub-dialog: exec() unless a test answers it.
-using TDialogRunner = std::function<int(QDialog& dialog)>;
-int RunDialog(const TDialogRunner& runner, QDialog& dialog);
-
 // A page's help text on the help-panel colour.
 QWidget* HelpPanel(const QString& text, QWidget* parent);
+
+// Insert adds and Delete deletes in the editors' lists: true when the event was one of these
+// keys, whose handler then ran.
+bool HandleListEditKeys(const QEvent* event, const std::function<void()>& add,
+                        const std::function<void()>& remove);
 
 // The filter, title matching and log entries pages of one editor.
 class TRuleEditPages final : public QObject {
@@ -151,7 +153,8 @@ protected:
 private:
     void ListMarkers(int select);
     void UpdateButtons();
-    void PrepareEditor(TMarkerEditForm& form);
+    // The marker editor on state; true (state saved) after OK.
+    bool RunEditor(const QString& caption, int helpContext, console::TMarkerEditState& state);
 
     console::TConfigFile* FConfig;
     console::TMarkerManager* FMarkers = nullptr;
@@ -166,89 +169,95 @@ private:
     QCheckBox* FOverride;
 };
 
-class TViewEditForm final : public QDialog {
+// The frame of the view, marker and auto-view rule editors: the tabs with the general page
+// first (the name edit its first control), the editor's own pages, then the filter, title
+// matching and log entries pages and the markers page where the editor has one, over the OK,
+// Cancel and Help row. The first show starts on the general page with the filters the
+// active log entry suggests.
+class TRuleEditorForm : public QDialog {
+    Q_OBJECT
+public:
+    void SetHelpContext(int context) { FHelpContext = context; }
+    void SetActiveLogEntry(const console::TLogEntry* entry);
+    void SetRunner(TDialogRunner runner);
+
+    QTabWidget* Pages() const { return FTabs; }
+    QLineEdit* NameEdit() const { return FName; }
+    TRuleEditPages& RulePages() const { return *FPages; }
+    TMarkerListPage* MarkerPage() const { return FMarkerPage; }
+
+protected:
+    TRuleEditorForm(const QString& name, const QString& caption, int helpContext, QWidget* owner);
+    QWidget* AddGeneralPage();
+    // markers: the list of the markers page; none, no markers page.
+    void AddRulePages(console::TEditKind kind, console::TConfigFile* config, console::TMarkerManager* markers,
+                      int width, int height);
+    void showEvent(QShowEvent* event) override;
+    // OK after the check: a failed one shows its error, page and control (the name and the
+    // pattern, else what control gives); a passed one keeps the pattern and closes.
+    void AcceptChecked(const console::TEditCheck& check,
+                       const std::function<QWidget*(console::TEditControl)>& control);
+
+    int FHelpContext;
+    const console::TLogEntry* FActiveEntry = nullptr;
+    bool FShown = false;
+    QTabWidget* FTabs;
+    QLineEdit* FName = nullptr;
+    TRuleEditPages* FPages = nullptr;
+    TMarkerListPage* FMarkerPage = nullptr;
+};
+
+class TViewEditForm final : public TRuleEditorForm {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 74;
 
     TViewEditForm(console::TConfigFile* config, QWidget* owner = nullptr);
 
-    void SetHelpContext(int context) { FHelpContext = context; }
     void SetInstanceCounter(console::TInstanceCounter* counter);
     void LoadInstances() { FPages->LoadInstances(); }
-    void SetActiveLogEntry(const console::TLogEntry* entry);
     void LoadCategories(console::TViewCategory* ARootCategory);
     void SelectCategory(const console::TViewCategory* ACategory);
     console::TViewCategory* SelectedCategory() const;
-    void SetRunner(TDialogRunner runner);
     // The controls from the state (markers copied into the editor's own list).
     void Load(const console::TViewEditState& state);
     void Save(console::TViewEditState& state) const;
 
-    QTabWidget* Pages() const { return FTabs; }
-    QLineEdit* NameEdit() const { return FName; }
     QComboBox* CategoryList() const { return FCategory; }
     QCheckBox* HideMethodsCheck() const { return FHideMethods; }
     QCheckBox* HideSeparatorsCheck() const { return FHideSeparators; }
     QCheckBox* HideResetCheck() const { return FHideReset; }
-    TRuleEditPages& RulePages() const { return *FPages; }
-    TMarkerListPage* MarkerPage() const { return FMarkerPage; }
     console::TMarkerManager& Markers() { return *FState.Markers; }
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     console::TEditCheck Check() const;
 
-    int FHelpContext = kHelpContext;
-    const console::TLogEntry* FActiveEntry = nullptr;
-    bool FShown = false;
     mutable console::TViewEditState FState;
     std::vector<console::TViewCategory*> FCategories;
-    QTabWidget* FTabs;
-    QLineEdit* FName;
     QComboBox* FCategory;
     QCheckBox* FHideMethods;
     QCheckBox* FHideSeparators;
     QCheckBox* FHideReset;
-    TRuleEditPages* FPages;
-    TMarkerListPage* FMarkerPage;
 };
 
-class TMarkerEditForm final : public QDialog {
+class TMarkerEditForm final : public TRuleEditorForm {
     Q_OBJECT
 public:
     TMarkerEditForm(console::TConfigFile* config, QWidget* owner = nullptr);
 
-    void SetHelpContext(int context) { FHelpContext = context; }
     void SetInstanceCounter(console::TInstanceCounter* counter) { FPages->SetInstanceCounter(counter); }
     void LoadInstances() { FPages->LoadInstances(); }
-    void SetActiveLogEntry(const console::TLogEntry* entry) { FActiveEntry = entry; }
-    void SetRunner(TDialogRunner runner) { FPages->SetRunner(std::move(runner)); }
     void Load(const console::TMarkerEditState& state);
     void Save(console::TMarkerEditState& state) const;
 
-    QTabWidget* Pages() const { return FTabs; }
-    QLineEdit* NameEdit() const { return FName; }
     QComboBox* ColorList() const { return FColor; }
-    TRuleEditPages& RulePages() const { return *FPages; }
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    int FHelpContext = 0;
-    const console::TLogEntry* FActiveEntry = nullptr;
-    bool FShown = false;
-    QTabWidget* FTabs;
-    QLineEdit* FName;
     QComboBox* FColor;
-    TRuleEditPages* FPages;
 };
 
 // Shows a failed check: the error box, the page, the control.

@@ -4,7 +4,8 @@
 // Contract: HelpUrl is the help page with "?context=N" for a context above 0. ShowHelp opens
 // it through the desktop, or through the opener a test installed, and answers whether that
 // worked; OpenDocument does the same for a local file. The builder uses this directly; the
-// console's TUiUtils::HelpUrl forwards here.
+// console's TUiUtils::HelpUrl and ShowHelp forward here, and its SetUrlOpener installs the
+// help opener too.
 #pragma once
 
 #include <QString>
