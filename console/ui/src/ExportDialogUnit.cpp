@@ -114,7 +114,9 @@ TTransferWizard::TTransferWizard(const QString& verb, const QString& lastVerb, i
     layout->addWidget(FHeader);
     layout->addWidget(FPages, 1);
     layout->addWidget(buttonPanel);
-    setMinimumWidth(480);
+    // A floor for the width, not a fixed minimum: with an explicit one the window could be
+    // narrowed below what a page needs, and a wide field would cover its browse button.
+    layout->addStrut(480);
 }
 
 void TTransferWizard::SetSecondPage(QWidget* page) {

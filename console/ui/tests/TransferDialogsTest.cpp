@@ -64,7 +64,8 @@ TEST_F(TransferDialogs, NextNeedsADetailTypeAndSelectedNeedsAFocusedEntry) {
     form.NextButton()->click();
     EXPECT_EQ(form.PageIndex(), 0);
     ASSERT_EQ(FDialogs.Calls.size(), 1u);
-    EXPECT_EQ(FDialogs.Calls[0].Message, QStringLiteral("You need to select at least one detail type to export."));
+    EXPECT_EQ(FDialogs.Calls[0].Message,
+              QStringLiteral("You need to select at least one detail type to export."));
     s.WatchesCheck()->setChecked(true);
     form.NextButton()->click();
     EXPECT_EQ(form.PageIndex(), 1);
@@ -88,6 +89,39 @@ TEST_F(TransferDialogs, TheFormatDecidesWhichRowsShow) {
         EXPECT_EQ(!form.FileRow()->isHidden(), c.File) << c.Format;
         EXPECT_EQ(!form.EncodingRow()->isHidden(), c.Encoding) << c.Format;
     }
+}
+
+// Every page's browse button keeps the room its text needs, inside the window, also when its
+// field needs more than the wizard's usual width (a large font, a long history entry) and
+// the user narrows the window.
+TEST_F(TransferDialogs, BrowseButtonsAreNeverSqueezed) {
+    const auto check = [](QDialog& form, QPushButton* next, QWidget* field, const char* buttonName) {
+        field->setMinimumWidth(520);
+        form.show();
+        next->click();
+        form.resize(100, form.height());
+        QCoreApplication::processEvents();
+        auto* button = form.findChild<QPushButton*>(QString::fromLatin1(buttonName));
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible()) << buttonName;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << buttonName;
+        const QRect buttonInForm(button->mapTo(&form, QPoint(0, 0)), button->size());
+        const QRect fieldInForm(field->mapTo(&form, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(form.rect().contains(buttonInForm)) << buttonName;
+        EXPECT_LT(fieldInForm.right(), buttonInForm.left()) << buttonName;
+    };
+    {
+        ui::TExportForm form(&FConfig);
+        form.SetFormat(ftCsv);
+        check(form, form.NextButton(), form.FileNameComboBox(), "BrowseFileButton");
+    }
+    {
+        ui::TExportForm form(&FConfig);
+        form.SetFormat(ftHtml);
+        check(form, form.NextButton(), form.DirectoryComboBox(), "BrowseDirectoryButton");
+    }
+    ui::TForwardForm forward(&FConfig);
+    check(forward, forward.NextButton(), forward.HostNameComboBox(), "BrowseComputerButton");
 }
 
 TEST_F(TransferDialogs, ExportHtmlIntoANewDirectoryAndRememberTheChoices) {
