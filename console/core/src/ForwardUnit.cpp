@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <QByteArray>
@@ -113,14 +115,30 @@ private:
 std::optional<platform::Socket> ConnectPolled(const TLogForwarder::TConnector& connect,
                                               const std::string& host, uint16_t port, int timeout,
                                               IProgress& progress) {
-    std::promise<platform::Socket> promise;
-    std::future<platform::Socket> result = promise.get_future();
+    // The failure crosses as plain values: an exception object shared between the threads
+    // would be freed by whichever lets go last, which the thread checker can't see.
+    struct TOutcome {
+        platform::Socket Socket;
+        bool Failed = false;
+        bool SocketFailure = false;
+        platform::SocketError::TKind Kind = platform::SocketError::skSystem;
+        std::string Message;
+        int Error = 0;
+    };
+    std::promise<TOutcome> promise;
+    std::future<TOutcome> result = promise.get_future();
     std::thread([connect, host, port, timeout, promise = std::move(promise)]() mutable {
+        TOutcome outcome;
         try {
-            promise.set_value(connect(host, port, timeout));
+            outcome.Socket = connect(host, port, timeout);
+        } catch (const platform::SocketError& e) {
+            outcome = {{}, true, true, e.Kind(), e.what(), e.Error()};
+        } catch (const std::exception& e) {
+            outcome = {{}, true, false, platform::SocketError::skSystem, e.what(), 0};
         } catch (...) {
-            promise.set_exception(std::current_exception());
+            outcome = {{}, true, false, platform::SocketError::skSystem, "unknown error", 0};
         }
+        promise.set_value(std::move(outcome));
     }).detach();
     while (result.wait_for(std::chrono::milliseconds(TLogForwarder::kAnswerPollInterval)) !=
            std::future_status::ready) {
@@ -128,7 +146,12 @@ std::optional<platform::Socket> ConnectPolled(const TLogForwarder::TConnector& c
         if (progress.CancelClicked())
             return std::nullopt;
     }
-    return result.get();
+    TOutcome outcome = result.get();
+    if (outcome.SocketFailure)
+        throw platform::SocketError(outcome.Kind, outcome.Message, outcome.Error);
+    if (outcome.Failed)
+        throw std::runtime_error(outcome.Message);
+    return std::move(outcome.Socket);
 }
 
 } // namespace
