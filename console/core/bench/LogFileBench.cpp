@@ -25,12 +25,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchLogFiles.h"
 #include "console/LogFileUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelStringPoolUnit.h"
-#include "varlo/VlFileProtocol.h"
-#include "varlo/VlPackets.h"
 #include "varlo/VlStreams.h"
 
 using namespace console;
@@ -45,32 +44,15 @@ constexpr int64_t kLargeDiskBytes = int64_t{5} << 30;
 class TKey final : public ISecretKeyAsker {
 public:
     bool AskSecretKey(TSecretKeyEntry& entry) override {
-        entry.Text = QStringLiteral("bench key");
+        entry.Text = QString::fromLatin1(bench_files::kKey);
         return true;
     }
 };
 
-enum TFileKind { fkPlain, fkEncrypted, fkText };
-
-void WriteFile(const std::string& name, int64_t entries, TFileKind kind) {
-    std::string options = "filename=\"" + name + "\", buffer=\"1MB\"";
-    if (kind == fkEncrypted)
-        options += ", encrypt=true, key=\"bench key\"";
-    auto protocol = varlo::TVlProtocolFactory::GetProtocol(kind == fkText ? "text" : "file", options);
-    protocol->Connect();
-    for (int64_t i = 0; i < entries; ++i) {
-        auto entry = varlo::MakePacket<varlo::TVlLogEntry>(varlo::ltMessage, varlo::viTitle);
-        entry->SetAppName("OrderService");
-        entry->SetSessionName(i % 2 ? "Main" : "Database");
-        entry->SetHostName("build-host-01");
-        // About 60 characters.
-        entry->SetTitle("Processed order " + std::to_string(i) + " for customer " + std::to_string(i % 977) +
-                        " by the worker pool.");
-        entry->SetTimestamp(45000.0 + static_cast<double>(i) / 86400000.0);
-        protocol->WritePacket(*entry);
-    }
-    protocol->Disconnect();
-}
+using bench_files::fkEncrypted;
+using bench_files::fkPlain;
+using bench_files::fkText;
+using bench_files::WriteFile;
 
 int64_t FileSize(const std::string& name) {
     return QFile(QString::fromStdString(name)).size();

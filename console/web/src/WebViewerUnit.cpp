@@ -107,6 +107,13 @@ TWebViewer::TWebViewer(QWidget* parent) : TViewerFrame(parent) {
     auto* layout = new QVBoxLayout(FBackground);
     layout->setContentsMargins(0, 0, 0, 0);
     SetContent(FBackground);
+}
+
+QWebEngineProfile& TWebViewer::Profile() {
+    if (FProfile)
+        return *FProfile;
+    // The first profile starts the engine and its helper processes: made for the first
+    // document shown, not with the viewer, so a console that shows none never starts it.
     // No disk cache, no cookies kept: a profile of its own, off the record.
     FProfile = new QWebEngineProfile(this);
     FFilter = new TWebViewerRequestFilter(FProfile);
@@ -119,6 +126,7 @@ TWebViewer::TWebViewer(QWidget* parent) : TViewerFrame(parent) {
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    return *FProfile;
 }
 
 TWebViewer::~TWebViewer() {
@@ -135,7 +143,7 @@ void TWebViewer::Done() {
 }
 
 QStringList TWebViewer::RefusedRequests() const {
-    return FFilter->Refused();
+    return FFilter ? FFilter->Refused() : QStringList();
 }
 
 void TWebViewer::LoadLogEntry(console::TLogEntry& entry) {
@@ -172,7 +180,7 @@ void TWebViewer::CreateBrowser() {
     FBrowser = new QWebEngineView(FBackground);
     FBrowser->setObjectName(QStringLiteral("Browser"));
     FBrowser->setContextMenuPolicy(Qt::NoContextMenu);
-    auto* page = new TViewerPage(FProfile, FBrowser);
+    auto* page = new TViewerPage(&Profile(), FBrowser);
     FBrowser->setPage(page);
     FBackground->layout()->addWidget(FBrowser);
     connect(FBrowser, &QWebEngineView::loadStarted, this, [this] {

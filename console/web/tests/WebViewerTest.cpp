@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -45,6 +46,49 @@ QString PageHtml(TWebViewer& viewer) {
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
     return html;
+}
+
+// This process's children: the engine's helper processes once it runs.
+int ChildProcesses() {
+    int count = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so split after its ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self.toLatin1())
+            ++count;
+    }
+    return count;
+}
+
+// A console makes its viewers at start and most never show an HTML payload: the engine and
+// its helper processes start with the first document, not with the viewer.
+TEST(WebViewer, TheEngineStartsWithTheFirstDocument) {
+    WebTestApp();
+    const int childrenBefore = ChildProcesses();
+    TWebViewer viewer;
+    viewer.Init();
+    viewer.resize(600, 300);
+    viewer.show();
+    auto empty = Entry({});
+    viewer.LoadLogEntry(*empty);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer.ProfileIfMade(), nullptr);
+    EXPECT_EQ(ChildProcesses(), childrenBefore);
+    EXPECT_TRUE(viewer.RefusedRequests().isEmpty());
+
+    auto entry = Entry("<html><body><i>First</i> document</body></html>");
+    viewer.LoadLogEntry(*entry);
+    EXPECT_NE(viewer.ProfileIfMade(), nullptr);
+    EXPECT_TRUE(PageHtml(viewer).contains("<i>First</i> document"));
+    // In a process of its own (as CTest runs each test) the engine was not running before.
+    if (childrenBefore == 0) {
+        EXPECT_GT(ChildProcesses(), 0);
+    }
 }
 
 TEST(WebViewer, ShowsTheDocumentAndRefusesEveryOtherLoad) {

@@ -38,16 +38,19 @@ public:
     const QString& LastBrowserFile() const { return FLastBrowserFile; }
     // URLs the filter refused, for tests.
     QStringList RefusedRequests() const;
+    // None until the first document is shown: the engine starts with it.
+    QWebEngineProfile* ProfileIfMade() const { return FProfile; }
 
 private:
+    QWebEngineProfile& Profile();
     void CreateBrowser();
     void FreeBrowser();
     void ViewInBrowser();
 
     QByteArray FOriginalData;
     QStringList FContent;
-    QWebEngineProfile* FProfile;
-    TWebViewerRequestFilter* FFilter;
+    QWebEngineProfile* FProfile = nullptr;
+    TWebViewerRequestFilter* FFilter = nullptr;
     QWebEngineView* FBrowser = nullptr;
     QWidget* FBackground;
     QProgressBar* FProgress;

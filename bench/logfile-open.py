@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Opening a big log as whole processes: the console's load (LogFileOpen open) against the peer,
+the same entries as a text log indexed the way a line-oriented viewer opens a file
+(LogFileOpen index), interleaved, one process per open, timed by /usr/bin/time.
+
+    bench/logfile-open.py [--reps 5] [--cpus 0,1] [--entries 8400000] [--folder DIR] \\
+        [--cases index,plain0,plain1] NAME=BUILD_DIR [NAME=BUILD_DIR ...]
+
+Each BUILD_DIR is a Release build holding console/core/LogFileOpen (several builds compare
+before and after in one run). The files are written once into --folder by the first build.
+Cases: index (the peer), plainN / encryptedN (the binary log with N decoding threads, 0: one
+per usable CPU). Peak memory per entry is the maximum resident size less that of an empty
+process (LogFileOpen empty, the same start without a load), per loaded entry.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+
+
+def run(command, cpus):
+    prefix = ["taskset", "-c", cpus] if cpus else []
+    out = subprocess.run(prefix + ["/usr/bin/time", "-f", "TIME %e %U %S %M"] + command,
+                         capture_output=True, text=True, check=True)
+    entries = 0
+    for word in out.stdout.split():
+        if word.startswith("entries="):
+            entries = int(word.split("=")[1])
+    line = [l for l in out.stderr.splitlines() if l.startswith("TIME ")][-1].split()
+    return {"wall": float(line[1]), "cpu": float(line[2]) + float(line[3]), "kib": int(line[4]),
+            "entries": entries}
+
+
+def summary(values, unit=""):
+    if not values:
+        return "-"
+    fmt = (lambda v: f"{v:.2f}{unit}")
+    return f"{fmt(statistics.median(values))} ({fmt(min(values))}-{fmt(max(values))})"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--reps", type=int, default=5)
+    parser.add_argument("--cpus", default="")
+    parser.add_argument("--entries", type=int, default=8400000)
+    parser.add_argument("--folder", default="")
+    parser.add_argument("--cases", default="index,plain0,plain1")
+    parser.add_argument("builds", nargs="+")
+    args = parser.parse_args()
+
+    builds = [b.split("=", 1) for b in args.builds]
+    tools = {name: os.path.join(path, "console/core/LogFileOpen") for name, path in builds}
+    folder = args.folder or os.path.join(builds[0][1], f"logfile-open-{args.entries}")
+    os.makedirs(folder, exist_ok=True)
+    files = {"plain": os.path.join(folder, "plain.vlg"), "encrypted": os.path.join(folder, "encrypted.vlg"),
+             "text": os.path.join(folder, "text.txt")}
+    if not all(os.path.exists(f) for f in files.values()):
+        subprocess.run([tools[builds[0][0]], "write", folder, str(args.entries)], check=True)
+    # The page cache holds the files from here on, as after a first open.
+    for f in files.values():
+        with open(f, "rb") as stream:
+            while stream.read(1 << 24):
+                pass
+
+    cases = args.cases.split(",")
+    results = {}  # (build, case) -> list of runs
+    for rep in range(args.reps):
+        order = builds if rep % 2 == 0 else list(reversed(builds))
+        for name, _ in order:
+            tool = tools[name]
+            empty = run([tool, "empty"], args.cpus)["kib"]
+            for case in cases:
+                if case == "index":
+                    command = [tool, "index", files["text"]]
+                else:
+                    kind = case.rstrip("0123456789")
+                    command = [tool, "open", files[kind], case[len(kind):] or "0"]
+                r = run(command, args.cpus)
+                r["bytes_per_entry"] = (r["kib"] - empty) * 1024 / max(r["entries"], 1)
+                results.setdefault((name, case), []).append(r)
+                print(f"rep {rep + 1} {name} {case}: {r['wall']:.2f} s wall, {r['cpu']:.2f} s CPU, "
+                      f"{r['bytes_per_entry']:.1f} B/entry, {r['entries']} entries", file=sys.stderr, flush=True)
+
+    with open("/proc/loadavg") as f:
+        load = f.read().split()[0]
+    print(f"{args.entries} entries, CPUs {args.cpus or 'all'}, {args.reps} interleaved repetitions, "
+          f"load average at the end {load}; median (range)")
+    print("| build | case | wall | CPU | peak bytes per entry | wall / peer's in the same repetition |")
+    print("|---|---|---|---|---|---|")
+    for name, _ in builds:
+        for case in cases:
+            runs = results[(name, case)]
+            peer = results.get((name, "index"))
+            ratios = [r["wall"] / p["wall"] for r, p in zip(runs, peer)] if peer and case != "index" else []
+            print(f"| {name} | {case} | {summary([r['wall'] for r in runs], ' s')} | "
+                  f"{summary([r['cpu'] for r in runs], ' s')} | {summary([r['bytes_per_entry'] for r in runs])} | "
+                  f"{summary(ratios, '×')} |")
+
+
+if __name__ == "__main__":
+    main()
