@@ -3,7 +3,7 @@
 the same entries as a text log indexed the way a line-oriented viewer opens a file
 (LogFileOpen index), interleaved, one process per open, timed by /usr/bin/time.
 
-    bench/logfile-open.py [--reps 5] [--cpus 0,1] [--entries 8400000] [--folder DIR] \\
+    bench/logfile-open.py [--reps 5] [--cpus 0,1] [--pause 15] [--entries 8400000] [--folder DIR] \\
         [--cases index,plain0,plain1] NAME=BUILD_DIR [NAME=BUILD_DIR ...]
 
 Each BUILD_DIR is a Release build holding console/core/LogFileOpen (several builds compare
@@ -11,12 +11,18 @@ before and after in one run). The files are written once into --folder by the fi
 Cases: index (the peer), plainN / encryptedN (the binary log with N decoding threads, 0: one
 per usable CPU). Peak memory per entry is the maximum resident size less that of an empty
 process (LogFileOpen empty, the same start without a load), per loaded entry.
+
+--pause waits before every open. On a virtual machine whose host takes back the memory a
+guest frees (free page reporting), a process that starts right after one that freed a lot
+gets pages the host still backs, while one that starts later pays for the host backing each
+fresh page again (seconds a GiB here): the pause gives every open the same, later start.
 """
 import argparse
 import os
 import statistics
 import subprocess
 import sys
+import time
 
 
 def run(command, cpus):
@@ -28,8 +34,8 @@ def run(command, cpus):
         if word.startswith("entries="):
             entries = int(word.split("=")[1])
     line = [l for l in out.stderr.splitlines() if l.startswith("TIME ")][-1].split()
-    return {"wall": float(line[1]), "cpu": float(line[2]) + float(line[3]), "kib": int(line[4]),
-            "entries": entries}
+    return {"wall": float(line[1]), "cpu": float(line[2]) + float(line[3]), "sys": float(line[3]),
+            "kib": int(line[4]), "entries": entries}
 
 
 def summary(values, unit=""):
@@ -43,6 +49,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--reps", type=int, default=5)
     parser.add_argument("--cpus", default="")
+    parser.add_argument("--pause", type=float, default=15)
     parser.add_argument("--entries", type=int, default=8400000)
     parser.add_argument("--folder", default="")
     parser.add_argument("--cases", default="index,plain0,plain1")
@@ -76,25 +83,28 @@ def main():
                 else:
                     kind = case.rstrip("0123456789")
                     command = [tool, "open", files[kind], case[len(kind):] or "0"]
+                time.sleep(args.pause)
                 r = run(command, args.cpus)
                 r["bytes_per_entry"] = (r["kib"] - empty) * 1024 / max(r["entries"], 1)
                 results.setdefault((name, case), []).append(r)
-                print(f"rep {rep + 1} {name} {case}: {r['wall']:.2f} s wall, {r['cpu']:.2f} s CPU, "
+                print(f"rep {rep + 1} {name} {case}: {r['wall']:.2f} s wall, {r['cpu']:.2f} s CPU "
+                      f"({r['sys']:.2f} s in the kernel), "
                       f"{r['bytes_per_entry']:.1f} B/entry, {r['entries']} entries", file=sys.stderr, flush=True)
 
     with open("/proc/loadavg") as f:
         load = f.read().split()[0]
     print(f"{args.entries} entries, CPUs {args.cpus or 'all'}, {args.reps} interleaved repetitions, "
           f"load average at the end {load}; median (range)")
-    print("| build | case | wall | CPU | peak bytes per entry | wall / peer's in the same repetition |")
-    print("|---|---|---|---|---|---|")
+    print("| build | case | wall | CPU | of it in the kernel | peak bytes per entry | wall / peer's, same repetition |")
+    print("|---|---|---|---|---|---|---|")
     for name, _ in builds:
         for case in cases:
             runs = results[(name, case)]
             peer = results.get((name, "index"))
             ratios = [r["wall"] / p["wall"] for r, p in zip(runs, peer)] if peer and case != "index" else []
             print(f"| {name} | {case} | {summary([r['wall'] for r in runs], ' s')} | "
-                  f"{summary([r['cpu'] for r in runs], ' s')} | {summary([r['bytes_per_entry'] for r in runs])} | "
+                  f"{summary([r['cpu'] for r in runs], ' s')} | {summary([r['sys'] for r in runs], ' s')} | "
+                  f"{summary([r['bytes_per_entry'] for r in runs])} | "
                   f"{summary(ratios, '×')} |")
 
 

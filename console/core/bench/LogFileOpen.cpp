@@ -7,17 +7,10 @@
 //   LogFileOpen open FILE [THREADS]     loads (THREADS decoding threads, 0: one per usable CPU)
 //   LogFileOpen index FILE              indexes the text log
 //   LogFileOpen empty                   starts as open does and loads nothing
-//   LogFileOpen warm MIB                touches MIB of fresh memory and frees it
-//
-// The last one is for virtual machines whose host takes back the memory a guest frees: a
-// page the host must back again costs several times its zeroing (a second or more a GiB),
-// so a process started right after a warm run gets pages as a machine of its own would.
 // Prints the entries or lines and the seconds the open took, and ends at once: what a
 // viewer frees when it closes the file is not part of opening it. Encrypted files take the
 // key they were written with.
 #include <QString>
-#include <sys/mman.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -49,9 +42,8 @@ double Since(std::chrono::steady_clock::time_point start) {
 }
 
 int Usage() {
-    std::fputs(
-        "usage: LogFileOpen write FOLDER ENTRIES | open FILE [THREADS] | index FILE | empty | warm MIB\n",
-        stderr);
+    std::fputs("usage: LogFileOpen write FOLDER ENTRIES | open FILE [THREADS] | index FILE | empty\n",
+               stderr);
     return 2;
 }
 
@@ -101,18 +93,6 @@ int Index(const char* file) {
     std::_Exit(0);
 }
 
-int Warm(int64_t mib) {
-    const size_t bytes = static_cast<size_t>(mib) << 20;
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-        return 1;
-    auto* page = static_cast<volatile char*>(memory);
-    for (size_t i = 0; i < bytes; i += 4096)
-        page[i] = 1;
-    munmap(memory, bytes);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -132,8 +112,6 @@ int main(int argc, char** argv) {
             return Open(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
         if (command == "index" && argc == 3)
             return Index(argv[2]);
-        if (command == "warm" && argc == 3)
-            return Warm(std::stoll(argv[2]));
         if (command == "empty" && argc == 2) {
             TConsoleProject console;
             std::printf("entries=0 seconds=0\n");

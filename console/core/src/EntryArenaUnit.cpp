@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -72,9 +71,7 @@ char* MapBlock() {
     if (end > aligned + kBlockSize)
         munmap(reinterpret_cast<void*>(aligned + kBlockSize), end - (aligned + kBlockSize));
     char* block = reinterpret_cast<char*>(aligned);
-    static const bool huge = !getenv("VARLO_NO_THP");
-    if (huge)
-        madvise(block, kBlockSize, MADV_HUGEPAGE); // a hint: small pages work as well
+    madvise(block, kBlockSize, MADV_HUGEPAGE); // a hint: small pages work as well
     gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
 }

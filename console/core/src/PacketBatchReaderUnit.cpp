@@ -37,7 +37,7 @@ int TPacketBatchReader::UsableCores() {
 TPacketBatchReader::TPacketBatchReader(varlo::TVlStream& stream, int64_t streamSize, int decoders,
                                        size_t batchBytes)
     : FStream(stream), FStreamSize(streamSize), FBatchBytes(std::max<size_t>(batchBytes, 1)),
-      FMaxInFlight(2 * static_cast<uint64_t>(std::max(decoders, 1)) + 2) {
+      FMaxInFlight(static_cast<uint64_t>(std::max(decoders, 1)) + 2) {
     try {
         for (int i = 0; i < std::max(decoders, 1); ++i)
             FDecoders.emplace_back([this] { Decode(); });
@@ -166,9 +166,11 @@ void TPacketBatchReader::ReadStream() {
     }
     if (count > 0 || error)
         Emit(TWork{0, std::move(bytes), capacity, scan, count, start, error});
+    std::vector<std::unique_ptr<uint8_t[]>> unused;
     {
         std::lock_guard lock(FLock);
         FReadDone = true;
+        unused.swap(FFreeBuffers); // no batch is cut any more
     }
     FWorkReady.notify_all();
     FBatchReady.notify_all();
@@ -214,7 +216,7 @@ void TPacketBatchReader::Decode() {
         }
         {
             std::lock_guard lock(FLock);
-            if (work.Capacity == BufferCapacity())
+            if (work.Capacity == BufferCapacity() && !FReadDone)
                 FFreeBuffers.push_back(std::move(work.Bytes));
             FDone.emplace(work.Sequence, std::move(batch));
         }
