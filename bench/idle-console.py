@@ -58,20 +58,23 @@ def free_port():
 
 def measure(console):
     with tempfile.TemporaryDirectory() as folder:
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                pass_fds=[write], stderr=subprocess.DEVNULL)
-        os.close(write)
-        display = os.read(read, 16).decode().strip()
-        os.close(read)
+        display = next(str(n) for n in range(300 + os.getpid() % 500, 1000)
+                       if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
+        xvfb = subprocess.Popen(["Xvfb", ":" + display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+                break
+            time.sleep(0.1)
         runtime = os.path.join(folder, "run")
         os.mkdir(runtime, 0o700)
         env = dict(os.environ, DISPLAY=":" + display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
                    HOME=folder, XDG_CONFIG_HOME=os.path.join(folder, "config"))
         env.pop("WAYLAND_DISPLAY", None)
+        errors = open(os.path.join(folder, "stderr"), "w+")
         process = subprocess.Popen([console, f"/ConfigDir:{folder}/varlo", f"/TcpPort:{free_port()}",
                                     f"/PipeName:idle{os.getpid()}"], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.DEVNULL, stderr=errors)
         try:
             start = time.monotonic()
             samples = []
@@ -79,7 +82,8 @@ def measure(console):
                 time.sleep(1)
                 s = status(process.pid)
                 if s is None:
-                    raise RuntimeError("the console ended early")
+                    errors.seek(0)
+                    raise RuntimeError(f"the console ended early ({process.wait()}): {errors.read()[-2000:]}")
                 samples.append(s["rss_kib"])
                 recent = samples[-6:]
                 if time.monotonic() - start >= 15 and len(recent) == 6 and max(recent) - min(recent) <= max(recent) // 100:

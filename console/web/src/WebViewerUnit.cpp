@@ -19,8 +19,6 @@
 #include "console/ViewerPayloadUnit.h"
 #include "ui/UiUtilsUnit.h"
 
-#include <unistd.h>
-
 namespace ui {
 
 // Refuses every request but the document itself (data: and about: URLs): no remote or
@@ -220,17 +218,6 @@ void TWebViewer::ViewInBrowser() {
     }
     FLastBrowserFile = fileName;
     TUiUtils::OpenLocalFile(fileName);
-}
-
-void PrepareWebEngineProcess() {
-    // The engine's own sandbox refuses to start as root and takes the whole process with it.
-    // Its pages run no scripts and load nothing but the document, so as root it runs without.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-void RegisterWebViewer() {
-    RegisterViewer([](QWidget* parent) -> TLogEntryViewer* { return new TWebViewer(parent); });
 }
 
 } // namespace ui
