@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <deque>
-#include <string>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -261,20 +260,14 @@ TEST_F(LogFileTest, FileEncryptedWithTheOpensslToolLoads) {
     // Spawned without QProcess: the child it starts runs interceptors of ThreadSanitizer
     // in this process's memory, and from then on the sanitizer no longer sees this
     // thread's locks, which shows as races in every later test of the process.
-    const std::vector<std::string> words = {"openssl",
-                                            "enc",
-                                            "-aes-128-cbc",
-                                            "-K",
-                                            key.toStdString(),
-                                            "-iv",
-                                            iv.toStdString(),
-                                            "-in",
-                                            Path("p.body").toStdString(),
-                                            "-out",
-                                            Path("p.cipher").toStdString()};
+    const QStringList words = {"openssl",      "enc",  "-aes-128-cbc",  "-K", key, "-iv", iv, "-in",
+                               Path("p.body"), "-out", Path("p.cipher")};
+    std::vector<QByteArray> bytes;
+    for (const QString& word : words)
+        bytes.push_back(QFile::encodeName(word));
     std::vector<char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
+    for (QByteArray& word : bytes)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
     ASSERT_EQ(posix_spawnp(&child, "openssl", nullptr, nullptr, argv.data(), environ), 0);
