@@ -8,8 +8,12 @@ the same entries as a text log indexed the way a line-oriented viewer opens a fi
 
 Each BUILD_DIR is a Release build holding console/core/LogFileOpen (several builds compare
 before and after in one run). The files are written once into --folder by the first build.
-Cases: index (the peer), plainN / encryptedN (the binary log with N decoding threads, 0: one
-per usable CPU). Peak memory per entry is the maximum resident size less that of an empty
+Cases: index (a stand-in for the peer: the text log's lines indexed in a growing vector),
+plainN / encryptedN (the binary log with N decoding threads, 0: one per usable CPU), and
+viewer: the peer itself, a windowed text-log viewer given by --viewer "COMMAND ARGS {file}",
+started on a display of its own (Xvfb) with a fresh home folder and timed until its CPU time
+stops growing for --settle seconds (its open ends at the last growth); its peak is VmHWM,
+less that of the same start on an empty text file. Peak memory per entry is the maximum resident size less that of an empty
 process (LogFileOpen empty, the same start without a load), per loaded entry.
 
 --pause waits before every open. On a virtual machine whose host takes back the memory a
@@ -19,6 +23,8 @@ fresh page again (seconds a GiB here): the pause gives every open the same, late
 """
 import argparse
 import os
+import shlex
+import tempfile
 import statistics
 import subprocess
 import sys
@@ -38,6 +44,57 @@ def run(command, cpus):
             "kib": int(line[4]), "entries": entries}
 
 
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def peak_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def run_viewer(command, cpus, settle):
+    """A windowed viewer that never exits: timed until its CPU time stops growing."""
+    with tempfile.TemporaryDirectory() as folder:
+        display = next(str(n) for n in range(300 + os.getpid() % 500, 1000)
+                       if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
+        xvfb = subprocess.Popen(["Xvfb", ":" + display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+                break
+            time.sleep(0.1)
+        runtime = os.path.join(folder, "run")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, DISPLAY=":" + display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
+                   HOME=folder, XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        env.pop("WAYLAND_DISPLAY", None)
+        prefix = ["taskset", "-c", cpus] if cpus else []
+        start = time.monotonic()
+        process = subprocess.Popen(prefix + command, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            ticks, last = 0, start
+            while time.monotonic() - last < settle:
+                time.sleep(0.01)
+                now = cpu_ticks(process.pid)
+                if now != ticks:
+                    ticks, last = now, time.monotonic()
+                kib = peak_kib(process.pid)
+            hz = os.sysconf("SC_CLK_TCK")
+            return {"wall": last - start, "cpu": ticks / hz, "sys": 0.0, "kib": kib, "entries": 0}
+        finally:
+            process.kill()
+            process.wait()
+            xvfb.terminate()
+            xvfb.wait()
+
+
 def summary(values, unit=""):
     if not values:
         return "-"
@@ -53,6 +110,8 @@ def main():
     parser.add_argument("--entries", type=int, default=8400000)
     parser.add_argument("--folder", default="")
     parser.add_argument("--cases", default="index,plain0,plain1")
+    parser.add_argument("--viewer", default="", help='the peer, "COMMAND ARGS {file}"')
+    parser.add_argument("--settle", type=float, default=3)
     parser.add_argument("builds", nargs="+")
     args = parser.parse_args()
 
@@ -71,6 +130,12 @@ def main():
                 pass
 
     cases = args.cases.split(",")
+    viewer = shlex.split(args.viewer)
+    if "viewer" in cases:
+        if not viewer:
+            parser.error("the viewer case needs --viewer")
+        files["empty-text"] = os.path.join(folder, "empty.txt")
+        open(files["empty-text"], "w").close()
     results = {}  # (build, case) -> list of runs
     for rep in range(args.reps):
         order = builds if rep % 2 == 0 else list(reversed(builds))
@@ -78,6 +143,20 @@ def main():
             tool = tools[name]
             empty = run([tool, "empty"], args.cpus)["kib"]
             for case in cases:
+                if case == "viewer":
+                    if name != builds[0][0]:
+                        continue  # the peer is the same for every build: once per repetition
+                    time.sleep(args.pause)
+                    with_file = [w.replace("{file}", files["text"]) for w in viewer]
+                    without = [w.replace("{file}", files["empty-text"]) for w in viewer]
+                    r = run_viewer(with_file, args.cpus, args.settle)
+                    r["kib"] -= run_viewer(without, args.cpus, args.settle)["kib"]
+                    r["entries"] = args.entries
+                    r["bytes_per_entry"] = r["kib"] * 1024 / args.entries
+                    results.setdefault((name, case), []).append(r)
+                    print(f"rep {rep + 1} viewer: {r['wall']:.2f} s wall, {r['cpu']:.2f} s CPU, "
+                          f"{r['bytes_per_entry']:.1f} B/entry", file=sys.stderr, flush=True)
+                    continue
                 if case == "index":
                     command = [tool, "index", files["text"]]
                 else:
@@ -95,17 +174,23 @@ def main():
         load = f.read().split()[0]
     print(f"{args.entries} entries, CPUs {args.cpus or 'all'}, {args.reps} interleaved repetitions, "
           f"load average at the end {load}; median (range)")
-    print("| build | case | wall | CPU | of it in the kernel | peak bytes per entry | wall / peer's, same repetition |")
-    print("|---|---|---|---|---|---|---|")
+    peers = [c for c in ("viewer", "index") if c in cases]
+    print("| build | case | wall | CPU | of it in the kernel | peak bytes per entry | "
+          + " | ".join(f"wall / {p}'s, same repetition" for p in peers) + " |")
+    print("|---|---|---|---|---|---|" + "---|" * len(peers))
     for name, _ in builds:
         for case in cases:
-            runs = results[(name, case)]
-            peer = results.get((name, "index"))
-            ratios = [r["wall"] / p["wall"] for r, p in zip(runs, peer)] if peer and case != "index" else []
+            runs = results.get((name, case))
+            if not runs:
+                continue
+            ratios = []
+            for p in peers:
+                peer = results.get((builds[0][0] if p == "viewer" else name, p))
+                ratios.append(summary([r["wall"] / q["wall"] for r, q in zip(runs, peer)], "×")
+                              if peer and case not in peers else "-")
             print(f"| {name} | {case} | {summary([r['wall'] for r in runs], ' s')} | "
                   f"{summary([r['cpu'] for r in runs], ' s')} | {summary([r['sys'] for r in runs], ' s')} | "
-                  f"{summary([r['bytes_per_entry'] for r in runs])} | "
-                  f"{summary(ratios, '×')} |")
+                  f"{summary([r['bytes_per_entry'] for r in runs])} | " + " | ".join(ratios) + " |")
 
 
 if __name__ == "__main__":

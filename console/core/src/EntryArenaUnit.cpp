@@ -22,7 +22,7 @@ namespace {
 
 // A block's size and alignment: one huge page where the system has them, and the block
 // of any object found by masking its address.
-constexpr size_t kBlockSize = size_t{2} << 20;
+constexpr size_t kBlockSize = kLargeBlockSize;
 constexpr size_t kHeaderSize = 64;
 // The filling thread's hold on its block: far above any count of entries in it, so the
 // count can't reach 0 before the thread lets go.
@@ -54,24 +54,12 @@ void FreeBlock(TBlockHeader& header) {
     header.~TBlockHeader();
     // The next mapping at this address must not inherit the poison.
     VARLO_UNPOISON(block, kBlockSize);
-    munmap(block, kBlockSize);
+    UnmapLargeBlock(block);
     gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
 }
 
 char* MapBlock() {
-    // Twice the size, then the aligned block cut out of it.
-    void* raw = mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kBlockSize - 1) & ~(uintptr_t{kBlockSize} - 1);
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    const uintptr_t end = start + 2 * kBlockSize;
-    if (end > aligned + kBlockSize)
-        munmap(reinterpret_cast<void*>(aligned + kBlockSize), end - (aligned + kBlockSize));
-    char* block = reinterpret_cast<char*>(aligned);
-    madvise(block, kBlockSize, MADV_HUGEPAGE); // a hint: small pages work as well
+    char* block = static_cast<char*>(MapLargeBlock(true));
     gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
@@ -151,5 +139,28 @@ size_t LiveBlocks() {
 }
 
 } // namespace entry_arena
+
+void* MapLargeBlock(bool hugePages) {
+    // Twice the size, then the aligned block cut out of it.
+    void* raw =
+        mmap(nullptr, 2 * kLargeBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kLargeBlockSize - 1) & ~(uintptr_t{kLargeBlockSize} - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const uintptr_t end = start + 2 * kLargeBlockSize;
+    if (end > aligned + kLargeBlockSize)
+        munmap(reinterpret_cast<void*>(aligned + kLargeBlockSize), end - (aligned + kLargeBlockSize));
+    void* block = reinterpret_cast<void*>(aligned);
+    if (hugePages)
+        madvise(block, kLargeBlockSize, MADV_HUGEPAGE); // a hint: small pages work as well
+    return block;
+}
+
+void UnmapLargeBlock(void* block) {
+    munmap(block, kLargeBlockSize);
+}
 
 } // namespace console

@@ -37,4 +37,11 @@ size_t LiveBlocks();
 
 } // namespace entry_arena
 
+// A block of kLargeBlockSize bytes aligned to its size, straight from the system; with
+// hugePages the kernel is asked to back it with huge pages (its first touch then makes the
+// whole block resident, in one fault instead of 512).
+inline constexpr size_t kLargeBlockSize = size_t{2} << 20;
+void* MapLargeBlock(bool hugePages);
+void UnmapLargeBlock(void* block);
+
 } // namespace console
