@@ -17,6 +17,8 @@ import subprocess
 import tempfile
 import time
 
+from xdisplay import own_display
+
 
 def status(pid):
     fields = {}
@@ -57,20 +59,7 @@ def free_port():
 
 
 def measure(console):
-    with tempfile.TemporaryDirectory() as folder:
-        display = next(str(n) for n in range(300 + os.getpid() % 500, 1000)
-                       if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
-        xvfb = subprocess.Popen(["Xvfb", ":" + display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.1)
-        runtime = os.path.join(folder, "run")
-        os.mkdir(runtime, 0o700)
-        env = dict(os.environ, DISPLAY=":" + display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
-                   HOME=folder, XDG_CONFIG_HOME=os.path.join(folder, "config"))
-        env.pop("WAYLAND_DISPLAY", None)
+    with tempfile.TemporaryDirectory() as folder, own_display(folder) as env:
         errors = open(os.path.join(folder, "stderr"), "w+")
         process = subprocess.Popen([console, f"/ConfigDir:{folder}/varlo", f"/TcpPort:{free_port()}",
                                     f"/PipeName:idle{os.getpid()}"], env=env,
@@ -100,8 +89,6 @@ def measure(console):
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
-            xvfb.terminate()
-            xvfb.wait()
 
 
 def summary(values, fmt="{:.1f}"):

@@ -30,6 +30,8 @@ import subprocess
 import sys
 import time
 
+from xdisplay import own_display
+
 
 def run(command, cpus):
     prefix = ["taskset", "-c", cpus] if cpus else []
@@ -60,20 +62,7 @@ def peak_kib(pid):
 
 def run_viewer(command, cpus, settle):
     """A windowed viewer that never exits: timed until its CPU time stops growing."""
-    with tempfile.TemporaryDirectory() as folder:
-        display = next(str(n) for n in range(300 + os.getpid() % 500, 1000)
-                       if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
-        xvfb = subprocess.Popen(["Xvfb", ":" + display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.1)
-        runtime = os.path.join(folder, "run")
-        os.mkdir(runtime, 0o700)
-        env = dict(os.environ, DISPLAY=":" + display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
-                   HOME=folder, XDG_CONFIG_HOME=os.path.join(folder, "config"))
-        env.pop("WAYLAND_DISPLAY", None)
+    with tempfile.TemporaryDirectory() as folder, own_display(folder) as env:
         prefix = ["taskset", "-c", cpus] if cpus else []
         start = time.monotonic()
         process = subprocess.Popen(prefix + command, env=env, stdout=subprocess.DEVNULL,
@@ -91,8 +80,6 @@ def run_viewer(command, cpus, settle):
         finally:
             process.kill()
             process.wait()
-            xvfb.terminate()
-            xvfb.wait()
 
 
 def summary(values, unit=""):

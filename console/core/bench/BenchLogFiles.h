@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "varlo/VlFileProtocol.h"
 #include "varlo/VlPackets.h"
+#include "varlo/VlStreams.h"
 
 namespace bench_files {
 
@@ -34,6 +37,24 @@ inline void WriteFile(const std::string& name, int64_t entries, TFileKind kind) 
         protocol->WritePacket(*entry);
     }
     protocol->Disconnect();
+}
+
+// The start of every line of a text file, read in blocks the size of block, as a
+// line-oriented viewer indexes a file it opens.
+inline std::vector<int64_t> IndexTextLines(const std::string& name, std::vector<char>& block) {
+    std::vector<int64_t> starts{0};
+    varlo::TVlFileStream file(name, varlo::TVlFileStream::fmOpenRead);
+    int64_t offset = 0;
+    while (size_t n = file.Read(block.data(), block.size())) {
+        const char* begin = block.data();
+        const char* end = begin + n;
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));)
+            starts.push_back(offset + (++p - begin));
+        offset += static_cast<int64_t>(n);
+    }
+    if (!starts.empty() && starts.back() == offset)
+        starts.pop_back();
+    return starts;
 }
 
 } // namespace bench_files

@@ -76,18 +76,7 @@ int Index(const char* file) {
     const auto start = std::chrono::steady_clock::now();
     constexpr size_t kBlock = size_t{1} << 20;
     std::vector<char> block(kBlock);
-    std::vector<int64_t> starts{0};
-    varlo::TVlFileStream stream(file, varlo::TVlFileStream::fmOpenRead);
-    int64_t offset = 0;
-    while (size_t n = stream.Read(block.data(), block.size())) {
-        const char* begin = block.data();
-        const char* end = begin + n;
-        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));)
-            starts.push_back(offset + (++p - begin));
-        offset += static_cast<int64_t>(n);
-    }
-    if (!starts.empty() && starts.back() == offset)
-        starts.pop_back();
+    const std::vector<int64_t> starts = bench_files::IndexTextLines(file, block);
     std::printf("entries=%zu seconds=%.3f\n", starts.size(), Since(start));
     std::fflush(stdout);
     std::_Exit(0);

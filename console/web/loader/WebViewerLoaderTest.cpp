@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "ChildProcesses.h"
 #include "WidgetTestApp.h"
 #include "console/ConsoleError.h"
 #include "console/LogEntryUnit.h"
@@ -30,23 +31,6 @@ std::unique_ptr<console::TLogEntry> Entry(const QByteArray& data) {
 bool EngineLoaded() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
-}
-
-// This process's children: the engine's helper processes once it runs.
-int ChildProcesses() {
-    int count = 0;
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks, so split after its ')'.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1] == self)
-            ++count;
-    }
-    return count;
 }
 
 TEST(DeferredWebViewer, LoadsTheEngineWithItsFirstEntryAndShowsTheFirstDocument) {

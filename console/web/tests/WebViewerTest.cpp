@@ -5,12 +5,13 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "ChildProcesses.h"
 #include "WidgetTestApp.h"
 #include "console/LogEntryUnit.h"
 #include "console/UtilsUnit.h"
@@ -46,23 +47,6 @@ QString PageHtml(TWebViewer& viewer) {
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
     return html;
-}
-
-// This process's children: the engine's helper processes once it runs.
-int ChildProcesses() {
-    int count = 0;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks, so split after its ')'.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1] == self.toLatin1())
-            ++count;
-    }
-    return count;
 }
 
 // A console makes its viewers at start and most never show an HTML payload: the engine and
@@ -101,8 +85,8 @@ TEST(WebViewer, ShowsTheDocumentAndRefusesEveryOtherLoad) {
     QTcpServer remote;
     ASSERT_TRUE(remote.listen(QHostAddress::LocalHost, 0));
     const QByteArray url = "http://127.0.0.1:" + QByteArray::number(remote.serverPort()) + "/x.png";
-    auto entry = Entry("<html><body><b>Bold</b> text<img src=\"" + url + "\"><link rel=stylesheet href=\"" + url +
-                       "\"><script>document.title='ran'</script></body></html>");
+    auto entry = Entry("<html><body><b>Bold</b> text<img src=\"" + url + "\"><link rel=stylesheet href=\"" +
+                       url + "\"><script>document.title='ran'</script></body></html>");
     viewer.LoadLogEntry(*entry);
     ASSERT_NE(viewer.Browser(), nullptr);
     const QString html = PageHtml(viewer);
@@ -179,5 +163,6 @@ extern "C" const char* __asan_default_options() {
     return "new_delete_type_mismatch=0";
 }
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6WebEngineCore\nleak:libQt6WebEngineWidgets\nleak:libQt6Quick\nleak:libQt6Qml\nleak:libfontconfig\n";
+    return "leak:libQt6WebEngineCore\nleak:libQt6WebEngineWidgets\nleak:libQt6Quick\nleak:libQt6Qml\nleak:"
+           "libfontconfig\n";
 }
