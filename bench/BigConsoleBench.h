@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "../console/core/bench/BenchEntries.h"
 #include "console/ConfigUnit.h"
 #include "console/IntakeUnit.h"
 #include "console/ProjectUnit.h"
@@ -30,7 +31,7 @@ inline std::unique_ptr<console::TLogEntry> MakeEntry(console::TLogEntryType type
     auto entry = std::make_unique<console::TLogEntry>();
     entry->SetLogEntryTypeValue(type);
     entry->SetTitle(title);
-    return entry;
+    return bench_entries::AsReceived(*entry);
 }
 
 struct TBigConsole {

@@ -250,15 +250,18 @@ TEST(CloudEntryFields, NamesIgnoreCaseAndEveryLineBreakCounts) {
 
 TEST(CloudStream, EqualStringsOfReceivedPacketsShareOneCopy) {
     TSeen seen;
-    TFakePacketSender sender("localhost", Serve(seen, {EntryBytes(0, "same title"), EntryBytes(0, "same title"),
-                                                        Reference("n", "NEXT")}));
+    // Latin-1 titles are kept with each entry; other text is pooled.
+    const QString title = QString::fromUtf8("same title \u20AC");
+    TFakePacketSender sender(
+        "localhost", Serve(seen, {EntryBytes(0, title), EntryBytes(0, title), Reference("n", "NEXT")}));
     TListenerRun run(sender.Port(), "f");
     ASSERT_EQ(run.Packets.size(), 2u);
     const auto* first = dynamic_cast<const console::TLogEntry*>(run.Packets[0].get());
     const auto* second = dynamic_cast<const console::TLogEntry*>(run.Packets[1].get());
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->Title(), "same title");
-    EXPECT_EQ(first->Title().constData(), second->Title().constData()) << "interned by the listener thread's pool";
+    EXPECT_EQ(first->Title(), title);
+    EXPECT_EQ(first->Title().Utf16().data(), second->Title().Utf16().data())
+        << "interned by the listener thread's pool";
 }
 
 TEST(CloudStream, TheSelfLogGetsFailuresButNeverTheKeyOrTheRequest) {

@@ -19,6 +19,7 @@
 #include <random>
 #include <sys/resource.h>
 
+#include "BenchEntries.h"
 #include "console/ExporterUnit.h"
 #include "console/ForwardUnit.h"
 #include "console/LogEntryUnit.h"
@@ -56,7 +57,7 @@ std::unique_ptr<TLogEntry> Entry(int64_t i) {
     entry->SetProcessId(4711);
     entry->SetThreadId(static_cast<uint32_t>(1 + i % 4));
     entry->SetTime(45000.5 + double(i) / 86400000.0);
-    return entry;
+    return bench_entries::AsReceived(*entry);
 }
 
 TProject& ExportProject() {

@@ -25,12 +25,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchLogFiles.h"
 #include "console/LogFileUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelStringPoolUnit.h"
-#include "varlo/VlFileProtocol.h"
-#include "varlo/VlPackets.h"
 #include "varlo/VlStreams.h"
 
 using namespace console;
@@ -45,32 +44,15 @@ constexpr int64_t kLargeDiskBytes = int64_t{5} << 30;
 class TKey final : public ISecretKeyAsker {
 public:
     bool AskSecretKey(TSecretKeyEntry& entry) override {
-        entry.Text = QStringLiteral("bench key");
+        entry.Text = QString::fromLatin1(bench_files::kKey);
         return true;
     }
 };
 
-enum TFileKind { fkPlain, fkEncrypted, fkText };
-
-void WriteFile(const std::string& name, int64_t entries, TFileKind kind) {
-    std::string options = "filename=\"" + name + "\", buffer=\"1MB\"";
-    if (kind == fkEncrypted)
-        options += ", encrypt=true, key=\"bench key\"";
-    auto protocol = varlo::TVlProtocolFactory::GetProtocol(kind == fkText ? "text" : "file", options);
-    protocol->Connect();
-    for (int64_t i = 0; i < entries; ++i) {
-        auto entry = varlo::MakePacket<varlo::TVlLogEntry>(varlo::ltMessage, varlo::viTitle);
-        entry->SetAppName("OrderService");
-        entry->SetSessionName(i % 2 ? "Main" : "Database");
-        entry->SetHostName("build-host-01");
-        // About 60 characters.
-        entry->SetTitle("Processed order " + std::to_string(i) + " for customer " + std::to_string(i % 977) +
-                        " by the worker pool.");
-        entry->SetTimestamp(45000.0 + static_cast<double>(i) / 86400000.0);
-        protocol->WritePacket(*entry);
-    }
-    protocol->Disconnect();
-}
+using bench_files::fkEncrypted;
+using bench_files::fkPlain;
+using bench_files::fkText;
+using bench_files::WriteFile;
 
 int64_t FileSize(const std::string& name) {
     return QFile(QString::fromStdString(name)).size();
@@ -100,7 +82,9 @@ public:
     }
 
 private:
-    std::string Path(const char* name) const { return (FFolder.path() + QLatin1Char('/') + name).toStdString(); }
+    std::string Path(const char* name) const {
+        return (FFolder.path() + QLatin1Char('/') + name).toStdString();
+    }
 
     void Make(TFilePair& pair, bool large) {
         if (!FFolder.isValid()) {
@@ -144,7 +128,7 @@ TFiles& Files() {
 }
 
 double ProcessCpuSeconds() {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -199,7 +183,8 @@ double ReadSeconds(const std::string& name) {
     for (int i = 0; i < 3; ++i) {
         const auto start = std::chrono::steady_clock::now();
         ReadAll(name);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -243,7 +228,8 @@ void Load(benchmark::State& state, bool encrypted) {
         const int64_t count = project->Packets().Count();
         if (count != pair.Entries)
             state.SkipWithError("not every entry loaded");
-        perEntry = std::max(perEntry, double(StatusKiB("VmHWM") - before) / double(std::max<int64_t>(count, 1)));
+        perEntry =
+            std::max(perEntry, double(StatusKiB("VmHWM") - before) / double(std::max<int64_t>(count, 1)));
         project.reset();
         state.ResumeTiming();
     }
@@ -258,8 +244,12 @@ void Load(benchmark::State& state, bool encrypted) {
     state.counters["cpu_ns_per_entry"] = cpuSeconds * 1e9 / double(state.iterations() * pair.Entries);
 }
 
-void BM_LoadPlainLogFile(benchmark::State& state) { Load(state, false); }
-void BM_LoadEncryptedLogFile(benchmark::State& state) { Load(state, true); }
+void BM_LoadPlainLogFile(benchmark::State& state) {
+    Load(state, false);
+}
+void BM_LoadEncryptedLogFile(benchmark::State& state) {
+    Load(state, true);
+}
 
 // The floor: the same bytes read in 16 KiB pieces from the page cache.
 void BM_ReadPlainBytes(benchmark::State& state) {
@@ -295,22 +285,12 @@ void BM_IndexTextLines(benchmark::State& state) {
         const int64_t before = StatusKiB("VmRSS");
         state.ResumeTiming();
 
-        std::vector<int64_t> starts{0};
-        varlo::TVlFileStream file(pair.Text, varlo::TVlFileStream::fmOpenRead);
-        int64_t offset = 0;
-        while (size_t n = file.Read(block.data(), block.size())) {
-            const char* begin = block.data();
-            const char* end = begin + n;
-            for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));)
-                starts.push_back(offset + (++p - begin));
-            offset += static_cast<int64_t>(n);
-        }
-        if (!starts.empty() && starts.back() == offset)
-            starts.pop_back();
+        std::vector<int64_t> starts = bench_files::IndexTextLines(pair.Text, block);
         lines = static_cast<int64_t>(starts.size());
 
         state.PauseTiming();
-        perEntry = std::max(perEntry, double(StatusKiB("VmHWM") - before) / double(std::max<int64_t>(lines, 1)));
+        perEntry =
+            std::max(perEntry, double(StatusKiB("VmHWM") - before) / double(std::max<int64_t>(lines, 1)));
         starts = {};
         state.ResumeTiming();
     }
@@ -327,13 +307,43 @@ void BM_IndexTextLines(benchmark::State& state) {
 // Arguments: 0 for 500,000 entries, 1 for 8,400,000; decoding threads (0: one per usable
 // CPU, 1: the loading thread alone).
 BENCHMARK(BM_ReadPlainBytes)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexTextLines)->ArgName("large")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadPlainLogFile)->ArgNames({"large", "threads"})->Args({0, 0})->Args({0, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadEncryptedLogFile)->ArgNames({"large", "threads"})->Args({0, 0})->Args({0, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_IndexTextLines)->ArgName("large")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_LoadPlainLogFile)->ArgNames({"large", "threads"})->Args({1, 0})->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_LoadEncryptedLogFile)->ArgNames({"large", "threads"})->Args({1, 0})->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_IndexTextLines)
+    ->ArgName("large")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_LoadPlainLogFile)
+    ->ArgNames({"large", "threads"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_LoadEncryptedLogFile)
+    ->ArgNames({"large", "threads"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_IndexTextLines)
+    ->ArgName("large")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_LoadPlainLogFile)
+    ->ArgNames({"large", "threads"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_LoadEncryptedLogFile)
+    ->ArgNames({"large", "threads"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);

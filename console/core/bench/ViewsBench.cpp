@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 
+#include "BenchEntries.h"
 #include "console/AutoViewRuleUnit.h"
 #include "console/BuiltinAutoViewRulesUnit.h"
 #include "console/ProjectUnit.h"
@@ -26,7 +27,7 @@ std::unique_ptr<TLogEntry> Entry(int i, uint32_t threads = 8) {
     entry->SetOrigin(QStringLiteral("shop"), QStringLiteral("host1"), i % 3 ? QStringLiteral("Main") : QStringLiteral("Database"));
     entry->SetProcessId(4000 + static_cast<uint32_t>(i % 4));
     entry->SetThreadId(static_cast<uint32_t>(i) % threads);
-    return entry;
+    return bench_entries::AsReceived(*entry);
 }
 
 // A view with a title regex, a session list with a pattern, and two regex markers.

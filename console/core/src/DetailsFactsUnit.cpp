@@ -37,7 +37,7 @@ void TDetailsFacts::Show(const TViewRows& rows, TRowIndex row, TRowIndex first, 
     FSession = entry.Session();
     FHostname = entry.Hostname();
     const TRowIndex parent = rows.Parent(row);
-    FMethod = parent == kNoRow ? QStringLiteral("<none>") : rows.Entry(parent)->Title();
+    FMethod = parent == kNoRow ? QStringLiteral("<none>") : rows.Entry(parent)->Title().ToString();
     FProcessId = entry.ProcessId();
     FThreadId = entry.ThreadId();
     FType = entry.LogEntryType();

@@ -63,10 +63,11 @@ QString TExportFormat::FormatTime(varlo::TVlDateTime time) const {
     return FLastText;
 }
 
-const QString& TExportFormat::ExportTitle(const TLogEntry& entry) {
-    static const QString kDash = QStringLiteral("-");
+TEntryText TExportFormat::ExportTitle(const TLogEntry& entry) {
     const TLogEntryType type = entry.LogEntryType();
-    return type == ltSeparator || type == ltResetCallstack ? kDash : entry.Title();
+    if (type == ltSeparator || type == ltResetCallstack)
+        return QLatin1StringView("-");
+    return entry.Title();
 }
 
 std::unique_ptr<TExportFormat> TExporterFactory::GetExportFormat(int AFormat) {

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include <QHash>
 
+#include "console/EntryArenaUnit.h"
 #include "varlo/VlStreams.h"
 
 namespace console {
@@ -162,25 +164,294 @@ bool TViewKey::TryNumberOf(const QString& guid, uint32_t& number) {
     return true;
 }
 
-struct TLogEntry::TViewState {
-    QIODevice* Data = nullptr;
-    // (view number, colour); an entry is in few views, so a scan beats any map.
-    std::vector<std::pair<uint32_t, int32_t>> Colors;
+QStringView TEntryText::Utf16(QString& scratch) const {
+    if (!FLatin1)
+        return Utf16();
+    return CopyTo(scratch);
+}
+
+const QString& TEntryText::CopyTo(QString& scratch) const {
+    scratch.resize(FSize);
+    char16_t* out = reinterpret_cast<char16_t*>(scratch.data());
+    if (FLatin1) {
+        const auto* in = static_cast<const uint8_t*>(FData);
+        for (int32_t i = 0; i < FSize; ++i)
+            out[i] = in[i];
+    } else if (FSize > 0) {
+        std::memcpy(out, FData, static_cast<size_t>(FSize) * sizeof(char16_t));
+    }
+    return scratch;
+}
+
+qsizetype TEntryText::Utf8Size() const {
+    if (!FLatin1)
+        return QStringView(static_cast<const char16_t*>(FData), FSize).toUtf8().size();
+    qsizetype size = FSize;
+    const auto* in = static_cast<const uint8_t*>(FData);
+    for (int32_t i = 0; i < FSize; ++i)
+        size += in[i] >> 7;
+    return size;
+}
+
+QByteArray TEntryText::ToUtf8() const {
+    if (!FLatin1)
+        return Utf16().toUtf8();
+    QByteArray utf8(Utf8Size(), Qt::Uninitialized);
+    char* out = utf8.data();
+    const auto* in = static_cast<const uint8_t*>(FData);
+    for (int32_t i = 0; i < FSize; ++i) {
+        const uint8_t c = in[i];
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+        } else {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+bool operator==(const TEntryText& a, const TEntryText& b) {
+    if (a.FSize != b.FSize)
+        return false;
+    if (a.FLatin1 && b.FLatin1)
+        return a.FSize == 0 || std::memcmp(a.FData, b.FData, static_cast<size_t>(a.FSize)) == 0;
+    if (!a.FLatin1 && !b.FLatin1)
+        return a.Utf16() == b.Utf16();
+    return a.FLatin1 ? a.Latin1() == b.Utf16() : b.Latin1() == a.Utf16();
+}
+
+struct TLogEntry::TFields {
+    uint32_t WireType;
+    uint32_t ViewerId;
+    uint32_t AppLength;
+    uint32_t SessionLength;
+    uint32_t TitleLength;
+    uint32_t HostLength;
+    uint32_t DataLength;
+    uint32_t ProcessId;
+    uint32_t ThreadId;
+    double Time;
+    uint32_t Color;
+
+    explicit TFields(TPacketBody& body) {
+        const uint8_t* fixed = body.Fixed(48);
+        // Copied out: the strings' reads may refill the reader's buffer.
+        WireType = varlo::GetU32(fixed);
+        ViewerId = varlo::GetU32(fixed + 4);
+        AppLength = varlo::GetU32(fixed + 8);
+        SessionLength = varlo::GetU32(fixed + 12);
+        TitleLength = varlo::GetU32(fixed + 16);
+        HostLength = varlo::GetU32(fixed + 20);
+        DataLength = varlo::GetU32(fixed + 24);
+        ProcessId = varlo::GetU32(fixed + 28);
+        ThreadId = varlo::GetU32(fixed + 32);
+        Time = varlo::GetF64(fixed + 36);
+        Color = varlo::GetU32(fixed + 44);
+    }
 };
+
+static_assert(sizeof(TLogEntry) == 56, "a log entry's fields pack into 56 bytes");
+
+namespace {
+// Titles up to this many bytes are kept with the entry (the length is 16 bits).
+constexpr uint32_t kMaxInlineTitle = 0xFFFF;
+} // namespace
 
 TLogEntry::TLogEntry()
     : TPacket(ptLogEntry), FID(TDeferredLogEntryIDs::Active() ? 0 : TLogEntryIDManager::GetNext()) {}
-TLogEntry::~TLogEntry() = default;
+
+TLogEntry::~TLogEntry() {
+    if (FFlags & kHasExtras) {
+        delete Extras();
+    } else if (const auto* origin = reinterpret_cast<const TLogEntryOrigin*>(FShared);
+               origin && !origin->ref.deref()) {
+        delete origin;
+    }
+}
+
+void TLogEntry::operator delete(TLogEntry* entry, std::destroying_delete_t) {
+    const bool arena = entry->FFlags & kInArena;
+    const char* text = entry->InlineTitle();
+    const size_t textBytes = entry->FTitleLength;
+    entry->~TLogEntry();
+    if (arena)
+        entry_arena::Release(entry, sizeof(TLogEntry), text, textBytes);
+    else
+        ::operator delete(entry);
+}
+
+namespace {
+
+// The origins this thread read last, by the bytes of their names as sent: a log holds few
+// origins, so most entries find theirs without decoding or interning a name.
+struct TWireOrigin {
+    std::string App, Session, Host;
+    bool Ansi = false;
+    TLogEntryOriginRef Origin;
+};
+
+struct TWireOrigins {
+    std::array<TWireOrigin, 4> Recent;
+    size_t Oldest = 0;
+    // The names of the entry being read.
+    std::string App, Session, Host;
+    // Its title as Latin-1; it allocates only to grow.
+    std::string Latin1;
+
+    TLogEntryOriginRef Find(const TPacketBody& body) {
+        for (const TWireOrigin& known : Recent)
+            if (known.Ansi == body.Ansi() && known.Session == Session && known.App == App &&
+                known.Host == Host)
+                return known.Origin;
+        TWireOrigin& fresh = Recent[Oldest];
+        Oldest = (Oldest + 1) % Recent.size();
+        fresh.Origin = InternLogEntryOrigin(body.Decode(App), body.Decode(Host), body.Decode(Session));
+        fresh.App = App;
+        fresh.Session = Session;
+        fresh.Host = Host;
+        fresh.Ansi = body.Ansi();
+        return fresh.Origin;
+    }
+};
+
+thread_local TWireOrigins tWire;
+
+} // namespace
+
+std::unique_ptr<TLogEntry> TLogEntry::ReadBody(TPacketBody& body) {
+    const TFields fields(body);
+    TWireOrigins& wire = tWire;
+    body.Raw(fields.AppLength, wire.App);
+    body.Raw(fields.SessionLength, wire.Session);
+    QString otherTitle;
+    const bool inlineTitle = body.Latin1String(fields.TitleLength, kMaxInlineTitle, wire.Latin1, otherTitle);
+    const size_t room = inlineTitle ? wire.Latin1.size() : 0;
+    char* text = nullptr;
+    void* memory = entry_arena::Allocate(sizeof(TLogEntry), room, text);
+    const bool arena = memory != nullptr;
+    if (!arena) {
+        memory = ::operator new(sizeof(TLogEntry) + room);
+        text = static_cast<char*>(memory) + sizeof(TLogEntry);
+    }
+    std::unique_ptr<TLogEntry> entry(new (memory) TLogEntry());
+    entry->SetHeaderPacketType(body.HeaderType());
+    if (arena)
+        entry->FFlags |= kInArena;
+    entry->FTitleOffset = static_cast<int32_t>(text - reinterpret_cast<char*>(entry.get()));
+    if (inlineTitle) {
+        if (room > 0)
+            std::memcpy(text, wire.Latin1.data(), room);
+        entry->FTitleLength = static_cast<uint16_t>(room);
+    } else {
+        entry->MakeExtras().Title = std::move(otherTitle);
+        entry->FFlags |= kTitleInExtras;
+    }
+    body.Raw(fields.HostLength, wire.Host);
+    entry->AdoptOrigin(wire.Find(body));
+    entry->LoadRest(fields, body);
+    return entry;
+}
+
+void TLogEntry::LoadBody(TPacketBody& body) {
+    const TFields fields(body);
+    SetDataBlock(nullptr, 0);
+    const QString app = body.String(fields.AppLength);
+    const QString session = body.String(fields.SessionLength);
+    std::string latin1;
+    QString otherTitle;
+    if (body.Latin1String(fields.TitleLength, kMaxInlineTitle, latin1, otherTitle))
+        SetTitle(QLatin1StringView(latin1.data(), static_cast<qsizetype>(latin1.size())));
+    else
+        SetTitle(otherTitle);
+    const QString host = body.String(fields.HostLength);
+    SetOrigin(app, host, session);
+    LoadRest(fields, body);
+}
+
+void TLogEntry::LoadRest(const TFields& fields, TPacketBody& body) {
+    if (fields.DataLength > 0) {
+        if (fields.DataLength > static_cast<uint32_t>(INT32_MAX))
+            throw EPacketReadError("The packet's fields exceed its size.");
+        SetDataBlock(body.Block(fields.DataLength), static_cast<int32_t>(fields.DataLength));
+    }
+    SetLogEntryType(fields.WireType);
+    SetViewerId(fields.ViewerId);
+    FProcessId = fields.ProcessId;
+    FThreadId = fields.ThreadId;
+    FColor = fields.Color;
+    FTime = fields.Time;
+}
 
 const QString& TLogEntry::EmptyName() {
     static const QString empty;
     return empty;
 }
 
+TLogEntry::TExtras& TLogEntry::MakeExtras() {
+    if (TExtras* extras = Extras())
+        return *extras;
+    auto extras = std::make_unique<TExtras>();
+    // The reference the entry held moves into the extras.
+    if (auto* origin = reinterpret_cast<const TLogEntryOrigin*>(FShared)) {
+        extras->Origin = TLogEntryOriginRef(origin);
+        origin->ref.deref();
+    }
+    FShared = reinterpret_cast<uintptr_t>(extras.release());
+    FFlags |= kHasExtras;
+    return *Extras();
+}
+
 void TLogEntry::SetOrigin(const QString& appName, const QString& hostname, const QString& session) {
     // The names may live in the current record: intern before it is released.
-    TLogEntryOriginRef origin = InternLogEntryOrigin(appName, hostname, session);
-    FOrigin.swap(origin);
+    AdoptOrigin(InternLogEntryOrigin(appName, hostname, session));
+}
+
+void TLogEntry::AdoptOrigin(TLogEntryOriginRef origin) {
+    if (TExtras* extras = Extras()) {
+        extras->Origin.swap(origin);
+        return;
+    }
+    const auto* old = reinterpret_cast<const TLogEntryOrigin*>(FShared);
+    FShared = reinterpret_cast<uintptr_t>(origin.take());
+    if (old && !old->ref.deref())
+        delete old;
+}
+
+void TLogEntry::SetTitle(const QString& value) {
+    // Latin-1 text that fits where the title is kept goes there; any other into the extras.
+    const qsizetype size = value.size();
+    bool latin1 = size <= FTitleLength;
+    for (qsizetype i = 0; latin1 && i < size; ++i)
+        latin1 = value[i].unicode() <= 0xFF;
+    if (latin1) {
+        char* text = reinterpret_cast<char*>(this) + FTitleOffset;
+        for (qsizetype i = 0; i < size; ++i)
+            text[i] = static_cast<char>(value[i].unicode());
+        FTitleLength = static_cast<uint16_t>(size);
+        if (FFlags & kTitleInExtras) {
+            FFlags &= ~kTitleInExtras;
+            Extras()->Title.clear();
+        }
+        return;
+    }
+    MakeExtras().Title = value;
+    FFlags |= kTitleInExtras;
+}
+
+uint32_t TLogEntry::ViewerId() const {
+    if (FViewerId == kNoViewer)
+        return 0xFFFFFFFFu;
+    return FViewerId == kViewerInExtras ? Extras()->ViewerId : FViewerId;
+}
+
+void TLogEntry::SetViewerId(uint32_t value) {
+    if (value < kViewerInExtras || value == 0xFFFFFFFFu) {
+        FViewerId = value == 0xFFFFFFFFu ? kNoViewer : static_cast<uint16_t>(value);
+        return;
+    }
+    MakeExtras().ViewerId = value;
+    FViewerId = kViewerInExtras;
 }
 
 QString TLogEntry::TypeToString(TLogEntryType type) {
@@ -194,9 +465,22 @@ QString TLogEntry::EscapeString(const QString& text) {
     return quote ? QLatin1Char('"') + result + QLatin1Char('"') : result;
 }
 
+int32_t TLogEntry::DataSize() const {
+    const TExtras* extras = Extras();
+    return extras ? extras->DataSize : 0;
+}
+
+const uint8_t* TLogEntry::DataPointer() const {
+    const TExtras* extras = Extras();
+    return extras ? extras->DataPointer.get() : nullptr;
+}
+
 void TLogEntry::SetDataBlock(std::unique_ptr<uint8_t[]> block, int32_t size) {
-    FDataPointer = std::move(block);
-    FDataSize = FDataPointer ? size : 0;
+    if (!block && !Extras())
+        return;
+    TExtras& extras = MakeExtras();
+    extras.DataPointer = std::move(block);
+    extras.DataSize = extras.DataPointer ? size : 0;
 }
 
 void TLogEntry::AssignData(const void* bytes, int32_t size) {
@@ -210,37 +494,31 @@ void TLogEntry::AssignData(const void* bytes, int32_t size) {
 }
 
 QIODevice* TLogEntry::Data() const {
-    return FViewState ? FViewState->Data : nullptr;
+    const TExtras* extras = Extras();
+    return extras ? extras->Data : nullptr;
 }
 
 void TLogEntry::SetData(QIODevice* value) {
-    if (!FViewState) {
-        if (!value) {
-            return;
-        }
-        FViewState = std::make_unique<TViewState>();
-    }
-    FViewState->Data = value;
+    if (!value && !Extras())
+        return;
+    MakeExtras().Data = value;
 }
 
 void TLogEntry::SetColor(uint32_t viewNumber, int32_t color) {
-    if (!FViewState) {
-        FViewState = std::make_unique<TViewState>();
-    }
-    for (auto& item : FViewState->Colors) {
+    for (auto& item : MakeExtras().Colors) {
         if (item.first == viewNumber) {
             item.second = color;
             return;
         }
     }
-    FViewState->Colors.emplace_back(viewNumber, color);
+    Extras()->Colors.emplace_back(viewNumber, color);
 }
 
 void TLogEntry::ClearColor(uint32_t viewNumber) {
-    if (!FViewState) {
+    TExtras* extras = Extras();
+    if (!extras)
         return;
-    }
-    auto& colors = FViewState->Colors;
+    auto& colors = extras->Colors;
     for (size_t i = 0; i < colors.size(); ++i) {
         if (colors[i].first == viewNumber) {
             colors[i] = colors.back();
@@ -251,10 +529,10 @@ void TLogEntry::ClearColor(uint32_t viewNumber) {
 }
 
 bool TLogEntry::TryGetColor(uint32_t viewNumber, int32_t& color) const {
-    if (!FViewState) {
+    const TExtras* extras = Extras();
+    if (!extras)
         return false;
-    }
-    for (const auto& item : FViewState->Colors) {
+    for (const auto& item : extras->Colors) {
         if (item.first == viewNumber) {
             color = item.second;
             return true;
@@ -276,23 +554,24 @@ bool TLogEntry::TryGetColor(const QString& viewKey, int32_t& color) const {
 }
 
 int TLogEntry::ColorCount() const {
-    return FViewState ? static_cast<int>(FViewState->Colors.size()) : 0;
+    const TExtras* extras = Extras();
+    return extras ? static_cast<int>(extras->Colors.size()) : 0;
 }
 
 int32_t TLogEntry::GetBodySize() const {
-    qsizetype size = 48 + AppName().toUtf8().size() + Session().toUtf8().size() + FTitle.toUtf8().size() +
-                     Hostname().toUtf8().size() + (FDataPointer ? FDataSize : 0);
+    qsizetype size = 48 + AppName().toUtf8().size() + Session().toUtf8().size() + Title().Utf8Size() +
+                     Hostname().toUtf8().size() + DataSize();
     return static_cast<int32_t>(size);
 }
 
 void TLogEntry::SaveBodyToStream(QByteArray& bytes) const {
     const QByteArray app = AppName().toUtf8();
     const QByteArray session = Session().toUtf8();
-    const QByteArray title = FTitle.toUtf8();
+    const QByteArray title = Title().ToUtf8();
     const QByteArray host = Hostname().toUtf8();
-    int32_t dataSize = FDataPointer ? FDataSize : 0;
+    const int32_t dataSize = DataSize();
     AppendU32(bytes, static_cast<uint32_t>(GetLogEntryType()));
-    AppendU32(bytes, FViewerId);
+    AppendU32(bytes, ViewerId());
     AppendU32(bytes, static_cast<uint32_t>(app.size()));
     AppendU32(bytes, static_cast<uint32_t>(session.size()));
     AppendU32(bytes, static_cast<uint32_t>(title.size()));
@@ -304,43 +583,8 @@ void TLogEntry::SaveBodyToStream(QByteArray& bytes) const {
     AppendU32(bytes, FColor);
     bytes.append(app).append(session).append(title).append(host);
     if (dataSize > 0) {
-        bytes.append(reinterpret_cast<const char*>(FDataPointer.get()), dataSize);
+        bytes.append(reinterpret_cast<const char*>(DataPointer()), dataSize);
     }
-}
-
-void TLogEntry::LoadBody(TPacketBody& body) {
-    const uint8_t* fixed = body.Fixed(48);
-    // Copy the fixed part out: the strings' reads may refill the reader's buffer.
-    uint32_t wireType = varlo::GetU32(fixed);
-    uint32_t viewerId = varlo::GetU32(fixed + 4);
-    uint32_t appLength = varlo::GetU32(fixed + 8);
-    uint32_t sessionLength = varlo::GetU32(fixed + 12);
-    uint32_t titleLength = varlo::GetU32(fixed + 16);
-    uint32_t hostLength = varlo::GetU32(fixed + 20);
-    uint32_t dataLength = varlo::GetU32(fixed + 24);
-    uint32_t processId = varlo::GetU32(fixed + 28);
-    uint32_t threadId = varlo::GetU32(fixed + 32);
-    double time = varlo::GetF64(fixed + 36);
-    uint32_t color = varlo::GetU32(fixed + 44);
-
-    SetDataBlock(nullptr, 0);
-    const QString app = body.String(appLength);
-    const QString session = body.String(sessionLength);
-    FTitle = body.String(titleLength);
-    const QString host = body.String(hostLength);
-    SetOrigin(app, host, session);
-    if (dataLength > 0) {
-        if (dataLength > static_cast<uint32_t>(INT32_MAX)) {
-            throw EPacketReadError("The packet's fields exceed its size.");
-        }
-        SetDataBlock(body.Block(dataLength), static_cast<int32_t>(dataLength));
-    }
-    SetLogEntryType(wireType);
-    FViewerId = viewerId;
-    FProcessId = processId;
-    FThreadId = threadId;
-    FColor = color;
-    FTime = time;
 }
 
 void TLogEntryManager::Delete(int32_t index) {

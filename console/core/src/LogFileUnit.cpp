@@ -10,6 +10,7 @@
 #include "console/ByteReaders.h"
 #include "console/ConfigUnit.h"
 #include "console/ControlCommandUnit.h"
+#include "console/EntryArenaUnit.h"
 #include "console/LogEntryUnit.h"
 #include "console/PacketBatchReaderUnit.h"
 #include "console/PacketUnit.h"
@@ -138,6 +139,7 @@ template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byte
 
     const int threads = FLoadThreads > 0 ? FLoadThreads : TPacketBatchReader::UsableCores();
     if (threads <= 1) {
+        TEntryArenaScope arena;
         TStreamReader reader(buffered);
         while (!FProgress.CancelClicked()) {
             std::unique_ptr<TPacket> packet;
@@ -166,10 +168,6 @@ template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byte
                 if (packet && packet->PacketType() == ptLogEntry)
                     static_cast<TLogEntry&>(*packet).AssignNextID();
                 append(std::move(packet));
-                if (--untilTick == 0) {
-                    untilTick = kTickStride;
-                    refresh(batch.EndPosition);
-                }
             }
             if (cancelled)
                 break;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/ByteReaders.h"
+#include "console/EntryArenaUnit.h"
 #include "console/LogEntryUnit.h"
 #include "inhouse/OstrelStringPoolUnit.h"
 #include "varlo/VlStreams.h"
@@ -36,7 +37,7 @@ int TPacketBatchReader::UsableCores() {
 TPacketBatchReader::TPacketBatchReader(varlo::TVlStream& stream, int64_t streamSize, int decoders,
                                        size_t batchBytes)
     : FStream(stream), FStreamSize(streamSize), FBatchBytes(std::max<size_t>(batchBytes, 1)),
-      FMaxInFlight(2 * static_cast<uint64_t>(std::max(decoders, 1)) + 2) {
+      FMaxInFlight(static_cast<uint64_t>(std::max(decoders, 1)) + 2) {
     try {
         for (int i = 0; i < std::max(decoders, 1); ++i)
             FDecoders.emplace_back([this] { Decode(); });
@@ -76,11 +77,23 @@ void TPacketBatchReader::Emit(TWork work) {
     FWorkReady.notify_one();
 }
 
+std::unique_ptr<uint8_t[]> TPacketBatchReader::TakeBuffer() {
+    {
+        std::lock_guard lock(FLock);
+        if (!FFreeBuffers.empty()) {
+            std::unique_ptr<uint8_t[]> buffer = std::move(FFreeBuffers.back());
+            FFreeBuffers.pop_back();
+            return buffer;
+        }
+    }
+    return std::make_unique_for_overwrite<uint8_t[]>(BufferCapacity());
+}
+
 void TPacketBatchReader::ReadStream() {
     pthread_setname_np(pthread_self(), "vl-log-read");
     // The batch being cut: bytes [0, length) read, packets found in [0, scan).
-    size_t capacity = FBatchBytes + 65536;
-    auto bytes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    size_t capacity = BufferCapacity();
+    auto bytes = TakeBuffer();
     size_t length = 0;
     size_t scan = 0;
     int32_t count = 0;
@@ -134,10 +147,12 @@ void TPacketBatchReader::ReadStream() {
                 if (stopping())
                     return;
                 const size_t rest = length - scan;
-                size_t nextCapacity = std::max(FBatchBytes + 65536, rest);
-                auto next = std::make_unique_for_overwrite<uint8_t[]>(nextCapacity);
+                size_t nextCapacity = std::max(BufferCapacity(), rest);
+                auto next = nextCapacity == BufferCapacity()
+                                ? TakeBuffer()
+                                : std::make_unique_for_overwrite<uint8_t[]>(nextCapacity);
                 std::memcpy(next.get(), bytes.get() + scan, rest);
-                Emit(TWork{0, std::move(bytes), scan, count, start, nullptr});
+                Emit(TWork{0, std::move(bytes), capacity, scan, count, start, nullptr});
                 bytes = std::move(next);
                 capacity = nextCapacity;
                 start += static_cast<int64_t>(scan);
@@ -150,10 +165,12 @@ void TPacketBatchReader::ReadStream() {
         error = std::current_exception();
     }
     if (count > 0 || error)
-        Emit(TWork{0, std::move(bytes), scan, count, start, error});
+        Emit(TWork{0, std::move(bytes), capacity, scan, count, start, error});
+    std::vector<std::unique_ptr<uint8_t[]>> unused;
     {
         std::lock_guard lock(FLock);
         FReadDone = true;
+        unused.swap(FFreeBuffers); // no batch is cut any more
     }
     FWorkReady.notify_all();
     FBatchReady.notify_all();
@@ -163,6 +180,7 @@ void TPacketBatchReader::Decode() {
     pthread_setname_np(pthread_self(), "vl-log-decode");
     inhouse::TOstrelStringPool::Initialize(kDecoderPoolCapacity);
     TDeferredLogEntryIDs deferred;
+    TEntryArenaScope arena;
     int pooledBatches = 0;
     for (;;) {
         TWork work;
@@ -175,6 +193,13 @@ void TPacketBatchReader::Decode() {
             FQueue.pop_front();
         }
         TBatch batch;
+        {
+            std::lock_guard lock(FLock);
+            if (!FFreeLists.empty()) {
+                batch.Packets = std::move(FFreeLists.back());
+                FFreeLists.pop_back();
+            }
+        }
         batch.EndPosition = work.Start + static_cast<int64_t>(work.Size);
         batch.Packets.reserve(static_cast<size_t>(work.Count));
         try {
@@ -185,15 +210,17 @@ void TPacketBatchReader::Decode() {
         } catch (...) {
             batch.Error = std::current_exception();
         }
-        work.Bytes.reset();
         if (++pooledBatches == kBatchesPerPool) {
             pooledBatches = 0;
             inhouse::TOstrelStringPool::Clear();
         }
         {
             std::lock_guard lock(FLock);
+            if (work.Capacity == BufferCapacity() && !FReadDone)
+                FFreeBuffers.push_back(std::move(work.Bytes));
             FDone.emplace(work.Sequence, std::move(batch));
         }
+        work.Bytes.reset();
         FBatchReady.notify_all();
     }
     inhouse::TOstrelStringPool::Shutdown();
@@ -207,11 +234,18 @@ bool TPacketBatchReader::Next(TBatch& batch) {
     auto it = FDone.find(FNextOut);
     if (it == FDone.end())
         return false;
+    // The packets left in the list go now; the list serves a later batch.
+    std::vector<std::unique_ptr<TPacket>> used = std::move(batch.Packets);
     batch = std::move(it->second);
     FDone.erase(it);
     ++FNextOut;
     lock.unlock();
     FRoom.notify_one();
+    used.clear();
+    if (used.capacity() > 0) {
+        std::lock_guard relock(FLock);
+        FFreeLists.push_back(std::move(used));
+    }
     return true;
 }
 

@@ -62,30 +62,123 @@ const uint8_t* TPacketBody::Fixed(uint32_t count) {
     return FReader.Take(count);
 }
 
-QString TPacketBody::String(uint32_t length) {
+const char* TPacketBody::Bytes(uint32_t length, std::string& collected) {
+    Claim(length);
+    if (length <= FReader.MaxTake())
+        return reinterpret_cast<const char*>(FReader.Take(length));
+    // Longer than the reader's buffer: collect as the bytes arrive.
+    collected.clear();
+    while (collected.size() < length) {
+        size_t old = collected.size();
+        size_t piece = std::min<size_t>(length - old, kBlockPiece);
+        collected.resize(old + piece);
+        FReader.Read(collected.data() + old, piece);
+    }
+    return collected.data();
+}
+
+namespace {
+QString DecodeString(const char* bytes, uint32_t length, bool ansi) {
     if (length == 0) {
         return InternString(QString());
     }
-    Claim(length);
-    const char* bytes;
-    std::string collected;
-    if (length <= FReader.MaxTake()) {
-        bytes = reinterpret_cast<const char*>(FReader.Take(length));
-    } else {
-        // Longer than the reader's buffer: collect as the bytes arrive.
-        while (collected.size() < length) {
-            size_t old = collected.size();
-            size_t piece = std::min<size_t>(length - old, kBlockPiece);
-            collected.resize(old + piece);
-            FReader.Read(collected.data() + old, piece);
-        }
-        bytes = collected.data();
-    }
-    if (FAnsi) {
+    if (ansi) {
         std::string utf8 = varlo::Cp1252ToUtf8(std::string_view(bytes, length));
         return InternString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
     }
     return inhouse::TOstrelStringPool::InternUtf8(bytes, static_cast<qsizetype>(length));
+}
+} // namespace
+
+QString TPacketBody::String(uint32_t length) {
+    if (length == 0) {
+        return InternString(QString());
+    }
+    std::string collected;
+    return DecodeString(Bytes(length, collected), length, FAnsi);
+}
+
+void TPacketBody::Raw(uint32_t length, std::string& bytes) {
+    if (length == 0) {
+        bytes.clear();
+        return;
+    }
+    const char* data = Bytes(length, bytes);
+    if (data != bytes.data())
+        bytes.assign(data, length);
+}
+
+QString TPacketBody::Decode(const std::string& bytes) const {
+    return DecodeString(bytes.data(), static_cast<uint32_t>(bytes.size()), FAnsi);
+}
+
+namespace {
+
+// UTF-8 of characters up to U+00FF into their Latin-1 bytes; false for any other character
+// or an invalid sequence (which decodes as U+FFFD).
+bool Utf8ToLatin1(const char* bytes, uint32_t length, std::string& latin1) {
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes);
+    uint32_t i = 0;
+    // ASCII, eight bytes at a time.
+    while (i + 8 <= length) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        i += 8;
+    }
+    while (i < length && in[i] < 0x80)
+        ++i;
+    if (i == length) {
+        latin1.assign(bytes, length);
+        return true;
+    }
+    latin1.assign(bytes, i);
+    while (i < length) {
+        const uint8_t c = in[i];
+        if (c < 0x80) {
+            latin1.push_back(static_cast<char>(c));
+            ++i;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < length && (in[i + 1] & 0xC0) == 0x80) {
+            latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (in[i + 1] & 0x3F)));
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool TPacketBody::Latin1String(uint32_t length, uint32_t maxLatin1, std::string& latin1, QString& other) {
+    latin1.clear();
+    if (length == 0)
+        return true;
+    if (length > maxLatin1) {
+        other = String(length);
+        return false;
+    }
+    std::string collected;
+    const char* bytes = Bytes(length, collected);
+    if (FAnsi) {
+        // The code page agrees with Latin-1 but for 0x80 to 0x9F.
+        const auto* in = reinterpret_cast<const uint8_t*>(bytes);
+        bool latin = true;
+        for (uint32_t i = 0; i < length && latin; ++i)
+            latin = in[i] < 0x80 || in[i] >= 0xA0;
+        if (latin) {
+            latin1.assign(bytes, length);
+            return true;
+        }
+        std::string utf8 = varlo::Cp1252ToUtf8(std::string_view(bytes, length));
+        other = InternString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        return false;
+    }
+    if (Utf8ToLatin1(bytes, length, latin1))
+        return true;
+    other = inhouse::TOstrelStringPool::InternUtf8(bytes, static_cast<qsizetype>(length));
+    return false;
 }
 
 std::unique_ptr<uint8_t[]> TPacketBody::Block(uint32_t length) {
@@ -195,16 +288,29 @@ std::unique_ptr<TPacket> TPacketFactory::GetPacket(uint16_t headerType, int32_t 
     return packet;
 }
 
-std::unique_ptr<TPacket> TPacketFactory::ReadHeader(TByteReader& reader, int32_t& bodySize) {
+TPacketFactory::THeader TPacketFactory::ReadHeader(TByteReader& reader) {
     const uint8_t* header = reader.Take(kPacketHeaderSize);
-    bodySize = varlo::GetI32(header + 2);
-    return GetPacket(varlo::GetU16(header), bodySize);
+    const THeader result{static_cast<uint8_t>(varlo::GetU16(header) & 0xFF), varlo::GetI32(header + 2)};
+    if (result.BodySize < 0) {
+        throw EPacketHeaderError("The log contains a packet with an invalid packet size.");
+    }
+    return result;
 }
 
-std::unique_ptr<TPacket> TPacketFactory::ReadBody(TByteReader& reader, std::unique_ptr<TPacket> packet,
-                                                  int32_t bodySize) {
-    TPacketBody body(reader, bodySize, packet->HeaderPacketType());
-    packet->LoadBody(body);
+bool TPacketFactory::Accepted(uint8_t type) {
+    return type <= 6 || type == 8;
+}
+
+std::unique_ptr<TPacket> TPacketFactory::ReadBody(TByteReader& reader, const THeader& header) {
+    TPacketBody body(reader, header.BodySize, header.Type);
+    std::unique_ptr<TPacket> packet;
+    if (header.Type == 0 || header.Type == 4) {
+        // One block for the entry and its title, made once the title's size is known.
+        packet = TLogEntry::ReadBody(body);
+    } else {
+        packet = GetPacket(header.Type, header.BodySize);
+        packet->LoadBody(body);
+    }
     body.Finish();
     return packet;
 }
@@ -238,23 +344,24 @@ private:
 
 std::unique_ptr<TPacket> TPacketFactory::GetPacketFromSocket(TByteReader& socket, bool AEnablePacketSizeLimit,
                                                              int32_t APacketSizeLimit, bool AAcceptChunks) {
-    int32_t size = 0;
-    std::unique_ptr<TPacket> packet = ReadHeader(socket, size);
-    bool readChunk = packet && packet->PacketType() == ptChunk && AAcceptChunks;
+    const THeader header = ReadHeader(socket);
+    const int32_t size = header.BodySize;
+    const bool isChunk = header.Type == ptChunk;
+    const bool readChunk = isChunk && AAcceptChunks;
     // A chunk is a batch: the limit applies to each of its packets instead.
     if (AEnablePacketSizeLimit && size > APacketSizeLimit && !readChunk) {
-        packet.reset();
         socket.Skip(static_cast<uint32_t>(size));
         throw EPacketSizeLimitError(QStringLiteral("Packet size exceeds limit (%1 Bytes).").arg(size));
     }
-    if (!packet || (packet->PacketType() == ptChunk && !AAcceptChunks)) {
+    if (!Accepted(header.Type) || (isChunk && !AAcceptChunks)) {
         socket.Skip(static_cast<uint32_t>(size));
         return nullptr;
     }
-    if (packet->PacketType() != ptChunk) {
-        return ReadBody(socket, std::move(packet), size);
+    if (!isChunk) {
+        return ReadBody(socket, header);
     }
 
+    std::unique_ptr<TPacket> packet = GetPacket(header.Type, size);
     auto* chunk = static_cast<TChunk*>(packet.get());
     TChunkReader inner(socket, static_cast<uint32_t>(size));
     const uint8_t* chunkHeader = inner.Take(12);
@@ -280,17 +387,16 @@ std::unique_ptr<TPacket> TPacketFactory::GetPacketFromStream(TByteReader& stream
             throw EEndOfLogReached("End of log file reached.");
         }
     }
-    int32_t size = 0;
-    std::unique_ptr<TPacket> packet = ReadHeader(stream, size);
-    if (AHasPosition && stream.Position() + int64_t{size} > AStreamSize) {
+    const THeader header = ReadHeader(stream);
+    if (AHasPosition && stream.Position() + int64_t{header.BodySize} > AStreamSize) {
         throw EEndOfLogReached("End of log file reached.");
     }
     // Chunks never occur in files or pipes: skipped by their size like unknown types.
-    if (!packet || packet->PacketType() == ptChunk) {
-        stream.Skip(static_cast<uint32_t>(size));
+    if (!Accepted(header.Type) || header.Type == ptChunk) {
+        stream.Skip(static_cast<uint32_t>(header.BodySize));
         return nullptr;
     }
-    return ReadBody(stream, std::move(packet), size);
+    return ReadBody(stream, header);
 }
 
 } // namespace console

@@ -208,14 +208,8 @@ int TViewRows::BookmarkOf(TRowIndex row) const {
 }
 
 size_t TViewRows::MemoryUsed() const {
-    // A deque holds whole blocks of 512 bytes and one block pointer each (libstdc++).
-    auto blocks = [](size_t count, size_t itemSize) {
-        const size_t perBlock = std::max<size_t>(1, 512 / itemSize);
-        const size_t used = (count + perBlock - 1) / perBlock;
-        return used * (512 + sizeof(void*));
-    };
-    return blocks(FEntries.size(), sizeof(TLogEntry*)) + blocks(FRecords.size(), sizeof(TRowRecord)) +
-           FLines.capacity() * sizeof(TRowIndex) + FOpen.capacity() * sizeof(TOpenMethod);
+    return FEntries.ResidentBytes() + FRecords.ResidentBytes() + FLines.capacity() * sizeof(TRowIndex) +
+           FOpen.capacity() * sizeof(TOpenMethod);
 }
 
 } // namespace console

@@ -58,24 +58,49 @@ bool SameTextAscii(QStringView a, QStringView b) {
     return true;
 }
 
-bool ContainsLowerAscii(QStringView haystack, QStringView lowerNeedle) {
-    const qsizetype n = lowerNeedle.size();
-    if (n == 0 || n > haystack.size())
+namespace {
+
+// Whether needle occurs in the code units [h, h + size) mapped by map; no allocation.
+template <class Unit, class Map>
+bool ContainsUnits(const Unit* h, qsizetype size, QStringView needle, Map map) {
+    const qsizetype n = needle.size();
+    if (n == 0 || n > size)
         return false;
-    const char16_t* h = haystack.utf16();
-    const char16_t* p = lowerNeedle.utf16();
+    const char16_t* p = needle.utf16();
     const char16_t first = p[0];
-    const qsizetype last = haystack.size() - n;
+    const qsizetype last = size - n;
     for (qsizetype i = 0; i <= last; ++i) {
-        if (LowerUnit(h[i]) != first)
+        if (map(h[i]) != first)
             continue;
         qsizetype k = 1;
-        while (k < n && LowerUnit(h[i + k]) == p[k])
+        while (k < n && map(h[i + k]) == p[k])
             ++k;
         if (k == n)
             return true;
     }
     return false;
+}
+
+template <class Map> bool ContainsIn(TEntryText haystack, QStringView needle, Map map) {
+    if (!haystack.IsLatin1())
+        return ContainsUnits(haystack.Utf16().utf16(), haystack.size(), needle, map);
+    // Latin-1 bytes widen to their code units.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(haystack.Latin1().data());
+    return ContainsUnits(bytes, haystack.size(), needle, [&](uint8_t c) { return map(char16_t(c)); });
+}
+
+} // namespace
+
+bool ContainsLowerAscii(QStringView haystack, QStringView lowerNeedle) {
+    return ContainsUnits(haystack.utf16(), haystack.size(), lowerNeedle, LowerUnit);
+}
+
+bool ContainsLowerAscii(TEntryText haystack, QStringView lowerNeedle) {
+    return ContainsIn(haystack, lowerNeedle, LowerUnit);
+}
+
+bool ContainsText(TEntryText haystack, QStringView needle) {
+    return ContainsIn(haystack, needle, [](char16_t c) { return c; });
 }
 
 QStringList TMultiValueParser::Parse(const QString& text) {
@@ -146,10 +171,10 @@ void TViewRules::SetCaseSensitiveTitle(bool value) {
     FTitleRegexInvalid = false;
 }
 
-bool TViewRules::TitleMatches(const QString& title) {
+bool TViewRules::TitleMatches(TEntryText title) {
     if (!FUseRegexTitle) {
         if (FCaseSensitiveTitle)
-            return !FTitle.isEmpty() && title.contains(FTitle);
+            return ContainsText(title, FTitle);
         return ContainsLowerAscii(title, FTitleLower);
     }
     if (!FTitleSearchInitialized) {
@@ -159,7 +184,9 @@ bool TViewRules::TitleMatches(const QString& title) {
         FTitleSearch = FTitleRegexInvalid ? nullptr : std::move(search);
     }
     // A pattern that does not compile never matches.
-    return FTitleSearch && FTitleSearch->Matches(title);
+    // A reused buffer: after the first calls it never allocates.
+    thread_local QString scratch;
+    return FTitleSearch && FTitleSearch->Matches(title.CopyTo(scratch));
 }
 
 bool TViewRules::Check(const TLogEntry& ALogEntry) {

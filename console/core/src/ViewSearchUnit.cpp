@@ -36,13 +36,14 @@ int64_t TViewSearch::Total() const {
     return FRec.DirectionForward ? count - FStart : FStart + 1;
 }
 
-bool TViewSearch::Matches(const QString& title) {
-    if (FRegex)
-        return FRegex->Matches(title);
-    if (FRec.WholeWordOnly)
-        return TUtils::FindWord(FRec.Title, title, 1, FRec.CaseSensitive) > 0;
+bool TViewSearch::Matches(TEntryText title) {
+    if (FRegex || FRec.WholeWordOnly) {
+        // A reused buffer: after the first rows it never allocates.
+        const QString& text = title.CopyTo(FScratch);
+        return FRegex ? FRegex->Matches(text) : TUtils::FindWord(FRec.Title, text, 1, FRec.CaseSensitive) > 0;
+    }
     if (FRec.CaseSensitive)
-        return title.contains(FRec.Title);
+        return ContainsText(title, FRec.Title);
     return ContainsLowerAscii(title, FLowered);
 }
 

@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "LibraryLogWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "FileSizeLimit.h"
 #include "console/LogEntryUnit.h"
@@ -181,7 +185,8 @@ TEST_F(LogFileTest, WrongWrongRightKeyLoadsAndShowsThePreviousTextEachTime) {
     EXPECT_EQ(Titles(), QStringList({"secret one", "secret two"}));
     EXPECT_EQ(Keys.Shown, QStringList({"", "wrong", "also wrong"}));
     ASSERT_EQ(Dialogs.Calls.size(), 2u);
-    EXPECT_EQ(Dialogs.Calls[0].Message, "Sorry, but the specified secret key is incorrect. Please try again.");
+    EXPECT_EQ(Dialogs.Calls[0].Message,
+              "Sorry, but the specified secret key is incorrect. Please try again.");
     EXPECT_EQ(Slept, 2 * TLogFiles::kWrongKeyPause);
     EXPECT_EQ(Loaded.size(), 1);
 }
@@ -252,11 +257,23 @@ TEST_F(LogFileTest, FileEncryptedWithTheOpensslToolLoads) {
     // Key "openssl key" padded with zero bytes to 16, as the console makes it.
     const QString key = "6f70656e73736c206b65790000000000";
     const QString iv = "000102030405060708090a0b0c0d0e0f";
-    QProcess openssl;
-    openssl.start("openssl", {"enc", "-aes-128-cbc", "-K", key, "-iv", iv, "-in", Path("p.body"), "-out",
-                              Path("p.cipher")});
-    ASSERT_TRUE(openssl.waitForFinished(60000));
-    ASSERT_EQ(openssl.exitCode(), 0);
+    // Spawned without QProcess: the child it starts runs interceptors of ThreadSanitizer
+    // in this process's memory, and from then on the sanitizer no longer sees this
+    // thread's locks, which shows as races in every later test of the process.
+    const QStringList words = {"openssl",      "enc",  "-aes-128-cbc",  "-K", key, "-iv", iv, "-in",
+                               Path("p.body"), "-out", Path("p.cipher")};
+    std::vector<QByteArray> bytes;
+    for (const QString& word : words)
+        bytes.push_back(QFile::encodeName(word));
+    std::vector<char*> argv;
+    for (QByteArray& word : bytes)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawnp(&child, "openssl", nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     QFile cipher(Path("p.cipher"));
     ASSERT_TRUE(cipher.open(QIODevice::ReadOnly));
     QFile encrypted(Path("e.vlg"));
@@ -268,10 +285,6 @@ TEST_F(LogFileTest, FileEncryptedWithTheOpensslToolLoads) {
 
     Keys.Keys = {"openssl key"};
     TLogFiles files = Make();
-    // Decoded on this thread: once the tool's child process has run, ThreadSanitizer no
-    // longer sees this thread's locks. The threaded load of encrypted files is tested in
-    // the other tests of this file.
-    files.SetLoadThreads(1);
     files.LoadLogFile(Path("e.vlg"), false);
     EXPECT_EQ(Titles(), QStringList({"one", "two"}));
 }
@@ -339,7 +352,8 @@ TEST_F(LogFileTest, ThreadedLoadGivesWhatTheOneThreadLoadGives) {
         else
             titles << QString("entry %1 ").arg(i) + QString(i % 50, QChar(i % 3 ? 'x' : 0xE9));
     }
-    titles << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80");
+    titles << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                "e \xE2\x82\xAC \xF0\x9F\x98\x80");
     WriteLog(Path("plain.vlg"), titles);
     WriteLog(Path("secret.vlg"), titles, "encrypt=true, key=\"k\"");
     QFile::copy(Path("plain.vlg"), Path("cut.vlg"));
@@ -378,7 +392,8 @@ TEST_F(LogFileTest, ThreadedLoadGivesWhatTheOneThreadLoadGives) {
     // entry but the command and the eight headers has its number.
     EXPECT_EQ(LoadWith(Path("plain.vlg"), 4, 700).Packets.last(),
               "0 " + titles.last() + " " + QString::number(titles.size() - 1 - 8));
-    EXPECT_EQ(LoadWith(Path("cut.vlg"), 4, 700).Packets.size(), LoadWith(Path("plain.vlg"), 1, 0).Packets.size() - 1);
+    EXPECT_EQ(LoadWith(Path("cut.vlg"), 4, 700).Packets.size(),
+              LoadWith(Path("plain.vlg"), 1, 0).Packets.size() - 1);
     EXPECT_FALSE(LoadWith(Path("fields.vlg"), 4, 700).Error.isEmpty());
     EXPECT_FALSE(LoadWith(Path("negative.vlg"), 4, 700).Error.isEmpty());
     EXPECT_EQ(LoadWith(Path("plain.vlg"), 4, 700, 150).Packets.size(), 148 - 120);
@@ -392,11 +407,13 @@ TEST(SecretKey, TextIsCutOrPaddedTo16Utf8Bytes) {
         {"", QByteArray(16, '\0')},
         {"abc", QByteArray("abc") + QByteArray(13, '\0')},
         {"0123456789abcdefXYZ", "0123456789abcdef"},
-        {QString::fromUtf8("\xE2\x82\xAC") + QString(15, 'x'), QByteArray("\xE2\x82\xAC") + QByteArray(13, 'x')},
+        {QString::fromUtf8("\xE2\x82\xAC") + QString(15, 'x'),
+         QByteArray("\xE2\x82\xAC") + QByteArray(13, 'x')},
     };
     for (const Case& c : cases) {
         varlo::TVlSecureBytes key = SecretKeyFromText(c.Text);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<qsizetype>(key.size())), c.Key);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<qsizetype>(key.size())),
+                  c.Key);
     }
 }
 

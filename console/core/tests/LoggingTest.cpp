@@ -126,7 +126,7 @@ TEST(Logging, EachUnitLogsThroughItsOwnSessionWithItsColour) {
     std::map<QString, TSeen> seen;
     for (int i = 0; i < reader.Packets().Count(); ++i)
         if (auto* entry = dynamic_cast<TLogEntry*>(reader.Packets().Packets(i)))
-            seen[entry->Title().section(' ', 0, 1)] = {entry->Session(), entry->Color(),
+            seen[entry->Title().ToString().section(' ', 0, 1)] = {entry->Session(), entry->Color(),
                                                        entry->LogEntryType()};
     struct TCase {
         const char* TitleStart;

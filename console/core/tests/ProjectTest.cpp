@@ -19,7 +19,9 @@ public:
     explicit TRecordingViews(std::vector<std::string>& calls) : FCalls(calls) {}
     void BeginUpdate() override { FCalls.push_back("begin"); }
     void EndUpdate() override { FCalls.push_back("end"); }
-    void NewLogEntry(TLogEntry& entry) override { FCalls.push_back("entry " + entry.Title().toStdString()); }
+    void NewLogEntry(TLogEntry& entry) override {
+        FCalls.push_back("entry " + entry.Title().ToString().toStdString());
+    }
     void ClearLogEntries() override { FCalls.push_back("clear entries"); }
     void ClearCurrentView() override { FCalls.push_back("clear current"); }
     void DeleteAutoViews() override { FCalls.push_back("delete auto"); }
@@ -37,7 +39,7 @@ public:
     TRecordingRules(std::vector<std::string>& calls, std::string name)
         : FCalls(calls), FName(std::move(name)) {}
     void NewLogEntry(TLogEntry& entry) override {
-        FCalls.push_back(FName + " " + entry.Title().toStdString());
+        FCalls.push_back(FName + " " + entry.Title().ToString().toStdString());
     }
     void ResetTriggers() override { FCalls.push_back(FName + " reset"); }
     void Clear() override { FCalls.push_back(FName + " clear"); }

@@ -34,6 +34,8 @@ TEST_P(RuleMatching, Decides) {
     GetParam().Setup(rules);
     auto entry = MakeEntry(GetParam().Entry);
     EXPECT_EQ(rules.Check(*entry), GetParam().Expected);
+    // The same with the title kept as UTF-16 (a Latin-1 one is kept as bytes).
+    EXPECT_EQ(rules.Check(*MakeEntry(GetParam().Entry, true)), GetParam().Expected) << "as UTF-16";
 }
 
 const TRuleCase kRuleCases[] = {

@@ -10,9 +10,15 @@ using namespace console;
 
 class ViewSearch : public ::testing::Test {
 protected:
-    void Fill(std::initializer_list<const char*> titles) {
+    // Titles as received entries keep them (Latin-1 ones as bytes), or all as UTF-16.
+    void Fill(std::initializer_list<const char*> titles, bool utf16 = false) {
+        FRows.Clear();
+        FEntries.clear();
         for (const char* title : titles) {
-            FEntries.push_back(views_test::MakeEntry(ltMessage, QString::fromUtf8(title)));
+            views_test::TEntryFields fields;
+            fields.Title = QString::fromUtf8(title);
+            FEntries.push_back(views_test::MakeEntry(fields, utf16));
+            EXPECT_EQ(FEntries.back()->Title().IsLatin1(), !utf16);
             FRows.Append(FEntries.back().get());
         }
     }
@@ -31,7 +37,6 @@ protected:
 };
 
 TEST_F(ViewSearch, TheOptionsDecideWhichTitleMatches) {
-    Fill({"Saving order", "ORDERS loaded", "reorder queue", "order 42 saved", "Straße offen"});
     struct TCase {
         const char* Title;
         bool Case, Word, Regex, Forward;
@@ -46,14 +51,22 @@ TEST_F(ViewSearch, TheOptionsDecideWhichTitleMatches) {
         {"order", false, false, false, false, 4, 3},       // backwards from the last row
         {"STRASSE", false, false, false, true, 0, kNoRow}, // only ASCII letters are lowered
         {"straße", false, false, false, true, 0, 4},
+        {"STRAßE", true, false, false, true, 0, kNoRow},
+        {"Straße", true, false, false, true, 0, 4},
+        {"\\bstra\\S+e\\b", false, false, true, true, 0, 4},
+        {"straße €", false, false, false, true, 0, kNoRow}, // no Latin-1 title holds it
     };
-    for (const TCase& c : cases) {
-        TFindRec rec = Rec(c.Title);
-        rec.CaseSensitive = c.Case;
-        rec.WholeWordOnly = c.Word;
-        rec.RegularExpression = c.Regex;
-        rec.DirectionForward = c.Forward;
-        EXPECT_EQ(Run(rec, c.Start), c.Expected) << c.Title;
+    // Whichever way an entry keeps its title, the same rows match.
+    for (const bool utf16 : {false, true}) {
+        Fill({"Saving order", "ORDERS loaded", "reorder queue", "order 42 saved", "Straße offen"}, utf16);
+        for (const TCase& c : cases) {
+            TFindRec rec = Rec(c.Title);
+            rec.CaseSensitive = c.Case;
+            rec.WholeWordOnly = c.Word;
+            rec.RegularExpression = c.Regex;
+            rec.DirectionForward = c.Forward;
+            EXPECT_EQ(Run(rec, c.Start), c.Expected) << c.Title << (utf16 ? " as UTF-16" : " as Latin-1");
+        }
     }
 }
 

@@ -43,7 +43,8 @@ std::unique_ptr<TLogEntry> Parse(const std::string& text) {
 std::vector<std::string> Tree(const TView& view) {
     std::vector<std::string> rows;
     for (TRowIndex r = 0; r < view.Rows().Count(); ++r)
-        rows.push_back(std::string(view.Rows().Depth(r), ' ') + view.Rows().Entry(r)->Title().toStdString());
+        rows.push_back(std::string(view.Rows().Depth(r), ' ') +
+                       view.Rows().Entry(r)->Title().ToString().toStdString());
     return rows;
 }
 

@@ -1,11 +1,13 @@
-// Helpers of the views tests: log entries built in one call, a store to feed views from,
-// and rule and marker streams as bytes.
+// Helpers of the views tests: log entries built in one call (their titles kept as those of
+// received entries are), a store to feed views from, and rule and marker streams as bytes.
 #pragma once
 
 #include <QBuffer>
 #include <QByteArray>
 #include <memory>
 
+#include "TestSupport.h"
+#include "console/ByteReaders.h"
 #include "console/LogEntryUnit.h"
 #include "console/PacketStoreUnit.h"
 #include "console/ViewStreamUnit.h"
@@ -23,10 +25,27 @@ struct TEntryFields {
     uint32_t Color = 0xFF000005u;
 };
 
-inline std::unique_ptr<console::TLogEntry> MakeEntry(const TEntryFields& fields) {
-    auto entry = std::make_unique<console::TLogEntry>();
+// An entry with the title as the reader keeps a received one (Latin-1 text with the entry),
+// the other fields as a new entry has them.
+inline std::unique_ptr<console::TLogEntry> ReceivedEntry(const QString& title) {
+    const QByteArray utf8 = title.toUtf8();
+    testing_support::Bytes bytes;
+    bytes.Packet(4, testing_support::LogEntryBody(100, "", "", utf8.toStdString(), ""));
+    console::TMemoryReader reader(bytes.Data().constData(), static_cast<size_t>(bytes.Size()));
+    auto entry = std::unique_ptr<console::TLogEntry>(static_cast<console::TLogEntry*>(
+        console::TPacketFactory::GetPacketFromStream(reader, true, bytes.Size()).release()));
+    entry->SetHeaderPacketType(0);
+    entry->SetViewerId(0xFFFFFFFFu);
+    entry->SetTime(0);
+    return entry;
+}
+
+// With utf16 the title is kept as UTF-16, as for an entry made in code.
+inline std::unique_ptr<console::TLogEntry> MakeEntry(const TEntryFields& fields, bool utf16 = false) {
+    auto entry = utf16 ? std::make_unique<console::TLogEntry>() : ReceivedEntry(fields.Title);
+    if (utf16)
+        entry->SetTitle(fields.Title);
     entry->SetLogEntryTypeValue(fields.Type);
-    entry->SetTitle(fields.Title);
     entry->SetOrigin(fields.App, fields.Host, fields.Session);
     entry->SetProcessId(fields.ProcessId);
     entry->SetThreadId(fields.ThreadId);

@@ -18,8 +18,6 @@
 #include "console/ViewerPayloadUnit.h"
 #include "ui/UiUtilsUnit.h"
 
-#include <unistd.h>
-
 namespace ui {
 
 // Refuses every request but the document itself (data: and about: URLs): no remote or
@@ -106,6 +104,13 @@ TWebViewer::TWebViewer(QWidget* parent) : TViewerFrame(parent) {
     auto* layout = new QVBoxLayout(FBackground);
     layout->setContentsMargins(0, 0, 0, 0);
     SetContent(FBackground);
+}
+
+QWebEngineProfile& TWebViewer::Profile() {
+    if (FProfile)
+        return *FProfile;
+    // The first profile starts the engine and its helper processes: made for the first
+    // document shown, not with the viewer, so a console that shows none never starts it.
     // No disk cache, no cookies kept: a profile of its own, off the record.
     FProfile = new QWebEngineProfile(this);
     FFilter = new TWebViewerRequestFilter(FProfile);
@@ -118,6 +123,7 @@ TWebViewer::TWebViewer(QWidget* parent) : TViewerFrame(parent) {
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    return *FProfile;
 }
 
 TWebViewer::~TWebViewer() {
@@ -134,7 +140,7 @@ void TWebViewer::Done() {
 }
 
 QStringList TWebViewer::RefusedRequests() const {
-    return FFilter->Refused();
+    return FFilter ? FFilter->Refused() : QStringList();
 }
 
 void TWebViewer::LoadLogEntry(console::TLogEntry& entry) {
@@ -171,7 +177,7 @@ void TWebViewer::CreateBrowser() {
     FBrowser = new QWebEngineView(FBackground);
     FBrowser->setObjectName(QStringLiteral("Browser"));
     FBrowser->setContextMenuPolicy(Qt::NoContextMenu);
-    auto* page = new TViewerPage(FProfile, FBrowser);
+    auto* page = new TViewerPage(&Profile(), FBrowser);
     FBrowser->setPage(page);
     FBackground->layout()->addWidget(FBrowser);
     connect(FBrowser, &QWebEngineView::loadStarted, this, [this] {
@@ -205,18 +211,6 @@ void TWebViewer::ViewInBrowser() {
         fileName, [&](QIODevice& file) { return file.write(FOriginalData) == FOriginalData.size(); }, true);
     FLastBrowserFile = fileName;
     TUiUtils::OpenLocalFile(fileName);
-}
-
-void PrepareWebEngineProcess() {
-    // The engine's own sandbox refuses to start as root and takes the whole process with it.
-    // Its pages run no scripts and load nothing but the document, so as root it runs without.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-void RegisterWebViewer() {
-    RegisterViewer(QStringLiteral("TWebViewer"),
-                   [](QWidget* parent) -> TLogEntryViewer* { return new TWebViewer(parent); });
 }
 
 } // namespace ui

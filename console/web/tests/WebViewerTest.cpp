@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "ChildProcesses.h"
 #include "WidgetTestApp.h"
 #include "console/LogEntryUnit.h"
 #include "console/UtilsUnit.h"
@@ -47,6 +49,32 @@ QString PageHtml(TWebViewer& viewer) {
     return html;
 }
 
+// A console makes its viewers at start and most never show an HTML payload: the engine and
+// its helper processes start with the first document, not with the viewer.
+TEST(WebViewer, TheEngineStartsWithTheFirstDocument) {
+    WebTestApp();
+    const int childrenBefore = ChildProcesses();
+    TWebViewer viewer;
+    viewer.Init();
+    viewer.resize(600, 300);
+    viewer.show();
+    auto empty = Entry({});
+    viewer.LoadLogEntry(*empty);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer.ProfileIfMade(), nullptr);
+    EXPECT_EQ(ChildProcesses(), childrenBefore);
+    EXPECT_TRUE(viewer.RefusedRequests().isEmpty());
+
+    auto entry = Entry("<html><body><i>First</i> document</body></html>");
+    viewer.LoadLogEntry(*entry);
+    EXPECT_NE(viewer.ProfileIfMade(), nullptr);
+    EXPECT_TRUE(PageHtml(viewer).contains("<i>First</i> document"));
+    // In a process of its own (as CTest runs each test) the engine was not running before.
+    if (childrenBefore == 0) {
+        EXPECT_GT(ChildProcesses(), 0);
+    }
+}
+
 TEST(WebViewer, ShowsTheDocumentAndRefusesEveryOtherLoad) {
     WebTestApp();
     TWebViewer viewer;
@@ -57,8 +85,8 @@ TEST(WebViewer, ShowsTheDocumentAndRefusesEveryOtherLoad) {
     QTcpServer remote;
     ASSERT_TRUE(remote.listen(QHostAddress::LocalHost, 0));
     const QByteArray url = "http://127.0.0.1:" + QByteArray::number(remote.serverPort()) + "/x.png";
-    auto entry = Entry("<html><body><b>Bold</b> text<img src=\"" + url + "\"><link rel=stylesheet href=\"" + url +
-                       "\"><script>document.title='ran'</script></body></html>");
+    auto entry = Entry("<html><body><b>Bold</b> text<img src=\"" + url + "\"><link rel=stylesheet href=\"" +
+                       url + "\"><script>document.title='ran'</script></body></html>");
     viewer.LoadLogEntry(*entry);
     ASSERT_NE(viewer.Browser(), nullptr);
     const QString html = PageHtml(viewer);
@@ -127,13 +155,3 @@ TEST(WebViewer, SaveAndViewInBrowserWriteThePayloadBytes) {
 }
 
 } // namespace
-
-// The web engine's own code (Chromium, not built with the sanitizers) frees some objects
-// through a base of another size and keeps some allocations for the process's life; only
-// its libraries are exempted, for this test program alone.
-extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6WebEngineCore\nleak:libQt6WebEngineWidgets\nleak:libQt6Quick\nleak:libQt6Qml\nleak:libfontconfig\n";
-}

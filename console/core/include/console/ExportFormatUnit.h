@@ -61,7 +61,7 @@ protected:
     // TLogEntry::TypeToString, made once per type.
     static const QString& TypeName(TLogEntryType type);
     // "-" for separators and reset-call-stack entries, else the title.
-    static const QString& ExportTitle(const TLogEntry& entry);
+    static TEntryText ExportTitle(const TLogEntry& entry);
 
 private:
     TExportFlags FFlags = efLogEntry | efWatch | efProcessFlow;

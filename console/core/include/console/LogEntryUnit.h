@@ -1,22 +1,31 @@
 // The console's log entry, its own log-entry type enumeration with the mapping to
 // and from the wire numbers, the running entry numbers and the per-view entry list.
 //
-// Every entry holds its title (interned on the reading thread), its origin (application,
-// host and session names in one shared, immutable record, interned per thread), the
-// numbers as sent, an owned data block and, once a view marks it, the marker colour each
-// view gave it: a short vector of (view number, colour), the view number standing for the
-// view's GUID text (TViewKey).
+// Every entry holds its title, its origin (application, host and session names in one
+// shared, immutable record, interned per thread), the numbers as sent and, only where one
+// is needed, a record of extras: an owned data block, the marker colour each view gave it
+// (a short vector of (view number, colour), the view number standing for the view's GUID
+// text, TViewKey), a title that is no Latin-1 text, a viewer id beyond 16 bits.
+//
+// A title of Latin-1 characters (most titles) is kept as one byte a character right with
+// the entry: an entry read from a packet is one block of 56 bytes and its title, in the
+// heap or, while a TEntryArenaScope lives, in its thread's arena block. Title() gives the
+// title as it is stored (TEntryText); it converts to a QString where a caller needs one.
 //
 // A reference from Session(), Hostname() or AppName() stays valid until that entry's
-// origin is next set or the entry is destroyed.
+// origin is next set or the entry is destroyed; a TEntryText from Title() until the title
+// is next set or the entry is destroyed.
 #pragma once
 
 #include <QExplicitlySharedDataPointer>
+#include <QLatin1StringView>
 #include <QSharedData>
 #include <QString>
+#include <QStringView>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "console/PacketUnit.h"
@@ -125,21 +134,78 @@ private:
     uint32_t FNumber;
 };
 
+// A text as a log entry stores it: Latin-1 bytes or UTF-16 code units, not owned. Compares
+// and converts by characters, whichever the form; to QString implicitly, for callers that
+// keep or format a copy.
+class TEntryText {
+public:
+    constexpr TEntryText() = default;
+    TEntryText(QLatin1StringView latin1)
+        : FData(latin1.data()), FSize(static_cast<int32_t>(latin1.size())), FLatin1(true) {}
+    TEntryText(QStringView utf16) : FData(utf16.utf16()), FSize(static_cast<int32_t>(utf16.size())) {}
+    // Explicit, so that a QString and a TEntryText meet as QStrings (in ?:, say).
+    explicit TEntryText(const QString& utf16) : TEntryText(QStringView(utf16)) {}
+    explicit TEntryText(QString&&) = delete; // would outlive its characters
+
+    bool IsLatin1() const { return FLatin1; }
+    // The form the text has (the other is empty).
+    QLatin1StringView Latin1() const {
+        return FLatin1 ? QLatin1StringView(static_cast<const char*>(FData), FSize) : QLatin1StringView();
+    }
+    QStringView Utf16() const {
+        return FLatin1 ? QStringView() : QStringView(static_cast<const char16_t*>(FData), FSize);
+    }
+    // The text as UTF-16: its own characters, or Latin-1 text widened into scratch (which
+    // keeps its room, so a reused scratch allocates only to grow).
+    QStringView Utf16(QString& scratch) const;
+    // The text copied into scratch, which is returned (for callers that take a QString).
+    const QString& CopyTo(QString& scratch) const;
+    // Calls f with the QLatin1StringView or the QStringView.
+    template <class F> decltype(auto) Visit(F&& f) const { return FLatin1 ? f(Latin1()) : f(Utf16()); }
+
+    qsizetype size() const { return FSize; }
+    bool isEmpty() const { return FSize == 0; }
+    QString ToString() const { return FLatin1 ? QString(Latin1()) : Utf16().toString(); }
+    operator QString() const { return ToString(); }
+    // The text's UTF-8 bytes and their count, without a UTF-16 copy on the way.
+    QByteArray ToUtf8() const;
+    qsizetype Utf8Size() const;
+
+    friend bool operator==(const TEntryText& a, const TEntryText& b);
+    friend bool operator==(const TEntryText& a, const QString& b) { return a == TEntryText(b); }
+    friend bool operator==(const TEntryText& a, QStringView b) { return a == TEntryText(b); }
+    friend bool operator==(const TEntryText& a, QLatin1StringView b) { return a == TEntryText(b); }
+    // As UTF-8, as QString compares with a char pointer.
+    friend bool operator==(const TEntryText& a, const char* utf8) { return a == QString::fromUtf8(utf8); }
+
+private:
+    const void* FData = nullptr;
+    int32_t FSize = 0;
+    bool FLatin1 = false;
+};
+
 class TLogEntry final : public TPacket {
 public:
     TLogEntry();
     ~TLogEntry() override;
 
+    // A log entry of the body (the factory's reading of header types 0 and 4): one block for
+    // the entry and its Latin-1 title, from this thread's arena while a scope lives.
+    static std::unique_ptr<TLogEntry> ReadBody(TPacketBody& body);
+    // Entries made in an arena or with their title in the same block go back where they came
+    // from.
+    void operator delete(TLogEntry* entry, std::destroying_delete_t);
+
     static QString TypeToString(TLogEntryType type);
     // CSV field: quotes doubled, wrapped in quotes when it held a quote or a comma.
     static QString EscapeString(const QString& text);
 
-    bool MarkedForSelection() const { return FMarkedForSelection; }
-    void SetMarkedForSelection(bool value) { FMarkedForSelection = value; }
-    bool MarkedForBuildList() const { return FMarkedForBuildList; }
-    void SetMarkedForBuildList(bool value) { FMarkedForBuildList = value; }
-    bool MarkedForDeletion() const { return FMarkedForDeletion; }
-    void SetMarkedForDeletion(bool value) { FMarkedForDeletion = value; }
+    bool MarkedForSelection() const { return FFlags & kMarkedForSelection; }
+    void SetMarkedForSelection(bool value) { SetFlag(kMarkedForSelection, value); }
+    bool MarkedForBuildList() const { return FFlags & kMarkedForBuildList; }
+    void SetMarkedForBuildList(bool value) { SetFlag(kMarkedForBuildList, value); }
+    bool MarkedForDeletion() const { return FFlags & kMarkedForDeletion; }
+    void SetMarkedForDeletion(bool value) { SetFlag(kMarkedForDeletion, value); }
 
     TLogEntryType LogEntryType() const { return FLogEntryType; }
     void SetLogEntryTypeValue(TLogEntryType value) { FLogEntryType = value; }
@@ -147,19 +213,19 @@ public:
     void SetLogEntryType(uint32_t wire) { FLogEntryType = LogEntryTypeFromWire(wire); }
     int32_t GetLogEntryType() const { return LogEntryTypeToWire(FLogEntryType); }
 
-    const QString& Title() const { return FTitle; }
-    void SetTitle(const QString& value) { FTitle = value; }
-    const QString& Session() const { return FOrigin ? FOrigin->Session : EmptyName(); }
+    TEntryText Title() const;
+    void SetTitle(const QString& value);
+    const QString& Session() const { return Origin() ? Origin()->Session : EmptyName(); }
     void SetSession(const QString& value) { SetOrigin(AppName(), Hostname(), value); }
-    const QString& Hostname() const { return FOrigin ? FOrigin->Hostname : EmptyName(); }
+    const QString& Hostname() const { return Origin() ? Origin()->Hostname : EmptyName(); }
     void SetHostname(const QString& value) { SetOrigin(AppName(), value, Session()); }
-    const QString& AppName() const { return FOrigin ? FOrigin->AppName : EmptyName(); }
+    const QString& AppName() const { return Origin() ? Origin()->AppName : EmptyName(); }
     void SetAppName(const QString& value) { SetOrigin(value, Hostname(), Session()); }
     void SetOrigin(const QString& appName, const QString& hostname, const QString& session);
 
     // The viewer id as sent; 0xFFFFFFFF (-1) means no viewer.
-    uint32_t ViewerId() const { return FViewerId; }
-    void SetViewerId(uint32_t value) { FViewerId = value; }
+    uint32_t ViewerId() const;
+    void SetViewerId(uint32_t value);
     uint32_t ProcessId() const { return FProcessId; }
     void SetProcessId(uint32_t value) { FProcessId = value; }
     uint32_t ThreadId() const { return FThreadId; }
@@ -173,8 +239,8 @@ public:
     void AssignNextID() { FID = TLogEntryIDManager::GetNext(); }
 
     // The owned data block (none when DataSize is 0).
-    int32_t DataSize() const { return FDataSize; }
-    const uint8_t* DataPointer() const { return FDataPointer.get(); }
+    int32_t DataSize() const;
+    const uint8_t* DataPointer() const;
     void SetDataBlock(std::unique_ptr<uint8_t[]> block, int32_t size);
     // Copies size bytes into a new block (none for size 0).
     void AssignData(const void* bytes, int32_t size);
@@ -202,26 +268,70 @@ public:
 private:
     static const QString& EmptyName();
 
-    // What views attach to an entry: made on first use, so unviewed entries stay small.
-    struct TViewState;
+    // What few entries need: made on first use, so most entries stay one block.
+    struct TExtras;
+    struct TFields;
 
-    // Small fields first: they fill the base's tail.
-    bool FMarkedForSelection = false;
-    bool FMarkedForBuildList = false;
-    bool FMarkedForDeletion = false;
+    static constexpr uint8_t kMarkedForSelection = 1;
+    static constexpr uint8_t kMarkedForBuildList = 2;
+    static constexpr uint8_t kMarkedForDeletion = 4;
+    static constexpr uint8_t kInArena = 8;    // the block is an arena's
+    static constexpr uint8_t kHasExtras = 16; // FShared points to TExtras
+    static constexpr uint8_t kTitleInExtras = 32;
+    // Viewer ids as 16 bits: these two stand for no viewer and for an id in the extras.
+    static constexpr uint16_t kNoViewer = 0xFFFF;
+    static constexpr uint16_t kViewerInExtras = 0xFFFE;
+
+    void SetFlag(uint8_t flag, bool value) { FFlags = value ? FFlags | flag : FFlags & ~flag; }
+    const TLogEntryOrigin* Origin() const;
+    TExtras* Extras() const;
+    TExtras& MakeExtras();
+    // The title bytes kept with the entry (FTitleLength of them).
+    const char* InlineTitle() const { return reinterpret_cast<const char*>(this) + FTitleOffset; }
+    // The data block after the strings, and the numbers.
+    void LoadRest(const TFields& fields, TPacketBody& body);
+    void AdoptOrigin(TLogEntryOriginRef origin);
+
+    // Small fields first: they fill the base's tail. 56 bytes in all.
+    uint8_t FFlags = 0;
     TLogEntryType FLogEntryType = ltUnknown;
-    uint32_t FViewerId = 0xFFFFFFFFu;
+    uint16_t FViewerId = kNoViewer;
+    uint16_t FTitleLength = 0;
     uint32_t FProcessId = 0;
     uint32_t FThreadId = 0;
     varlo::TVlColor FColor = varlo::clDefaultColor;
-    int32_t FDataSize = 0;
     int32_t FID;
+    // From the entry's address to its Latin-1 title.
+    int32_t FTitleOffset = 0;
     varlo::TVlDateTime FTime = 0;
-    QString FTitle;
-    TLogEntryOriginRef FOrigin;
-    std::unique_ptr<uint8_t[]> FDataPointer;
-    std::unique_ptr<TViewState> FViewState;
+    // The origin record (one reference held), or the extras (kHasExtras), which hold it.
+    uintptr_t FShared = 0;
 };
+
+struct TLogEntry::TExtras {
+    TLogEntryOriginRef Origin;
+    QString Title;                   // with kTitleInExtras
+    uint32_t ViewerId = 0xFFFFFFFFu; // with kViewerInExtras
+    int32_t DataSize = 0;
+    std::unique_ptr<uint8_t[]> DataPointer;
+    QIODevice* Data = nullptr;
+    // (view number, colour); an entry is in few views, so a scan beats any map.
+    std::vector<std::pair<uint32_t, int32_t>> Colors;
+};
+
+inline const TLogEntryOrigin* TLogEntry::Origin() const {
+    return FFlags & kHasExtras ? Extras()->Origin.data() : reinterpret_cast<const TLogEntryOrigin*>(FShared);
+}
+
+inline TLogEntry::TExtras* TLogEntry::Extras() const {
+    return FFlags & kHasExtras ? reinterpret_cast<TExtras*>(FShared) : nullptr;
+}
+
+inline TEntryText TLogEntry::Title() const {
+    if (FFlags & kTitleInExtras)
+        return TEntryText(QStringView(Extras()->Title));
+    return TEntryText(QLatin1StringView(InlineTitle(), FTitleLength));
+}
 
 // An ordered list of log entries it does not own (one per view).
 class TLogEntryManager {

@@ -77,7 +77,8 @@ public:
     // Progress refreshes at most this often (milliseconds).
     static constexpr int64_t kProgressInterval = 100;
     static constexpr int kWrongKeyPause = 500;
-    // Packets between two looks at the clock while loading.
+    // Packets between two looks at the clock while one thread loads; the threaded load looks
+    // once a batch.
     static constexpr uint32_t kTickStride = 256;
 
     TLogFiles(TProject& project, IProgress& progress, ISecretKeyAsker* keyAsker = nullptr);

@@ -50,7 +50,8 @@ public:
     TPacketBatchReader(const TPacketBatchReader&) = delete;
     TPacketBatchReader& operator=(const TPacketBatchReader&) = delete;
 
-    // Waits for the next batch in file order; false when the log has no more.
+    // Waits for the next batch in file order; false when the log has no more. The packets
+    // batch held are dropped and its list is reused for a later batch.
     bool Next(TBatch& batch);
 
     // The CPUs this process may run on (at least 1).
@@ -60,6 +61,7 @@ private:
     struct TWork {
         uint64_t Sequence = 0;
         std::unique_ptr<uint8_t[]> Bytes;
+        size_t Capacity = 0;
         size_t Size = 0;
         int32_t Count = 0;
         int64_t Start = 0;
@@ -70,6 +72,9 @@ private:
     void Decode();
     void Emit(TWork work);
     void Stop();
+    // A batch's byte buffer of the usual capacity: one given back, else a new one.
+    std::unique_ptr<uint8_t[]> TakeBuffer();
+    size_t BufferCapacity() const { return FBatchBytes + 65536; }
 
     varlo::TVlStream& FStream;
     const int64_t FStreamSize;
@@ -82,6 +87,10 @@ private:
     std::condition_variable FRoom;       // the stream thread waits
     std::deque<TWork> FQueue;            // oldest first
     std::map<uint64_t, TBatch> FDone;
+    // Buffers and packet lists done with, for the next batches: memory that is already the
+    // process's costs nothing to fill again, where fresh pages cost the kernel's zeroing.
+    std::vector<std::unique_ptr<uint8_t[]>> FFreeBuffers;
+    std::vector<std::vector<std::unique_ptr<TPacket>>> FFreeLists;
     uint64_t FProduced = 0;
     uint64_t FNextOut = 0;
     bool FReadDone = false;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "console/ByteReaders.h"
 #include "console/ConsoleError.h"
@@ -58,13 +59,23 @@ QString InternString(QString&& text);
 class TPacketBody {
 public:
     TPacketBody(TByteReader& reader, int32_t size, uint8_t headerType)
-        : FReader(reader), FRemaining(static_cast<uint32_t>(size)), FAnsi(headerType <= 3) {}
+        : FReader(reader), FRemaining(static_cast<uint32_t>(size)), FHeaderType(headerType),
+          FAnsi(headerType <= 3) {}
 
     // The next count bytes of the body (count is a fixed part: at most 48).
     const uint8_t* Fixed(uint32_t count);
     // A string of the body by its byte length: ANSI for the old types, else UTF-8;
     // interned.
     QString String(uint32_t length);
+    // The bytes of a string as sent (the fields' lengths still checked).
+    void Raw(uint32_t length, std::string& bytes);
+    // Those bytes as String gives them.
+    QString Decode(const std::string& bytes) const;
+    bool Ansi() const { return FAnsi; }
+    // A string that may be kept as Latin-1 bytes: true with its characters in latin1 when
+    // each is Latin-1 and there are at most maxLatin1 bytes, else false with the string as
+    // String gives it in other.
+    bool Latin1String(uint32_t length, uint32_t maxLatin1, std::string& latin1, QString& other);
     // Exactly length bytes, in a block grown only as the bytes arrive.
     std::unique_ptr<uint8_t[]> Block(uint32_t length);
     void Discard(uint32_t length);
@@ -72,13 +83,18 @@ public:
     void Finish();
 
     uint32_t Remaining() const { return FRemaining; }
+    // The header's type number (the low byte) as read.
+    uint8_t HeaderType() const { return FHeaderType; }
     TByteReader& Reader() { return FReader; }
 
 private:
     void Claim(uint32_t count);
+    // The next length bytes, contiguous: in the reader's buffer or collected in collected.
+    const char* Bytes(uint32_t length, std::string& collected);
 
     TByteReader& FReader;
     uint32_t FRemaining;
+    uint8_t FHeaderType;
     bool FAnsi;
 };
 
@@ -139,9 +155,16 @@ public:
                                                         int64_t AStreamSize);
 
 private:
-    static std::unique_ptr<TPacket> ReadHeader(TByteReader& reader, int32_t& bodySize);
-    static std::unique_ptr<TPacket> ReadBody(TByteReader& reader, std::unique_ptr<TPacket> packet,
-                                             int32_t bodySize);
+    struct THeader {
+        uint8_t Type; // the low byte
+        int32_t BodySize;
+    };
+    // Throws EPacketHeaderError for a negative body size, as GetPacket does.
+    static THeader ReadHeader(TByteReader& reader);
+    // Whether GetPacket makes a packet of the type.
+    static bool Accepted(uint8_t type);
+    // The packet of an accepted type other than a chunk, its body read.
+    static std::unique_ptr<TPacket> ReadBody(TByteReader& reader, const THeader& header);
 };
 
 // Little-endian appends for the writers.

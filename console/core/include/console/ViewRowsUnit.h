@@ -7,8 +7,8 @@
 // and a new visible row is appended to the lines. Appending costs O(1); expanding or
 // collapsing a row costs its subtree plus one move of the lines behind it.
 //
-// Memory: an entry pointer (8 bytes) and a 12-byte record per row, kept in blocks so that
-// growing never doubles them; the lines cost nothing while every row is in sight (the
+// Memory: an entry pointer (8 bytes) and a 12-byte record per row, kept in large blocks so
+// that growing never doubles or moves them; the lines cost nothing while every row is in sight (the
 // usual case) and 4 bytes a line once a collapsed row hides some.
 //
 // Row indexes (TRowIndex) and line indexes (positions among the visible rows) are both
@@ -16,10 +16,10 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <cstdint>
 #include <vector>
 
+#include "console/LargeBlockArray.h"
 #include "console/LogEntryUnit.h"
 
 namespace console {
@@ -110,14 +110,14 @@ private:
     // From "every row is a line" to an explicit list: the first count rows.
     void MaterializeLines(TRowIndex count);
 
-    std::deque<TLogEntry*> FEntries;
-    std::deque<TRowRecord> FRecords;
-    bool FAllLines = true;         // every row is in sight; FLines is then empty
-    std::vector<TRowIndex> FLines; // ascending
+    TLargeBlockArray<TLogEntry*> FEntries;
+    TLargeBlockArray<TRowRecord> FRecords;
+    bool FAllLines = true;          // every row is in sight; FLines is then empty
+    std::vector<TRowIndex> FLines;  // ascending
     std::vector<TOpenMethod> FOpen; // the path of open methods, outermost first
     TRowIndex FFocused = kNoRow;
     int32_t FSelectedCount = 0;
-    TRowIndex FSelectedLow = 0;  // every selected row lies in [low, high]
+    TRowIndex FSelectedLow = 0; // every selected row lies in [low, high]
     TRowIndex FSelectedHigh = -1;
     std::array<TRowIndex, kBookmarkCount> FBookmarks{kNoRow, kNoRow, kNoRow, kNoRow, kNoRow,
                                                      kNoRow, kNoRow, kNoRow, kNoRow, kNoRow};

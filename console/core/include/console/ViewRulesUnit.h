@@ -140,7 +140,7 @@ private:
     static bool ListHits(const TFilterList& list, const QString& value);
     static bool ListHitsNumber(const TFilterList& list, uint32_t value);
     static bool FiltersForValue(const TFilterList& list, const QString& value);
-    bool TitleMatches(const QString& title);
+    bool TitleMatches(TEntryText title);
     // The one filter switched on among the five.
     int OnlyFilter() const;
 
@@ -185,6 +185,10 @@ QString LowerAscii(const QString& text);
 // Whether needle (ASCII-lowered already) occurs in haystack with its ASCII letters
 // lowered; an empty needle never occurs. Allocates nothing.
 bool ContainsLowerAscii(QStringView haystack, QStringView lowerNeedle);
+bool ContainsLowerAscii(TEntryText haystack, QStringView lowerNeedle);
+// Whether needle occurs in haystack, character for character; an empty needle never
+// occurs. Allocates nothing.
+bool ContainsText(TEntryText haystack, QStringView needle);
 // Equality ignoring ASCII letter case.
 bool SameTextAscii(QStringView a, QStringView b);
 

@@ -46,11 +46,12 @@ public:
     int64_t Total() const;
 
 private:
-    bool Matches(const QString& title);
+    bool Matches(TEntryText title);
 
     const TViewRows& FRows;
     TFindRec FRec;
     QString FLowered;
+    QString FScratch; // a title copied for the matchers that take a QString
     std::unique_ptr<inhouse::TOstrelRegex> FRegex;
     TRowIndex FNext;
     TRowIndex FStart;

@@ -3,11 +3,13 @@
 // user clicks opens outside (http, https and mailto only); "View in Browser" writes the
 // payload to a private temporary file and opens it with the desktop's browser.
 //
-// Lives in a target of its own, so that only the program (and this viewer's tests) link the
-// web engine; the program registers it with RegisterWebViewer.
+// Lives in a module of its own, libVarloWebViewer.so, so that only the module (and this
+// viewer's tests) link the web engine; the program registers the stand-in that loads it
+// (WebViewerLoaderUnit.h).
 #pragma once
 
 #include "ui/ViewerFrameUnit.h"
+#include "ui/WebViewerLoaderUnit.h"
 
 #include <QStringList>
 
@@ -38,24 +40,23 @@ public:
     const QString& LastBrowserFile() const { return FLastBrowserFile; }
     // URLs the filter refused, for tests.
     QStringList RefusedRequests() const;
+    // None until the first document is shown: the engine starts with it.
+    QWebEngineProfile* ProfileIfMade() const { return FProfile; }
 
 private:
+    QWebEngineProfile& Profile();
     void CreateBrowser();
     void FreeBrowser();
     void ViewInBrowser();
 
     QByteArray FOriginalData;
     QStringList FContent;
-    QWebEngineProfile* FProfile;
-    TWebViewerRequestFilter* FFilter;
+    QWebEngineProfile* FProfile = nullptr;
+    TWebViewerRequestFilter* FFilter = nullptr;
     QWebEngineView* FBrowser = nullptr;
     QWidget* FBackground;
     QProgressBar* FProgress;
     QString FLastBrowserFile;
 };
-
-// Before the application object: lets the engine start when the console runs as root.
-void PrepareWebEngineProcess();
-void RegisterWebViewer();
 
 } // namespace ui
