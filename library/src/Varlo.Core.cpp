@@ -10,10 +10,15 @@
 #include "varlo/VlPackets.h"
 #include "varlo/VlSession.h"
 #include "varlo/VlUnicode.h"
+#include "varlo/VlWire.h"
 
 namespace varlo {
 
 namespace {
+
+// Larger log entries are compiled by each protocol under the lock, as other packets are:
+// the image would be copied again, and kept with the pooled entry.
+constexpr size_t kMaxCompiledFirst = 16 * 1024;
 
 // Errors raised while an error handler runs on this thread are dropped, so a handler
 // that logs through a failing protocol can't recurse without end.
@@ -221,8 +226,20 @@ size_t TVlSessionManager::Count() const {
 // --- core -------------------------------------------------------------------------------
 
 TVarloCore::TVarloCore(std::string_view appName)
-    : FAppName(appName), FHostname(platform::HostName()),
-      FVariables(std::make_unique<TVlProtocolVariables>()) {}
+    : FHostname(std::make_unique<const TVlCountedName>(platform::HostName())),
+      FVariables(std::make_unique<TVlProtocolVariables>()) {
+    StoreAppName(appName);
+}
+
+void TVarloCore::StoreAppName(std::string_view value) {
+    // Log calls on other threads may still copy the old name: it stays until the end.
+    FAppNames.push_back(std::make_unique<const TVlCountedName>(value));
+    FAppName.store(FAppNames.back().get(), std::memory_order_release);
+}
+
+const std::string& TVarloCore::HostName() const noexcept {
+    return FHostname->Text;
+}
 
 TVarloCore::~TVarloCore() {
     std::lock_guard state(FStateLock);
@@ -240,6 +257,7 @@ void TVarloCore::RemoveProtocols() {
         std::lock_guard lock(FCriticalSection);
         removed.swap(FProtocols);
         FIsMultiThreaded = false;
+        FCompileFirst = false;
         FConnections.clear();
     }
     DisconnectProtocols(removed);
@@ -273,6 +291,7 @@ void TVarloCore::SetConnections(std::string_view connections) {
     // waits for nobody.
     std::vector<std::unique_ptr<TVlProtocol>> created;
     bool multiThreaded = false;
+    bool compileFirst = false;
     try {
         const std::string expanded = FVariables->Expand(connections);
         TVlConnectionsParser parser;
@@ -280,9 +299,11 @@ void TVarloCore::SetConnections(std::string_view connections) {
                                    const std::string& options) {
             std::unique_ptr<TVlProtocol> protocol = TVlProtocolFactory::GetProtocol(name, options);
             protocol->SetOnError([this](TVlProtocol&, const EVlProtocolError& error) { ReportError(error); });
-            protocol->SetNames(FHostname, FAppName);
+            protocol->SetNames(HostName(), FAppName.load(std::memory_order_relaxed)->Text);
             if (protocol->IsAsync())
                 multiThreaded = true;
+            if (protocol->UsesWire())
+                compileFirst = true;
             created.push_back(std::move(protocol));
         });
     } catch (const std::exception& e) {
@@ -290,6 +311,7 @@ void TVarloCore::SetConnections(std::string_view connections) {
     }
     FProtocols = std::move(created);
     FIsMultiThreaded = multiThreaded;
+    FCompileFirst = compileFirst;
     FConnections = connections;
     if (Enabled())
         ConnectProtocols();
@@ -353,7 +375,7 @@ void TVarloCore::LoadConfiguration(const std::string& fileName) {
         std::lock_guard state(FStateLock);
         if (configuration.Contains("appname")) {
             std::lock_guard lock(FCriticalSection);
-            FAppName = configuration.ReadString("appname", "");
+            StoreAppName(configuration.ReadString("appname", ""));
         }
         const std::string connections = configuration.ReadString("connections", "");
         if (!configuration.Contains("enabled")) {
@@ -372,15 +394,14 @@ void TVarloCore::LoadConfiguration(const std::string& fileName) {
 }
 
 std::string TVarloCore::AppName() const {
-    std::lock_guard lock(FCriticalSection);
-    return FAppName;
+    return FAppName.load(std::memory_order_acquire)->Text;
 }
 
 void TVarloCore::SetAppName(std::string_view value) {
     std::lock_guard lock(FCriticalSection);
-    FAppName = value;
+    StoreAppName(value);
     for (auto& protocol : FProtocols)
-        protocol->SetNames(FHostname, FAppName);
+        protocol->SetNames(HostName(), std::string(value));
 }
 
 std::unique_ptr<TVlSessionCore> TVarloCore::CreateSession(std::string_view name) {
@@ -453,10 +474,10 @@ void TVarloCore::SendControlCommand(TVlControlCommand& controlCommand) noexcept 
     Send(controlCommand, skControlCommand);
 }
 
-void TVarloCore::WriteToProtocols(TVlPacket& packet) {
+void TVarloCore::WriteToProtocols(const TVlPacketItem& item) {
     for (auto& protocol : FProtocols) {
         try {
-            protocol->WritePacket(packet);
+            protocol->WriteItem(item);
         } catch (const std::exception& e) {
             ReportError(e);
         }
@@ -470,32 +491,34 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
         const bool multiThreaded = FIsMultiThreaded.load(std::memory_order_relaxed);
         if (multiThreaded)
             packet.SetThreadSafe(true);
-        // Without a filter the names and the hand-over share one hold of the core lock.
-        const bool filter = HasFilter();
+        if (kind == skLogEntry) {
+            auto& entry = static_cast<TVlLogEntry&>(packet);
+            entry.SetAppName(*FAppName.load(std::memory_order_acquire));
+            entry.SetHostName(*FHostname);
+        } else if (kind == skProcessFlow) {
+            static_cast<TVlProcessFlow&>(packet).SetHostName(FHostname->Text);
+        }
+        if (HasFilter() && DoFilter(packet))
+            return;
+        // The image is laid out before the lock: under it the protocols that write the
+        // binary format, and the asynchronous queues, only copy bytes.
+        TVlPacketItem item(packet);
+        if (kind == skLogEntry && FCompileFirst.load(std::memory_order_relaxed)) {
+            auto& entry = static_cast<TVlLogEntry&>(packet);
+            const size_t size = VlWireSize(entry);
+            if (size <= kMaxCompiledFirst) {
+                uint8_t* wire = entry.WireScratch(size);
+                VlWriteWire(entry, wire);
+                item = TVlPacketItem(entry, wire, size);
+            }
+        }
         {
             // Declared first, so asynchronous workers are woken once the lock is released.
             std::optional<TVlDeferredWakes> wakes;
             if (multiThreaded)
                 wakes.emplace();
             std::lock_guard lock(FCriticalSection);
-            if (kind == skLogEntry) {
-                auto& entry = static_cast<TVlLogEntry&>(packet);
-                entry.SetAppName(FAppName);
-                entry.SetHostName(FHostname);
-            } else if (kind == skProcessFlow) {
-                static_cast<TVlProcessFlow&>(packet).SetHostName(FHostname);
-            }
-            if (!filter)
-                WriteToProtocols(packet);
-        }
-        if (filter) {
-            if (DoFilter(packet))
-                return;
-            std::optional<TVlDeferredWakes> wakes;
-            if (multiThreaded)
-                wakes.emplace();
-            std::lock_guard lock(FCriticalSection);
-            WriteToProtocols(packet);
+            WriteToProtocols(item);
         }
         switch (kind) {
         case skLogEntry:

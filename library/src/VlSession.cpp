@@ -8,22 +8,22 @@ namespace varlo {
 TVlSessionCore::TVlSessionCore(TVarloCore* parent, std::string_view sessionName) : FParent(parent) {
     if (!parent)
         throw EVarloError("AParent argument is not assigned");
-    FNames.push_back(std::make_unique<const std::string>(sessionName));
+    FNames.push_back(std::make_unique<const TVlCountedName>(sessionName));
     FName.store(FNames.back().get(), std::memory_order_release);
 }
 
 TVlSessionCore::~TVlSessionCore() = default;
 
 std::string TVlSessionCore::Name() const {
-    return *FName.load(std::memory_order_acquire);
+    return FName.load(std::memory_order_acquire)->Text;
 }
 
 void TVlSessionCore::SetName(std::string_view value) {
     std::lock_guard lock(FCriticalSection);
-    auto name = std::make_unique<const std::string>(value);
+    auto name = std::make_unique<const TVlCountedName>(value);
     FNames.reserve(FNames.size() + 1);
     if (FIsStored)
-        FParent->Sessions().Update(this, value, *FName.load(std::memory_order_relaxed));
+        FParent->Sessions().Update(this, value, FName.load(std::memory_order_relaxed)->Text);
     // Log calls on other threads may still copy the old name: it stays until the end.
     FName.store(name.get(), std::memory_order_release);
     FNames.push_back(std::move(name));

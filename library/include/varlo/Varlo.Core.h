@@ -42,7 +42,9 @@
 
 namespace varlo {
 
+struct TVlCountedName;
 class TVlPacket;
+class TVlPacketItem;
 class TVlLogEntry;
 class TVlWatch;
 class TVlProcessFlow;
@@ -162,7 +164,7 @@ public:
     // Also given to every current protocol for its next log header.
     void SetAppName(std::string_view value);
     // The whole host name of this computer.
-    const std::string& HostName() const noexcept { return FHostname; }
+    const std::string& HostName() const noexcept;
 
     TVlLevel Level() const noexcept { return FLevel.load(std::memory_order_relaxed); }
     void SetLevel(TVlLevel value) noexcept { FLevel.store(value, std::memory_order_relaxed); }
@@ -239,7 +241,7 @@ protected:
 private:
     enum TSendKind : uint8_t { skLogEntry, skWatch, skProcessFlow, skControlCommand };
     void Send(TVlPacket& packet, TSendKind kind) noexcept;
-    void WriteToProtocols(TVlPacket& packet);
+    void WriteToProtocols(const TVlPacketItem& item);
     template <class T> void Assign(T& field, T handler, uint32_t bit);
     template <class T, class... Args> void Fire(uint32_t bit, const T& field, Args&... args);
     bool IsAssigned(uint32_t bit) const noexcept {
@@ -249,6 +251,8 @@ private:
     static constexpr uint32_t kFilter = 1, kError = 2, kLogEntry = 4, kWatch = 8, kProcessFlow = 16,
                               kControlCommand = 32, kClock = 64;
     void ReportError(const std::exception& error) noexcept;
+    // Publishes a new application name (under the core lock, or in the constructor).
+    void StoreAppName(std::string_view value);
     // Takes the protocols out under the core lock, then disconnects and frees them.
     void RemoveProtocols();
     // Applies a string under the core lock; an empty one is nothing to do. Errors go to
@@ -259,10 +263,15 @@ private:
     void DisconnectProtocols(const std::vector<std::unique_ptr<TVlProtocol>>& protocols);
 
     std::atomic<bool> FIsMultiThreaded{false};
+    // Some protocol writes the binary format (or queues for a worker): log entries are
+    // compiled before the core lock is taken.
+    std::atomic<bool> FCompileFirst{false};
     std::string FConnections; // guarded by FCriticalSection
     std::atomic<bool> FEnabled{false};
-    std::string FAppName; // guarded by FCriticalSection
-    std::string FHostname;
+    // The current one of FAppNames, read by the logging path without the core lock.
+    std::atomic<const TVlCountedName*> FAppName{nullptr};
+    std::vector<std::unique_ptr<const TVlCountedName>> FAppNames; // guarded by FCriticalSection
+    std::unique_ptr<const TVlCountedName> FHostname;
     TVlFilterEvent FOnFilter;                 // guarded by FEventLock
     TVlErrorEvent FOnError;                   // guarded by FEventLock
     TVlLogEntryEvent FOnLogEntry;             // guarded by FEventLock

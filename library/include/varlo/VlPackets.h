@@ -33,6 +33,14 @@ namespace varlo {
 
 template <class T> class TVlPacketRef;
 
+// A name with its UTF-16 length counted once: sessions and the core give theirs to every
+// log entry, whose Size counts strings in UTF-16 code units.
+struct TVlCountedName {
+    explicit TVlCountedName(std::string_view text);
+    std::string Text;
+    int64_t Units;
+};
+
 class TVlPacket {
 public:
     TVlPacket(const TVlPacket&) = delete;
@@ -103,6 +111,8 @@ public:
     const TVlMemoryStream* Data() const noexcept { return FData.get(); }
     TVlMemoryStream* Data() noexcept { return FData.get(); }
     void SetData(TVlStream* stream);
+    // Replaces the data with a copy of the bytes (none: no data), position 0.
+    void SetDataBytes(const void* bytes, size_t count);
     // The data stream exists and holds at least one byte.
     bool HasData() const noexcept { return DataSize() > 0; }
     size_t DataSize() const noexcept { return FData ? FData->Bytes().size() : 0; }
@@ -138,11 +148,16 @@ public:
     TVlLogEntryType LogEntryType() const noexcept { return FLogEntryType; }
     void SetLogEntryType(TVlLogEntryType value) noexcept { FLogEntryType = value; }
     const std::string& AppName() const noexcept { return FAppName; }
-    void SetAppName(std::string_view value) { SetText(FAppName, value); }
+    void SetAppName(std::string_view value) { SetName(knApp, FAppName, value, -1); }
+    void SetAppName(const TVlCountedName& name) { SetName(knApp, FAppName, name.Text, name.Units); }
     const std::string& HostName() const noexcept { return FHostName; }
-    void SetHostName(std::string_view value) { SetText(FHostName, value); }
+    void SetHostName(std::string_view value) { SetName(knHost, FHostName, value, -1); }
+    void SetHostName(const TVlCountedName& name) { SetName(knHost, FHostName, name.Text, name.Units); }
     const std::string& SessionName() const noexcept { return FSessionName; }
-    void SetSessionName(std::string_view value) { SetText(FSessionName, value); }
+    void SetSessionName(std::string_view value) { SetName(knSession, FSessionName, value, -1); }
+    void SetSessionName(const TVlCountedName& name) {
+        SetName(knSession, FSessionName, name.Text, name.Units);
+    }
     const std::string& Title() const noexcept { return FTitle; }
     void SetTitle(std::string_view value) { SetText(FTitle, value); }
     // The title to write into in place (a formatter appending to it); only before the
@@ -158,6 +173,10 @@ public:
     uint32_t ProcessId() const noexcept { return FProcessId; }
     void SetProcessId(uint32_t value) noexcept { FProcessId = value; }
 
+    // Room for the entry's wire image, which the core lays out before it hands the entry
+    // on; kept with the entry (and in its pool), so it is allocated once.
+    uint8_t* WireScratch(size_t size);
+
 protected:
     ~TVlLogEntry() override = default;
     void Free() noexcept override;
@@ -165,9 +184,15 @@ protected:
 private:
     friend class TVlLogEntryPool;
 
+    enum TName : uint8_t { knApp, knHost, knSession };
     void SetText(std::string& field, std::string_view value) {
         field = value;
         FTextUnits.store(-1, std::memory_order_relaxed);
+    }
+    // units: the name's UTF-16 length when the caller has counted it, else -1.
+    void SetName(TName name, std::string& field, std::string_view value, int64_t units) {
+        FNameUnits[name] = units;
+        SetText(field, value);
     }
     // As the constructor leaves it, keeping the strings' memory.
     void Reuse(TVlLogEntryType logEntryType, TVlViewerId viewerId) noexcept;
@@ -185,6 +210,10 @@ private:
     // The strings' UTF-16 length, -1 until counted; protocols on several threads may
     // count at once (and store the same number).
     mutable std::atomic<int64_t> FTextUnits{-1};
+    // The names' lengths as counted by whoever set them, -1 where they count here.
+    int64_t FNameUnits[3] = {-1, -1, -1};
+    std::unique_ptr<uint8_t[]> FWire;
+    size_t FWireCapacity = 0;
     TVlLogEntryPool* FPool = nullptr; // where Free hands the entry back
     TVlLogEntry* FNextFree = nullptr; // link of the pool's lists
 };
