@@ -312,24 +312,41 @@ void TVlScheduler::WakeWorker() noexcept {
 }
 
 void TVlScheduler::Start() {
-    if (FStarted)
-        return;
-    FStarted = true;
-    FThread = std::thread([this] { Execute(); });
-}
-
-void TVlScheduler::Stop() {
-    if (!FStarted)
+    if (FThread.joinable())
         return;
     {
         std::lock_guard lock(FLock);
-        FStopped = true;
-        FStopping.store(true, std::memory_order_seq_cst);
+        FStopped.store(false, std::memory_order_relaxed);
+        FClosed.store(false, std::memory_order_seq_cst);
+    }
+    FThread = std::thread([this] { Execute(); });
+}
+
+void TVlScheduler::Close(TVlSchedulerAction last, bool clear) {
+    {
+        std::lock_guard lock(FLock);
+        FClosed.store(true, std::memory_order_seq_cst);
+        if (clear)
+            ClearLocked();
+    }
+    // Writers waiting for room give up.
+    FNotFull.notify_all();
+    TSource source;
+    source.Action = last;
+    Enqueue(source, true);
+}
+
+void TVlScheduler::Stop() {
+    if (!FThread.joinable())
+        return;
+    {
+        std::lock_guard lock(FLock);
+        FStopped.store(true, std::memory_order_relaxed);
+        FClosed.store(true, std::memory_order_seq_cst);
     }
     FNotEmpty.notify_all();
     FNotFull.notify_all();
-    if (FThread.joinable())
-        FThread.join();
+    FThread.join();
 }
 
 bool TVlScheduler::Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlProtocolCommand* command) {
@@ -349,7 +366,7 @@ bool TVlScheduler::ScheduleWrite(const TVlPacketItem& item) {
     source.Action = saWritePacket;
     source.Level = item.Level();
     source.Size = item.Size();
-    if (!FStarted || source.Size > FThreshold)
+    if (source.Size > FThreshold)
         return false;
     const size_t wireSize = item.HasWire() ? item.WireSize() : VlWireSize(item.Packet());
     if (RecordLength(wireSize) <= FMaxInline) {
@@ -400,8 +417,8 @@ void TVlScheduler::PublishPad(uint64_t position, size_t) noexcept {
     Word(At(position)).store(record::kPad | record::kCommitted, std::memory_order_release);
 }
 
-bool TVlScheduler::Enqueue(const TSource& source) {
-    if (!FStarted || source.Size > FThreshold || FStopping.load(std::memory_order_acquire))
+bool TVlScheduler::Enqueue(const TSource& source, bool closing) {
+    if (source.Size > FThreshold || (!closing && FClosed.load(std::memory_order_acquire)))
         return false;
     const size_t length = RecordLength(source.Payload);
     uint64_t position = 0;
@@ -411,10 +428,11 @@ bool TVlScheduler::Enqueue(const TSource& source) {
         if (!reserved)
             FQueuedBytes.fetch_sub(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
     }
-    if (!reserved && !EnqueueSlow(source, length, position))
+    if (!reserved && !EnqueueSlow(source, closing, length, position))
         return false;
-    // A stop that came before the reservation may find the worker gone: give the room up.
-    if (FStopping.load(std::memory_order_seq_cst)) {
+    // Closed before the reservation: the record would follow the last command, or find
+    // the worker gone. The room is given up.
+    if (!closing && FClosed.load(std::memory_order_seq_cst)) {
         FQueuedBytes.fetch_sub(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
         Word(At(position))
             .store(static_cast<uint32_t>(length) | record::kCommitted | record::kDropped,
@@ -431,12 +449,12 @@ bool TVlScheduler::Enqueue(const TSource& source) {
     return true;
 }
 
-bool TVlScheduler::EnqueueSlow(const TSource& source, size_t length, uint64_t& position) {
+bool TVlScheduler::EnqueueSlow(const TSource& source, bool closing, size_t length, uint64_t& position) {
     std::unique_lock lock(FLock);
     // The worker can't wait for room only it can make.
     const bool ownThread = OnSchedulerThread();
     for (;;) {
-        if (FStopped)
+        if (FStopped || (!closing && FClosed.load(std::memory_order_relaxed)))
             return false;
         const bool share = TakeShare(source.Size);
         if (share && ReserveRoom(length, position))
@@ -446,15 +464,31 @@ bool TVlScheduler::EnqueueSlow(const TSource& source, size_t length, uint64_t& p
         if (!(FThrottle && !FProtocol.Failed()) || ownThread) {
             if (!share) {
                 // Over the limit: the oldest writes go until this one's size is freed, and
-                // it takes its share after them, as a queue under one lock would.
-                DropOldestLocked(source.Size);
-                FQueuedBytes.fetch_add(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
+                // more while writers outside this lock took the room first. Commands are
+                // never dropped: with nothing else left it goes in beyond the limit.
+                bool blocked = false;
+                DropOldestLocked(source.Size, blocked);
+                while (!TakeShare(source.Size)) {
+                    if (DropOldestLocked(1, blocked) > 0)
+                        continue;
+                    if (!blocked) {
+                        FQueuedBytes.fetch_add(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
+                        break;
+                    }
+                    // A writer is publishing the oldest record: it can go once it's there.
+                    lock.unlock();
+                    std::this_thread::yield();
+                    lock.lock();
+                    if (FStopped || (!closing && FClosed.load(std::memory_order_relaxed)))
+                        return false;
+                }
                 if (ReserveRoom(length, position))
                     return true;
                 FQueuedBytes.fetch_sub(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
             }
             // The ring has no room left: the oldest writes give theirs.
-            if (DropOldestLocked(1) > 0)
+            bool blocked = false;
+            if (DropOldestLocked(1, blocked) > 0)
                 continue;
             if (ownThread)
                 return false;
@@ -561,15 +595,18 @@ size_t TVlScheduler::TakeLocked(TBatch& batch) {
     return count;
 }
 
-int64_t TVlScheduler::DropOldestLocked(int64_t size) {
+int64_t TVlScheduler::DropOldestLocked(int64_t size, bool& blocked) {
     uint64_t position = FHead.load(std::memory_order_relaxed);
     const uint64_t tail = FTail.load(std::memory_order_acquire);
     int64_t freed = 0;
+    blocked = false;
     while (position != tail && freed < size) {
         uint8_t* r = At(position);
         const uint32_t word = Word(r).load(std::memory_order_acquire);
-        if (word == 0)
+        if (word == 0) {
+            blocked = true;
             break;
+        }
         // Other actions are never dropped.
         if (!(word & (record::kPad | record::kDropped)) && r[record::Action] == saWritePacket) {
             ReleaseRecordState(r);
@@ -716,7 +753,7 @@ void TVlScheduler::Execute() {
         if (waiters)
             FNotFull.notify_all();
         for (size_t i = 0; i < count; ++i) {
-            const bool stoppedAtStart = FStopping.load(std::memory_order_acquire);
+            const bool stoppedAtStart = FStopped.load(std::memory_order_acquire);
             RunRecord(batch, i);
             if (stoppedAtStart && FProtocol.Failed()) {
                 // Stopping and the transport is gone: what is left would only fail.
@@ -737,7 +774,7 @@ void TVlScheduler::SpinForWork() noexcept {
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (FTail.load(std::memory_order_acquire) != FHead.load(std::memory_order_relaxed) ||
-                FStopping.load(std::memory_order_relaxed))
+                FStopped.load(std::memory_order_relaxed))
                 return;
             Pause();
         }
@@ -785,6 +822,7 @@ TVlProtocol::TVlProtocol() : FOptions(std::make_unique<TVlLookupTable>()) {
 TVlProtocol::~TVlProtocol() {
     // Concrete protocols have shut down already; this only frees what is left without
     // calling a hook, which no longer exists here.
+    FRunning.store(nullptr, std::memory_order_release);
     if (FScheduler) {
         FScheduler->Clear();
         FScheduler->Stop();
@@ -818,10 +856,13 @@ void TVlProtocol::Connect() {
     std::lock_guard connection(FConnectionLock);
     std::lock_guard lock(FCriticalSection);
     if (FAsyncEnabled) {
-        if (!FScheduler) {
-            FScheduler = std::make_unique<TVlScheduler>(*this, FAsyncQueue, FAsyncThrottle);
+        if (!FRunning.load(std::memory_order_relaxed)) {
+            if (!FScheduler)
+                FScheduler = std::make_unique<TVlScheduler>(*this, FAsyncQueue, FAsyncThrottle);
             FScheduler->Start();
             FScheduler->Schedule(saConnect, nullptr, nullptr);
+            // Writers come in only now, behind the connect.
+            FRunning.store(FScheduler.get(), std::memory_order_release);
         }
     } else {
         ConnectSync();
@@ -830,22 +871,21 @@ void TVlProtocol::Connect() {
 
 void TVlProtocol::Disconnect() {
     std::lock_guard connection(FConnectionLock);
-    std::unique_ptr<TVlScheduler> scheduler;
+    TVlScheduler* scheduler = nullptr;
     {
         std::lock_guard lock(FCriticalSection);
         if (!FAsyncEnabled) {
             DisconnectSync();
             return;
         }
-        if (!FScheduler)
+        scheduler = FRunning.exchange(nullptr, std::memory_order_acq_rel);
+        if (!scheduler)
             return;
-        if (FAsyncClearOnDisconnect)
-            FScheduler->Clear();
-        FScheduler->Schedule(saDisconnect, nullptr, nullptr);
-        scheduler = std::move(FScheduler);
+        // Writers that read FRunning before are turned away by the queue itself.
+        scheduler->Close(saDisconnect, FAsyncClearOnDisconnect);
     }
     // Joined without the protocol lock: the thread's error handler may log through this
-    // protocol (which drops the packet now that it has no scheduler).
+    // protocol (which drops the packet now that it is disconnected).
     scheduler->Stop();
 }
 
@@ -856,18 +896,22 @@ void TVlProtocol::WritePacket(TVlPacket& packet) {
 void TVlProtocol::WriteItem(const TVlPacketItem& item) {
     if (item.Level() < FLevel)
         return;
-    std::optional<TVlDeferredWakes> wakes; // the worker's wake-up after the protocol lock
-    std::lock_guard lock(FCriticalSection);
     if (FAsyncEnabled) {
-        wakes.emplace();
-        if (FScheduler && !FScheduler->ScheduleWrite(item) && item.Size() > FAsyncQueue)
+        // Into the queue without the protocol lock: the scheduler outlives every writer
+        // that found it running, and turns away those that come after its disconnect.
+        TVlScheduler* scheduler = FRunning.load(std::memory_order_acquire);
+        if (!scheduler)
+            return;
+        TVlDeferredWakes wakes; // the caller's scope, if it has one, takes the wake-up over
+        if (!scheduler->ScheduleWrite(item) && item.Size() > FAsyncQueue)
             throw EVlProtocolError("The packet (" + std::to_string(item.Size()) +
                                        " bytes) is larger than async.queue (" + std::to_string(FAsyncQueue) +
                                        " bytes)",
                                    GetName(), OptionText());
-    } else {
-        WritePacketSync(item);
+        return;
     }
+    std::lock_guard lock(FCriticalSection);
+    WritePacketSync(item);
 }
 
 void TVlProtocol::Dispatch(TVlProtocolCommand& command) {
@@ -884,8 +928,8 @@ bool TVlProtocol::BeginDispatch(TVlProtocolCommand& command) {
         return false;
     }
     // The scheduler thread itself can't wait for its own queue.
-    return FScheduler && FScheduler->Schedule(saDispatch, nullptr, &command) &&
-           !FScheduler->OnSchedulerThread();
+    TVlScheduler* scheduler = FRunning.load(std::memory_order_relaxed);
+    return scheduler && scheduler->Schedule(saDispatch, nullptr, &command) && !scheduler->OnSchedulerThread();
 }
 
 std::string TVlProtocol::OptionText() {

@@ -73,7 +73,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 } // namespace
 
-char32_t DecodeUtf8(std::string_view utf8, size_t& i) noexcept { return DecodeOneImpl(utf8, i); }
+char32_t DecodeUtf8(std::string_view utf8, size_t& i) noexcept {
+    return DecodeOneImpl(utf8, i);
+}
 
 size_t Utf16Length(std::string_view utf8) noexcept {
     constexpr uint64_t kHighBits = 0x8080808080808080u;
@@ -161,10 +163,10 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
-    static constexpr char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static constexpr char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) {

@@ -8,7 +8,8 @@
 //   LoadOptions/BuildOptions/IsValidOption call the base first.
 // - Hooks never lock: the public entry points (Initialize, Connect, Disconnect,
 //   WritePacket, Dispatch) take the protocol lock, or run on the scheduler thread of an
-//   asynchronous protocol, and call the hooks one at a time.
+//   asynchronous protocol, and call the hooks one at a time. Writes to an asynchronous
+//   protocol only enter its queue, without the protocol lock.
 // - Hooks report failure by throwing (EVarloError or any std::exception); the framework
 //   turns it into EVlProtocolError with the protocol's name and option text.
 //   EVlPacketRejectedError from InternalWritePacket drops and reports that packet only.
@@ -191,7 +192,11 @@ public:
     TVlScheduler(const TVlScheduler&) = delete;
     TVlScheduler& operator=(const TVlScheduler&) = delete;
 
+    // Starts the thread (again after a Stop) and lets writers in.
     void Start();
+    // Turns later writers away, optionally clears the queue, and queues the last
+    // command (the disconnect): nothing can follow it.
+    void Close(TVlSchedulerAction last, bool clear);
     // Runs what is queued, then ends the thread and waits for it.
     void Stop();
     // Takes a reference on the command's state when accepted.
@@ -226,8 +231,9 @@ private:
         TVlProtocolCommand* Command = nullptr; // a dispatch
         size_t Payload = 0;                    // bytes after the record's header
     };
-    bool Enqueue(const TSource& source);
-    bool EnqueueSlow(const TSource& source, size_t length, uint64_t& position);
+    // closing: the last command, queued although writers are turned away.
+    bool Enqueue(const TSource& source, bool closing = false);
+    bool EnqueueSlow(const TSource& source, bool closing, size_t length, uint64_t& position);
     // Reserves length bytes (and a pad before them when needed); false when the ring has
     // no room. position: where the record starts.
     bool ReserveRoom(size_t length, uint64_t& position) noexcept;
@@ -238,8 +244,9 @@ private:
     static std::atomic_ref<uint32_t> Word(uint8_t* record) noexcept;
 
     // Under FLock. Drops queued writes, oldest first, until size bytes are freed (each
-    // counted with its 12); returns the bytes freed.
-    int64_t DropOldestLocked(int64_t size);
+    // counted with its 12); returns the bytes freed. blocked: it stopped at a record
+    // still being published.
+    int64_t DropOldestLocked(int64_t size, bool& blocked);
     // Under FLock: moves FHead over dropped and pad records.
     void ReclaimLocked() noexcept;
     // Under FLock: copies up to kBatch records into batch; returns how many.
@@ -280,9 +287,9 @@ private:
     std::condition_variable FNotEmpty;
     size_t FWaiting = 0; // guarded by FLock
     std::atomic<bool> FConsumerWaiting{false};
-    bool FStarted = false;
-    bool FStopped = false;              // guarded by FLock
-    std::atomic<bool> FStopping{false}; // FStopped, read without the lock
+    // Turns writers away: until Start, and from Close or Stop on.
+    std::atomic<bool> FClosed{true};
+    std::atomic<bool> FStopped{false}; // written under FLock
     std::atomic<uint64_t> FDropped{0};
     // Wake-ups other threads' scopes still owe this scheduler: it lives until they are done.
     std::atomic<int> FDeferredWakes{0};
@@ -341,7 +348,7 @@ public:
     // Packets waiting in the backlog (read it only while nothing writes).
     size_t BacklogCount() const noexcept { return FQueue.Count(); }
     // The scheduler while asynchronous and connected (for diagnostics and tests).
-    TVlScheduler* Scheduler() const noexcept { return FScheduler.get(); }
+    TVlScheduler* Scheduler() const noexcept { return FRunning.load(std::memory_order_acquire); }
 
     TVlProtocolErrorEvent OnError() const;
     void SetOnError(TVlProtocolErrorEvent handler);
@@ -436,7 +443,10 @@ private:
     mutable std::mutex FEventLock;
     std::unique_ptr<TVlLookupTable> FOptions;
     TVlPacketQueue FQueue;
+    // Made at the first connect and kept until the protocol goes, so a writer that read
+    // FRunning never finds it freed; FRunning is set while asynchronous and connected.
     std::unique_ptr<TVlScheduler> FScheduler;
+    std::atomic<TVlScheduler*> FRunning{nullptr};
     TVlProtocolErrorEvent FOnError; // guarded by FEventLock
     std::string FHostName;          // guarded by FEventLock
     std::string FAppName;           // guarded by FEventLock
