@@ -21,9 +21,18 @@ namespace {
 // A record: the packet's Size (u32), its level (u8), then its image.
 constexpr size_t kRecordHeader = 5;
 constexpr size_t kMinHistoryBuffer = 4096;
+constexpr size_t kMaxPreparedHistory = size_t{64} * 1024 * 1024;
 constexpr int64_t kItemOverhead = 12;
 constexpr size_t kCopyStep = size_t{1024} * 1024;
 } // namespace
+
+void TVlPacketHistory::Prepare(size_t capacity) {
+    if (FCount == 0 && capacity > FCapacity) {
+        FBuffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+        FCapacity = capacity;
+        Clear();
+    }
+}
 
 void TVlPacketHistory::SetLimit(int64_t limit) {
     FLimit = limit;
@@ -172,7 +181,14 @@ void TVlMemoryProtocol::SetFormatSettings(TVlFormatSettings settings) {
 }
 
 void TVlMemoryProtocol::InternalConnect() {
-    FHistory = std::make_unique<TVlPacketHistory>(FMaxSize);
+    auto history = std::make_unique<TVlPacketHistory>(FMaxSize);
+    // ASCII records take a little less than they count (their Size plus 12), so this
+    // holds a full history of them; the pages are the system's until written.
+    size_t capacity = kMinHistoryBuffer;
+    while (capacity < kMaxPreparedHistory && static_cast<int64_t>(capacity) < FMaxSize + FMaxSize / 8)
+        capacity *= 2;
+    history->Prepare(capacity);
+    FHistory = std::move(history);
 }
 
 void TVlMemoryProtocol::InternalDisconnect() {

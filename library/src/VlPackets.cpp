@@ -27,7 +27,10 @@ constexpr size_t kMaxKeptWire = 64 * 1024;
 } // namespace
 
 TVlCountedName::TVlCountedName(std::string_view text)
-    : Text(text), Units(static_cast<int64_t>(Utf16Length(text))) {}
+    : Text(text), Units(static_cast<int64_t>(Utf16Length(text))) {
+    static std::atomic<uint64_t> next{1};
+    Serial = next.fetch_add(1, std::memory_order_relaxed);
+}
 
 TVlPacket::~TVlPacket() = default;
 
@@ -89,11 +92,10 @@ TVlLogEntry::TVlLogEntry(TVlLogEntryType logEntryType, TVlViewerId viewerId)
 int64_t TVlLogEntry::Size() const {
     int64_t units = FTextUnits.load(std::memory_order_relaxed);
     if (units < 0) {
-        const auto name = [this](TName which, const std::string& text) {
-            return FNameUnits[which] >= 0 ? FNameUnits[which] : Units(text);
-        };
-        units =
-            name(knSession, FSessionName) + Units(FTitle) + name(knApp, FAppName) + name(knHost, FHostName);
+        units = Units(FTitle);
+        for (const TName& name : FNames)
+            if (name.Set)
+                units += name.Units >= 0 ? name.Units : Units(name.Text);
         FTextUnits.store(units, std::memory_order_relaxed);
     }
     return kLogEntryFixedSize + units + static_cast<int64_t>(DataSize());
@@ -105,15 +107,13 @@ void TVlLogEntry::Reuse(TVlLogEntryType logEntryType, TVlViewerId viewerId) noex
     FTimestamp = 0;
     FViewerId = viewerId;
     FLogEntryType = logEntryType;
-    FAppName.clear();
-    FHostName.clear();
-    FSessionName.clear();
+    for (TName& name : FNames)
+        name.Set = false;
     FTitle.clear();
     FColor = clDefaultColor;
     FThreadId = platform::ThreadId();
     FProcessId = platform::ProcessId();
     FTextUnits.store(-1, std::memory_order_relaxed);
-    FNameUnits[knApp] = FNameUnits[knHost] = FNameUnits[knSession] = -1;
     if (FWireCapacity > kMaxKeptWire) {
         FWire.reset();
         FWireCapacity = 0;

@@ -899,10 +899,11 @@ void TVlProtocol::WriteItem(const TVlPacketItem& item) {
     if (FAsyncEnabled) {
         // Into the queue without the protocol lock: the scheduler outlives every writer
         // that found it running, and turns away those that come after its disconnect.
+        // No lock is held here: without a scope of the caller's (the core opens one around
+        // its lock) the worker is woken at once.
         TVlScheduler* scheduler = FRunning.load(std::memory_order_acquire);
         if (!scheduler)
             return;
-        TVlDeferredWakes wakes; // the caller's scope, if it has one, takes the wake-up over
         if (!scheduler->ScheduleWrite(item) && item.Size() > FAsyncQueue)
             throw EVlProtocolError("The packet (" + std::to_string(item.Size()) +
                                        " bytes) is larger than async.queue (" + std::to_string(FAsyncQueue) +
@@ -1142,6 +1143,22 @@ void TVlProtocol::DispatchSync(TVlProtocolCommand& command) {
 }
 
 void TVlProtocol::WritePacketSync(const TVlPacketItem& item) {
+    if (!FBacklogEnabled && FConnected.load(std::memory_order_relaxed)) {
+        // Open and without a backlog (so kept open): what ForwardPacket does for it.
+        try {
+            WriteToTransport(item);
+        } catch (const EVlPacketRejectedError& e) {
+            ReportProtocolError(e.what());
+        } catch (const std::exception& e) {
+            const std::string message = e.what();
+            try {
+                ResetConnection();
+            } catch (...) {
+            }
+            HandleProtocolException(message);
+        }
+        return;
+    }
     if (!FConnected && !FReconnect && FKeepOpen)
         return;           // failed before and never retried
     std::string rejected; // reported once the packets after it are written
@@ -1185,13 +1202,7 @@ void TVlProtocol::ForwardPacket(const TVlPacketItem& item, bool disconnect, std:
     if (!FConnected)
         return;
     try {
-        if (item.HasWire() && AcceptsWire()) {
-            InternalWriteWire(item); // bytes only: the packet itself isn't read
-        } else {
-            TVlPacket& packet = item.Packet();
-            TVlPacketLock lock(packet);
-            InternalWritePacket(packet);
-        }
+        WriteToTransport(item);
     } catch (const EVlPacketRejectedError& e) {
         if (rejected.empty())
             rejected = e.what();
@@ -1199,6 +1210,16 @@ void TVlProtocol::ForwardPacket(const TVlPacketItem& item, bool disconnect, std:
     if (disconnect) {
         FConnected.store(false, std::memory_order_release);
         InternalDisconnect();
+    }
+}
+
+void TVlProtocol::WriteToTransport(const TVlPacketItem& item) {
+    if (item.HasWire() && AcceptsWire()) {
+        InternalWriteWire(item); // bytes only: the packet itself isn't read
+    } else {
+        TVlPacket& packet = item.Packet();
+        TVlPacketLock lock(packet);
+        InternalWritePacket(packet);
     }
 }
 

@@ -80,6 +80,17 @@ char32_t DecodeUtf8(std::string_view utf8, size_t& i) noexcept {
 size_t Utf16Length(std::string_view utf8) noexcept {
     constexpr uint64_t kHighBits = 0x8080808080808080u;
     const size_t size = utf8.size();
+    // All ASCII, the common case, in one pass of eight-byte words and a single test.
+    if (size >= 8) {
+        uint64_t any = 0, word;
+        for (size_t at = 0; at + sizeof word <= size; at += sizeof word) {
+            std::memcpy(&word, utf8.data() + at, sizeof word);
+            any |= word;
+        }
+        std::memcpy(&word, utf8.data() + size - sizeof word, sizeof word);
+        if (((any | word) & kHighBits) == 0)
+            return size;
+    }
     size_t units = 0;
     size_t i = 0;
     while (i < size) {

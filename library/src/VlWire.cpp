@@ -1,8 +1,11 @@
 #include "varlo/VlWire.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "varlo/VlUnicode.h"
 
 namespace varlo {
 
@@ -17,7 +20,7 @@ static_assert(BodySize + 4 == End && End == kVlWireHeaderSize);
 namespace logentry {
 constexpr size_t Type = 0, ViewerId = 4, AppLen = 8, SessionLen = 12, TitleLen = 16, HostLen = 20,
                  DataLen = 24, ProcessId = 28, ThreadId = 32, Timestamp = 36, Color = 44, End = 48;
-static_assert(Timestamp + 8 == Color && Color + 4 == End && End == 48);
+static_assert(Timestamp + 8 == Color && Color + 4 == End && End == kVlLogEntryFixedSize);
 } // namespace logentry
 
 namespace control {
@@ -45,9 +48,83 @@ constexpr std::string_view kAppNameKey = "appname=";
 constexpr std::string_view kLineEnd = "\r\n";
 
 uint8_t* PutBytes(uint8_t* p, const void* source, size_t count) {
-    if (count > 0)
+    // Names and titles are mostly short: two overlapping moves instead of a call.
+    const auto* from = static_cast<const uint8_t*>(source);
+    if (count >= 8 && count <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + count - 8, &tail, 8);
+    } else if (count >= 4 && count < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(p, &head, 4);
+        std::memcpy(p + count - 4, &tail, 4);
+    } else if (count > 0) {
         std::memcpy(p, source, count);
+    }
     return p + count;
+}
+
+// Little-endian stores as single moves where the machine is little-endian.
+void Store16(uint8_t* p, uint16_t v) {
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(p, &v, sizeof v);
+    else
+        PutU16(p, v);
+}
+void Store32(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(p, &v, sizeof v);
+    else
+        PutU32(p, v);
+}
+void Store64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        PutU32(p, static_cast<uint32_t>(v));
+        PutU32(p + 4, static_cast<uint32_t>(v >> 32));
+    }
+}
+
+// Copies text and tells whether it is all ASCII, in one pass of eight-byte words.
+uint8_t* PutTextAscii(uint8_t* p, std::string_view text, bool& ascii) {
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    const size_t n = text.size();
+    const char* s = text.data();
+    if (n < 8) {
+        unsigned char any = 0;
+        for (size_t i = 0; i < n; ++i) {
+            p[i] = static_cast<uint8_t>(s[i]);
+            any |= static_cast<unsigned char>(s[i]);
+        }
+        ascii = any < 0x80;
+        return p + n;
+    }
+    uint64_t any = 0, word;
+    size_t i = 0;
+    for (; i + sizeof word <= n; i += sizeof word) {
+        std::memcpy(&word, s + i, sizeof word);
+        std::memcpy(p + i, &word, sizeof word);
+        any |= word;
+    }
+    if (i < n) { // the last word overlaps the one before
+        std::memcpy(&word, s + n - sizeof word, sizeof word);
+        std::memcpy(p + n - sizeof word, &word, sizeof word);
+        any |= word;
+    }
+    ascii = (any & kHighBits) == 0;
+    return p + n;
+}
+
+// PutF64 without the call.
+void PutDouble(uint8_t* p, double v) {
+    const auto bits = std::bit_cast<uint64_t>(v);
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 uint8_t* PutText(uint8_t* p, std::string_view text) {
@@ -133,36 +210,66 @@ bool VlWirePacketType(const uint8_t* wire, TVlPacketType& type) noexcept {
     return false;
 }
 
+void VlWriteLogEntryWire(const TVlLogEntry& e, uint8_t* out) {
+    using TName = TVlLogEntry::TName;
+    const auto text = [](const TName& name) {
+        return name.Set ? std::string_view(name.Text) : std::string_view();
+    };
+    const std::string_view app = text(e.FNames[TVlLogEntry::knApp]);
+    const std::string_view session = text(e.FNames[TVlLogEntry::knSession]);
+    const std::string_view host = text(e.FNames[TVlLogEntry::knHost]);
+    const std::string_view title = e.FTitle;
+    const size_t dataSize = e.DataSize();
+    const size_t bodySize =
+        logentry::End + app.size() + session.size() + title.size() + host.size() + dataSize;
+    if (bodySize > kVlMaxWireSize - kVlWireHeaderSize)
+        throw EVarloError("Packet too large: " + std::to_string(bodySize) + " bytes");
+    Store16(out + header::Type, PacketTypeToWire(ptLogEntry));
+    Store32(out + header::BodySize, static_cast<uint32_t>(bodySize));
+    uint8_t* p = out + header::End;
+    Store32(p + logentry::Type, LogEntryTypeToWire(e.LogEntryType()));
+    Store32(p + logentry::ViewerId, static_cast<uint32_t>(ViewerIdToWire(e.ViewerId())));
+    Store32(p + logentry::AppLen, Len(app.size()));
+    Store32(p + logentry::SessionLen, Len(session.size()));
+    Store32(p + logentry::TitleLen, Len(title.size()));
+    Store32(p + logentry::HostLen, Len(host.size()));
+    Store32(p + logentry::DataLen, Len(dataSize));
+    Store32(p + logentry::ProcessId, e.ProcessId());
+    Store32(p + logentry::ThreadId, e.ThreadId());
+    Store64(p + logentry::Timestamp, std::bit_cast<uint64_t>(e.Timestamp()));
+    Store32(p + logentry::Color, e.Color());
+    p = PutText(p + logentry::End, app);
+    p = PutText(p, session);
+    bool ascii = false;
+    p = PutTextAscii(p, title, ascii);
+    p = PutText(p, host);
+    PutBytes(p, DataBytes(e.Data()), dataSize);
+
+    // The entry's Size counts UTF-16 units: the title was looked at while copied, and the
+    // names come counted from their session and core.
+    auto units = static_cast<int64_t>(ascii ? title.size() : Utf16Length(title));
+    for (const TName& name : e.FNames)
+        if (name.Set)
+            units += name.Units >= 0 ? name.Units : static_cast<int64_t>(Utf16Length(name.Text));
+    e.FTextUnits.store(units, std::memory_order_relaxed);
+}
+
 void VlWriteWire(const TVlPacket& packet, uint8_t* out) {
+    const TVlPacketType type = packet.PacketType();
+    if (type == ptLogEntry) {
+        VlWriteLogEntryWire(static_cast<const TVlLogEntry&>(packet), out);
+        return;
+    }
     const size_t bodySize = BodySize(packet);
     if (bodySize > kVlMaxWireSize - kVlWireHeaderSize)
         throw EVarloError("Packet too large: " + std::to_string(bodySize) + " bytes");
-    PutU16(out + header::Type, PacketTypeToWire(packet.PacketType()));
+    PutU16(out + header::Type, PacketTypeToWire(type));
     PutI32(out + header::BodySize, static_cast<int32_t>(bodySize));
     uint8_t* p = out + header::End;
 
-    switch (packet.PacketType()) {
-    case ptLogEntry: {
-        const auto& e = static_cast<const TVlLogEntry&>(packet);
-        const size_t dataSize = e.DataSize();
-        PutU32(p + logentry::Type, LogEntryTypeToWire(e.LogEntryType()));
-        PutI32(p + logentry::ViewerId, ViewerIdToWire(e.ViewerId()));
-        PutU32(p + logentry::AppLen, Len(e.AppName().size()));
-        PutU32(p + logentry::SessionLen, Len(e.SessionName().size()));
-        PutU32(p + logentry::TitleLen, Len(e.Title().size()));
-        PutU32(p + logentry::HostLen, Len(e.HostName().size()));
-        PutU32(p + logentry::DataLen, Len(dataSize));
-        PutU32(p + logentry::ProcessId, e.ProcessId());
-        PutU32(p + logentry::ThreadId, e.ThreadId());
-        PutF64(p + logentry::Timestamp, e.Timestamp());
-        PutU32(p + logentry::Color, e.Color());
-        p = PutText(p + logentry::End, e.AppName());
-        p = PutText(p, e.SessionName());
-        p = PutText(p, e.Title());
-        p = PutText(p, e.HostName());
-        PutBytes(p, DataBytes(e.Data()), dataSize);
+    switch (type) {
+    case ptLogEntry:
         break;
-    }
     case ptControlCommand: {
         const auto& c = static_cast<const TVlControlCommand&>(packet);
         const size_t dataSize = c.DataSize();
@@ -176,7 +283,7 @@ void VlWriteWire(const TVlPacket& packet, uint8_t* out) {
         PutU32(p + watch::NameLen, Len(w.Name().size()));
         PutU32(p + watch::ValueLen, Len(w.Value().size()));
         PutU32(p + watch::Type, w.WatchType());
-        PutF64(p + watch::Timestamp, w.Timestamp());
+        PutDouble(p + watch::Timestamp, w.Timestamp());
         p = PutText(p + watch::End, w.Name());
         PutText(p, w.Value());
         break;
@@ -188,7 +295,7 @@ void VlWriteWire(const TVlPacket& packet, uint8_t* out) {
         PutU32(p + flow::HostLen, Len(f.HostName().size()));
         PutU32(p + flow::ProcessId, f.ProcessId());
         PutU32(p + flow::ThreadId, f.ThreadId());
-        PutF64(p + flow::Timestamp, f.Timestamp());
+        PutDouble(p + flow::Timestamp, f.Timestamp());
         p = PutText(p + flow::End, f.Title());
         PutText(p, f.HostName());
         break;
@@ -203,6 +310,41 @@ void VlWriteWire(const TVlPacket& packet, uint8_t* out) {
         break;
     }
     }
+}
+
+int64_t VlWriteLogEntryImage(uint8_t* out, const TVlCountedName& app, const TVlCountedName& session,
+                             std::string_view title, const TVlCountedName& host,
+                             const TVlLogEntryFields& fields) {
+    const size_t bodySize =
+        logentry::End + app.Text.size() + session.Text.size() + title.size() + host.Text.size();
+    if (bodySize > kVlMaxWireSize - kVlWireHeaderSize)
+        throw EVarloError("Packet too large: " + std::to_string(bodySize) + " bytes");
+    Store16(out + header::Type, PacketTypeToWire(ptLogEntry));
+    Store32(out + header::BodySize, static_cast<uint32_t>(bodySize));
+    uint8_t* p = out + header::End;
+    Store32(p + logentry::Type, LogEntryTypeToWire(fields.LogEntryType));
+    Store32(p + logentry::ViewerId, static_cast<uint32_t>(ViewerIdToWire(fields.ViewerId)));
+    Store32(p + logentry::AppLen, Len(app.Text.size()));
+    Store32(p + logentry::SessionLen, Len(session.Text.size()));
+    Store32(p + logentry::TitleLen, Len(title.size()));
+    Store32(p + logentry::HostLen, Len(host.Text.size()));
+    Store32(p + logentry::DataLen, 0);
+    Store32(p + logentry::ProcessId, fields.ProcessId);
+    Store32(p + logentry::ThreadId, fields.ThreadId);
+    Store64(p + logentry::Timestamp, std::bit_cast<uint64_t>(fields.Timestamp));
+    Store32(p + logentry::Color, fields.Color);
+    p = PutText(p + logentry::End, app.Text);
+    p = PutText(p, session.Text);
+    bool ascii = false;
+    p = PutTextAscii(p, title, ascii);
+    PutText(p, host.Text);
+    const auto titleUnits = static_cast<int64_t>(ascii ? title.size() : Utf16Length(title));
+    return static_cast<int64_t>(logentry::End) + app.Units + session.Units + host.Units + titleUnits;
+}
+
+TVlPacketDecoder& VlThreadDecoder() {
+    thread_local TVlPacketDecoder decoder;
+    return decoder;
 }
 
 // --- reading images back -------------------------------------------------------------

@@ -122,4 +122,67 @@ TEST_F(ProtocolOrderTest, EveryProtocolOfTheCoreWritesTheSamePacketsInOneOrder) 
     EXPECT_EQ(ReadFile(File("sync.txt")), lines);
 }
 
+// Messages without data may travel as images laid out by the session (nobody needs the
+// entry then); with a log-entry event they go as entries. Both must write the same bytes.
+TEST_F(ProtocolOrderTest, EntriesSentAsImagesWriteTheSameBytesAsEntries) {
+    std::string written[2];
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        TVarlo core("Image\xC3\xA4pp");
+        core.SetClock([](TVlClockResolution) { return 45000.125; });
+        if (way == 1)
+            core.SetOnLogEntry([](TVarloCore&, const TVlLogEntry&) {});
+        const std::string file = File(way == 0 ? "images.vlg" : "entries.vlg");
+        core.SetConnections("file(filename=\"" + file + "\"), mem(maxsize=1)");
+        core.SetEnabled(true);
+        TVlSession* session = core.AddSession("S\xC3\xBC");
+        for (int i = 0; i < 30; ++i) {
+            session->LogMessage("plain " + std::string(static_cast<size_t>(i * 7), 'x'));
+            session->LogWarning("formatted %d of %s", i, "\xE2\x82\xAC");
+            session->LogColored(0x00102030, "coloured");
+            session->LogError(std::string(i, '\xC3') + std::string(i, '\xA9'));
+        }
+        TVlMemoryStream dump;
+        TVlMemoryDumpTarget target(dump);
+        core.Dispatch("mem", 0, &target);
+        core.SetEnabled(false);
+        written[way] = ReadFile(file) + std::string(dump.Bytes().begin(), dump.Bytes().end());
+    }
+    EXPECT_GT(written[0].size(), 4000u);
+    EXPECT_EQ(written[0], written[1]);
+}
+
+// An error handler that logs while the thread's image is being written sends an entry
+// of its own; the image goes on to the next protocol unchanged.
+TEST_F(ProtocolOrderTest, LoggingFromTheErrorHandlerLeavesTheImageOnItsWay) {
+    // The first file rejects packets above 1 KB.
+    Core.SetConnections("file(filename=\"" + File("small.vlg") + "\", maxsize=1), file(filename=\"" +
+                        File("all.vlg") + "\")");
+    Core.SetEnabled(true);
+    TVlSession* session = Core.AddSession("Main");
+    Core.SetOnError([&](TVarloCore&, const std::exception&) { session->LogMessage("handled"); });
+    const std::string big(2000, 'b');
+    session->LogMessage(big);
+    Core.SetEnabled(false);
+    const auto titles = [](const std::string& bytes) {
+        std::vector<std::string> result;
+        TVlPacketDecoder decoder;
+        for (size_t at = 4; at < bytes.size();) {
+            const auto* wire = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+            const size_t size = VlImageSize(wire);
+            result.push_back(static_cast<const TVlLogEntry&>(decoder.Decode(wire, size, lvMessage)).Title());
+            at += size;
+        }
+        return result;
+    };
+    // With maxsize the file is written in parts: there is one.
+    std::vector<fs::path> parts;
+    for (const auto& entry : fs::directory_iterator(Dir))
+        if (entry.path().filename().string().rfind("small-", 0) == 0)
+            parts.push_back(entry.path());
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(titles(ReadFile(parts[0])), std::vector<std::string>({"handled"}));
+    EXPECT_EQ(titles(ReadFile(File("all.vlg"))), std::vector<std::string>({"handled", big}));
+}
+
 } // namespace

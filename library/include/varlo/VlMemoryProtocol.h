@@ -62,6 +62,9 @@ public:
     };
 
     explicit TVlPacketHistory(int64_t limit = 0) noexcept : FLimit(limit) {}
+    // Makes room for capacity bytes of records now (while empty), so a history that
+    // fills up doesn't grow its buffer on the way.
+    void Prepare(size_t capacity);
     int64_t Limit() const noexcept { return FLimit; }
     // Drops the oldest packets at once when the history no longer fits.
     void SetLimit(int64_t limit);

@@ -39,7 +39,12 @@ struct TVlCountedName {
     explicit TVlCountedName(std::string_view text);
     std::string Text;
     int64_t Units;
+    // Unique in the process: an entry that holds a copy of this name needs no new one.
+    uint64_t Serial;
 };
+
+// What a name getter returns for a name that was never set.
+inline const std::string kVlNoText;
 
 class TVlPacket {
 public:
@@ -147,17 +152,15 @@ public:
     void SetViewerId(TVlViewerId value) noexcept { FViewerId = value; }
     TVlLogEntryType LogEntryType() const noexcept { return FLogEntryType; }
     void SetLogEntryType(TVlLogEntryType value) noexcept { FLogEntryType = value; }
-    const std::string& AppName() const noexcept { return FAppName; }
-    void SetAppName(std::string_view value) { SetName(knApp, FAppName, value, -1); }
-    void SetAppName(const TVlCountedName& name) { SetName(knApp, FAppName, name.Text, name.Units); }
-    const std::string& HostName() const noexcept { return FHostName; }
-    void SetHostName(std::string_view value) { SetName(knHost, FHostName, value, -1); }
-    void SetHostName(const TVlCountedName& name) { SetName(knHost, FHostName, name.Text, name.Units); }
-    const std::string& SessionName() const noexcept { return FSessionName; }
-    void SetSessionName(std::string_view value) { SetName(knSession, FSessionName, value, -1); }
-    void SetSessionName(const TVlCountedName& name) {
-        SetName(knSession, FSessionName, name.Text, name.Units);
-    }
+    const std::string& AppName() const noexcept { return Name(knApp); }
+    void SetAppName(std::string_view value) { SetName(knApp, value); }
+    void SetAppName(const TVlCountedName& name) { SetName(knApp, name); }
+    const std::string& HostName() const noexcept { return Name(knHost); }
+    void SetHostName(std::string_view value) { SetName(knHost, value); }
+    void SetHostName(const TVlCountedName& name) { SetName(knHost, name); }
+    const std::string& SessionName() const noexcept { return Name(knSession); }
+    void SetSessionName(std::string_view value) { SetName(knSession, value); }
+    void SetSessionName(const TVlCountedName& name) { SetName(knSession, name); }
     const std::string& Title() const noexcept { return FTitle; }
     void SetTitle(std::string_view value) { SetText(FTitle, value); }
     // The title to write into in place (a formatter appending to it); only before the
@@ -183,16 +186,41 @@ protected:
 
 private:
     friend class TVlLogEntryPool;
+    friend void VlWriteLogEntryWire(const TVlLogEntry& entry, uint8_t* out);
 
-    enum TName : uint8_t { knApp, knHost, knSession };
+    enum TNameIndex : uint8_t { knApp, knHost, knSession };
+    // A name keeps its text when a pool hands the entry out again (it reads as empty
+    // then): set again from the same counted name, nothing is copied.
+    struct TName {
+        std::string Text;
+        uint64_t From = 0;  // the Serial of the counted name Text copies, else 0
+        int64_t Units = -1; // Text's UTF-16 length when known
+        bool Set = false;
+    };
     void SetText(std::string& field, std::string_view value) {
         field = value;
         FTextUnits.store(-1, std::memory_order_relaxed);
     }
-    // units: the name's UTF-16 length when the caller has counted it, else -1.
-    void SetName(TName name, std::string& field, std::string_view value, int64_t units) {
-        FNameUnits[name] = units;
-        SetText(field, value);
+    const std::string& Name(TNameIndex which) const noexcept {
+        return FNames[which].Set ? FNames[which].Text : kVlNoText;
+    }
+    void SetName(TNameIndex which, std::string_view value) {
+        TName& name = FNames[which];
+        name.Text = value;
+        name.From = 0;
+        name.Units = -1;
+        name.Set = true;
+        FTextUnits.store(-1, std::memory_order_relaxed);
+    }
+    void SetName(TNameIndex which, const TVlCountedName& counted) {
+        TName& name = FNames[which];
+        if (name.From != counted.Serial) {
+            name.Text = counted.Text;
+            name.From = counted.Serial;
+        }
+        name.Units = counted.Units;
+        name.Set = true;
+        FTextUnits.store(-1, std::memory_order_relaxed);
     }
     // As the constructor leaves it, keeping the strings' memory.
     void Reuse(TVlLogEntryType logEntryType, TVlViewerId viewerId) noexcept;
@@ -200,9 +228,7 @@ private:
     TVlDateTime FTimestamp = 0;
     TVlViewerId FViewerId = viNone;
     TVlLogEntryType FLogEntryType = ltSeparator;
-    std::string FAppName;
-    std::string FHostName;
-    std::string FSessionName;
+    TName FNames[3];
     std::string FTitle;
     TVlColor FColor = 0;
     uint32_t FThreadId = 0;
@@ -210,8 +236,6 @@ private:
     // The strings' UTF-16 length, -1 until counted; protocols on several threads may
     // count at once (and store the same number).
     mutable std::atomic<int64_t> FTextUnits{-1};
-    // The names' lengths as counted by whoever set them, -1 where they count here.
-    int64_t FNameUnits[3] = {-1, -1, -1};
     std::unique_ptr<uint8_t[]> FWire;
     size_t FWireCapacity = 0;
     TVlLogEntryPool* FPool = nullptr; // where Free hands the entry back

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "varlo/VlEnums.h"
+#include "varlo/VlLock.h"
 #include "varlo/VlTypes.h"
 
 namespace varlo {
@@ -409,6 +410,8 @@ private:
     void WritePacketSync(const TVlPacketItem& item);
     // A packet the transport rejects leaves its message in rejected (the first one).
     void ForwardPacket(const TVlPacketItem& item, bool disconnect, std::string& rejected);
+    // The packet to InternalWriteWire (with its image) or InternalWritePacket.
+    void WriteToTransport(const TVlPacketItem& item);
     void ReconnectIfDue();
     void ResetConnection();
     [[noreturn]] void ThrowProtocolError(const std::string& message);
@@ -436,7 +439,7 @@ private:
     std::atomic<bool> FFailed{false};
     std::atomic<bool> FConnected{false};
     bool FInitialized = false;
-    std::recursive_mutex FCriticalSection;
+    TVlLock FCriticalSection;
     // Held by Connect and Disconnect, also while Disconnect waits for the scheduler
     // thread without FCriticalSection: a new scheduler never starts beside the old one.
     std::mutex FConnectionLock;

@@ -15,13 +15,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "varlo/VlEnums.h"
 #include "varlo/VlPackets.h"
+#include "varlo/VlTypes.h"
 
 namespace varlo {
 
 inline constexpr size_t kVlWireHeaderSize = 6;
+// A log entry's body before its strings.
+inline constexpr size_t kVlLogEntryFixedSize = 48;
 
 // The image's size, header included. A body beyond the header's 32-bit size gives a
 // size above kVlMaxWireSize, which VlWriteWire refuses.
@@ -30,6 +35,32 @@ inline constexpr size_t kVlMaxWireSize = kVlWireHeaderSize + 0x7FFFFFFFu;
 // Lays the packet out at out (VlWireSize bytes). Throws EVarloError for a packet whose
 // body would not fit the header.
 void VlWriteWire(const TVlPacket& packet, uint8_t* out);
+// The same for a log entry, the kind every log call makes.
+void VlWriteLogEntryWire(const TVlLogEntry& entry, uint8_t* out);
+inline size_t VlLogEntryWireSize(const TVlLogEntry& e) noexcept {
+    return kVlWireHeaderSize + kVlLogEntryFixedSize + e.AppName().size() + e.SessionName().size() +
+           e.Title().size() + e.HostName().size() + e.DataSize();
+}
+// A log entry without data laid out straight from its parts, as VlWriteLogEntryWire
+// writes the same entry: VlLogEntryImageSize bytes at out. Returns the entry's Size (as
+// TVlLogEntry::Size counts it).
+struct TVlLogEntryFields {
+    TVlLogEntryType LogEntryType;
+    TVlViewerId ViewerId;
+    TVlColor Color;
+    uint32_t ProcessId;
+    uint32_t ThreadId;
+    TVlDateTime Timestamp;
+};
+inline size_t VlLogEntryImageSize(const TVlCountedName& app, const TVlCountedName& session,
+                                  std::string_view title, const TVlCountedName& host) noexcept {
+    return kVlWireHeaderSize + kVlLogEntryFixedSize + app.Text.size() + session.Text.size() + title.size() +
+           host.Text.size();
+}
+int64_t VlWriteLogEntryImage(uint8_t* out, const TVlCountedName& app, const TVlCountedName& session,
+                             std::string_view title, const TVlCountedName& host,
+                             const TVlLogEntryFields& fields);
+
 // The size of the image that starts at wire (its header's body size plus the header).
 inline size_t VlImageSize(const uint8_t* wire) noexcept {
     return kVlWireHeaderSize + static_cast<uint32_t>(GetI32(wire + 2));
@@ -56,6 +87,9 @@ private:
     TVlPacketRef<TVlLogHeader> FLogHeader;
 };
 
+// The calling thread's decoder.
+TVlPacketDecoder& VlThreadDecoder();
+
 // A packet on its way through a protocol: the object, its image, or both. Borrowed:
 // valid for the call that hands it over; whoever keeps the packet takes a reference
 // on Packet().
@@ -68,9 +102,13 @@ public:
         : FPacket(&packet), FWire(wire), FWireSize(wireSize), FLevel(packet.Level()) {}
     // An image alone, with what the wire leaves out: the packet's level and its Size.
     // The object is decoded by decoder when a protocol asks for it.
+    // The object is decoded by decoder (null: the calling thread's) when a protocol asks.
+    TVlPacketItem(const uint8_t* wire, size_t wireSize, TVlLevel level, int64_t size,
+                  TVlPacketDecoder* decoder) noexcept
+        : FWire(wire), FWireSize(wireSize), FLevel(level), FSize(size), FDecoder(decoder) {}
     TVlPacketItem(const uint8_t* wire, size_t wireSize, TVlLevel level, int64_t size,
                   TVlPacketDecoder& decoder) noexcept
-        : FWire(wire), FWireSize(wireSize), FLevel(level), FSize(size), FDecoder(&decoder) {}
+        : TVlPacketItem(wire, wireSize, level, size, &decoder) {}
 
     TVlLevel Level() const noexcept { return FLevel; }
     // The packet's accounting size (TVlPacket::Size).
@@ -85,7 +123,7 @@ public:
     // The object, decoded on first use.
     TVlPacket& Packet() const {
         if (!FPacket)
-            FPacket = &FDecoder->Decode(FWire, FWireSize, FLevel);
+            FPacket = &(FDecoder ? *FDecoder : VlThreadDecoder()).Decode(FWire, FWireSize, FLevel);
         return *FPacket;
     }
 
