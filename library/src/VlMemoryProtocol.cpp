@@ -183,11 +183,10 @@ void TVlMemoryProtocol::SetFormatSettings(TVlFormatSettings settings) {
 void TVlMemoryProtocol::InternalConnect() {
     auto history = std::make_unique<TVlPacketHistory>(FMaxSize);
     // ASCII records take a little less than they count (their Size plus 12), so this
-    // holds a full history of them; the pages are the system's until written.
-    size_t capacity = kMinHistoryBuffer;
-    while (capacity < kMaxPreparedHistory && static_cast<int64_t>(capacity) < FMaxSize + FMaxSize / 8)
-        capacity *= 2;
-    history->Prepare(capacity);
+    // holds a full history of them and the room a record skips at the end; the ring
+    // runs through all of it, so no more is made now.
+    const auto wanted = static_cast<size_t>(std::max<int64_t>(FMaxSize + FMaxSize / 8, 0));
+    history->Prepare(std::clamp(wanted, kMinHistoryBuffer, kMaxPreparedHistory));
     FHistory = std::move(history);
 }
 
