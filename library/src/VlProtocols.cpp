@@ -1111,13 +1111,17 @@ void TVlProtocol::ConnectSync() {
         FConnected.store(true, std::memory_order_release);
         FFailed.store(false, std::memory_order_release);
     } catch (const std::exception& e) {
-        const std::string message = e.what();
-        try {
-            ResetConnection();
-        } catch (...) {
-        }
-        HandleProtocolException(message);
+        FailConnection(e.what());
     }
+}
+
+void TVlProtocol::FailConnection(const std::string& message) {
+    try {
+        ResetConnection();
+    } catch (...) {
+        // the failure reported is the one that came first
+    }
+    HandleProtocolException(message);
 }
 
 void TVlProtocol::DisconnectSync() {
@@ -1150,12 +1154,7 @@ void TVlProtocol::WritePacketSync(const TVlPacketItem& item) {
         } catch (const EVlPacketRejectedError& e) {
             ReportProtocolError(e.what());
         } catch (const std::exception& e) {
-            const std::string message = e.what();
-            try {
-                ResetConnection();
-            } catch (...) {
-            }
-            HandleProtocolException(message);
+            FailConnection(e.what());
         }
         return;
     }
@@ -1177,12 +1176,7 @@ void TVlProtocol::WritePacketSync(const TVlPacketItem& item) {
         }
         ForwardPacket(item, !FKeepOpen, rejected);
     } catch (const std::exception& e) {
-        const std::string message = e.what();
-        try {
-            ResetConnection();
-        } catch (...) {
-        }
-        HandleProtocolException(message);
+        FailConnection(e.what());
         return;
     }
     if (!rejected.empty())

@@ -414,6 +414,8 @@ private:
     void WriteToTransport(const TVlPacketItem& item);
     void ReconnectIfDue();
     void ResetConnection();
+    // Closes the connection after a failure (a failing close is ignored) and reports it.
+    void FailConnection(const std::string& message);
     [[noreturn]] void ThrowProtocolError(const std::string& message);
     // Reports a failure: throws EVlProtocolError when synchronous, else hands it to
     // the error event on the scheduler thread.

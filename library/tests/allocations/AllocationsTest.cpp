@@ -10,29 +10,10 @@
 #include <new>
 #include <string>
 
+#include "CountingNew.h"
 #include "varlo/VlSession.h"
 
-namespace {
-thread_local size_t tAllocations = 0;
-}
-
-// The counting replacement allocates with malloc, so its deletes free; GCC can't see
-// that pairing through the replaceable operators.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++tAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+using varlo_test::tAllocations;
 
 using namespace varlo;
 namespace fs = std::filesystem;
