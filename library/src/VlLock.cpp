@@ -1,5 +1,11 @@
 #include "varlo/VlLock.h"
 
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace varlo {
 
 namespace {
@@ -8,6 +14,24 @@ inline void CpuRelax() noexcept {
     __builtin_ia32_pause();
 #else
     std::this_thread::yield();
+#endif
+}
+
+// The kernel's wait on the word itself: std::atomic's wait first spins and yields the
+// CPU (a system call each) and keeps a count of waiters shared by all atomics.
+void WaitWhile(std::atomic<int>& word, int value) noexcept {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+#else
+    word.wait(value, std::memory_order_relaxed);
+#endif
+}
+
+void WakeOneOf(std::atomic<int>& word) noexcept {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+#else
+    word.notify_one();
 #endif
 }
 } // namespace
@@ -23,7 +47,7 @@ void TVlLock::LockContended() noexcept {
     // Marked 2, the holder's unlock wakes a sleeper; whoever takes the lock this way
     // keeps the mark, since another thread may still sleep.
     while (FState.exchange(2, std::memory_order_acquire) != 0)
-        FState.wait(2, std::memory_order_relaxed);
+        WaitWhile(FState, 2);
 }
 
 bool TVlLock::try_lock() noexcept {
@@ -41,7 +65,7 @@ bool TVlLock::try_lock() noexcept {
 }
 
 void TVlLock::WakeOne() noexcept {
-    FState.notify_one();
+    WakeOneOf(FState);
 }
 
 } // namespace varlo
