@@ -551,6 +551,21 @@ size_t LengthAt(uint64_t position, uint32_t word, size_t capacity) noexcept {
 }
 } // namespace
 
+template <class Visit> uint64_t TVlScheduler::WalkLocked(Visit visit) const {
+    uint64_t position = FHead.load(std::memory_order_relaxed);
+    const uint64_t tail = FTail.load(std::memory_order_acquire);
+    while (position != tail) {
+        uint8_t* r = At(position);
+        const uint32_t word = Word(r).load(std::memory_order_acquire);
+        if (word == 0)
+            break;
+        const size_t length = LengthAt(position, word, FCapacity);
+        visit(r, word, length);
+        position += length;
+    }
+    return position;
+}
+
 size_t TVlScheduler::TakeLocked(TBatch& batch) {
     uint64_t position = FHead.load(std::memory_order_relaxed);
     const uint64_t tail = FTail.load(std::memory_order_acquire);
@@ -638,22 +653,14 @@ void TVlScheduler::ReclaimLocked() noexcept {
 }
 
 void TVlScheduler::ClearLocked() {
-    uint64_t position = FHead.load(std::memory_order_relaxed);
-    const uint64_t tail = FTail.load(std::memory_order_acquire);
     int64_t freed = 0;
-    while (position != tail) {
-        uint8_t* r = At(position);
-        const uint32_t word = Word(r).load(std::memory_order_acquire);
-        if (word == 0)
-            break;
-        const size_t length = LengthAt(position, word, FCapacity);
+    const uint64_t position = WalkLocked([&](uint8_t* r, uint32_t word, size_t length) {
         if (!(word & (record::kPad | record::kDropped))) {
             ReleaseRecordState(r);
             freed += RecordSize(r) + kQueueItemOverhead;
         }
         std::memset(r, 0, (word & record::kPad) ? sizeof(uint32_t) : length);
-        position += length;
-    }
+    });
     FHead.store(position, std::memory_order_release);
     if (freed != 0)
         FQueuedBytes.fetch_sub(freed, std::memory_order_relaxed);
@@ -701,18 +708,11 @@ size_t TVlScheduler::WaitingWriters() const {
 
 size_t TVlScheduler::QueuedCount() const {
     std::lock_guard lock(FLock);
-    uint64_t position = FHead.load(std::memory_order_relaxed);
-    const uint64_t tail = FTail.load(std::memory_order_acquire);
     size_t count = 0;
-    while (position != tail) {
-        uint8_t* r = At(position);
-        const uint32_t word = Word(r).load(std::memory_order_acquire);
-        if (word == 0)
-            break;
+    WalkLocked([&](uint8_t*, uint32_t word, size_t) {
         if (!(word & (record::kPad | record::kDropped)))
             ++count;
-        position += LengthAt(position, word, FCapacity);
-    }
+    });
     return count;
 }
 

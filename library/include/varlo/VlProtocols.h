@@ -252,6 +252,9 @@ private:
     void ReclaimLocked() noexcept;
     // Under FLock: copies up to kBatch records into batch; returns how many.
     size_t TakeLocked(TBatch& batch);
+    // Under FLock: calls visit(record, word, length) for each record from FHead up to
+    // FTail or the first one still being published; returns where it stopped.
+    template <class Visit> uint64_t WalkLocked(Visit visit) const;
     // Under FLock: releases and removes every published record.
     void ClearLocked();
     // Waits until every reserved record is published, then clears (the thread is ending).
