@@ -24,32 +24,12 @@
 #include <spdlog/spdlog.h>
 #endif
 
+#include "../library/tests/allocations/CountingNew.h"
+
 namespace bench {
 // Every allocation of the process, and those of the calling thread.
-inline std::atomic<size_t> gAllocations{0};
-inline thread_local size_t tAllocations = 0;
-} // namespace bench
-
-// The counting replacement allocates with malloc, so its deletes free; GCC can't see
-// that pairing through the replaceable operators.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    bench::gAllocations.fetch_add(1, std::memory_order_relaxed);
-    ++bench::tAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-
-namespace bench {
+using varlo_test::gAllocations;
+using varlo_test::tAllocations;
 
 inline constexpr int64_t kMessages = 1000000;
 // The message as a user writes it: a title with one integer argument (varlo's format
@@ -94,7 +74,8 @@ public:
     void Report(benchmark::State& state) const {
         const double steady = FCount > FWarmup ? static_cast<double>(FCount - FWarmup) : 1.0;
         const double allocations = FCount >= FWarmup ? static_cast<double>(tAllocations - FBefore) : 0.0;
-        state.counters["allocs_per_msg"] = benchmark::Counter(allocations / steady, benchmark::Counter::kAvgThreads);
+        state.counters["allocs_per_msg"] =
+            benchmark::Counter(allocations / steady, benchmark::Counter::kAvgThreads);
     }
 
 private:
@@ -189,7 +170,8 @@ public:
         if (index != 0)
             return;
         drain();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
         std::vector<int64_t> all;
         for (auto& latencies : FLatencies)
             all.insert(all.end(), latencies.begin(), latencies.end());

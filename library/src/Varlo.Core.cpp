@@ -7,13 +7,19 @@
 #include "platform/System.h"
 #include "varlo/VlClock.h"
 #include "varlo/VlConnections.h"
+#include "varlo/VlFormat.h"
 #include "varlo/VlPackets.h"
 #include "varlo/VlSession.h"
 #include "varlo/VlUnicode.h"
+#include "varlo/VlWire.h"
 
 namespace varlo {
 
 namespace {
+
+// Larger log entries are compiled by each protocol under the lock, as other packets are:
+// the image would be copied again, and kept with the pooled entry.
+constexpr size_t kMaxCompiledFirst = 16 * 1024;
 
 // Errors raised while an error handler runs on this thread are dropped, so a handler
 // that logs through a failing protocol can't recurse without end.
@@ -25,67 +31,6 @@ template <class T> T CopyUnder(std::mutex& lock, const T& value) {
 }
 
 } // namespace
-
-// --- the core lock -------------------------------------------------------------------
-
-namespace {
-inline void CpuRelax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-} // namespace
-
-void TVlCoreLock::lock() noexcept {
-    const std::thread::id self = std::this_thread::get_id();
-    if (FOwner.load(std::memory_order_relaxed) == self) {
-        ++FDepth;
-        return;
-    }
-    int expected = 0;
-    if (!FState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        LockContended();
-    FOwner.store(self, std::memory_order_relaxed);
-    FDepth = 1;
-}
-
-void TVlCoreLock::LockContended() noexcept {
-    for (int i = 0; i < 100; ++i) {
-        CpuRelax();
-        int expected = 0;
-        if (FState.load(std::memory_order_relaxed) == 0 &&
-            FState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-            return;
-    }
-    // Marked 2, the holder's unlock wakes a sleeper; whoever takes the lock this way
-    // keeps the mark, since another thread may still sleep.
-    while (FState.exchange(2, std::memory_order_acquire) != 0)
-        FState.wait(2, std::memory_order_relaxed);
-}
-
-bool TVlCoreLock::try_lock() noexcept {
-    const std::thread::id self = std::this_thread::get_id();
-    if (FOwner.load(std::memory_order_relaxed) == self) {
-        ++FDepth;
-        return true;
-    }
-    int expected = 0;
-    if (!FState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        return false;
-    FOwner.store(self, std::memory_order_relaxed);
-    FDepth = 1;
-    return true;
-}
-
-void TVlCoreLock::unlock() noexcept {
-    if (--FDepth == 0) {
-        FOwner.store(std::thread::id(), std::memory_order_relaxed);
-        if (FState.exchange(0, std::memory_order_release) == 2)
-            FState.notify_one();
-    }
-}
 
 // --- session manager -----------------------------------------------------------------
 
@@ -221,8 +166,20 @@ size_t TVlSessionManager::Count() const {
 // --- core -------------------------------------------------------------------------------
 
 TVarloCore::TVarloCore(std::string_view appName)
-    : FAppName(appName), FHostname(platform::HostName()),
-      FVariables(std::make_unique<TVlProtocolVariables>()) {}
+    : FHostname(std::make_unique<const TVlCountedName>(platform::HostName())),
+      FVariables(std::make_unique<TVlProtocolVariables>()) {
+    StoreAppName(appName);
+}
+
+void TVarloCore::StoreAppName(std::string_view value) {
+    // Log calls on other threads may still copy the old name: it stays until the end.
+    FAppNames.push_back(std::make_unique<const TVlCountedName>(value));
+    FAppName.store(FAppNames.back().get(), std::memory_order_release);
+}
+
+const std::string& TVarloCore::HostName() const noexcept {
+    return FHostname->Text;
+}
 
 TVarloCore::~TVarloCore() {
     std::lock_guard state(FStateLock);
@@ -240,6 +197,8 @@ void TVarloCore::RemoveProtocols() {
         std::lock_guard lock(FCriticalSection);
         removed.swap(FProtocols);
         FIsMultiThreaded = false;
+        FCompileFirst = false;
+        FAllWire = false;
         FConnections.clear();
     }
     DisconnectProtocols(removed);
@@ -273,6 +232,8 @@ void TVarloCore::SetConnections(std::string_view connections) {
     // waits for nobody.
     std::vector<std::unique_ptr<TVlProtocol>> created;
     bool multiThreaded = false;
+    bool compileFirst = false;
+    bool allWire = true;
     try {
         const std::string expanded = FVariables->Expand(connections);
         TVlConnectionsParser parser;
@@ -280,9 +241,13 @@ void TVarloCore::SetConnections(std::string_view connections) {
                                    const std::string& options) {
             std::unique_ptr<TVlProtocol> protocol = TVlProtocolFactory::GetProtocol(name, options);
             protocol->SetOnError([this](TVlProtocol&, const EVlProtocolError& error) { ReportError(error); });
-            protocol->SetNames(FHostname, FAppName);
+            protocol->SetNames(HostName(), FAppName.load(std::memory_order_relaxed)->Text);
             if (protocol->IsAsync())
                 multiThreaded = true;
+            if (protocol->UsesWire())
+                compileFirst = true;
+            else
+                allWire = false;
             created.push_back(std::move(protocol));
         });
     } catch (const std::exception& e) {
@@ -290,6 +255,8 @@ void TVarloCore::SetConnections(std::string_view connections) {
     }
     FProtocols = std::move(created);
     FIsMultiThreaded = multiThreaded;
+    FCompileFirst = compileFirst;
+    FAllWire = allWire && !FProtocols.empty();
     FConnections = connections;
     if (Enabled())
         ConnectProtocols();
@@ -353,7 +320,7 @@ void TVarloCore::LoadConfiguration(const std::string& fileName) {
         std::lock_guard state(FStateLock);
         if (configuration.Contains("appname")) {
             std::lock_guard lock(FCriticalSection);
-            FAppName = configuration.ReadString("appname", "");
+            StoreAppName(configuration.ReadString("appname", ""));
         }
         const std::string connections = configuration.ReadString("connections", "");
         if (!configuration.Contains("enabled")) {
@@ -372,15 +339,14 @@ void TVarloCore::LoadConfiguration(const std::string& fileName) {
 }
 
 std::string TVarloCore::AppName() const {
-    std::lock_guard lock(FCriticalSection);
-    return FAppName;
+    return FAppName.load(std::memory_order_acquire)->Text;
 }
 
 void TVarloCore::SetAppName(std::string_view value) {
     std::lock_guard lock(FCriticalSection);
-    FAppName = value;
+    StoreAppName(value);
     for (auto& protocol : FProtocols)
-        protocol->SetNames(FHostname, FAppName);
+        protocol->SetNames(HostName(), std::string(value));
 }
 
 std::unique_ptr<TVlSessionCore> TVarloCore::CreateSession(std::string_view name) {
@@ -453,10 +419,10 @@ void TVarloCore::SendControlCommand(TVlControlCommand& controlCommand) noexcept 
     Send(controlCommand, skControlCommand);
 }
 
-void TVarloCore::WriteToProtocols(TVlPacket& packet) {
+void TVarloCore::WriteToProtocols(const TVlPacketItem& item) {
     for (auto& protocol : FProtocols) {
         try {
-            protocol->WritePacket(packet);
+            protocol->WriteItem(item);
         } catch (const std::exception& e) {
             ReportError(e);
         }
@@ -470,32 +436,34 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
         const bool multiThreaded = FIsMultiThreaded.load(std::memory_order_relaxed);
         if (multiThreaded)
             packet.SetThreadSafe(true);
-        // Without a filter the names and the hand-over share one hold of the core lock.
-        const bool filter = HasFilter();
+        if (kind == skLogEntry) {
+            auto& entry = static_cast<TVlLogEntry&>(packet);
+            entry.SetAppName(*FAppName.load(std::memory_order_acquire));
+            entry.SetHostName(*FHostname);
+        } else if (kind == skProcessFlow) {
+            static_cast<TVlProcessFlow&>(packet).SetHostName(FHostname->Text);
+        }
+        if (HasFilter() && DoFilter(packet))
+            return;
+        // The image is laid out before the lock: under it the protocols that write the
+        // binary format, and the asynchronous queues, only copy bytes.
+        TVlPacketItem item(packet);
+        if (kind == skLogEntry && FCompileFirst.load(std::memory_order_relaxed)) {
+            auto& entry = static_cast<TVlLogEntry&>(packet);
+            const size_t size = VlLogEntryWireSize(entry);
+            if (size <= kMaxCompiledFirst) {
+                uint8_t* wire = entry.WireScratch(size);
+                VlWriteLogEntryWire(entry, wire);
+                item = TVlPacketItem(entry, wire, size);
+            }
+        }
         {
             // Declared first, so asynchronous workers are woken once the lock is released.
             std::optional<TVlDeferredWakes> wakes;
             if (multiThreaded)
                 wakes.emplace();
             std::lock_guard lock(FCriticalSection);
-            if (kind == skLogEntry) {
-                auto& entry = static_cast<TVlLogEntry&>(packet);
-                entry.SetAppName(FAppName);
-                entry.SetHostName(FHostname);
-            } else if (kind == skProcessFlow) {
-                static_cast<TVlProcessFlow&>(packet).SetHostName(FHostname);
-            }
-            if (!filter)
-                WriteToProtocols(packet);
-        }
-        if (filter) {
-            if (DoFilter(packet))
-                return;
-            std::optional<TVlDeferredWakes> wakes;
-            if (multiThreaded)
-                wakes.emplace();
-            std::lock_guard lock(FCriticalSection);
-            WriteToProtocols(packet);
+            WriteToProtocols(item);
         }
         switch (kind) {
         case skLogEntry:
@@ -516,6 +484,101 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
     } catch (...) {
         // Nothing reaches the application.
     }
+}
+
+namespace {
+constexpr size_t kMaxKeptImage = 64 * 1024;
+
+// What a thread keeps for SendTitleImage: the image it lays out (kept for its next one),
+// busy while its protocols write it (an error handler that logs meanwhile sends an
+// entry), and the thread's id. Reached through a plain pointer, so reading it costs one
+// thread-local lookup; freed when the thread ends.
+struct TThreadImage {
+    std::unique_ptr<uint8_t[]> Bytes;
+    size_t Capacity = 0;
+    std::string Title; // a formatted title
+    bool Busy = false;
+    uint32_t ThreadId = platform::ThreadId();
+
+    uint8_t* Room(size_t size) {
+        if (size > Capacity) {
+            Bytes = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 512));
+            Capacity = std::max<size_t>(size, 512);
+        }
+        return Bytes.get();
+    }
+    void Trim() {
+        if (Capacity > kMaxKeptImage) {
+            Bytes.reset();
+            Capacity = 0;
+        }
+        if (Title.capacity() > kMaxKeptImage)
+            std::string().swap(Title);
+    }
+};
+thread_local TThreadImage* tlsImage = nullptr;
+thread_local bool tlsImageGone = false;
+
+// Null once the thread's image has gone (a log call from a thread-local destructor).
+TThreadImage* ThreadImage() noexcept {
+    if (TThreadImage* image = tlsImage)
+        return image;
+    if (tlsImageGone)
+        return nullptr;
+    try {
+        struct THolder {
+            THolder() : Image(std::make_unique<TThreadImage>()) { tlsImage = Image.get(); }
+            ~THolder() {
+                tlsImage = nullptr;
+                tlsImageGone = true;
+            }
+            std::unique_ptr<TThreadImage> Image;
+        };
+        thread_local THolder holder;
+    } catch (...) {
+        return nullptr;
+    }
+    return tlsImage;
+}
+} // namespace
+
+bool TVarloCore::SendTitleImage(TVlLevel level, TVlLogEntryType type, TVlViewerId viewerId, TVlColor color,
+                                const TVlCountedName& session, std::string_view title,
+                                const TVlFormatArg* args, size_t count) {
+    if (!FAllWire.load(std::memory_order_relaxed) || HasFilter() || HasLogEntryEvent())
+        return false;
+    TThreadImage* image = ThreadImage();
+    if (!image || image->Busy)
+        return false;
+    if (args) {
+        image->Title.clear();
+        VlFormatArgsTo(image->Title, nullptr, title, args, count);
+        title = image->Title;
+    }
+    const TVlCountedName& app = *FAppName.load(std::memory_order_acquire);
+    const size_t wireSize = VlLogEntryImageSize(app, session, title, *FHostname);
+    uint8_t* wire = image->Room(wireSize);
+    // Stamped once the title is there, as an entry is.
+    const TVlLogEntryFields fields{type, viewerId, color, platform::ProcessId(), image->ThreadId, Now()};
+    const int64_t size = VlWriteLogEntryImage(wire, app, session, title, *FHostname, fields);
+    const TVlPacketItem item(wire, wireSize, level, size, nullptr);
+    const bool multiThreaded = FIsMultiThreaded.load(std::memory_order_relaxed);
+    {
+        image->Busy = true;
+        const auto done = [](bool* busy) { *busy = false; };
+        const std::unique_ptr<bool, decltype(done)> busy(&image->Busy, done);
+        std::optional<TVlDeferredWakes> wakes;
+        if (multiThreaded)
+            wakes.emplace();
+        std::lock_guard lock(FCriticalSection);
+        WriteToProtocols(item);
+    }
+    image->Trim();
+    return true;
+}
+
+bool TVarloCore::HasLogEntryEvent() const noexcept {
+    return IsAssigned(kLogEntry);
 }
 
 void TVarloCore::ReportError(const std::exception& error) noexcept {

@@ -371,9 +371,30 @@ void TVlFileProtocol::RotateFile() {
     OpenLogFile(false, std::move(path));
 }
 
+bool TVlFileProtocol::AcceptsWire() const {
+    // The binary formatter writes exactly the image; another formatter needs the packet.
+    if (FWireFormat < 0)
+        FWireFormat =
+            dynamic_cast<TVlBinaryFormatter*>(&const_cast<TVlFileProtocol*>(this)->GetFormatter()) ? 1 : 0;
+    return FWireFormat == 1;
+}
+
 void TVlFileProtocol::InternalWritePacket(TVlPacket& packet) {
     TVlFormatter& formatter = GetFormatter();
     const int64_t size = formatter.Compile(packet);
+    PrepareWrite(size);
+    formatter.Write(*FBuffer);
+    FinishWrite(size);
+}
+
+void TVlFileProtocol::InternalWriteWire(const TVlPacketItem& item) {
+    const auto size = static_cast<int64_t>(item.WireSize());
+    PrepareWrite(size);
+    FBuffer->WriteBuffer(item.Wire(), item.WireSize());
+    FinishWrite(size);
+}
+
+void TVlFileProtocol::PrepareWrite(int64_t size) {
     // Never written, and no reason to rotate: a new part would hold nothing.
     if (FMaxSize > 0 && size > FMaxSize)
         throw EVlPacketRejectedError("The packet (" + std::to_string(size) +
@@ -385,7 +406,9 @@ void TVlFileProtocol::InternalWritePacket(TVlPacket& packet) {
     if (FMaxSize > 0 && FFileSize + size > FMaxSize)
         RotateFile();
     FFileSize += size;
-    formatter.Write(*FBuffer);
+}
+
+void TVlFileProtocol::FinishWrite(int64_t size) {
     if (FIOBuffer > 0) {
         FIOBufferCounter += size;
         if (FIOBufferCounter > FIOBuffer) {

@@ -70,8 +70,8 @@ TDigits MakeDigits(double value, int sig) {
     const int produce = sig <= 15 ? 15 : std::min(sig, 17);
     // to_chars, not printf: the thread's locale must not change the digits' layout.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, a, std::chars_format::scientific,
-                                      produce - 1);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, a, std::chars_format::scientific, produce - 1);
     *result.ptr = '\0';
     const char* p = buffer;
     for (; *p != 'e'; ++p) {
@@ -360,7 +360,8 @@ void TFormatter::IntegerText(const TVlFormatArg& a, bool asUnsigned, int precisi
         break;
     }
     char digits[24];
-    const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    const size_t n =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
     const size_t zeros = precision > static_cast<int>(n) ? static_cast<size_t>(precision) - n : 0;
     PutNumber(negative, zeros, std::string_view(digits, n));
 }

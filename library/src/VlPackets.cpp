@@ -1,5 +1,6 @@
 #include "varlo/VlPackets.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/System.h"
@@ -21,7 +22,15 @@ constexpr std::string_view kLineEnd = "\r\n";
 int64_t Units(const std::string& text) {
     return static_cast<int64_t>(Utf16Length(text));
 }
+// A larger wire scratch is freed when a pool hands the entry out again.
+constexpr size_t kMaxKeptWire = 64 * 1024;
 } // namespace
+
+TVlCountedName::TVlCountedName(std::string_view text)
+    : Text(text), Units(static_cast<int64_t>(Utf16Length(text))) {
+    static std::atomic<uint64_t> next{1};
+    Serial = next.fetch_add(1, std::memory_order_relaxed);
+}
 
 TVlPacket::~TVlPacket() = default;
 
@@ -29,7 +38,8 @@ void TVlPacket::Release() noexcept {
     // The only reference can't gain another concurrently (that needs a reference), so
     // its release spares the atomic decrement; the acquire load still orders the frees
     // after every other holder's release.
-    if (FRefCount.load(std::memory_order_acquire) == 1 || FRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (FRefCount.load(std::memory_order_acquire) == 1 ||
+        FRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         Free();
 }
 
@@ -62,6 +72,19 @@ void TVlDataPacket::SetData(TVlStream* stream) {
     FData->SetPosition(0);
 }
 
+void TVlDataPacket::SetDataBytes(const void* bytes, size_t count) {
+    if (count == 0) {
+        if (FData)
+            FData->Release();
+        return;
+    }
+    if (!FData)
+        FData = std::make_unique<TVlMemoryStream>();
+    FData->Clear();
+    FData->WriteBuffer(bytes, count);
+    FData->SetPosition(0);
+}
+
 TVlLogEntry::TVlLogEntry(TVlLogEntryType logEntryType, TVlViewerId viewerId)
     : FViewerId(viewerId), FLogEntryType(logEntryType), FColor(clDefaultColor),
       FThreadId(platform::ThreadId()), FProcessId(platform::ProcessId()) {}
@@ -69,7 +92,10 @@ TVlLogEntry::TVlLogEntry(TVlLogEntryType logEntryType, TVlViewerId viewerId)
 int64_t TVlLogEntry::Size() const {
     int64_t units = FTextUnits.load(std::memory_order_relaxed);
     if (units < 0) {
-        units = Units(FSessionName) + Units(FTitle) + Units(FAppName) + Units(FHostName);
+        units = Units(FTitle);
+        for (const TName& name : FNames)
+            if (name.Set)
+                units += name.Units >= 0 ? name.Units : Units(name.Text);
         FTextUnits.store(units, std::memory_order_relaxed);
     }
     return kLogEntryFixedSize + units + static_cast<int64_t>(DataSize());
@@ -81,14 +107,26 @@ void TVlLogEntry::Reuse(TVlLogEntryType logEntryType, TVlViewerId viewerId) noex
     FTimestamp = 0;
     FViewerId = viewerId;
     FLogEntryType = logEntryType;
-    FAppName.clear();
-    FHostName.clear();
-    FSessionName.clear();
+    for (TName& name : FNames)
+        name.Set = false;
     FTitle.clear();
     FColor = clDefaultColor;
     FThreadId = platform::ThreadId();
     FProcessId = platform::ProcessId();
     FTextUnits.store(-1, std::memory_order_relaxed);
+    if (FWireCapacity > kMaxKeptWire) {
+        FWire.reset();
+        FWireCapacity = 0;
+    }
+}
+
+uint8_t* TVlLogEntry::WireScratch(size_t size) {
+    if (size > FWireCapacity) {
+        const size_t capacity = std::max<size_t>(size, 256);
+        FWire = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+        FWireCapacity = capacity;
+    }
+    return FWire.get();
 }
 
 // --- the log-entry pools ----------------------------------------------------------------
@@ -202,7 +240,8 @@ void TVlLogEntryPool::Give(TVlLogEntry* entry) noexcept {
     TVlLogEntry* head = FRemote.load(std::memory_order_relaxed);
     do {
         entry->FNextFree = head;
-    } while (!FRemote.compare_exchange_weak(head, entry, std::memory_order_release, std::memory_order_relaxed));
+    } while (
+        !FRemote.compare_exchange_weak(head, entry, std::memory_order_release, std::memory_order_relaxed));
 }
 
 TVlPacketRef<TVlLogEntry> TVlLogEntry::FromPool(TVlLogEntryType logEntryType, TVlViewerId viewerId) {

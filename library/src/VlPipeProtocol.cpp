@@ -134,4 +134,9 @@ void TVlPipeProtocol::InternalWritePacket(TVlPacket& packet) {
     FBuffer->Flush();
 }
 
+void TVlPipeProtocol::InternalWriteWire(const TVlPacketItem& item) {
+    FBuffer->WriteBuffer(item.Wire(), item.WireSize());
+    FBuffer->Flush();
+}
+
 } // namespace varlo

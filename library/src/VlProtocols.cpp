@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 
 #include "varlo/VlConnections.h"
+#include "varlo/VlFormatter.h"
 #include "varlo/VlPackets.h"
 #include "varlo/VlUnicode.h"
+#include "varlo/VlWire.h"
 
 namespace varlo {
 
@@ -144,30 +149,122 @@ void TVlPacketQueue::Trim() {
 
 // --- scheduler -----------------------------------------------------------------------
 
-void TVlCommandRing::push_back(const TVlSchedulerCommand& item) {
-    if (FCount == FItems.size()) {
-        std::vector<TVlSchedulerCommand> larger(FItems.empty() ? 256 : FItems.size() * 2);
-        for (size_t i = 0; i < FCount; ++i)
-            larger[i] = (*this)[i];
-        FItems.swap(larger);
-        FHead = 0;
-    }
-    FItems[(FHead + FCount) & (FItems.size() - 1)] = item;
-    ++FCount;
+namespace {
+
+// A record: its first word (atomic), then the fixed part, then the payload.
+namespace record {
+constexpr size_t Word = 0, Action = 4, Level = 5, Form = 6, Size = 8, Payload = 16;
+constexpr uint32_t kCommitted = 1, kDropped = 2, kPad = 4; // kPad: up to the end of the lap
+constexpr uint32_t kFlags = 7;
+} // namespace record
+
+enum TRecordForm : uint8_t { rfNone, rfImage, rfPacket, rfCommand };
+
+constexpr size_t kMinRing = 64 * 1024;
+constexpr size_t kMaxRing = size_t{1} << 31;
+constexpr size_t kMaxInlineRecord = 64 * 1024;
+// A writer that finds the queue empty this far into the ring starts again at its front.
+constexpr size_t kRestartAt = 4096;
+
+constexpr size_t RecordLength(size_t payload) {
+    return (record::Payload + payload + 7) & ~size_t{7};
 }
 
-void TVlSchedulerCommand::ReleaseState() noexcept {
-    if (FPacket)
-        std::exchange(FPacket, nullptr)->Release();
-    if (FCommand) {
-        TVlProtocolCommand* command = std::exchange(FCommand, nullptr);
+// Room for the counted bytes even when every character takes three bytes in UTF-8 (a
+// packet's Size counts UTF-16 units), and for one record skipped at the end of the ring.
+size_t RingCapacity(int64_t threshold) {
+    const auto limit = static_cast<uint64_t>(std::max<int64_t>(threshold, 0));
+    const uint64_t wanted = limit > kMaxRing ? kMaxRing : limit * 3 + limit / 2;
+    size_t capacity = kMinRing;
+    while (capacity < wanted && capacity < kMaxRing)
+        capacity *= 2;
+    return capacity;
+}
+
+void Pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+void TVlScheduler::TFree::operator()(uint8_t* p) const noexcept {
+    std::free(p);
+}
+
+// The worker's copy of the records it takes at once.
+class TVlScheduler::TBatch {
+public:
+    struct TEntry {
+        TVlSchedulerAction Action;
+        TVlLevel Level;
+        TRecordForm Form;
+        int64_t Size;
+        size_t Offset; // of the image in Bytes
+        size_t WireSize;
+        void* Pointer; // the packet or command held by reference
+    };
+    TEntry Entries[kBatch];
+    std::vector<uint8_t> Bytes;
+    TVlPacketDecoder Decoder;
+
+    void ReleaseState(size_t index) noexcept {
+        TEntry& entry = Entries[index];
+        if (entry.Form == rfPacket) {
+            static_cast<TVlPacket*>(entry.Pointer)->Release();
+        } else if (entry.Form == rfCommand) {
+            auto* command = static_cast<TVlProtocolCommand*>(entry.Pointer);
+            command->MarkDone();
+            command->Release();
+        }
+        entry.Form = rfNone;
+    }
+};
+
+std::atomic_ref<uint32_t> TVlScheduler::Word(uint8_t* record) noexcept {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(record + record::Word));
+}
+
+namespace {
+
+// Releases what a record holds by reference (a packet, or a command whose caller waits).
+void ReleaseRecordState(const uint8_t* r) noexcept {
+    void* pointer = nullptr;
+    switch (r[record::Form]) {
+    case rfPacket:
+        std::memcpy(&pointer, r + record::Payload, sizeof pointer);
+        static_cast<TVlPacket*>(pointer)->Release();
+        break;
+    case rfCommand: {
+        std::memcpy(&pointer, r + record::Payload, sizeof pointer);
+        auto* command = static_cast<TVlProtocolCommand*>(pointer);
         command->MarkDone();
         command->Release();
+        break;
+    }
+    default:
+        break;
     }
 }
 
+int64_t RecordSize(const uint8_t* r) noexcept {
+    int64_t size = 0;
+    std::memcpy(&size, r + record::Size, sizeof size);
+    return size;
+}
+
+} // namespace
+
 TVlScheduler::TVlScheduler(TVlProtocol& protocol, int64_t threshold, bool throttle)
-    : FProtocol(protocol), FThreshold(threshold), FThrottle(throttle) {}
+    : FProtocol(protocol), FThreshold(threshold), FThrottle(throttle), FCapacity(RingCapacity(threshold)),
+      FMaxInline(std::min(FCapacity / 16, kMaxInlineRecord)), FBatch(std::make_unique<TBatch>()) {
+    // Zeroed pages from the system: a quiet queue touches only the first of them.
+    auto* buffer = static_cast<uint8_t*>(std::calloc(FCapacity, 1));
+    if (!buffer)
+        throw std::bad_alloc();
+    FBuffer.reset(buffer);
+}
 
 TVlScheduler::~TVlScheduler() {
     Stop();
@@ -184,8 +281,7 @@ TVlScheduler::~TVlScheduler() {
     }
     while (FDeferredWakes.load(std::memory_order_acquire) != 0)
         std::this_thread::yield();
-    std::lock_guard lock(FLock);
-    ClearLocked();
+    DiscardAll();
 }
 
 bool TVlScheduler::DeferWake() noexcept {
@@ -203,87 +299,388 @@ bool TVlScheduler::DeferWake() noexcept {
 }
 
 void TVlScheduler::WakeDeferred() noexcept {
-    FNotEmpty.notify_one();
+    WakeWorker();
     // The last touch of this scheduler: its destructor waits for the count to reach 0.
     FDeferredWakes.fetch_sub(1, std::memory_order_release);
 }
 
-void TVlScheduler::Start() {
-    if (FStarted)
-        return;
-    FStarted = true;
-    FThread = std::thread([this] { Execute(); });
+void TVlScheduler::WakeWorker() noexcept {
+    // The worker checks the queue and waits under FLock: once we hold it, the worker is
+    // either waiting or has seen the record.
+    { std::lock_guard lock(FLock); }
+    FNotEmpty.notify_one();
 }
 
-void TVlScheduler::Stop() {
-    if (!FStarted)
+void TVlScheduler::Start() {
+    if (FThread.joinable())
         return;
     {
         std::lock_guard lock(FLock);
-        FStopped = true;
-        FStopping.store(true, std::memory_order_release);
+        FStopped.store(false, std::memory_order_relaxed);
+        FClosed.store(false, std::memory_order_seq_cst);
+    }
+    FThread = std::thread([this] { Execute(); });
+}
+
+void TVlScheduler::Close(TVlSchedulerAction last, bool clear) {
+    {
+        std::lock_guard lock(FLock);
+        FClosed.store(true, std::memory_order_seq_cst);
+        if (clear)
+            ClearLocked();
+    }
+    // Writers waiting for room give up.
+    FNotFull.notify_all();
+    TSource source;
+    source.Action = last;
+    Enqueue(source, true);
+}
+
+void TVlScheduler::Stop() {
+    if (!FThread.joinable())
+        return;
+    {
+        std::lock_guard lock(FLock);
+        FStopped.store(true, std::memory_order_relaxed);
+        FClosed.store(true, std::memory_order_seq_cst);
     }
     FNotEmpty.notify_all();
     FNotFull.notify_all();
-    if (FThread.joinable())
-        FThread.join();
+    FThread.join();
 }
 
 bool TVlScheduler::Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlProtocolCommand* command) {
-    TVlSchedulerCommand item;
-    item.FAction = action;
-    item.FPacket = packet;
-    item.FCommand = command;
-    item.FSize = action == saWritePacket && packet ? packet->Size() : 0;
-    const int64_t size = item.FSize;
-    if (!FStarted || size > FThreshold)
-        return false;
+    if (action == saWritePacket)
+        return packet && ScheduleWrite(TVlPacketItem(*packet));
+    TSource source;
+    source.Action = action;
+    source.Level = lvControl;
+    source.Size = 0;
+    source.Command = command;
+    source.Payload = command ? sizeof(void*) : 0;
+    return Enqueue(source);
+}
 
-    std::unique_lock lock(FLock);
-    if (FStopped)
+bool TVlScheduler::ScheduleWrite(const TVlPacketItem& item) {
+    TSource source;
+    source.Action = saWritePacket;
+    source.Level = item.Level();
+    source.Size = item.Size();
+    if (source.Size > FThreshold)
         return false;
-    if (FThrottle && !FProtocol.Failed()) {
-        // The scheduler wakes us when it takes commands, and when the protocol fails. A
-        // wake-up this thread has deferred must not wait for our room.
-        if (FConsumerWaiting && FQueueSize + size > FThreshold)
+    const size_t wireSize = item.HasWire() ? item.WireSize() : VlWireSize(item.Packet());
+    if (RecordLength(wireSize) <= FMaxInline) {
+        source.Item = &item;
+        source.Payload = wireSize;
+    } else {
+        source.Packet = &item.Packet();
+        source.Payload = sizeof(void*);
+    }
+    return Enqueue(source);
+}
+
+bool TVlScheduler::TakeShare(int64_t size) noexcept {
+    int64_t queued = FQueuedBytes.load(std::memory_order_relaxed);
+    do {
+        if (queued + size > FThreshold)
+            return false;
+    } while (!FQueuedBytes.compare_exchange_weak(queued, queued + size + kQueueItemOverhead,
+                                                 std::memory_order_relaxed));
+    return true;
+}
+
+bool TVlScheduler::ReserveRoom(size_t length, uint64_t& position) noexcept {
+    uint64_t tail = FTail.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint64_t head = FHead.load(std::memory_order_acquire);
+        if (head > tail) { // our tail is older than the worker's progress
+            tail = FTail.load(std::memory_order_relaxed);
+            continue;
+        }
+        const size_t offset = tail & (FCapacity - 1);
+        uint64_t start = tail;
+        if ((head == tail && offset >= kRestartAt && length <= offset) || offset + length > FCapacity)
+            start = tail + (FCapacity - offset); // the front of the next lap, behind a pad
+        if (start + length - head > FCapacity)
+            return false;
+        if (FTail.compare_exchange_weak(tail, start + length, std::memory_order_seq_cst,
+                                        std::memory_order_relaxed)) {
+            if (start != tail)
+                PublishPad(tail, start - tail);
+            position = start;
+            return true;
+        }
+    }
+}
+
+void TVlScheduler::PublishPad(uint64_t position, size_t) noexcept {
+    Word(At(position)).store(record::kPad | record::kCommitted, std::memory_order_release);
+}
+
+bool TVlScheduler::Enqueue(const TSource& source, bool closing) {
+    if (source.Size > FThreshold || (!closing && FClosed.load(std::memory_order_acquire)))
+        return false;
+    const size_t length = RecordLength(source.Payload);
+    uint64_t position = 0;
+    bool reserved = false;
+    if (TakeShare(source.Size)) {
+        reserved = ReserveRoom(length, position);
+        if (!reserved)
+            FQueuedBytes.fetch_sub(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
+    }
+    if (!reserved && !EnqueueSlow(source, closing, length, position))
+        return false;
+    // Closed before the reservation: the record would follow the last command, or find
+    // the worker gone. The room is given up.
+    if (!closing && FClosed.load(std::memory_order_seq_cst)) {
+        FQueuedBytes.fetch_sub(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
+        Word(At(position))
+            .store(static_cast<uint32_t>(length) | record::kCommitted | record::kDropped,
+                   std::memory_order_release);
+        return false;
+    }
+    Publish(source, position, length);
+    if (FConsumerWaiting.load(std::memory_order_seq_cst)) {
+        // Only a packet may leave the wake-up to the caller's scope: for anything else the
+        // caller may be about to wait.
+        if (!(source.Action == saWritePacket && DeferWake()))
+            WakeWorker();
+    }
+    return true;
+}
+
+bool TVlScheduler::EnqueueSlow(const TSource& source, bool closing, size_t length, uint64_t& position) {
+    std::unique_lock lock(FLock);
+    // The worker can't wait for room only it can make.
+    const bool ownThread = OnSchedulerThread();
+    for (;;) {
+        if (FStopped || (!closing && FClosed.load(std::memory_order_relaxed)))
+            return false;
+        const bool share = TakeShare(source.Size);
+        if (share && ReserveRoom(length, position))
+            return true;
+        if (share)
+            FQueuedBytes.fetch_sub(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
+        if (!(FThrottle && !FProtocol.Failed()) || ownThread) {
+            if (!share) {
+                // Over the limit: the oldest writes go until this one's size is freed, and
+                // more while writers outside this lock took the room first. Commands are
+                // never dropped: with nothing else left it goes in beyond the limit.
+                bool blocked = false;
+                DropOldestLocked(source.Size, blocked);
+                while (!TakeShare(source.Size)) {
+                    if (DropOldestLocked(1, blocked) > 0)
+                        continue;
+                    if (!blocked) {
+                        FQueuedBytes.fetch_add(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
+                        break;
+                    }
+                    // A writer is publishing the oldest record: it can go once it's there.
+                    lock.unlock();
+                    std::this_thread::yield();
+                    lock.lock();
+                    if (FStopped || (!closing && FClosed.load(std::memory_order_relaxed)))
+                        return false;
+                }
+                if (ReserveRoom(length, position))
+                    return true;
+                FQueuedBytes.fetch_sub(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
+            }
+            // The ring has no room left: the oldest writes give theirs.
+            bool blocked = false;
+            if (DropOldestLocked(1, blocked) > 0)
+                continue;
+            if (ownThread)
+                return false;
+        }
+        // A wake-up this thread has deferred must not wait for our room.
+        if (FConsumerWaiting.load(std::memory_order_relaxed))
             FNotEmpty.notify_one();
         ++FWaiting;
-        FNotFull.wait(lock,
-                      [&] { return FStopped || FProtocol.Failed() || FQueueSize + size <= FThreshold; });
+        FNotFull.wait(lock);
         --FWaiting;
-        if (FStopped)
-            return false;
     }
-    if (FQueueSize + size > FThreshold) {
-        // Overflow without throttling (or after a failure): drop the oldest packets.
-        int64_t freed = 0;
-        FQueue.Filter([&](TVlSchedulerCommand& queued) {
-            if (freed >= size || queued.FAction != saWritePacket)
-                return true;
-            const int64_t itemSize = queued.Size() + kQueueItemOverhead;
-            freed += itemSize;
-            FQueueSize -= itemSize;
-            queued.ReleaseState();
+}
+
+void TVlScheduler::Publish(const TSource& source, uint64_t position, size_t length) {
+    uint8_t* r = At(position);
+    r[record::Action] = source.Action;
+    r[record::Level] = static_cast<uint8_t>(source.Level);
+    std::memcpy(r + record::Size, &source.Size, sizeof source.Size);
+    void* pointer = nullptr;
+    if (source.Item) {
+        r[record::Form] = rfImage;
+        const TVlPacketItem& item = *source.Item;
+        try {
+            if (item.HasWire()) {
+                std::memcpy(r + record::Payload, item.Wire(), item.WireSize());
+            } else {
+                TVlPacket& packet = item.Packet();
+                TVlPacketLock lock(packet);
+                VlWriteWire(packet, r + record::Payload);
+            }
+        } catch (...) {
+            FQueuedBytes.fetch_sub(source.Size + kQueueItemOverhead, std::memory_order_relaxed);
+            Word(r).store(static_cast<uint32_t>(length) | record::kCommitted | record::kDropped,
+                          std::memory_order_release);
+            throw;
+        }
+    } else if (source.Packet) {
+        r[record::Form] = rfPacket;
+        source.Packet->AddRef();
+        pointer = source.Packet;
+    } else if (source.Command) {
+        r[record::Form] = rfCommand;
+        source.Command->AddRef();
+        pointer = source.Command;
+    } else {
+        r[record::Form] = rfNone;
+    }
+    if (pointer)
+        std::memcpy(r + record::Payload, &pointer, sizeof pointer);
+    Word(r).store(static_cast<uint32_t>(length) | record::kCommitted, std::memory_order_release);
+}
+
+// --- the worker's side of the ring (under FLock) ---------------------------------------
+
+namespace {
+size_t LengthAt(uint64_t position, uint32_t word, size_t capacity) noexcept {
+    if (word & record::kPad)
+        return capacity - (position & (capacity - 1));
+    return word & ~record::kFlags;
+}
+} // namespace
+
+template <class Visit> uint64_t TVlScheduler::WalkLocked(Visit visit) const {
+    uint64_t position = FHead.load(std::memory_order_relaxed);
+    const uint64_t tail = FTail.load(std::memory_order_acquire);
+    while (position != tail) {
+        uint8_t* r = At(position);
+        const uint32_t word = Word(r).load(std::memory_order_acquire);
+        if (word == 0)
+            break;
+        const size_t length = LengthAt(position, word, FCapacity);
+        visit(r, word, length);
+        position += length;
+    }
+    return position;
+}
+
+size_t TVlScheduler::TakeLocked(TBatch& batch) {
+    uint64_t position = FHead.load(std::memory_order_relaxed);
+    const uint64_t tail = FTail.load(std::memory_order_acquire);
+    size_t count = 0;
+    int64_t freed = 0;
+    batch.Bytes.clear();
+    while (position != tail && count < kBatch) {
+        uint8_t* r = At(position);
+        const uint32_t word = Word(r).load(std::memory_order_acquire);
+        if (word == 0)
+            break; // reserved, not yet published
+        const size_t length = LengthAt(position, word, FCapacity);
+        if (word & record::kPad) {
+            Word(r).store(0, std::memory_order_relaxed);
+            position += length;
+            continue;
+        }
+        if (!(word & record::kDropped)) {
+            TBatch::TEntry& entry = batch.Entries[count++];
+            entry.Action = static_cast<TVlSchedulerAction>(r[record::Action]);
+            entry.Level = static_cast<TVlLevel>(r[record::Level]);
+            entry.Form = static_cast<TRecordForm>(r[record::Form]);
+            entry.Size = RecordSize(r);
+            entry.Pointer = nullptr;
+            entry.WireSize = 0;
+            if (entry.Form == rfImage) {
+                entry.WireSize = VlImageSize(r + record::Payload);
+                entry.Offset = batch.Bytes.size();
+                batch.Bytes.insert(batch.Bytes.end(), r + record::Payload,
+                                   r + record::Payload + entry.WireSize);
+            } else if (entry.Form != rfNone) {
+                std::memcpy(&entry.Pointer, r + record::Payload, sizeof entry.Pointer);
+            }
+            freed += entry.Size + kQueueItemOverhead;
+        }
+        std::memset(r, 0, length);
+        position += length;
+    }
+    FHead.store(position, std::memory_order_release);
+    if (freed != 0)
+        FQueuedBytes.fetch_sub(freed, std::memory_order_relaxed);
+    return count;
+}
+
+int64_t TVlScheduler::DropOldestLocked(int64_t size, bool& blocked) {
+    uint64_t position = FHead.load(std::memory_order_relaxed);
+    const uint64_t tail = FTail.load(std::memory_order_acquire);
+    int64_t freed = 0;
+    blocked = false;
+    while (position != tail && freed < size) {
+        uint8_t* r = At(position);
+        const uint32_t word = Word(r).load(std::memory_order_acquire);
+        if (word == 0) {
+            blocked = true;
+            break;
+        }
+        // Other actions are never dropped.
+        if (!(word & (record::kPad | record::kDropped)) && r[record::Action] == saWritePacket) {
+            ReleaseRecordState(r);
+            Word(r).store(word | record::kDropped, std::memory_order_relaxed);
+            freed += RecordSize(r) + kQueueItemOverhead;
             FDropped.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        });
-        if (FQueue.empty())
-            FQueueSize = 0;
+        }
+        position += LengthAt(position, word, FCapacity);
     }
-    if (packet)
-        packet->AddRef();
-    if (command)
-        command->AddRef();
-    FQueue.push_back(item);
-    FQueueSize += size + kQueueItemOverhead;
-    FQueued.store(FQueue.size(), std::memory_order_release);
-    // Only a sleeping scheduler needs the (system-call) wake-up. Anything but a packet
-    // may be waited for by this very thread: that wakes the worker at once.
-    const bool wake = FConsumerWaiting && !(action == saWritePacket && DeferWake());
-    lock.unlock();
-    if (wake)
-        FNotEmpty.notify_one();
-    return true;
+    if (freed != 0)
+        FQueuedBytes.fetch_sub(freed, std::memory_order_relaxed);
+    ReclaimLocked();
+    return freed;
+}
+
+void TVlScheduler::ReclaimLocked() noexcept {
+    uint64_t position = FHead.load(std::memory_order_relaxed);
+    const uint64_t tail = FTail.load(std::memory_order_acquire);
+    while (position != tail) {
+        uint8_t* r = At(position);
+        const uint32_t word = Word(r).load(std::memory_order_acquire);
+        if (word == 0 || !(word & (record::kPad | record::kDropped)))
+            break;
+        const size_t length = LengthAt(position, word, FCapacity);
+        std::memset(r, 0, (word & record::kPad) ? sizeof(uint32_t) : length);
+        position += length;
+    }
+    FHead.store(position, std::memory_order_release);
+}
+
+void TVlScheduler::ClearLocked() {
+    int64_t freed = 0;
+    const uint64_t position = WalkLocked([&](uint8_t* r, uint32_t word, size_t length) {
+        if (!(word & (record::kPad | record::kDropped))) {
+            ReleaseRecordState(r);
+            freed += RecordSize(r) + kQueueItemOverhead;
+        }
+        std::memset(r, 0, (word & record::kPad) ? sizeof(uint32_t) : length);
+    });
+    FHead.store(position, std::memory_order_release);
+    if (freed != 0)
+        FQueuedBytes.fetch_sub(freed, std::memory_order_relaxed);
+}
+
+void TVlScheduler::DiscardAll() {
+    for (int spins = 0;; ++spins) {
+        {
+            std::lock_guard lock(FLock);
+            ClearLocked();
+            if (FHead.load(std::memory_order_relaxed) == FTail.load(std::memory_order_acquire))
+                break;
+        }
+        // A writer is between its reservation and its publication.
+        if (spins < 64)
+            Pause();
+        else
+            std::this_thread::yield();
+    }
+    FNotFull.notify_all();
 }
 
 void TVlScheduler::Clear() {
@@ -294,14 +691,6 @@ void TVlScheduler::Clear() {
     FNotFull.notify_all();
 }
 
-void TVlScheduler::ClearLocked() {
-    for (size_t i = 0; i < FQueue.size(); ++i)
-        FQueue[i].ReleaseState();
-    FQueue.clear();
-    FQueued.store(0, std::memory_order_relaxed);
-    FQueueSize = 0;
-}
-
 void TVlScheduler::WakeWriters() {
     // Taking the lock orders the wake-up after a waiter's check of the failed flag.
     { std::lock_guard lock(FLock); }
@@ -309,8 +698,7 @@ void TVlScheduler::WakeWriters() {
 }
 
 int64_t TVlScheduler::QueuedBytes() const {
-    std::lock_guard lock(FLock);
-    return FQueueSize;
+    return FQueuedBytes.load(std::memory_order_relaxed);
 }
 
 size_t TVlScheduler::WaitingWriters() const {
@@ -320,53 +708,63 @@ size_t TVlScheduler::WaitingWriters() const {
 
 size_t TVlScheduler::QueuedCount() const {
     std::lock_guard lock(FLock);
-    return FQueue.size();
+    size_t count = 0;
+    WalkLocked([&](uint8_t*, uint32_t word, size_t) {
+        if (!(word & (record::kPad | record::kDropped)))
+            ++count;
+    });
+    return count;
 }
 
 void TVlScheduler::Execute() {
     tlsScheduler = this;
-    TVlSchedulerCommand batch[kBatch];
+    TBatch& batch = *FBatch;
     for (;;) {
         size_t count = 0;
+        bool waiters = false;
         {
             std::unique_lock lock(FLock);
-            if (FQueue.empty() && !FStopped) {
+            count = TakeLocked(batch);
+            if (count == 0) {
+                const bool pending =
+                    FTail.load(std::memory_order_seq_cst) != FHead.load(std::memory_order_relaxed);
+                if (!pending && FStopped)
+                    return;
+                lock.unlock();
+                if (pending) {
+                    // A writer is copying its record in; it holds no lock meanwhile.
+                    std::this_thread::yield();
+                    continue;
+                }
                 // A burst of log calls often goes on a moment later: watch the queue for a
                 // few microseconds first, so the writers don't pay a wake-up for each
                 // packet that finds the worker asleep.
-                lock.unlock();
                 SpinForWork();
                 lock.lock();
+                FConsumerWaiting.store(true, std::memory_order_seq_cst);
+                while (!FStopped &&
+                       FTail.load(std::memory_order_seq_cst) == FHead.load(std::memory_order_relaxed))
+                    FNotEmpty.wait(lock);
+                FConsumerWaiting.store(false, std::memory_order_relaxed);
+                continue;
             }
-            while (FQueue.empty() && !FStopped) {
-                FConsumerWaiting = true;
-                FNotEmpty.wait(lock);
-                FConsumerWaiting = false;
-            }
-            while (count < kBatch && !FQueue.empty()) {
-                batch[count] = FQueue.front();
-                FQueue.pop_front();
-                FQueueSize -= batch[count].Size() + kQueueItemOverhead;
-                ++count;
-            }
-            if (FQueue.empty())
-                FQueueSize = 0;
-            FQueued.store(FQueue.size(), std::memory_order_relaxed);
+            waiters = FWaiting > 0;
         }
-        FNotFull.notify_all();
-        if (count == 0)
-            return;
+        if (waiters)
+            FNotFull.notify_all();
         for (size_t i = 0; i < count; ++i) {
-            const bool stoppedAtStart = FStopping.load(std::memory_order_acquire);
-            RunCommand(batch[i]);
+            const bool stoppedAtStart = FStopped.load(std::memory_order_acquire);
+            RunRecord(batch, i);
             if (stoppedAtStart && FProtocol.Failed()) {
                 // Stopping and the transport is gone: what is left would only fail.
                 for (size_t j = i + 1; j < count; ++j)
-                    batch[j].ReleaseState();
-                Clear();
+                    batch.ReleaseState(j);
+                DiscardAll();
                 return;
             }
         }
+        if (batch.Bytes.capacity() > TVlBinaryFormatter::kMaxKeptBody)
+            std::vector<uint8_t>().swap(batch.Bytes);
     }
 }
 
@@ -375,39 +773,44 @@ void TVlScheduler::SpinForWork() noexcept {
     const auto until = steady_clock::now() + microseconds(kSpinMicroseconds);
     for (;;) {
         for (int i = 0; i < 64; ++i) {
-            if (FQueued.load(std::memory_order_acquire) != 0 || FStopping.load(std::memory_order_relaxed))
+            if (FTail.load(std::memory_order_acquire) != FHead.load(std::memory_order_relaxed) ||
+                FStopped.load(std::memory_order_relaxed))
                 return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+            Pause();
         }
         if (steady_clock::now() >= until)
             return;
     }
 }
 
-void TVlScheduler::RunCommand(TVlSchedulerCommand& command) {
+void TVlScheduler::RunRecord(TBatch& batch, size_t index) {
+    const TBatch::TEntry& entry = batch.Entries[index];
     try {
-        switch (command.FAction) {
+        switch (entry.Action) {
         case saConnect:
             FProtocol.ConnectSync();
             break;
         case saWritePacket:
-            if (command.FPacket)
-                FProtocol.WritePacketSync(*command.FPacket);
+            if (entry.Form == rfImage) {
+                const TVlPacketItem item(batch.Bytes.data() + entry.Offset, entry.WireSize, entry.Level,
+                                         entry.Size, batch.Decoder);
+                FProtocol.WritePacketSync(item);
+            } else if (entry.Form == rfPacket) {
+                FProtocol.WritePacketSync(TVlPacketItem(*static_cast<TVlPacket*>(entry.Pointer)));
+            }
             break;
         case saDisconnect:
             FProtocol.DisconnectSync();
             break;
         case saDispatch:
-            if (command.FCommand)
-                FProtocol.DispatchSync(*command.FCommand);
+            if (entry.Form == rfCommand)
+                FProtocol.DispatchSync(*static_cast<TVlProtocolCommand*>(entry.Pointer));
             break;
         }
     } catch (...) {
         // Failures were reported through the error event; the thread must go on.
     }
-    command.ReleaseState();
+    batch.ReleaseState(index);
 }
 
 // --- protocol ------------------------------------------------------------------------
@@ -419,6 +822,7 @@ TVlProtocol::TVlProtocol() : FOptions(std::make_unique<TVlLookupTable>()) {
 TVlProtocol::~TVlProtocol() {
     // Concrete protocols have shut down already; this only frees what is left without
     // calling a hook, which no longer exists here.
+    FRunning.store(nullptr, std::memory_order_release);
     if (FScheduler) {
         FScheduler->Clear();
         FScheduler->Stop();
@@ -452,10 +856,13 @@ void TVlProtocol::Connect() {
     std::lock_guard connection(FConnectionLock);
     std::lock_guard lock(FCriticalSection);
     if (FAsyncEnabled) {
-        if (!FScheduler) {
-            FScheduler = std::make_unique<TVlScheduler>(*this, FAsyncQueue, FAsyncThrottle);
+        if (!FRunning.load(std::memory_order_relaxed)) {
+            if (!FScheduler)
+                FScheduler = std::make_unique<TVlScheduler>(*this, FAsyncQueue, FAsyncThrottle);
             FScheduler->Start();
             FScheduler->Schedule(saConnect, nullptr, nullptr);
+            // Writers come in only now, behind the connect.
+            FRunning.store(FScheduler.get(), std::memory_order_release);
         }
     } else {
         ConnectSync();
@@ -464,41 +871,48 @@ void TVlProtocol::Connect() {
 
 void TVlProtocol::Disconnect() {
     std::lock_guard connection(FConnectionLock);
-    std::unique_ptr<TVlScheduler> scheduler;
+    TVlScheduler* scheduler = nullptr;
     {
         std::lock_guard lock(FCriticalSection);
         if (!FAsyncEnabled) {
             DisconnectSync();
             return;
         }
-        if (!FScheduler)
+        scheduler = FRunning.exchange(nullptr, std::memory_order_acq_rel);
+        if (!scheduler)
             return;
-        if (FAsyncClearOnDisconnect)
-            FScheduler->Clear();
-        FScheduler->Schedule(saDisconnect, nullptr, nullptr);
-        scheduler = std::move(FScheduler);
+        // Writers that read FRunning before are turned away by the queue itself.
+        scheduler->Close(saDisconnect, FAsyncClearOnDisconnect);
     }
     // Joined without the protocol lock: the thread's error handler may log through this
-    // protocol (which drops the packet now that it has no scheduler).
+    // protocol (which drops the packet now that it is disconnected).
     scheduler->Stop();
 }
 
 void TVlProtocol::WritePacket(TVlPacket& packet) {
-    if (packet.Level() < FLevel)
+    WriteItem(TVlPacketItem(packet));
+}
+
+void TVlProtocol::WriteItem(const TVlPacketItem& item) {
+    if (item.Level() < FLevel)
         return;
-    std::optional<TVlDeferredWakes> wakes; // the worker's wake-up after the protocol lock
-    std::lock_guard lock(FCriticalSection);
     if (FAsyncEnabled) {
-        wakes.emplace();
-        if (FScheduler && !FScheduler->Schedule(saWritePacket, &packet, nullptr) &&
-            packet.Size() > FAsyncQueue)
-            throw EVlProtocolError("The packet (" + std::to_string(packet.Size()) +
+        // Into the queue without the protocol lock: the scheduler outlives every writer
+        // that found it running, and turns away those that come after its disconnect.
+        // No lock is held here: without a scope of the caller's (the core opens one around
+        // its lock) the worker is woken at once.
+        TVlScheduler* scheduler = FRunning.load(std::memory_order_acquire);
+        if (!scheduler)
+            return;
+        if (!scheduler->ScheduleWrite(item) && item.Size() > FAsyncQueue)
+            throw EVlProtocolError("The packet (" + std::to_string(item.Size()) +
                                        " bytes) is larger than async.queue (" + std::to_string(FAsyncQueue) +
                                        " bytes)",
                                    GetName(), OptionText());
-    } else {
-        WritePacketSync(packet);
+        return;
     }
+    std::lock_guard lock(FCriticalSection);
+    WritePacketSync(item);
 }
 
 void TVlProtocol::Dispatch(TVlProtocolCommand& command) {
@@ -515,8 +929,8 @@ bool TVlProtocol::BeginDispatch(TVlProtocolCommand& command) {
         return false;
     }
     // The scheduler thread itself can't wait for its own queue.
-    return FScheduler && FScheduler->Schedule(saDispatch, nullptr, &command) &&
-           !FScheduler->OnSchedulerThread();
+    TVlScheduler* scheduler = FRunning.load(std::memory_order_relaxed);
+    return scheduler && scheduler->Schedule(saDispatch, nullptr, &command) && !scheduler->OnSchedulerThread();
 }
 
 std::string TVlProtocol::OptionText() {
@@ -697,13 +1111,17 @@ void TVlProtocol::ConnectSync() {
         FConnected.store(true, std::memory_order_release);
         FFailed.store(false, std::memory_order_release);
     } catch (const std::exception& e) {
-        const std::string message = e.what();
-        try {
-            ResetConnection();
-        } catch (...) {
-        }
-        HandleProtocolException(message);
+        FailConnection(e.what());
     }
+}
+
+void TVlProtocol::FailConnection(const std::string& message) {
+    try {
+        ResetConnection();
+    } catch (...) {
+        // the failure reported is the one that came first
+    }
+    HandleProtocolException(message);
 }
 
 void TVlProtocol::DisconnectSync() {
@@ -728,37 +1146,44 @@ void TVlProtocol::DispatchSync(TVlProtocolCommand& command) {
     }
 }
 
-void TVlProtocol::WritePacketSync(TVlPacket& packet) {
+void TVlProtocol::WritePacketSync(const TVlPacketItem& item) {
+    if (!FBacklogEnabled && FConnected.load(std::memory_order_relaxed)) {
+        // Open and without a backlog (so kept open): what ForwardPacket does for it.
+        try {
+            WriteToTransport(item);
+        } catch (const EVlPacketRejectedError& e) {
+            ReportProtocolError(e.what());
+        } catch (const std::exception& e) {
+            FailConnection(e.what());
+        }
+        return;
+    }
     if (!FConnected && !FReconnect && FKeepOpen)
         return;           // failed before and never retried
     std::string rejected; // reported once the packets after it are written
     try {
         if (FBacklogEnabled) {
-            if (packet.Level() < FBacklogFlushOn || packet.Level() == lvControl) {
+            if (item.Level() < FBacklogFlushOn || item.Level() == lvControl) {
+                TVlPacket& packet = item.Packet();
                 packet.AddRef();
                 FQueue.Push(&packet);
                 return;
             }
             while (TVlPacket* queued = FQueue.Pop()) {
                 TVlPacketRef<> hold(queued);
-                ForwardPacket(*queued, false, rejected);
+                ForwardPacket(TVlPacketItem(*queued), false, rejected);
             }
         }
-        ForwardPacket(packet, !FKeepOpen, rejected);
+        ForwardPacket(item, !FKeepOpen, rejected);
     } catch (const std::exception& e) {
-        const std::string message = e.what();
-        try {
-            ResetConnection();
-        } catch (...) {
-        }
-        HandleProtocolException(message);
+        FailConnection(e.what());
         return;
     }
     if (!rejected.empty())
         ReportProtocolError(rejected);
 }
 
-void TVlProtocol::ForwardPacket(TVlPacket& packet, bool disconnect, std::string& rejected) {
+void TVlProtocol::ForwardPacket(const TVlPacketItem& item, bool disconnect, std::string& rejected) {
     if (!FConnected) {
         if (FKeepOpen) {
             ReconnectIfDue();
@@ -771,8 +1196,7 @@ void TVlProtocol::ForwardPacket(TVlPacket& packet, bool disconnect, std::string&
     if (!FConnected)
         return;
     try {
-        TVlPacketLock lock(packet);
-        InternalWritePacket(packet);
+        WriteToTransport(item);
     } catch (const EVlPacketRejectedError& e) {
         if (rejected.empty())
             rejected = e.what();
@@ -780,6 +1204,16 @@ void TVlProtocol::ForwardPacket(TVlPacket& packet, bool disconnect, std::string&
     if (disconnect) {
         FConnected.store(false, std::memory_order_release);
         InternalDisconnect();
+    }
+}
+
+void TVlProtocol::WriteToTransport(const TVlPacketItem& item) {
+    if (item.HasWire() && AcceptsWire()) {
+        InternalWriteWire(item); // bytes only: the packet itself isn't read
+    } else {
+        TVlPacket& packet = item.Packet();
+        TVlPacketLock lock(packet);
+        InternalWritePacket(packet);
     }
 }
 
@@ -809,6 +1243,12 @@ bool TVlProtocol::InternalReconnect() {
 }
 
 void TVlProtocol::InternalDispatch(TVlProtocolCommand&) {}
+
+void TVlProtocol::InternalWriteWire(const TVlPacketItem& item) {
+    TVlPacket& packet = item.Packet();
+    TVlPacketLock lock(packet);
+    InternalWritePacket(packet);
+}
 
 void TVlProtocol::WriteLogHeader() {
     auto header = MakePacket<TVlLogHeader>();

@@ -8,22 +8,22 @@ namespace varlo {
 TVlSessionCore::TVlSessionCore(TVarloCore* parent, std::string_view sessionName) : FParent(parent) {
     if (!parent)
         throw EVarloError("AParent argument is not assigned");
-    FNames.push_back(std::make_unique<const std::string>(sessionName));
+    FNames.push_back(std::make_unique<const TVlCountedName>(sessionName));
     FName.store(FNames.back().get(), std::memory_order_release);
 }
 
 TVlSessionCore::~TVlSessionCore() = default;
 
 std::string TVlSessionCore::Name() const {
-    return *FName.load(std::memory_order_acquire);
+    return FName.load(std::memory_order_acquire)->Text;
 }
 
 void TVlSessionCore::SetName(std::string_view value) {
     std::lock_guard lock(FCriticalSection);
-    auto name = std::make_unique<const std::string>(value);
+    auto name = std::make_unique<const TVlCountedName>(value);
     FNames.reserve(FNames.size() + 1);
     if (FIsStored)
-        FParent->Sessions().Update(this, value, *FName.load(std::memory_order_relaxed));
+        FParent->Sessions().Update(this, value, FName.load(std::memory_order_relaxed)->Text);
     // Log calls on other threads may still copy the old name: it stays until the end.
     FName.store(name.get(), std::memory_order_release);
     FNames.push_back(std::move(name));
@@ -97,8 +97,18 @@ void TVlSessionCore::SendChecked(std::string_view methodName, TVlLevel level, st
     }
 }
 
+namespace {
+// What an entry's colour is sent as.
+TVlColor SentColor(TVlColor color) {
+    return color == clDefaultColor ? color : (ColorToRgb(color) & 0x00FFFFFFu);
+}
+} // namespace
+
 void TVlSessionCore::SendLogEntryOf(TVlLevel level, std::string_view title, TVlStream* data, TVlColor color,
                                     TVlViewerId viewerId, TVlLogEntryType logEntryType) {
+    if (!data && FParent->SendTitleImage(level, logEntryType, viewerId, SentColor(color),
+                                         *FName.load(std::memory_order_acquire), title, nullptr, 0))
+        return;
     auto entry = TVlLogEntry::FromPool(logEntryType, viewerId);
     entry->SetTitle(title);
     SendEntry(*entry, level, data, color);
@@ -107,7 +117,7 @@ void TVlSessionCore::SendLogEntryOf(TVlLevel level, std::string_view title, TVlS
 void TVlSessionCore::SendEntry(TVlLogEntry& entry, TVlLevel level, TVlStream* data, TVlColor color) {
     entry.SetTimestamp(FParent->Now());
     entry.SetLevel(level);
-    entry.SetColor(color == clDefaultColor ? color : (ColorToRgb(color) & 0x00FFFFFFu));
+    entry.SetColor(SentColor(color));
     entry.SetSessionName(*FName.load(std::memory_order_acquire));
     if (data)
         entry.SetData(data);
@@ -118,6 +128,9 @@ void TVlSessionCore::SendFormattedArgs(std::string_view methodName, TVlLevel lev
                                        TVlLogEntryType type, std::string_view fmt, const TVlFormatArg* args,
                                        size_t count) noexcept {
     try {
+        if (FParent->SendTitleImage(level, type, viTitle, SentColor(color),
+                                    *FName.load(std::memory_order_acquire), fmt, args, count))
+            return;
         auto entry = TVlLogEntry::FromPool(type, viTitle);
         VlFormatArgsTo(entry->EditTitle(), nullptr, fmt, args, count);
         SendEntry(*entry, level, nullptr, color);

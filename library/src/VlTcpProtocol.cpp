@@ -156,6 +156,16 @@ void TVlTcpProtocol::InternalWritePacket(TVlPacket& packet) {
     FFormatter.Compile(packet);
     FFormatter.Write(*FBuffer);
     FBuffer->Flush();
+    ReadAnswer();
+}
+
+void TVlTcpProtocol::InternalWriteWire(const TVlPacketItem& item) {
+    FBuffer->WriteBuffer(item.Wire(), item.WireSize());
+    FBuffer->Flush();
+    ReadAnswer();
+}
+
+void TVlTcpProtocol::ReadAnswer() {
     // The console answers every packet with two bytes ("OK"), which may come apart.
     uint8_t answer[2];
     size_t received = 0;

@@ -73,11 +73,24 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 } // namespace
 
-char32_t DecodeUtf8(std::string_view utf8, size_t& i) noexcept { return DecodeOneImpl(utf8, i); }
+char32_t DecodeUtf8(std::string_view utf8, size_t& i) noexcept {
+    return DecodeOneImpl(utf8, i);
+}
 
 size_t Utf16Length(std::string_view utf8) noexcept {
     constexpr uint64_t kHighBits = 0x8080808080808080u;
     const size_t size = utf8.size();
+    // All ASCII, the common case, in one pass of eight-byte words and a single test.
+    if (size >= 8) {
+        uint64_t any = 0, word;
+        for (size_t at = 0; at + sizeof word <= size; at += sizeof word) {
+            std::memcpy(&word, utf8.data() + at, sizeof word);
+            any |= word;
+        }
+        std::memcpy(&word, utf8.data() + size - sizeof word, sizeof word);
+        if (((any | word) & kHighBits) == 0)
+            return size;
+    }
     size_t units = 0;
     size_t i = 0;
     while (i < size) {
@@ -161,10 +174,10 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
-    static constexpr char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static constexpr char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) {

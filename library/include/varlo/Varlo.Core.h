@@ -42,7 +42,10 @@
 
 namespace varlo {
 
+struct TVlCountedName;
 class TVlPacket;
+class TVlPacketItem;
+struct TVlFormatArg;
 class TVlLogEntry;
 class TVlWatch;
 class TVlProcessFlow;
@@ -88,25 +91,6 @@ using TVlControlCommandEvent =
     std::function<void(TVarloCore& sender, const TVlControlCommand& controlCommand)>;
 // The core's clock, replaceable in tests: a local date-time for a resolution.
 using TVlCoreClock = std::function<TVlDateTime(TVlClockResolution)>;
-
-// The core's lock: recursive, and spinning briefly before it sleeps, because it is held
-// only for the hand-over of one packet and a sleep costs two system calls.
-// Spinners read the lock word and try to take it only when it looks free, so they
-// don't pull its cache line away from the holder.
-class TVlCoreLock {
-public:
-    void lock() noexcept;
-    bool try_lock() noexcept;
-    void unlock() noexcept;
-
-private:
-    void LockContended() noexcept;
-
-    // 0 free, 1 held, 2 held while another thread may sleep on it.
-    std::atomic<int> FState{0};
-    std::atomic<std::thread::id> FOwner{};
-    int FDepth = 0; // touched only by the owner
-};
 
 // The sessions of one core: owned, in creation order; the stored ones by name
 // (ignoring ASCII case); the defaults and per-session settings of the last
@@ -162,7 +146,7 @@ public:
     // Also given to every current protocol for its next log header.
     void SetAppName(std::string_view value);
     // The whole host name of this computer.
-    const std::string& HostName() const noexcept { return FHostname; }
+    const std::string& HostName() const noexcept;
 
     TVlLevel Level() const noexcept { return FLevel.load(std::memory_order_relaxed); }
     void SetLevel(TVlLevel value) noexcept { FLevel.store(value, std::memory_order_relaxed); }
@@ -201,6 +185,14 @@ public:
 
     // Called by the sessions; never throw.
     void SendLogEntry(TVlLogEntry& logEntry) noexcept;
+    // For the sessions: a log entry without data that nobody needs as an object (no
+    // filter, no log-entry event, and every protocol takes wire images) is laid out
+    // straight as its image, its title copied in (or, with args, formatted in place from
+    // title), and handed to the protocols. Returns false, having sent nothing, when it
+    // must go as an entry through SendLogEntry. Throws what formatting throws.
+    bool SendTitleImage(TVlLevel level, TVlLogEntryType type, TVlViewerId viewerId, TVlColor color,
+                        const TVlCountedName& session, std::string_view title, const TVlFormatArg* args,
+                        size_t count);
     void SendWatch(TVlWatch& watch) noexcept;
     void SendProcessFlow(TVlProcessFlow& processFlow) noexcept;
     void SendControlCommand(TVlControlCommand& controlCommand) noexcept;
@@ -235,11 +227,14 @@ protected:
     // DoFilter runs only while this is true (a filter handler is assigned); a subclass
     // that overrides DoFilter overrides this too.
     virtual bool HasFilter() const noexcept;
+    // Likewise for DoLogEntry: while false, a log entry may travel as its image alone and
+    // DoLogEntry is not called for it.
+    virtual bool HasLogEntryEvent() const noexcept;
 
 private:
     enum TSendKind : uint8_t { skLogEntry, skWatch, skProcessFlow, skControlCommand };
     void Send(TVlPacket& packet, TSendKind kind) noexcept;
-    void WriteToProtocols(TVlPacket& packet);
+    void WriteToProtocols(const TVlPacketItem& item);
     template <class T> void Assign(T& field, T handler, uint32_t bit);
     template <class T, class... Args> void Fire(uint32_t bit, const T& field, Args&... args);
     bool IsAssigned(uint32_t bit) const noexcept {
@@ -249,6 +244,8 @@ private:
     static constexpr uint32_t kFilter = 1, kError = 2, kLogEntry = 4, kWatch = 8, kProcessFlow = 16,
                               kControlCommand = 32, kClock = 64;
     void ReportError(const std::exception& error) noexcept;
+    // Publishes a new application name (under the core lock, or in the constructor).
+    void StoreAppName(std::string_view value);
     // Takes the protocols out under the core lock, then disconnects and frees them.
     void RemoveProtocols();
     // Applies a string under the core lock; an empty one is nothing to do. Errors go to
@@ -259,10 +256,17 @@ private:
     void DisconnectProtocols(const std::vector<std::unique_ptr<TVlProtocol>>& protocols);
 
     std::atomic<bool> FIsMultiThreaded{false};
+    // Some protocol writes the binary format (or queues for a worker): log entries are
+    // compiled before the core lock is taken.
+    std::atomic<bool> FCompileFirst{false};
+    // Every protocol takes images: SendTitleImage may skip the entry object.
+    std::atomic<bool> FAllWire{false};
     std::string FConnections; // guarded by FCriticalSection
     std::atomic<bool> FEnabled{false};
-    std::string FAppName; // guarded by FCriticalSection
-    std::string FHostname;
+    // The current one of FAppNames, read by the logging path without the core lock.
+    std::atomic<const TVlCountedName*> FAppName{nullptr};
+    std::vector<std::unique_ptr<const TVlCountedName>> FAppNames; // guarded by FCriticalSection
+    std::unique_ptr<const TVlCountedName> FHostname;
     TVlFilterEvent FOnFilter;                 // guarded by FEventLock
     TVlErrorEvent FOnError;                   // guarded by FEventLock
     TVlLogEntryEvent FOnLogEntry;             // guarded by FEventLock
@@ -275,7 +279,7 @@ private:
     std::unique_ptr<TVlProtocolVariables> FVariables;
     TVlSessionManager FSessions;
     std::vector<std::unique_ptr<TVlProtocol>> FProtocols; // written under FStateLock and FCriticalSection
-    mutable TVlCoreLock FCriticalSection;
+    mutable TVlLock FCriticalSection;
     // Serialises applying connections and enabling, which wait for scheduler threads
     // and so must not hold the core lock meanwhile. Taken before the core lock; never
     // taken by the logging path or a scheduler thread.

@@ -67,8 +67,23 @@ enum TVlViewerId : uint8_t {
 };
 
 // Written by ordinal.
-enum TVlControlCommandType : uint8_t { ccClearLog, ccClearWatches, ccClearAutoViews, ccClearAll, ccClearProcessFlow };
-enum TVlWatchType : uint8_t { wtChar, wtString, wtInteger, wtFloat, wtBoolean, wtAddress, wtTimestamp, wtObject };
+enum TVlControlCommandType : uint8_t {
+    ccClearLog,
+    ccClearWatches,
+    ccClearAutoViews,
+    ccClearAll,
+    ccClearProcessFlow
+};
+enum TVlWatchType : uint8_t {
+    wtChar,
+    wtString,
+    wtInteger,
+    wtFloat,
+    wtBoolean,
+    wtAddress,
+    wtTimestamp,
+    wtObject
+};
 enum TVlProcessFlowType : uint8_t {
     pfEnterMethod,
     pfLeaveMethod,

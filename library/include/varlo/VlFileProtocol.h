@@ -27,6 +27,7 @@
 #include "varlo/VlFormatter.h"
 #include "varlo/VlProtocols.h"
 #include "varlo/VlStreams.h"
+#include "varlo/VlWire.h"
 
 namespace varlo {
 
@@ -96,6 +97,9 @@ protected:
     void InternalConnect() override;
     void InternalDisconnect() override;
     void InternalWritePacket(TVlPacket& packet) override;
+    // Images are taken while the formatter is the binary one.
+    bool AcceptsWire() const override;
+    void InternalWriteWire(const TVlPacketItem& item) override;
 
     virtual TVlFormatter& GetFormatter();
     virtual std::string GetDefaultFileName() const { return "log.vlg"; }
@@ -114,12 +118,17 @@ private:
     // Closes the part and opens a new one; keeps the current part when no new name is
     // left in this second.
     void RotateFile();
+    // Around writing size bytes to the buffer: the size limit and rotation, then the
+    // buffer's flush rule.
+    void PrepareWrite(int64_t size);
+    void FinishWrite(int64_t size);
 
     std::unique_ptr<TVlAesCipher> FCipher;
     std::unique_ptr<TEncryptStream> FCipherStream;
     TVlFileRotate FRotate = frNone;
     TVlFileRotater FRotater;
     std::unique_ptr<TVlFormatter> FFormatter;
+    mutable int8_t FWireFormat = -1; // whether FFormatter is binary, -1 until looked at
     TVlStream* FStream = nullptr;
     std::unique_ptr<TVlFileStream> FFileStream;
     std::unique_ptr<TVlBufferedStream> FBuffer;

@@ -17,6 +17,7 @@
 
 #include "varlo/VlPackets.h"
 #include "varlo/VlStreams.h"
+#include "varlo/VlWire.h"
 
 namespace varlo {
 
@@ -37,7 +38,7 @@ public:
 
 class TVlBinaryFormatter final : public TVlFormatter {
 public:
-    static constexpr size_t kHeaderSize = 6;
+    static constexpr size_t kHeaderSize = kVlWireHeaderSize;
     // A body above this size releases the scratch buffer at the next Compile.
     static constexpr size_t kMaxKeptBody = size_t{1024} * 1024;
 
@@ -49,8 +50,6 @@ public:
     size_t ScratchCapacity() const noexcept { return FScratch.capacity(); }
 
 private:
-    uint8_t* Prepare(TVlPacketType type, size_t bodySize);
-
     // Header and body of the last compiled packet. Only grows (no zero-filling per
     // packet); its size is not the packet's size.
     std::vector<uint8_t> FScratch;

@@ -33,6 +33,19 @@ namespace varlo {
 
 template <class T> class TVlPacketRef;
 
+// A name with its UTF-16 length counted once: sessions and the core give theirs to every
+// log entry, whose Size counts strings in UTF-16 code units.
+struct TVlCountedName {
+    explicit TVlCountedName(std::string_view text);
+    std::string Text;
+    int64_t Units;
+    // Unique in the process: an entry that holds a copy of this name needs no new one.
+    uint64_t Serial;
+};
+
+// What a name getter returns for a name that was never set.
+inline const std::string kVlNoText;
+
 class TVlPacket {
 public:
     TVlPacket(const TVlPacket&) = delete;
@@ -103,6 +116,8 @@ public:
     const TVlMemoryStream* Data() const noexcept { return FData.get(); }
     TVlMemoryStream* Data() noexcept { return FData.get(); }
     void SetData(TVlStream* stream);
+    // Replaces the data with a copy of the bytes (none: no data), position 0.
+    void SetDataBytes(const void* bytes, size_t count);
     // The data stream exists and holds at least one byte.
     bool HasData() const noexcept { return DataSize() > 0; }
     size_t DataSize() const noexcept { return FData ? FData->Bytes().size() : 0; }
@@ -137,12 +152,15 @@ public:
     void SetViewerId(TVlViewerId value) noexcept { FViewerId = value; }
     TVlLogEntryType LogEntryType() const noexcept { return FLogEntryType; }
     void SetLogEntryType(TVlLogEntryType value) noexcept { FLogEntryType = value; }
-    const std::string& AppName() const noexcept { return FAppName; }
-    void SetAppName(std::string_view value) { SetText(FAppName, value); }
-    const std::string& HostName() const noexcept { return FHostName; }
-    void SetHostName(std::string_view value) { SetText(FHostName, value); }
-    const std::string& SessionName() const noexcept { return FSessionName; }
-    void SetSessionName(std::string_view value) { SetText(FSessionName, value); }
+    const std::string& AppName() const noexcept { return Name(knApp); }
+    void SetAppName(std::string_view value) { SetName(knApp, value); }
+    void SetAppName(const TVlCountedName& name) { SetName(knApp, name); }
+    const std::string& HostName() const noexcept { return Name(knHost); }
+    void SetHostName(std::string_view value) { SetName(knHost, value); }
+    void SetHostName(const TVlCountedName& name) { SetName(knHost, name); }
+    const std::string& SessionName() const noexcept { return Name(knSession); }
+    void SetSessionName(std::string_view value) { SetName(knSession, value); }
+    void SetSessionName(const TVlCountedName& name) { SetName(knSession, name); }
     const std::string& Title() const noexcept { return FTitle; }
     void SetTitle(std::string_view value) { SetText(FTitle, value); }
     // The title to write into in place (a formatter appending to it); only before the
@@ -158,15 +176,50 @@ public:
     uint32_t ProcessId() const noexcept { return FProcessId; }
     void SetProcessId(uint32_t value) noexcept { FProcessId = value; }
 
+    // Room for the entry's wire image, which the core lays out before it hands the entry
+    // on; kept with the entry (and in its pool), so it is allocated once.
+    uint8_t* WireScratch(size_t size);
+
 protected:
     ~TVlLogEntry() override = default;
     void Free() noexcept override;
 
 private:
     friend class TVlLogEntryPool;
+    friend void VlWriteLogEntryWire(const TVlLogEntry& entry, uint8_t* out);
 
+    enum TNameIndex : uint8_t { knApp, knHost, knSession };
+    // A name keeps its text when a pool hands the entry out again (it reads as empty
+    // then): set again from the same counted name, nothing is copied.
+    struct TName {
+        std::string Text;
+        uint64_t From = 0;  // the Serial of the counted name Text copies, else 0
+        int64_t Units = -1; // Text's UTF-16 length when known
+        bool Set = false;
+    };
     void SetText(std::string& field, std::string_view value) {
         field = value;
+        FTextUnits.store(-1, std::memory_order_relaxed);
+    }
+    const std::string& Name(TNameIndex which) const noexcept {
+        return FNames[which].Set ? FNames[which].Text : kVlNoText;
+    }
+    void SetName(TNameIndex which, std::string_view value) {
+        TName& name = FNames[which];
+        name.Text = value;
+        name.From = 0;
+        name.Units = -1;
+        name.Set = true;
+        FTextUnits.store(-1, std::memory_order_relaxed);
+    }
+    void SetName(TNameIndex which, const TVlCountedName& counted) {
+        TName& name = FNames[which];
+        if (name.From != counted.Serial) {
+            name.Text = counted.Text;
+            name.From = counted.Serial;
+        }
+        name.Units = counted.Units;
+        name.Set = true;
         FTextUnits.store(-1, std::memory_order_relaxed);
     }
     // As the constructor leaves it, keeping the strings' memory.
@@ -175,9 +228,7 @@ private:
     TVlDateTime FTimestamp = 0;
     TVlViewerId FViewerId = viNone;
     TVlLogEntryType FLogEntryType = ltSeparator;
-    std::string FAppName;
-    std::string FHostName;
-    std::string FSessionName;
+    TName FNames[3];
     std::string FTitle;
     TVlColor FColor = 0;
     uint32_t FThreadId = 0;
@@ -185,6 +236,8 @@ private:
     // The strings' UTF-16 length, -1 until counted; protocols on several threads may
     // count at once (and store the same number).
     mutable std::atomic<int64_t> FTextUnits{-1};
+    std::unique_ptr<uint8_t[]> FWire;
+    size_t FWireCapacity = 0;
     TVlLogEntryPool* FPool = nullptr; // where Free hands the entry back
     TVlLogEntry* FNextFree = nullptr; // link of the pool's lists
 };

@@ -59,6 +59,8 @@ protected:
     bool InternalReconnect() override;
     void InternalDisconnect() override;
     void InternalWritePacket(TVlPacket& packet) override;
+    bool AcceptsWire() const override { return true; }
+    void InternalWriteWire(const TVlPacketItem& item) override;
 
 private:
     // Opens the socket; false (with nothing open) when no console listens and quiet is set.

@@ -8,7 +8,8 @@
 //   LoadOptions/BuildOptions/IsValidOption call the base first.
 // - Hooks never lock: the public entry points (Initialize, Connect, Disconnect,
 //   WritePacket, Dispatch) take the protocol lock, or run on the scheduler thread of an
-//   asynchronous protocol, and call the hooks one at a time.
+//   asynchronous protocol, and call the hooks one at a time. Writes to an asynchronous
+//   protocol only enter its queue, without the protocol lock.
 // - Hooks report failure by throwing (EVarloError or any std::exception); the framework
 //   turns it into EVlProtocolError with the protocol's name and option text.
 //   EVlPacketRejectedError from InternalWritePacket drops and reports that packet only.
@@ -31,11 +32,13 @@
 #include <vector>
 
 #include "varlo/VlEnums.h"
+#include "varlo/VlLock.h"
 #include "varlo/VlTypes.h"
 
 namespace varlo {
 
 class TVlPacket;
+class TVlPacketItem;
 class TVlLookupTable;
 class TVlConnectionsBuilder;
 class TVlProtocol;
@@ -122,48 +125,6 @@ private:
 
 enum TVlSchedulerAction : uint8_t { saConnect, saWritePacket, saDisconnect, saDispatch };
 
-// One queued action of the scheduler; holds a reference on its packet or command.
-struct TVlSchedulerCommand {
-    TVlSchedulerAction FAction = saConnect;
-    TVlPacket* FPacket = nullptr;
-    TVlProtocolCommand* FCommand = nullptr;
-    // The packet's Size for saWritePacket, else 0; computed once when scheduled.
-    int64_t FSize = 0;
-    int64_t Size() const noexcept { return FSize; }
-    void ReleaseState() noexcept;
-};
-
-// The scheduler's queue: a ring that grows by doubling and never shrinks, so a
-// scheduler in its steady state allocates nothing.
-class TVlCommandRing {
-public:
-    bool empty() const noexcept { return FCount == 0; }
-    size_t size() const noexcept { return FCount; }
-    TVlSchedulerCommand& operator[](size_t index) noexcept { return FItems[(FHead + index) & (FItems.size() - 1)]; }
-    TVlSchedulerCommand& front() noexcept { return FItems[FHead]; }
-    void pop_front() noexcept {
-        FHead = (FHead + 1) & (FItems.size() - 1);
-        --FCount;
-    }
-    void push_back(const TVlSchedulerCommand& item);
-    void clear() noexcept { FHead = FCount = 0; }
-    // Keeps, in their order, the items keep returns true for.
-    template <class Keep> void Filter(Keep keep) {
-        size_t kept = 0;
-        for (size_t i = 0; i < FCount; ++i) {
-            TVlSchedulerCommand& item = (*this)[i];
-            if (keep(item))
-                (*this)[kept++] = item;
-        }
-        FCount = kept;
-    }
-
-private:
-    std::vector<TVlSchedulerCommand> FItems; // 0 or a power of two
-    size_t FHead = 0;
-    size_t FCount = 0;
-};
-
 class TVlScheduler;
 
 // While one lives on a thread, a packet that finds an asynchronous protocol's worker
@@ -190,8 +151,41 @@ private:
 
 // The worker thread of an asynchronous protocol with its byte-bounded command queue.
 // Overflow: with throttling on (and the protocol healthy) writers wait for room; with
-// it off, or once the protocol has failed, the oldest queued packets are dropped and
-// counted (DroppedPackets).
+// it off, once the protocol has failed, or for a writer on the worker's own thread, the
+// oldest queued packets are dropped and counted (DroppedPackets).
+//
+// The queue is a ring of bytes that writers enter without a lock (FLock is taken only
+// by the worker, once per batch, and by writers on overflow):
+// - Each command counts its packet's Size (0 for the other actions) plus 12 in
+//   FQueuedBytes. A writer takes its share with a compare-and-swap that only succeeds
+//   while the share fits (queued + Size <= threshold), then reserves its record's room
+//   by advancing FTail with a compare-and-swap, copies the record in and publishes it by
+//   storing its first word (length and kCommitted) with release order.
+// - Records are multiples of 8 bytes at positions that are multiples of 8 and never
+//   cross the end of the buffer: a record that doesn't fit before the end is preceded by
+//   a pad record up to the end. A writer that finds the queue empty starts again at the
+//   front (behind a pad record), so a quiet queue stays in its first pages.
+// - Invariants: every byte of the buffer outside [FHead, FTail) is zero, so the first
+//   word of a reserved record reads 0 until its writer publishes it; records are in the
+//   order of their reservations, which for the core's writers (who hold the core lock)
+//   is the order of the packets in every protocol; a published record is taken by the
+//   worker, dropped or cleared exactly once, all under FLock.
+// - The worker, under FLock, copies up to 16 records out, zeroes them, advances FHead
+//   (release), gives their shares back and wakes writers waiting for room; it runs them
+//   after releasing the lock. A reserved but unpublished record ends a batch: the
+//   worker waits for it briefly and never passes it.
+// - The worker sets FConsumerWaiting and re-reads FTail (sequentially consistent)
+//   before it sleeps; a writer reads FConsumerWaiting after its reservation (likewise),
+//   so either the worker sees the record or the writer sees the worker asleep. A
+//   wake-up takes FLock before it notifies, so it can't fall between the worker's check
+//   and its wait.
+// - A writer checks the stop flag again after its reservation: a record reserved once
+//   the scheduler stops is published as a pad (rejected), so nothing is left behind a
+//   worker that has ended.
+// Packets travel as wire images, so the queue holds no packet and writers allocate
+// nothing; a packet whose image is larger than an eighth of the ring (or 64 KB) is held
+// by reference instead. The worker decodes an image into a reused packet only for a
+// protocol that takes objects.
 class TVlScheduler {
 public:
     TVlScheduler(TVlProtocol& protocol, int64_t threshold, bool throttle);
@@ -199,11 +193,17 @@ public:
     TVlScheduler(const TVlScheduler&) = delete;
     TVlScheduler& operator=(const TVlScheduler&) = delete;
 
+    // Starts the thread (again after a Stop) and lets writers in.
     void Start();
+    // Turns later writers away, optionally clears the queue, and queues the last
+    // command (the disconnect): nothing can follow it.
+    void Close(TVlSchedulerAction last, bool clear);
     // Runs what is queued, then ends the thread and waits for it.
     void Stop();
     // Takes a reference on the command's state when accepted.
     bool Schedule(TVlSchedulerAction action, TVlPacket* packet, TVlProtocolCommand* command);
+    // Queues a write of the item's packet (its image, or the packet compiled here).
+    bool ScheduleWrite(const TVlPacketItem& item);
     void Clear();
     bool OnSchedulerThread() const noexcept { return FThread.get_id() == std::this_thread::get_id(); }
     // Wakes writers waiting for room so they re-check (the protocol has failed).
@@ -215,41 +215,89 @@ public:
     size_t WaitingWriters() const;
     uint64_t DroppedPackets() const noexcept { return FDropped.load(std::memory_order_relaxed); }
     int64_t Threshold() const noexcept { return FThreshold; }
+    // The ring's size in bytes.
+    size_t Capacity() const noexcept { return FCapacity; }
 
 private:
     friend class TVlDeferredWakes;
-    // Called under FLock with the worker asleep: true when a deferred-wakes scope of this
-    // thread took the wake-up over.
+    class TBatch;
+
+    // What a writer puts into its record once the room is reserved.
+    struct TSource {
+        TVlSchedulerAction Action = saConnect;
+        TVlLevel Level = lvControl;
+        int64_t Size = 0;                      // the command's share, without the 12
+        const TVlPacketItem* Item = nullptr;   // a write by value: its image or packet
+        TVlPacket* Packet = nullptr;           // a write by reference
+        TVlProtocolCommand* Command = nullptr; // a dispatch
+        size_t Payload = 0;                    // bytes after the record's header
+    };
+    // closing: the last command, queued although writers are turned away.
+    bool Enqueue(const TSource& source, bool closing = false);
+    bool EnqueueSlow(const TSource& source, bool closing, size_t length, uint64_t& position);
+    // Reserves length bytes (and a pad before them when needed); false when the ring has
+    // no room. position: where the record starts.
+    bool ReserveRoom(size_t length, uint64_t& position) noexcept;
+    bool TakeShare(int64_t size) noexcept;
+    void Publish(const TSource& source, uint64_t position, size_t length);
+    void PublishPad(uint64_t position, size_t length) noexcept;
+    uint8_t* At(uint64_t position) const noexcept { return FBuffer.get() + (position & (FCapacity - 1)); }
+    static std::atomic_ref<uint32_t> Word(uint8_t* record) noexcept;
+
+    // Under FLock. Drops queued writes, oldest first, until size bytes are freed (each
+    // counted with its 12); returns the bytes freed. blocked: it stopped at a record
+    // still being published.
+    int64_t DropOldestLocked(int64_t size, bool& blocked);
+    // Under FLock: moves FHead over dropped and pad records.
+    void ReclaimLocked() noexcept;
+    // Under FLock: copies up to kBatch records into batch; returns how many.
+    size_t TakeLocked(TBatch& batch);
+    // Under FLock: calls visit(record, word, length) for each record from FHead up to
+    // FTail or the first one still being published; returns where it stopped.
+    template <class Visit> uint64_t WalkLocked(Visit visit) const;
+    // Under FLock: releases and removes every published record.
+    void ClearLocked();
+    // Waits until every reserved record is published, then clears (the thread is ending).
+    void DiscardAll();
+
+    // Called with the worker asleep: true when a deferred-wakes scope of this thread took
+    // the wake-up over.
     bool DeferWake() noexcept;
     void WakeDeferred() noexcept;
+    void WakeWorker() noexcept;
     void Execute();
     // Returns when a command is queued, the scheduler stops, or a few microseconds passed.
     void SpinForWork() noexcept;
-    void RunCommand(TVlSchedulerCommand& command);
-    void ClearLocked();
+    void RunRecord(TBatch& batch, size_t index);
 
     static constexpr size_t kBatch = 16;
     static constexpr int kSpinMicroseconds = 20;
 
     TVlProtocol& FProtocol;
-    mutable std::mutex FLock;
+    const int64_t FThreshold;
+    const bool FThrottle;
+    size_t FCapacity = 0;  // a power of two
+    size_t FMaxInline = 0; // larger records go by reference
+    struct TFree {
+        void operator()(uint8_t* p) const noexcept;
+    };
+    std::unique_ptr<uint8_t[], TFree> FBuffer;
+    // Byte positions that only grow; the buffer index is position & (FCapacity - 1).
+    alignas(64) std::atomic<uint64_t> FTail{0};
+    alignas(64) std::atomic<uint64_t> FHead{0}; // written under FLock
+    std::atomic<int64_t> FQueuedBytes{0};
+    alignas(64) mutable std::mutex FLock;
     std::condition_variable FNotFull;
     std::condition_variable FNotEmpty;
-    TVlCommandRing FQueue;                  // guarded by FLock
-    int64_t FQueueSize = 0;                 // guarded by FLock
-    size_t FWaiting = 0;                    // guarded by FLock
-    bool FConsumerWaiting = false;          // guarded by FLock
-    int64_t FThreshold;
-    bool FThrottle;
-    bool FStarted = false;
-    bool FStopped = false; // guarded by FLock
-    // FStopped for the worker, read without the lock between commands.
-    std::atomic<bool> FStopping{false};
-    // FQueue.size() for the worker's spin, read without the lock.
-    std::atomic<size_t> FQueued{0};
+    size_t FWaiting = 0; // guarded by FLock
+    std::atomic<bool> FConsumerWaiting{false};
+    // Turns writers away: until Start, and from Close or Stop on.
+    std::atomic<bool> FClosed{true};
+    std::atomic<bool> FStopped{false}; // written under FLock
     std::atomic<uint64_t> FDropped{0};
     // Wake-ups other threads' scopes still owe this scheduler: it lives until they are done.
     std::atomic<int> FDeferredWakes{0};
+    std::unique_ptr<TBatch> FBatch; // the worker's
     std::thread FThread;
 };
 
@@ -278,6 +326,11 @@ public:
     // Packets below the protocol's level are dropped before the lock is taken. A packet
     // larger than an asynchronous protocol's queue is dropped with EVlProtocolError.
     void WritePacket(TVlPacket& packet);
+    // The same for a packet that may come with its wire image (the core's way).
+    void WriteItem(const TVlPacketItem& item);
+    // Whether wire images save this protocol work: it writes the binary format, or queues
+    // packets for its worker.
+    bool UsesWire() const { return FAsyncEnabled || AcceptsWire(); }
     // Waits until an asynchronous protocol's scheduler has run the command.
     void Dispatch(TVlProtocolCommand& command);
     // Dispatch without the wait: true when the command was queued for the scheduler
@@ -299,7 +352,7 @@ public:
     // Packets waiting in the backlog (read it only while nothing writes).
     size_t BacklogCount() const noexcept { return FQueue.Count(); }
     // The scheduler while asynchronous and connected (for diagnostics and tests).
-    TVlScheduler* Scheduler() const noexcept { return FScheduler.get(); }
+    TVlScheduler* Scheduler() const noexcept { return FRunning.load(std::memory_order_acquire); }
 
     TVlProtocolErrorEvent OnError() const;
     void SetOnError(TVlProtocolErrorEvent handler);
@@ -322,6 +375,10 @@ protected:
     virtual void InternalDisconnect() = 0;
     virtual void InternalWritePacket(TVlPacket& packet) = 0;
     virtual void InternalDispatch(TVlProtocolCommand& command);
+    // A protocol that writes the wire format takes images: InternalWriteWire then gets
+    // every packet that comes with one (the others still go to InternalWritePacket).
+    virtual bool AcceptsWire() const { return false; }
+    virtual void InternalWriteWire(const TVlPacketItem& item);
 
     // Stops the scheduler and closes the transport, ignoring errors. Concrete
     // protocols call it first in their destructor.
@@ -353,11 +410,15 @@ private:
     void ConnectSync();
     void DisconnectSync();
     void DispatchSync(TVlProtocolCommand& command);
-    void WritePacketSync(TVlPacket& packet);
+    void WritePacketSync(const TVlPacketItem& item);
     // A packet the transport rejects leaves its message in rejected (the first one).
-    void ForwardPacket(TVlPacket& packet, bool disconnect, std::string& rejected);
+    void ForwardPacket(const TVlPacketItem& item, bool disconnect, std::string& rejected);
+    // The packet to InternalWriteWire (with its image) or InternalWritePacket.
+    void WriteToTransport(const TVlPacketItem& item);
     void ReconnectIfDue();
     void ResetConnection();
+    // Closes the connection after a failure (a failing close is ignored) and reports it.
+    void FailConnection(const std::string& message);
     [[noreturn]] void ThrowProtocolError(const std::string& message);
     // Reports a failure: throws EVlProtocolError when synchronous, else hands it to
     // the error event on the scheduler thread.
@@ -383,14 +444,17 @@ private:
     std::atomic<bool> FFailed{false};
     std::atomic<bool> FConnected{false};
     bool FInitialized = false;
-    std::recursive_mutex FCriticalSection;
+    TVlLock FCriticalSection;
     // Held by Connect and Disconnect, also while Disconnect waits for the scheduler
     // thread without FCriticalSection: a new scheduler never starts beside the old one.
     std::mutex FConnectionLock;
     mutable std::mutex FEventLock;
     std::unique_ptr<TVlLookupTable> FOptions;
     TVlPacketQueue FQueue;
+    // Made at the first connect and kept until the protocol goes, so a writer that read
+    // FRunning never finds it freed; FRunning is set while asynchronous and connected.
     std::unique_ptr<TVlScheduler> FScheduler;
+    std::atomic<TVlScheduler*> FRunning{nullptr};
     TVlProtocolErrorEvent FOnError; // guarded by FEventLock
     std::string FHostName;          // guarded by FEventLock
     std::string FAppName;           // guarded by FEventLock

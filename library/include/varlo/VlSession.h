@@ -34,6 +34,8 @@
 
 namespace varlo {
 
+struct TVlCountedName;
+
 class TVlSessionCore {
 public:
     // Throws EVarloError "AParent argument is not assigned" without a parent.
@@ -976,7 +978,6 @@ private:
                   const IVlPublished* instance) noexcept;
 
 public:
-
 protected:
     void LogInternalError(std::string_view text) noexcept;
     template <class... Args>
@@ -1049,8 +1050,8 @@ private:
                      TVlColor color, TVlViewerId viewerId, TVlLogEntryType type) noexcept;
 
     mutable std::mutex FCriticalSection;
-    std::atomic<const std::string*> FName;                  // the current one of FNames
-    std::vector<std::unique_ptr<const std::string>> FNames; // guarded by FCriticalSection
+    std::atomic<const TVlCountedName*> FName;                  // the current one of FNames
+    std::vector<std::unique_ptr<const TVlCountedName>> FNames; // guarded by FCriticalSection
     std::atomic<TVlColor> FColor{clDefaultColor};
     std::atomic<int32_t> FCheckpointCounter{0};
     std::atomic<bool> FActive{true};

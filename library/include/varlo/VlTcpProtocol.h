@@ -108,8 +108,13 @@ protected:
     void InternalConnect() override;
     void InternalDisconnect() override;
     void InternalWritePacket(TVlPacket& packet) override;
+    bool AcceptsWire() const override { return true; }
+    void InternalWriteWire(const TVlPacketItem& item) override;
 
 private:
+    // Waits for the console's answer to a packet.
+    void ReadAnswer();
+
     TVlBinaryFormatter FFormatter;
     std::string FHost = "127.0.0.1";
     uint16_t FPort = 4228;
