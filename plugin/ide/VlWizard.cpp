@@ -317,6 +317,11 @@ void TVlWizard::RunCommand(TVlCommand command) {
     FInstrumenter->SetOptionsAsker(&asker);
     FInstrumenter->SetProgressSink(&progress);
     FInstrumenter->SetRoutineChooser(&chooser);
+    QStringList includeFolders;
+    for (const std::string& folder : FServices.CurrentModule()->IncludeFolders())
+        includeFolders.append(QString::fromStdString(folder));
+    FInstrumenter->SetIncludeLookup(QString::fromStdString(FServices.CurrentModule()->FileName()),
+                                    includeFolders);
     bool changed = false;
     try {
         switch (command) {
