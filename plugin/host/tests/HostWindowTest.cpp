@@ -41,6 +41,21 @@ protected:
         ASSERT_EQ(FWindow().LoadPlugin(QStringLiteral(VARLO_PLUGIN_LIBRARY)), QString());
     }
     QAction* Action(const char* name) { return FWindow().findChild<QAction*>(QLatin1String(name)); }
+    // A source file of these bytes in the test's folder, opened in the window.
+    QString Open(const char* name, const QByteArray& bytes) {
+        const QString path = FDir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_TRUE(FWindow().OpenFile(path));
+        return path;
+    }
+    static QByteArray Read(const QString& path) {
+        QFile in(path);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return in.readAll();
+    }
 
     QTemporaryDir FDir;
     QString FFile;
@@ -230,16 +245,9 @@ TEST_F(HostWindow, APlainSaveWritesBackTheBytesItRead) {
     };
     for (const QByteArray& original : cases) {
         SCOPED_TRACE(original.toHex().toStdString());
-        const QString path = FDir.filePath(QStringLiteral("same.pas"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(original);
-        file.close();
-        ASSERT_TRUE(FWindow().OpenFile(path));
+        const QString path = Open("same.pas", original);
         ASSERT_TRUE(FWindow().SaveFile());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll().toHex().toStdString(), original.toHex().toStdString());
-        file.close();
+        EXPECT_EQ(Read(path).toHex().toStdString(), original.toHex().toStdString());
     }
 }
 
@@ -248,12 +256,7 @@ TEST_F(HostWindow, APlainSaveWritesBackTheBytesItRead) {
 TEST_F(HostWindow, AnEditChangesOnlyTheBytesOfItsLine) {
     const QByteArray original = "unit M;\r\ninterface\nimplementation\r\n{ a\xE2\x80\xA9"
                                 "b }\nend.\n";
-    const QString path = FDir.filePath(QStringLiteral("edit.pas"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(original);
-    file.close();
-    ASSERT_TRUE(FWindow().OpenFile(path));
+    const QString path = Open("edit.pas", original);
     const auto replaceLine = [&](int block, const QString& text) {
         QTextCursor cursor(FWindow().Editor()->document()->findBlockByNumber(block));
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -261,11 +264,7 @@ TEST_F(HostWindow, AnEditChangesOnlyTheBytesOfItsLine) {
     };
     replaceLine(1, QStringLiteral("interface // x"));
     ASSERT_TRUE(FWindow().SaveFile());
-    const auto read = [&] {
-        QFile in(path);
-        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-        return in.readAll();
-    };
+    const auto read = [&] { return Read(path); };
     EXPECT_EQ(read(), QByteArray("unit M;\r\ninterface // x\nimplementation\r\n{ a\xE2\x80\xA9"
                                  "b }\nend.\n"));
     // A line put in before the comment; the next save compares with what was saved.
@@ -278,10 +277,7 @@ TEST_F(HostWindow, AnEditChangesOnlyTheBytesOfItsLine) {
     const QByteArray mixed =
         "unit M;\r\ninterface\nuses A;\r\nimplementation\nprocedure P;\r\nbegin\n  X;\r\nend;\n\n"
         "procedure Q;\nbegin\r\n  Y;\nend;\r\nend.\n";
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(mixed);
-    file.close();
-    ASSERT_TRUE(FWindow().OpenFile(path));
+    Open("edit.pas", mixed);
     Action("VL_InstrumentAllMethods")->trigger();
     ASSERT_TRUE(FWindow().SaveFile());
     EXPECT_TRUE(
@@ -297,11 +293,7 @@ TEST_F(HostWindow, AnEditChangesOnlyTheBytesOfItsLine) {
 TEST_F(HostWindow, QuitAsksBeforeUnsavedEditsGo) {
     QAction* quit = Action("actQuit");
     ASSERT_NE(quit, nullptr);
-    const auto read = [&] {
-        QFile in(FFile);
-        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-        return in.readAll();
-    };
+    const auto read = [&] { return Read(FFile); };
     const QByteArray original = read();
     {
         inhouse::TScriptedDialogs dialogs;
