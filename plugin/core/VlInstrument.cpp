@@ -1,6 +1,10 @@
 #include "VlInstrument.h"
 
+#include "VlIncludeFiles.h"
+
 #include <inhouse/OstrelHashesUnit.h>
+
+#include <QFileInfo>
 
 namespace varlo::plugin {
 
@@ -81,7 +85,71 @@ private:
     IVlProgressSink* FSink;
 };
 
+// What the file an include directive names holds of a uses clause.
+struct TIncludedClause {
+    bool Readable = true;
+    bool HasClause = false;
+    QString Path;      // the file holding the clause
+    QStringList Units; // the units it names
+};
+
+// The first uses clause of the included file, or of a file it includes in turn.
+void FindIncludedClause(const QString& directive, const QString& folder, const QStringList& folders,
+                        int depth, TIncludedClause& result) {
+    const QString name = VlIncludedName(directive);
+    if (name.isEmpty()) {
+        return;
+    }
+    const std::optional<TVlIncludedFile> file = VlReadIncludedFile(name, folder, folders);
+    std::vector<TVlTokenObject> tokens;
+    try {
+        if (file) {
+            tokens = VlTokenize(file->Text);
+        }
+    } catch (const EVlPluginError&) {
+        result.Readable = false;
+        return;
+    }
+    if (!file) {
+        result.Readable = false;
+        return;
+    }
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TVlTokenObject& t = tokens[i];
+        if (t.FTokenType == ttKeyword && t.FKeywordType == ktUses) {
+            result.HasClause = true;
+            result.Path = file->Path;
+            QString unit;
+            for (++i; i < tokens.size() && tokens[i].FTokenType != ttSemicolon; ++i) {
+                const TVlTokenObject& u = tokens[i];
+                if (u.FTokenType == ttIdentifier || u.FTokenType == ttKeyword || u.FTokenType == ttPeriod) {
+                    unit += u.FText;
+                } else if (u.FTokenType == ttComma && !unit.isEmpty()) {
+                    result.Units.append(unit);
+                    unit.clear();
+                }
+            }
+            if (!unit.isEmpty()) {
+                result.Units.append(unit);
+            }
+            return;
+        }
+        if ((t.FTokenType == ttBraceComment || t.FTokenType == ttBracketComment) && depth < 8 &&
+            !VlIncludedName(t.FText).isEmpty()) {
+            FindIncludedClause(t.FText, QFileInfo(file->Path).absolutePath(), folders, depth + 1, result);
+            if (result.HasClause || !result.Readable) {
+                return;
+            }
+        }
+    }
+}
+
 } // namespace
+
+void TVlInstrumenter::SetIncludeLookup(const QString& unitFileName, const QStringList& folders) {
+    FUnitFolder = unitFileName.isEmpty() ? QString() : QFileInfo(unitFileName).absolutePath();
+    FIncludeFolders = folders;
+}
 
 QString VlLevelText(int32_t level) {
     static const char16_t* const texts[] = {u"lvDebug",   u"lvVerbose", u"lvMessage",
@@ -194,6 +262,11 @@ bool TVlInstrumenter::GetSelectionOptions(TVlSelectionOptions& selection) {
     }
     const QString optionName = VlSessionNameOrDefault(FOptions.FOptionSessionName);
     if (!FOptions.FOptionAskForSessionName || FAsker == nullptr) {
+        if (optionName != FOptions.FOptionSessionName) {
+            FNotes.append(QStringLiteral("The session name \"%1\" of the options is no Pascal identifier; %2 "
+                                         "was used in its place.")
+                              .arg(FOptions.FOptionSessionName, optionName));
+        }
         selection.SessionName = optionName;
         selection.LogLevel = VlLevelText(FOptions.FOptionLogLevel);
         selection.CheckedAlready = true;
@@ -371,11 +444,31 @@ void TVlInstrumenter::AddUnitsToUses() {
         main.End > 0 && main.Conditional && implementationUsable ? implementation : main;
     const QString units = missing.join(QStringLiteral(", "));
     if (place.End == 0 && !place.Include.isEmpty()) {
-        // The clause may be in the included file: a second one would not compile.
-        FNotes.append(QStringLiteral("The units %1 were not added to the uses clause: it may stand in the "
-                                     "file that %2 includes. Add them there.")
-                          .arg(units, place.Include));
-        return;
+        // A clause in the included file: a second one would not compile.
+        TIncludedClause included;
+        FindIncludedClause(place.Include, FUnitFolder, FIncludeFolders, 0, included);
+        if (!included.Readable) {
+            FNotes.append(QStringLiteral("The units %1 were not added to the uses clause: the file that %2 "
+                                         "includes could not be read, and the clause may stand there. Add "
+                                         "them where it stands.")
+                              .arg(units, place.Include));
+            return;
+        }
+        if (included.HasClause) {
+            QStringList stillMissing;
+            for (const QString& unit : missing) {
+                if (!included.Units.contains(unit, Qt::CaseInsensitive)) {
+                    stillMissing.append(unit);
+                }
+            }
+            if (!stillMissing.isEmpty()) {
+                FNotes.append(
+                    QStringLiteral("The units %1 were not added to the uses clause: it stands in %2, "
+                                   "which %3 includes. Add them there.")
+                        .arg(stillMissing.join(QStringLiteral(", ")), included.Path, place.Include));
+            }
+            return;
+        }
     }
     if (place.End > 0) {
         FEdits.Insert(place.End - 1, QStringLiteral(", ") + units);
@@ -413,7 +506,7 @@ void TVlInstrumenter::Progress(const TVlFunction& f, int32_t done, int32_t total
     FProgress->SetProgressPosition(done, total);
 }
 
-bool TVlInstrumenter::Finish(QString& text) {
+bool TVlInstrumenter::Finish(QString& text, bool addUses) {
     if (FProgress != nullptr) {
         FProgress->SetProgressTexts(QStringLiteral("Updating source code..."),
                                     QStringLiteral("Function %1 of %1").arg(FTotal));
@@ -423,7 +516,9 @@ bool TVlInstrumenter::Finish(QString& text) {
         FParser.Clear();
         return false;
     }
-    AddUnitsToUses();
+    if (addUses) {
+        AddUnitsToUses();
+    }
     QString result = FEdits.Apply(FText);
     FParser.Clear();
     if (result == text) {
@@ -455,7 +550,7 @@ bool TVlInstrumenter::ProcessAllMethods(QString& text, TVlProcessMode mode) {
         }
         InstrumentRoutine(f, selection);
     }
-    return Finish(text);
+    return Finish(text, mode != pmUninstrument);
 }
 
 bool TVlInstrumenter::ProcessCurrentMethod(QString& text, TVlProcessMode mode, int32_t line, int32_t column) {
@@ -479,7 +574,7 @@ bool TVlInstrumenter::ProcessCurrentMethod(QString& text, TVlProcessMode mode, i
         }
         break;
     }
-    return Finish(text);
+    return Finish(text, mode != pmUninstrument);
 }
 
 bool TVlInstrumenter::InstrumentUnit(QString& text) {
@@ -520,7 +615,7 @@ bool TVlInstrumenter::InstrumentUnit(QString& text) {
             InstrumentRoutine(f, selection);
         }
     }
-    return Finish(text);
+    return Finish(text, true);
 }
 
 } // namespace varlo::plugin

@@ -12,7 +12,8 @@
 // Inserted lines end with the text's own line break (LF when it has none), and removing takes a
 // call's line with whichever line break it has. The user is reached only through the three small
 // interfaces below and the notes a command leaves (Notes), so no window is needed. A uses clause
-// that may stand in an included file is never added to or doubled: the note says so.
+// that stands in an included file is never added to or doubled: the note says so; an included
+// file is read to see whether it holds one, and where it can't be read none is added either.
 #pragma once
 
 #include "VlParser.h"
@@ -108,6 +109,9 @@ public:
     void SetOptionsAsker(IVlOptionsAsker* asker) { FAsker = asker; }
     void SetProgressSink(IVlProgressSink* sink) { FProgress = sink; }
     void SetRoutineChooser(IVlRoutineChooser* chooser) { FChooser = chooser; }
+    // Where the files that include directives name are read: beside the unit (an empty name: not
+    // known), then in the host's folders in order.
+    void SetIncludeLookup(const QString& unitFileName, const QStringList& folders);
 
     // Instrument, Uninstrument or Update All Methods.
     bool ProcessAllMethods(QString& text, TVlProcessMode mode);
@@ -146,7 +150,8 @@ private:
     TCallRange EnterRemoval(const TVlFunction& f) const;
     TCallRange LeaveRemoval(const TVlFunction& f, int32_t enterEnd) const;
     void Start(const QString& text);
-    bool Finish(QString& text);
+    // addUses: whether the logging units go into the uses clause (not when calls are only removed).
+    bool Finish(QString& text, bool addUses);
     void Progress(const TVlFunction& f, int32_t done, int32_t total);
 
     TVlPluginOptions FOptions;
@@ -154,6 +159,8 @@ private:
     IVlProgressSink* FProgress = nullptr;
     IVlRoutineChooser* FChooser = nullptr;
     bool FHasPrevious = false;
+    QString FUnitFolder;
+    QStringList FIncludeFolders;
 
     // State of the running command.
     TVlParser FParser;

@@ -78,8 +78,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Insert TrackMethod in place of EnterMethod/LeaveMethod."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
                                     QStringLiteral("Print the result to standard output; leave the file."));
+    const QCommandLineOption includeDir(
+        {QStringLiteral("I"), QStringLiteral("include-dir")},
+        QStringLiteral("A folder where included files are looked for after the file's own (repeatable)."),
+        QStringLiteral("folder"));
     cli.addOptions({session, level, cursor, projectType, blankLines, keepSession, keepParams, noUses,
-                    ignoreInline, trackMethod, dryRun});
+                    ignoreInline, trackMethod, dryRun, includeDir});
     cli.process(app);
 
     const QStringList args = cli.positionalArguments();
@@ -164,6 +168,7 @@ int main(int argc, char** argv) {
     }
 
     TVlInstrumenter instrumenter(options);
+    instrumenter.SetIncludeLookup(fileName, cli.values(includeDir));
     bool changed = false;
     try {
         changed = command->Current ? instrumenter.ProcessCurrentMethod(text, command->Mode, line, column)

@@ -5,12 +5,12 @@
 #include <varlo/VlUnicode.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -74,6 +74,101 @@ QByteArray ToUtf16(const QString& text, bool bigEndian) {
 
 } // namespace
 
+namespace {
+
+// The length of the break at i as the editor takes it (it starts a new block at each), 0 when
+// none starts there.
+qsizetype BreakAt(const QString& text, qsizetype i) {
+    const char16_t c = text.at(i).unicode();
+    if (c == u'\r')
+        return i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+    return c == u'\n' || c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1 ? 1 : 0;
+}
+
+std::vector<TVlSourceLine> SplitLines(const QString& text) {
+    std::vector<TVlSourceLine> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = BreakAt(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        lines.push_back({text.mid(start, i - start), text.mid(i, length)});
+        i += length;
+        start = i;
+    }
+    lines.push_back({text.mid(start), QString()});
+    return lines;
+}
+
+// For each line of b the index of the same line of a, or -1: a shortest edit script (the
+// greedy forward search over diagonals), so lines the editor did not touch are found again
+// however many were inserted around them. Past maxEdits changes the rest counts as new.
+std::vector<qsizetype> MatchLines(const std::vector<TVlSourceLine>& a, const QStringList& b) {
+    std::vector<qsizetype> match(static_cast<size_t>(b.size()), -1);
+    const auto n = static_cast<qsizetype>(a.size());
+    const qsizetype m = b.size();
+    qsizetype head = 0;
+    while (head < n && head < m && a[static_cast<size_t>(head)].Text == b[head]) {
+        match[static_cast<size_t>(head)] = head;
+        ++head;
+    }
+    qsizetype tailA = n;
+    qsizetype tailB = m;
+    while (tailA > head && tailB > head && a[static_cast<size_t>(tailA - 1)].Text == b[tailB - 1]) {
+        --tailA;
+        --tailB;
+        match[static_cast<size_t>(tailB)] = tailA;
+    }
+    const qsizetype na = tailA - head;
+    const qsizetype nb = tailB - head;
+    const auto same = [&](qsizetype x, qsizetype y) {
+        return a[static_cast<size_t>(head + x)].Text == b[head + y];
+    };
+    constexpr qsizetype maxEdits = 2000;
+    const qsizetype limit = std::min(na + nb, maxEdits);
+    std::vector<qsizetype> v(static_cast<size_t>(2 * limit + 3), 0);
+    const qsizetype offset = limit + 1;
+    std::vector<std::vector<qsizetype>> trace;
+    for (qsizetype d = 0; d <= limit; ++d) {
+        // The diagonals round d reads, -d-1 .. d+1.
+        trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
+        for (qsizetype k = -d; k <= d; k += 2) {
+            const size_t at = static_cast<size_t>(k + offset);
+            qsizetype x = k == -d || (k != d && v[at - 1] < v[at + 1]) ? v[at + 1] : v[at - 1] + 1;
+            qsizetype y = x - k;
+            while (x < na && y < nb && same(x, y)) {
+                ++x;
+                ++y;
+            }
+            v[at] = x;
+            if (x < na || y < nb)
+                continue;
+            // Back along the path, taking the diagonals as matches.
+            for (qsizetype e = d; e >= 0 && (x > 0 || y > 0); --e) {
+                const std::vector<qsizetype>& w = trace[static_cast<size_t>(e)];
+                const qsizetype kk = x - y;
+                const size_t i = static_cast<size_t>(kk + e + 1);
+                const qsizetype prevK = kk == -e || (kk != e && w[i - 1] < w[i + 1]) ? kk + 1 : kk - 1;
+                const qsizetype prevX = e == 0 ? 0 : w[static_cast<size_t>(prevK + e + 1)];
+                const qsizetype prevY = e == 0 ? 0 : prevX - prevK;
+                while (x > prevX && y > prevY) {
+                    --x;
+                    --y;
+                    match[static_cast<size_t>(head + y)] = head + x;
+                }
+                x = prevX;
+                y = prevY;
+            }
+            return match;
+        }
+    }
+    return match;
+}
+
+} // namespace
+
 QString DecodeSourceFile(const QByteArray& bytes, TVlSourceFormat& format) {
     const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
     format.Bom = false;
@@ -89,35 +184,72 @@ QString DecodeSourceFile(const QByteArray& bytes, TVlSourceFormat& format) {
         format.Encoding = seWindows1252;
         text = QString::fromStdString(varlo::Cp1252ToUtf8(view));
     }
+    format.Lines = SplitLines(text);
     format.LineBreak = QStringLiteral("\n");
-    const qsizetype first = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (first >= 0) {
-        format.LineBreak = text.mid(first, 2) == u"\r\n" ? QStringLiteral("\r\n") : text.mid(first, 1);
+    QStringList lines;
+    for (const TVlSourceLine& line : format.Lines) {
+        if (format.LineBreak == u"\n" && line.Break.startsWith(u'\r'))
+            format.LineBreak = line.Break;
+        if (line.Break == u"\n" || line.Break.startsWith(u'\r'))
+            break;
     }
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const TVlSourceLine& line : format.Lines)
+        lines.append(line.Text);
+    return lines.join(u'\n');
 }
 
-std::optional<QByteArray> EncodeSourceFile(const QString& text, const TVlSourceFormat& format) {
-    QString stored = text;
-    if (format.LineBreak != u"\n")
-        stored.replace(u'\n', format.LineBreak);
-    if (format.Encoding == seUtf16Le || format.Encoding == seUtf16Be)
-        return ToUtf16(stored, format.Encoding == seUtf16Be);
-    if (format.Encoding == seUtf8)
-        return (format.Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + stored.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(stored.size());
-    const std::map<char16_t, char>& high = Cp1252Bytes();
-    for (const QChar c : stored) {
-        if (c.unicode() < 0x80) {
-            bytes.append(static_cast<char>(c.unicode()));
-            continue;
+std::optional<QByteArray> EncodeSourceFile(const QString& text, const TVlSourceFormat& format,
+                                           std::vector<TVlSourceLine>* written) {
+    const QStringList editorLines = text.split(u'\n');
+    const std::vector<qsizetype> match = MatchLines(format.Lines, editorLines);
+    std::vector<TVlSourceLine> lines;
+    lines.reserve(static_cast<size_t>(editorLines.size()));
+    // A changed line keeps the break of the line it replaced: the lines between two unchanged
+    // ones stand for the old lines between them, one for one.
+    std::vector<qsizetype> nextMatched(match.size() + 1, static_cast<qsizetype>(format.Lines.size()));
+    for (size_t j = match.size(); j-- > 0;)
+        nextMatched[j] = match[j] >= 0 ? match[j] : nextMatched[j + 1];
+    QString stored;
+    stored.reserve(text.size() + editorLines.size());
+    qsizetype replaced = 0; // the old line a changed line stands for
+    for (qsizetype j = 0; j < editorLines.size(); ++j) {
+        qsizetype from = match[static_cast<size_t>(j)];
+        if (from < 0 && replaced < nextMatched[static_cast<size_t>(j)])
+            from = replaced;
+        replaced = from >= 0 ? from + 1 : replaced;
+        QString lineBreak;
+        if (j + 1 < editorLines.size()) {
+            lineBreak = from >= 0 && !format.Lines[static_cast<size_t>(from)].Break.isEmpty()
+                            ? format.Lines[static_cast<size_t>(from)].Break
+                            : format.LineBreak;
         }
-        const auto it = high.find(c.unicode());
-        if (it == high.end())
-            return std::nullopt;
-        bytes.append(it->second);
+        stored += editorLines[j];
+        stored += lineBreak;
+        lines.push_back({editorLines[j], lineBreak});
     }
+    std::optional<QByteArray> bytes;
+    if (format.Encoding == seUtf16Le || format.Encoding == seUtf16Be) {
+        bytes = ToUtf16(stored, format.Encoding == seUtf16Be);
+    } else if (format.Encoding == seUtf8) {
+        bytes = (format.Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + stored.toUtf8();
+    } else {
+        QByteArray cp1252;
+        cp1252.reserve(stored.size());
+        const std::map<char16_t, char>& high = Cp1252Bytes();
+        for (const QChar c : stored) {
+            if (c.unicode() < 0x80) {
+                cp1252.append(static_cast<char>(c.unicode()));
+                continue;
+            }
+            const auto it = high.find(c.unicode());
+            if (it == high.end())
+                return std::nullopt;
+            cp1252.append(it->second);
+        }
+        bytes = std::move(cp1252);
+    }
+    if (written != nullptr)
+        *written = std::move(lines);
     return bytes;
 }
 
@@ -194,7 +326,8 @@ TVlIdeHostWindow::TVlIdeHostWindow()
     setCentralWidget(FEditor);
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->addAction(QStringLiteral("Save"), QKeySequence::Save, this, [this] { SaveFile(); });
-    file->addAction(QStringLiteral("Quit"), QKeySequence::Quit, this, &QWidget::close);
+    file->addAction(QStringLiteral("Quit"), QKeySequence::Quit, this, &QWidget::close)
+        ->setObjectName(QStringLiteral("actQuit"));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
     edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, FEditor, &QPlainTextEdit::undo);
     edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, FEditor, &QPlainTextEdit::redo);
@@ -243,6 +376,7 @@ bool TVlIdeHostWindow::OpenFile(const QString& fileName) {
         return false;
     TVlSourceFormat format;
     FEditor->setPlainText(DecodeSourceFile(file.readAll(), format));
+    FEditor->document()->setModified(false);
     FModule->FFormat = format;
     FModule->FFileName = QFileInfo(fileName).absoluteFilePath();
     setWindowTitle(QStringLiteral("%1 - Varlo IDE Host").arg(QFileInfo(fileName).fileName()));
@@ -252,7 +386,9 @@ bool TVlIdeHostWindow::OpenFile(const QString& fileName) {
 bool TVlIdeHostWindow::SaveFile() {
     if (FModule->FFileName.isEmpty())
         return false;
-    const std::optional<QByteArray> bytes = EncodeSourceFile(EditorText(*FEditor), FModule->FFormat);
+    std::vector<TVlSourceLine> written;
+    const std::optional<QByteArray> bytes =
+        EncodeSourceFile(EditorText(*FEditor), FModule->FFormat, &written);
     if (!bytes) {
         inhouse::Dialogs().ShowErrorBox(
             QStringLiteral("Couldn't save %1: it is a Windows-1252 file, and the text holds characters that "
@@ -261,12 +397,34 @@ bool TVlIdeHostWindow::SaveFile() {
         return false;
     }
     try {
-        return inhouse::SaveFileAtomically(
-            FModule->FFileName, [&](QIODevice& file) { return file.write(*bytes) == bytes->size(); });
+        if (!inhouse::SaveFileAtomically(
+                FModule->FFileName, [&](QIODevice& file) { return file.write(*bytes) == bytes->size(); }))
+            return false;
     } catch (const inhouse::EOstrelSaveFileError& e) {
         inhouse::Dialogs().ShowErrorBox(
             QStringLiteral("Couldn't save %1: %2").arg(FModule->FFileName, e.Reason()));
         return false;
+    }
+    FModule->FFormat.Lines = std::move(written);
+    FEditor->document()->setModified(false);
+    return true;
+}
+
+void TVlIdeHostWindow::closeEvent(QCloseEvent* event) {
+    if (FModule->FFileName.isEmpty() || !FEditor->document()->isModified()) {
+        event->accept();
+        return;
+    }
+    switch (inhouse::Dialogs().AskYesNoCancel(
+        inhouse::mtConfirmation, QStringLiteral("Save changes to %1?").arg(FModule->FFileName), 0)) {
+    case inhouse::mrYes:
+        event->setAccepted(SaveFile());
+        return;
+    case inhouse::mrNo:
+        event->accept();
+        return;
+    default:
+        event->ignore();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPlainTextEdit;
 class QMenu;
@@ -18,20 +19,30 @@ namespace varlo::plugin {
 
 // How a source file is stored, so that a save writes it back the way it was: UTF-16 little- or
 // big-endian when it starts with that byte-order mark (and has whole code units), else UTF-8
-// when the bytes are valid UTF-8, else Windows-1252; and the file's first line break (LF when
-// it has none).
+// when the bytes are valid UTF-8, else Windows-1252; the file's first line break (LF when it
+// has none), which new lines get; and the file's lines as the editor splits them, each with
+// the break that ended it, so that a line the editor still holds is written back as it was.
 enum TVlSourceEncoding : uint8_t { seUtf8, seUtf16Le, seUtf16Be, seWindows1252 };
+
+struct TVlSourceLine {
+    QString Text;
+    QString Break; // CR LF, LF, CR, or a character the editor takes as one (U+2029); empty at the end
+};
 
 struct TVlSourceFormat {
     TVlSourceEncoding Encoding = seUtf8;
     bool Bom = false; // UTF-8 with a byte-order mark, which the editor doesn't show
     QString LineBreak = QStringLiteral("\n");
+    std::vector<TVlSourceLine> Lines;
 };
 
 // The file's text with LF line breaks (as the editor holds it), and how the file is stored.
 QString DecodeSourceFile(const QByteArray& bytes, TVlSourceFormat& format);
-// Text with LF line breaks stored in the format; nothing when Windows-1252 can't hold a character.
-std::optional<QByteArray> EncodeSourceFile(const QString& text, const TVlSourceFormat& format);
+// Text with LF line breaks stored in the format: the lines of format.Lines it holds unchanged
+// keep their breaks, other lines get format.LineBreak. Nothing when Windows-1252 can't hold a
+// character. written, when given, gets the lines as stored.
+std::optional<QByteArray> EncodeSourceFile(const QString& text, const TVlSourceFormat& format,
+                                           std::vector<TVlSourceLine>* written = nullptr);
 
 class TVlIdeHostWindow : public QMainWindow, public IVlIdeServices {
 public:
@@ -46,6 +57,8 @@ public:
     // Writes the file in the encoding and with the line breaks it had; false (said) when not.
     bool SaveFile();
     QPlainTextEdit* Editor() const { return FEditor; }
+    // Quit and closing the window ask before unsaved edits are dropped (Save, Don't save, Cancel).
+    void closeEvent(QCloseEvent* event) override;
 
     int32_t AddWizard(IVlWizard* wizard) override;
     void RemoveWizard(int32_t index) override;

@@ -48,6 +48,9 @@ public:
     virtual int32_t GetModuleFileCount() = 0;
     // nullptr when that editor is not a source editor.
     virtual IVlSourceEditor* GetModuleFileEditor(int32_t index) = 0;
+    // The project's include folders, searched after the module's own folder for the files
+    // that include directives name; none unless the host says.
+    virtual std::vector<std::string> IncludeFolders() { return {}; }
 };
 
 class IVlKeyBindingServices {

@@ -1,6 +1,7 @@
 #include "VlPluginDialogs.h"
 
 #include <inhouse/OstrelDialogsUnit.h>
+#include <inhouse/OstrelLogoUnit.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QSvgWidget>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -366,17 +368,29 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     auto* layout = new QVBoxLayout(frame);
+    auto* top = new QHBoxLayout;
+    auto* logo = new QSvgWidget(frame);
+    logo->setObjectName(QStringLiteral("Logo"));
+    logo->load(inhouse::ProductLogoSvg());
+    logo->setFixedSize(64, 64);
+    top->addWidget(logo, 0, Qt::AlignTop);
+    top->addSpacing(12);
+    auto* texts = new QVBoxLayout;
+    top->addLayout(texts, 1);
+    layout->addLayout(top);
     auto* title = new QLabel(QStringLiteral("Varlo Pellan IDE Plugin"), frame);
+    title->setObjectName(QStringLiteral("lblTitle"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    layout->addWidget(title);
+    texts->addWidget(title);
     auto* link = new QLabel(QStringLiteral("<a href=\"https://www.maltrey.example/\">www.maltrey.example</a>"), frame);
     link->setObjectName(QStringLiteral("lblLink"));
     link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     connect(link, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
-    layout->addWidget(link);
+    texts->addWidget(link);
+    texts->addStretch();
     auto* ok = new QPushButton(QStringLiteral("OK"), frame);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);

@@ -1,10 +1,16 @@
 #include "VlPluginSettings.h"
 
-#include <QDir>
+#include <inhouse/OstrelSaveFileUnit.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace varlo::plugin {
 
@@ -31,6 +37,65 @@ QString ProjectTypeText(TVlProjectType type) {
     case ptVCL: break;
     }
     return QStringLiteral("VCL");
+}
+
+// The file with the plug-in's keys set in its [Settings] section. Every other line stays as it
+// was (other sections, comments, keys of other versions); a missing key goes after the section's
+// last key, a missing section at the end. The values need no quoting in the INI format.
+QByteArray WithValues(const QByteArray& old, const std::vector<std::pair<QString, QString>>& values) {
+    const QByteArray lineBreak = old.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    QList<QByteArray> lines;
+    for (qsizetype from = 0; from < old.size();) {
+        const qsizetype end = old.indexOf('\n', from);
+        const qsizetype next = end < 0 ? old.size() : end + 1;
+        lines.append(old.mid(from, next - from));
+        from = next;
+    }
+    if (!lines.isEmpty() && !lines.last().endsWith('\n'))
+        lines.last().append(lineBreak);
+    const auto line = [&](const QString& key, const QString& value) {
+        return key.toUtf8() + '=' + value.toUtf8() + lineBreak;
+    };
+    std::vector<bool> written(values.size(), false);
+    const QByteArray header = "[" + kSection.chopped(1).toUtf8() + "]";
+    bool inSection = false;
+    int sectionsSeen = 0;
+    qsizetype insertAt = -1; // after the first [Settings] section's last key
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray trimmed = lines[i].trimmed();
+        if (trimmed.startsWith('[')) {
+            inSection = trimmed == header;
+            if (inSection && sectionsSeen++ == 0)
+                insertAt = i + 1;
+            continue;
+        }
+        const qsizetype equals = trimmed.indexOf('=');
+        if (!inSection || equals < 0 || trimmed.startsWith(';') || trimmed.startsWith('#'))
+            continue;
+        const QString key = QString::fromUtf8(trimmed.left(equals).trimmed());
+        for (size_t v = 0; v < values.size(); ++v) {
+            if (values[v].first == key) {
+                lines[i] = line(key, values[v].second);
+                written[v] = true;
+            }
+        }
+        if (sectionsSeen == 1)
+            insertAt = i + 1;
+    }
+    QList<QByteArray> missing;
+    for (size_t v = 0; v < values.size(); ++v) {
+        if (!written[v])
+            missing.append(line(values[v].first, values[v].second));
+    }
+    if (insertAt < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines.append(lineBreak);
+        lines.append(header + lineBreak);
+        insertAt = lines.size();
+    }
+    for (qsizetype m = 0; m < missing.size(); ++m)
+        lines.insert(insertAt + m, missing[m]);
+    return lines.join();
 }
 
 } // namespace
@@ -73,23 +138,35 @@ void LoadSettings(const QString& fileName, TVlPluginOptions& options) {
                                                    : QString::fromUtf16(kVlDefaultSessionName);
 }
 
-bool SaveSettings(const QString& fileName, const TVlPluginOptions& options) {
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
-        return false;
-    QSettings ini(fileName, QSettings::IniFormat);
-    const auto b = [](bool value) { return value ? 1 : 0; };
-    ini.setValue(Key("AddBlankLines"), b(options.FOptionAddBlankLines));
-    ini.setValue(Key("ReplaceSessionName"), b(options.FOptionReplaceSessionName));
-    ini.setValue(Key("ReplaceParams"), b(options.FOptionReplaceParams));
-    ini.setValue(Key("LogLevel"), options.FOptionLogLevel);
-    ini.setValue(Key("AskForSessionName"), b(options.FOptionAskForSessionName));
-    ini.setValue(Key("SessionName"), TextToHex(options.FOptionSessionName));
-    ini.setValue(Key("InstrumentUses"), b(options.FOptionInstrumentUses));
-    ini.setValue(Key("ProjectType"), ProjectTypeText(options.FOptionProjectType));
-    ini.setValue(Key("InstrumentInline"), b(options.FOptionIgnoreInline));
-    ini.setValue(Key("UseTrackMethod"), b(options.FOptionUseTrackMethod));
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+void SaveSettings(const QString& fileName, const TVlPluginOptions& options) {
+    const auto b = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    const std::vector<std::pair<QString, QString>> values = {
+        {QStringLiteral("AddBlankLines"), b(options.FOptionAddBlankLines)},
+        {QStringLiteral("ReplaceSessionName"), b(options.FOptionReplaceSessionName)},
+        {QStringLiteral("ReplaceParams"), b(options.FOptionReplaceParams)},
+        {QStringLiteral("LogLevel"), QString::number(options.FOptionLogLevel)},
+        {QStringLiteral("AskForSessionName"), b(options.FOptionAskForSessionName)},
+        {QStringLiteral("SessionName"), TextToHex(options.FOptionSessionName)},
+        {QStringLiteral("InstrumentUses"), b(options.FOptionInstrumentUses)},
+        {QStringLiteral("ProjectType"), ProjectTypeText(options.FOptionProjectType)},
+        {QStringLiteral("InstrumentInline"), b(options.FOptionIgnoreInline)},
+        {QStringLiteral("UseTrackMethod"), b(options.FOptionUseTrackMethod)},
+    };
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(QFileInfo(fileName).absolutePath()).toStdString(),
+                                        error);
+    if (error)
+        throw inhouse::EOstrelSaveFileError(fileName, QString::fromStdString(error.message()));
+    QByteArray old;
+    QFile file(fileName);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw inhouse::EOstrelSaveFileError(fileName, file.errorString());
+        old = file.readAll();
+        file.close();
+    }
+    const QByteArray bytes = WithValues(old, values);
+    inhouse::SaveFileAtomically(fileName, [&](QIODevice& out) { return out.write(bytes) == bytes.size(); });
 }
 
 } // namespace varlo::plugin

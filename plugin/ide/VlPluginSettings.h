@@ -15,7 +15,9 @@ QString TextToHex(const QString& text);
 QString HexToText(const QString& hex);
 // Missing keys keep their defaults; an unreadable file gives all defaults.
 void LoadSettings(const QString& fileName, TVlPluginOptions& options);
-// Creates the file's folder when missing; false when the file could not be written.
-bool SaveSettings(const QString& fileName, const TVlPluginOptions& options);
+// Sets the plug-in's keys in the file through the one atomic writer, creating its folder when
+// missing; the file's other lines stay as they are. Raises inhouse::EOstrelSaveFileError
+// ("Cannot write FILE: REASON") and leaves the file as it was when it could not be written.
+void SaveSettings(const QString& fileName, const TVlPluginOptions& options);
 
 } // namespace varlo::plugin

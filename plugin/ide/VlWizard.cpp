@@ -4,6 +4,7 @@
 #include "VlPluginSettings.h"
 
 #include <inhouse/OstrelDialogsUnit.h>
+#include <inhouse/OstrelSaveFileUnit.h>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -231,8 +232,11 @@ void TVlWizard::BindKeyboard(IVlKeyBindingServices& services) {
 void TVlWizard::LoadSettings() { varlo::plugin::LoadSettings(SettingsFileName(), FOptions); }
 
 void TVlWizard::SaveSettings() {
-    if (!varlo::plugin::SaveSettings(SettingsFileName(), FOptions))
-        inhouse::Dialogs().ShowErrorBox(QStringLiteral("Couldn't save the options to %1.").arg(SettingsFileName()));
+    try {
+        varlo::plugin::SaveSettings(SettingsFileName(), FOptions);
+    } catch (const inhouse::EOstrelSaveFileError& e) {
+        inhouse::Dialogs().ShowErrorBox(QString::fromStdString(e.what()));
+    }
 }
 
 void TVlWizard::ShowOptions(QWidget* owner) {
@@ -313,6 +317,11 @@ void TVlWizard::RunCommand(TVlCommand command) {
     FInstrumenter->SetOptionsAsker(&asker);
     FInstrumenter->SetProgressSink(&progress);
     FInstrumenter->SetRoutineChooser(&chooser);
+    QStringList includeFolders;
+    for (const std::string& folder : FServices.CurrentModule()->IncludeFolders())
+        includeFolders.append(QString::fromStdString(folder));
+    FInstrumenter->SetIncludeLookup(QString::fromStdString(FServices.CurrentModule()->FileName()),
+                                    includeFolders);
     bool changed = false;
     try {
         switch (command) {

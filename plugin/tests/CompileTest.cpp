@@ -49,7 +49,7 @@ bool WriteFile(const QString& path, const QString& text) {
 
 // Each fixture compiles as it is; instrumented in every layout it must compile still. Among them a
 // unit, a program and a library, with and without a uses clause, one whose clause is in an
-// include file, records, objects and helpers.
+// include file and one whose include file holds none, records, objects and helpers.
 TEST(CompileWithFpc, InstrumentedFixturesCompile) {
     const QString fpc = QStandardPaths::findExecutable(QStringLiteral("fpc"));
     if (fpc.isEmpty()) {
@@ -67,7 +67,8 @@ TEST(CompileWithFpc, InstrumentedFixturesCompile) {
     // Unicode.pas is left out: fpc accepts only ASCII identifiers.
     const Fixture fixtures[] = {{"Shapes", true},        {"Conditional", true}, {"AsmInline", true},
                                 {"Instrumented", false}, {"Values", true},      {"Tool", true},
-                                {"Plugin", true},        {"Stubbed", true},     {"IncUses", true}};
+                                {"Plugin", true},        {"Stubbed", true},     {"IncUses", true},
+                                {"IncDefs", true}};
     for (const auto& [fixture, compilesAsItIs] : fixtures) {
         const QString name = QString::fromUtf8(fixture) + QStringLiteral(".pas");
         const QString original = ReadFixture(name);
@@ -88,6 +89,7 @@ TEST(CompileWithFpc, InstrumentedFixturesCompile) {
             o.FOptionAddBlankLines = v.BlankLines;
             o.FOptionUseTrackMethod = v.Track;
             TVlInstrumenter instrumenter(o);
+            instrumenter.SetIncludeLookup(dir.filePath(name), {});
             QString text = original;
             ASSERT_TRUE(instrumenter.ProcessAllMethods(text, pmInstrument)) << fixture;
             ASSERT_TRUE(WriteFile(dir.filePath(name), text));

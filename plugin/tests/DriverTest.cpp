@@ -102,19 +102,33 @@ TEST_F(Driver, CurrentMethodAndOptions) {
     EXPECT_TRUE(text.contains("uses SysUtils, VlAuto, Varlo;"));
 }
 
-TEST_F(Driver, SaysWhenTheUsesClauseMayBeInAnIncludedFile) {
-    const QString path =
-        Write("unit Unit1;\ninterface\n{$I Unit1.inc}\nimplementation\nprocedure Baz;\nbegin\nend;\nend.\n");
-    const Result r = RunDriver({QStringLiteral("instrument-all"), path});
+TEST_F(Driver, ReadsIncludedFilesInTheFoldersItIsGiven) {
+    const QByteArray source =
+        "unit Unit1;\ninterface\n{$I Unit1.inc}\nimplementation\nprocedure Baz;\nbegin\nend;\nend.\n";
+    const QString path = Write(source);
+    Result r = RunDriver({QStringLiteral("instrument-all"), path});
     ASSERT_EQ(r.ExitCode, 0) << r.Output.toStdString();
-    EXPECT_TRUE(
-        r.Output.contains(QStringLiteral("varlo_instrument: %1: The units Varlo.VCL.VlAuto, Varlo.VCL were "
-                                         "not added to the uses clause: it may stand in the file that "
-                                         "{$I Unit1.inc} includes.")
-                              .arg(path)))
+    EXPECT_TRUE(r.Output.contains(
+        QStringLiteral("varlo_instrument: %1: The units Varlo.VCL.VlAuto, Varlo.VCL were "
+                       "not added to the uses clause: the file that {$I Unit1.inc} includes "
+                       "could not be read")
+            .arg(path)))
         << r.Output.toStdString();
     EXPECT_FALSE(ReadBytes(path).contains("Varlo.VCL"));
     EXPECT_TRUE(ReadBytes(path).contains("VlMain.EnterMethod('Baz');"));
+
+    // Found in a folder named on the command line, without a clause: the unit gets one.
+    QTemporaryDir folder;
+    QFile include(folder.filePath(QStringLiteral("Unit1.inc")));
+    ASSERT_TRUE(include.open(QIODevice::WriteOnly));
+    include.write("const Size = 4;\n");
+    include.close();
+    Write(source);
+    r = RunDriver({QStringLiteral("instrument-all"), QStringLiteral("-I"), folder.path(), path});
+    ASSERT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    EXPECT_FALSE(r.Output.contains(QStringLiteral("not added"))) << r.Output.toStdString();
+    EXPECT_TRUE(ReadBytes(path).contains("uses\n  Varlo.VCL.VlAuto, Varlo.VCL;"))
+        << ReadBytes(path).toStdString();
 }
 
 TEST_F(Driver, ErrorsLeaveTheFileUntouched) {

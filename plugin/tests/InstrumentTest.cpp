@@ -2,7 +2,12 @@
 
 #include "VlInstrument.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace varlo::plugin;
 using namespace varlo::plugin::test;
@@ -480,9 +485,9 @@ TEST(Instrument, AssemblerInlineAndBodylessRoutinesAreLeftAlone) {
     EXPECT_EQ(Process(declarations, NoUses()), declarations);
 }
 
-// A uses clause stands before every declaration of its part, so a file included there may hold it;
-// the plug-in doesn't read included files: it adds no second clause and says why.
-TEST(Instrument, AUsesClauseThatMayBeInAnIncludedFileGetsNoSecondOneButANote) {
+// A uses clause stands before every declaration of its part, so a file included there may hold it.
+// Where the included file can't be read, no second clause is added, and the note says why.
+TEST(Instrument, AUsesClauseThatMayBeInAnUnreadIncludedFileGetsNoSecondOneButANote) {
     struct Case {
         const char* Head; // up to the implementation part
         const char* Include;
@@ -510,13 +515,12 @@ TEST(Instrument, AUsesClauseThatMayBeInAnIncludedFileGetsNoSecondOneButANote) {
         EXPECT_EQ(
             instrumenter.Notes(),
             QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
-                                       "clause: it may stand in the file that %1 includes. Add them there.")
+                                       "clause: the file that %1 includes could not be read, and the "
+                                       "clause may stand there. Add them where it stands.")
                             .arg(QString::fromUtf8(c.Include))});
-        // Removing the calls again says it too, and the next command starts without notes.
-        instrumenter.ProcessAllMethods(result, pmUninstrument);
-        EXPECT_EQ(instrumenter.Notes().size(), 1);
-        QString plain = QStringLiteral("unit V;\ninterface\nimplementation\nprocedure Q; begin end;\nend.\n");
-        instrumenter.ProcessAllMethods(plain, pmInstrument);
+        // Removing the calls adds nothing, so it has nothing to say.
+        ASSERT_TRUE(instrumenter.ProcessAllMethods(result, pmUninstrument));
+        EXPECT_EQ(result, text);
         EXPECT_TRUE(instrumenter.Notes().isEmpty());
     }
     // A clause in sight, or an include after the part's first declaration, or an I/O switch: the
@@ -535,13 +539,81 @@ TEST(Instrument, AUsesClauseThatMayBeInAnIncludedFileGetsNoSecondOneButANote) {
         EXPECT_TRUE(result.contains(QStringLiteral("Varlo.VCL.VlAuto, Varlo.VCL;"))) << result.toStdString();
         EXPECT_TRUE(instrumenter.Notes().isEmpty()) << head;
     }
-    // The included clause names the units already: nothing to add, nothing to say.
+    // The implementation part's clause names the units already: nothing to add, nothing to say.
     TVlInstrumenter named;
     QString result =
         QStringLiteral("unit U;\ninterface\n{$I uses.inc}\nimplementation\nuses Varlo.VCL.VlAuto, "
                        "Varlo.VCL;\nprocedure Q; begin end;\nend.\n");
     ASSERT_TRUE(named.ProcessAllMethods(result, pmInstrument));
     EXPECT_TRUE(named.Notes().isEmpty());
+}
+
+// The included file is read beside the unit, then in the host's folders, as the compiler finds
+// it: a file without a clause gets the clause added to the unit as any unit does; one with a
+// clause is left, and the note names it; one naming the units already needs nothing.
+TEST(Instrument, AnIncludedFileIsReadToSeeWhetherItHoldsTheClause) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString unitFolder = dir.filePath(QStringLiteral("src/unit"));
+    const QString hostFolder = dir.filePath(QStringLiteral("inc"));
+    ASSERT_TRUE(QDir().mkpath(unitFolder) && QDir().mkpath(hostFolder));
+    const auto write = [](const QString& path, const char* text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(unitFolder + QStringLiteral("/zconf.inc"), "{ no clause: uses in a comment }\n{$define ZLIB}\n");
+    write(unitFolder + QStringLiteral("/clause.inc"), "uses\n  SysUtils, Classes;\n");
+    write(unitFolder + QStringLiteral("/named.inc"), "uses SysUtils, varlo.vcl.vlauto, Varlo.VCL;\n");
+    write(unitFolder + QStringLiteral("/outer.inc"), "// nested\n{$i clause.inc}\n");
+    write(hostFolder + QStringLiteral("/platform.inc"), "const Linux = True;\n");
+    write(hostFolder + QStringLiteral("/crth.inc"), "uses BaseUnix;\n");
+    write(dir.filePath(QStringLiteral("src/up.inc")), "uses Up;\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(unitFolder + QStringLiteral("/fifo.inc")).constData(), 0600), 0);
+    const QString clauseNote =
+        QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                       "clause: it stands in %1, which %2 includes. Add them there.");
+    const QString unreadNote =
+        QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                       "clause: the file that %1 includes could not be read, and the "
+                       "clause may stand there. Add them where it stands.");
+    struct Case {
+        const char* Include;
+        bool Added;         // the unit gets the clause
+        const char* Holder; // the file named in the note, or "" for the unread note, or nullptr
+    };
+    const Case cases[] = {
+        {"{$I zconf.inc}", true, nullptr},
+        {"{$I ZCONF.INC}", true, nullptr},    // found in lower case, as the compiler does
+        {"{$i zconf}", true, nullptr},        // with .inc
+        {"{$I platform.inc}", true, nullptr}, // in the host's folder
+        {"{$I %DATE%}", true, nullptr},       // no file: the compiler's text
+        {"{$I clause.inc}", false, "src/unit/clause.inc"},
+        {"{$INCLUDE 'outer.inc'}", false, "src/unit/clause.inc"},
+        {"{$I crth.inc}", false, "inc/crth.inc"},
+        {"{$I ../up.inc}", false, "src/up.inc"},
+        {"{$I named.inc}", false, nullptr},
+        {"{$I missing.inc}", false, ""},
+        {"{$I fifo.inc}", false, ""}, // not a regular file: not read, and nothing waits on it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Include);
+        const QString text =
+            QStringLiteral("unit U;\ninterface\n%1\nimplementation\nprocedure Q; begin end;\nend.\n")
+                .arg(QString::fromUtf8(c.Include));
+        TVlInstrumenter instrumenter;
+        instrumenter.SetIncludeLookup(unitFolder + QStringLiteral("/U.pas"), {hostFolder});
+        QString result = text;
+        ASSERT_TRUE(instrumenter.ProcessAllMethods(result, pmInstrument));
+        EXPECT_EQ(result.contains(QStringLiteral("uses\n  Varlo.VCL.VlAuto, Varlo.VCL;")), c.Added)
+            << result.toStdString();
+        QStringList notes;
+        if (c.Holder != nullptr && *c.Holder != 0)
+            notes << clauseNote.arg(dir.filePath(QString::fromUtf8(c.Holder)), QString::fromUtf8(c.Include));
+        else if (c.Holder != nullptr)
+            notes << unreadNote.arg(QString::fromUtf8(c.Include));
+        EXPECT_EQ(instrumenter.Notes(), notes);
+    }
 }
 
 TEST(Instrument, FixturesRoundTrip) {
@@ -650,9 +722,19 @@ TEST(Instrument, SessionNamesMustBeOneIdentifier) {
     for (const auto& c : cases) {
         EXPECT_EQ(VlIsValidSessionName(QString::fromUtf8(c.Name)), c.Valid) << c.Name;
     }
+    // A name from the options that is no identifier is replaced, and the user is told.
     TVlPluginOptions o = NoUses();
     o.FOptionSessionName = QStringLiteral("Main; Halt");
-    EXPECT_TRUE(Process(Crlf(kBarSource), o).contains(QStringLiteral("VlMain.EnterMethod(Self, 'Bar');")));
+    TVlInstrumenter instrumenter(o);
+    QString text = Crlf(kBarSource);
+    ASSERT_TRUE(instrumenter.ProcessAllMethods(text, pmInstrument));
+    EXPECT_TRUE(text.contains(QStringLiteral("VlMain.EnterMethod(Self, 'Bar');")));
+    EXPECT_EQ(instrumenter.Notes(),
+              QStringList{QStringLiteral("The session name \"Main; Halt\" of the options is "
+                                         "no Pascal identifier; VlMain was used in its place.")});
+    instrumenter.Options().FOptionSessionName = QStringLiteral("Log");
+    ASSERT_TRUE(instrumenter.ProcessAllMethods(text, pmInstrument));
+    EXPECT_TRUE(instrumenter.Notes().isEmpty());
 }
 
 } // namespace

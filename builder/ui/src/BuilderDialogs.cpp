@@ -11,8 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
+#include <QSvgWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -22,6 +22,7 @@
 #include "builderui/BuilderControls.h"
 #include "builderui/BuilderDialogs.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelLogoUnit.h"
 
 namespace builderui {
 
@@ -251,27 +252,6 @@ bool TAddSessionForm::Accept() {
 // ---------------------------------------------------------------------------------
 // About
 
-namespace {
-
-// The logo: a blue rounded square with a white "V" and three log lines.
-class TLogo : public QWidget {
-public:
-    explicit TLogo(QWidget* parent) : QWidget(parent) { setFixedSize(64, 64); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x1f, 0x5f, 0xa8));
-        p.drawRoundedRect(rect().adjusted(2, 2, -2, -2), 12, 12);
-        p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygon({QPoint(16, 16), QPoint(32, 46), QPoint(48, 16)}));
-    }
-};
-
-} // namespace
-
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("AboutForm"));
     AssignDefaultFont(this);
@@ -308,7 +288,11 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     texts->addWidget(link);
     texts->addStretch();
     auto* top = new QHBoxLayout;
-    top->addWidget(new TLogo(this), 0, Qt::AlignTop);
+    auto* logo = new QSvgWidget(this);
+    logo->setObjectName(QStringLiteral("Logo"));
+    logo->load(inhouse::ProductLogoSvg());
+    logo->setFixedSize(64, 64);
+    top->addWidget(logo, 0, Qt::AlignTop);
     top->addSpacing(12);
     top->addLayout(texts, 1);
     auto* buttons = new QHBoxLayout;

@@ -334,6 +334,10 @@ TEST_F(DialogsTest, AboutShowsTheProductAndVersion) {
     TAboutForm about(nullptr);
     EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("TitleLabel"))->text(),
               QStringLiteral("Varlo Configuration Builder v4.0.0.236"));
+    // The logo, drawn from the picture the plug-in's About box shares.
+    auto* logo = about.findChild<QWidget*>(QStringLiteral("Logo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->grab().toImage().pixelColor(8, 32), QColor(0x1f, 0x5f, 0xa8));
 }
 
 // The licence ships beside the program and in the documents folder of an installation.

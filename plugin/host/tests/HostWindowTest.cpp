@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -38,6 +41,21 @@ protected:
         ASSERT_EQ(FWindow().LoadPlugin(QStringLiteral(VARLO_PLUGIN_LIBRARY)), QString());
     }
     QAction* Action(const char* name) { return FWindow().findChild<QAction*>(QLatin1String(name)); }
+    // A source file of these bytes in the test's folder, opened in the window.
+    QString Open(const char* name, const QByteArray& bytes) {
+        const QString path = FDir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_TRUE(FWindow().OpenFile(path));
+        return path;
+    }
+    static QByteArray Read(const QString& path) {
+        QFile in(path);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return in.readAll();
+    }
 
     QTemporaryDir FDir;
     QString FFile;
@@ -207,6 +225,112 @@ TEST_F(HostWindow, SaveWritesTheFilesEncodingAndLineBreaksBack) {
     ASSERT_EQ(dialogs.Calls.size(), 1u);
     EXPECT_TRUE(dialogs.Calls[0].Message.contains(QStringLiteral("Windows-1252")));
     EXPECT_EQ(read(), back);
+}
+
+// Open and save without an edit: every byte comes back, whatever the editor makes of the lines
+// (a lone surrogate, line breaks of both kinds, a paragraph separator it takes as a break).
+TEST_F(HostWindow, APlainSaveWritesBackTheBytesItRead) {
+    using namespace std::string_view_literals;
+    const QByteArray cases[] = {
+        // UTF-16 with a lone high surrogate in a comment, CR LF.
+        Bytes("\xFF\xFEu\0n\0i\0t\0 \0A\0;\0\r\0\n\0{\0\x3D\xD8}\0\r\0\n\0e\0n\0d\0.\0\r\0\n\0"sv),
+        Bytes("\xFE\xFF\0u\0n\0i\0t\0 \0B\0;\0\r\0\n\0{\xDE\x00\0}\0\r\0\n\0e\0n\0d\0."sv),
+        // Mixed CR LF and LF, the first being CR LF, and a lone CR.
+        "unit M;\r\ninterface\nimplementation\r\n// a\rend.\n",
+        // A paragraph separator inside a comment, and a line separator.
+        "unit P;\n{ one\xE2\x80\xA9two \xE2\x80\xA8 }\nend.\n",
+        "\xEF\xBB\xBFunit U;\n// \xC3\xA9\r\nend.",
+        // Windows-1252 with mixed breaks.
+        "unit W;\n{ caf\xE9 \x80 }\r\nend.\r\n",
+    };
+    for (const QByteArray& original : cases) {
+        SCOPED_TRACE(original.toHex().toStdString());
+        const QString path = Open("same.pas", original);
+        ASSERT_TRUE(FWindow().SaveFile());
+        EXPECT_EQ(Read(path).toHex().toStdString(), original.toHex().toStdString());
+    }
+}
+
+// An edit changes the bytes of its own line only (its break stays); inserted lines get the
+// file's first break.
+TEST_F(HostWindow, AnEditChangesOnlyTheBytesOfItsLine) {
+    const QByteArray original = "unit M;\r\ninterface\nimplementation\r\n{ a\xE2\x80\xA9"
+                                "b }\nend.\n";
+    const QString path = Open("edit.pas", original);
+    const auto replaceLine = [&](int block, const QString& text) {
+        QTextCursor cursor(FWindow().Editor()->document()->findBlockByNumber(block));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    };
+    replaceLine(1, QStringLiteral("interface // x"));
+    ASSERT_TRUE(FWindow().SaveFile());
+    const auto read = [&] { return Read(path); };
+    EXPECT_EQ(read(), QByteArray("unit M;\r\ninterface // x\nimplementation\r\n{ a\xE2\x80\xA9"
+                                 "b }\nend.\n"));
+    // A line put in before the comment; the next save compares with what was saved.
+    replaceLine(2, QStringLiteral("implementation\nuses A;"));
+    replaceLine(0, QStringLiteral("unit N;"));
+    ASSERT_TRUE(FWindow().SaveFile());
+    EXPECT_EQ(read(), QByteArray("unit N;\r\ninterface // x\nimplementation\r\nuses A;\r\n{ a\xE2\x80\xA9"
+                                 "b }\nend.\n"));
+    // Calls put in all over and taken out again: the lines between keep their own breaks.
+    const QByteArray mixed =
+        "unit M;\r\ninterface\nuses A;\r\nimplementation\nprocedure P;\r\nbegin\n  X;\r\nend;\n\n"
+        "procedure Q;\nbegin\r\n  Y;\nend;\r\nend.\n";
+    Open("edit.pas", mixed);
+    Action("VL_InstrumentAllMethods")->trigger();
+    ASSERT_TRUE(FWindow().SaveFile());
+    EXPECT_TRUE(
+        read().contains("begin\n  VlMain.EnterMethod('P');\r\n  X;\r\n  VlMain.LeaveMethod('P');\r\nend;\n"))
+        << read().toStdString();
+    Action("VL_UninstrumentAllMethods")->trigger();
+    ASSERT_TRUE(FWindow().SaveFile());
+    EXPECT_EQ(read(), QByteArray(mixed).replace("uses A;", "uses A, Varlo.VCL.VlAuto, Varlo.VCL;"));
+}
+
+// Quit, like closing the window, asks before unsaved edits go: Cancel keeps the window, Yes
+// saves, No drops them.
+TEST_F(HostWindow, QuitAsksBeforeUnsavedEditsGo) {
+    QAction* quit = Action("actQuit");
+    ASSERT_NE(quit, nullptr);
+    const auto read = [&] { return Read(FFile); };
+    const QByteArray original = read();
+    {
+        inhouse::TScriptedDialogs dialogs;
+        FWindow().show();
+        quit->trigger(); // nothing to lose: no question
+        EXPECT_TRUE(dialogs.Calls.empty());
+        EXPECT_FALSE(FWindow().isVisible());
+    }
+    FWindow().show();
+    FWindow().Editor()->appendPlainText(QStringLiteral("// edited"));
+    {
+        inhouse::TScriptedDialogs dialogs;
+        dialogs.Answers = {inhouse::mrCancel};
+        quit->trigger();
+        ASSERT_EQ(dialogs.Calls.size(), 1u);
+        EXPECT_EQ(dialogs.Calls[0].Kind, QStringLiteral("askYesNoCancel"));
+        EXPECT_TRUE(dialogs.Calls[0].Message.contains(FFile)) << dialogs.Calls[0].Message.toStdString();
+        EXPECT_TRUE(FWindow().isVisible());
+        EXPECT_EQ(read(), original);
+    }
+    {
+        inhouse::TScriptedDialogs dialogs;
+        dialogs.Answers = {inhouse::mrNo};
+        FWindow().close(); // the window's own close button goes the same way
+        EXPECT_EQ(dialogs.Calls.size(), 1u);
+        EXPECT_FALSE(FWindow().isVisible());
+        EXPECT_EQ(read(), original);
+    }
+    FWindow().show();
+    {
+        inhouse::TScriptedDialogs dialogs;
+        dialogs.Answers = {inhouse::mrYes};
+        quit->trigger();
+        EXPECT_EQ(dialogs.Calls.size(), 1u);
+        EXPECT_FALSE(FWindow().isVisible());
+        EXPECT_TRUE(read().contains("// edited"));
+    }
 }
 
 } // namespace

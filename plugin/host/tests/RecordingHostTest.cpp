@@ -87,6 +87,7 @@ public:
     inhouse::IOstrelDialogs& Messages() override { return Dialogs; }
     // Module
     std::string FileName() override { return Path; }
+    std::vector<std::string> IncludeFolders() override { return Folders; }
     int32_t GetModuleFileCount() override { return 2; }
     IVlSourceEditor* GetModuleFileEditor(int32_t index) override { return index == 1 ? this : nullptr; }
     // Editor
@@ -143,6 +144,7 @@ public:
     bool HasMenu = false;
     int32_t MenuIndex = -1;
     std::string Path = "/src/Shapes.pas";
+    std::vector<std::string> Folders;
     std::string Buffer;
     std::vector<std::string> Undo;
     int Reads = 0;
@@ -287,8 +289,12 @@ TEST_F(RecordingHost, UsesClauseGetsTheUnitsOfTheProjectType) {
 }
 
 // The uses clause in an included file: no second clause, and the user is told in a message.
+// The included file is looked for beside the module and in the folders the host names: there it
+// holds the clause with the units, so nothing is added and nothing said; where it can't be read,
+// nothing is added and the user is told.
 TEST_F(RecordingHost, AUsesClauseInAnIncludedFileIsLeftAndTheUserIsTold) {
     ASSERT_TRUE(Load());
+    FHost.Path = "/src/IncUses.pas";
     FHost.Buffer = Fixture("IncUses.pas");
     FHost.Click("VL_InstrumentAllMethods");
     ASSERT_EQ(FHost.Undo.size(), 1u);
@@ -298,8 +304,16 @@ TEST_F(RecordingHost, AUsesClauseInAnIncludedFileIsLeftAndTheUserIsTold) {
     EXPECT_EQ(FHost.Dialogs.Calls[0].Type, inhouse::mtWarning);
     EXPECT_EQ(
         FHost.Dialogs.Calls[0].Message,
-        QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses clause: it may "
-                       "stand in the file that {$include IncUses.inc} includes. Add them there."));
+        QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses clause: the file "
+                       "that {$include IncUses.inc} includes could not be read, and the clause may stand "
+                       "there. Add them where it stands."));
+
+    FHost.Folders = {"/nowhere", VARLO_PLUGIN_DATA_DIR};
+    FHost.Buffer = Fixture("IncUses.pas");
+    FHost.Dialogs.Calls.clear();
+    FHost.Click("VL_InstrumentAllMethods");
+    EXPECT_EQ(FHost.Buffer.find("Varlo.VCL"), std::string::npos);
+    EXPECT_TRUE(FHost.Dialogs.Calls.empty()) << FHost.Dialogs.Calls[0].Message.toStdString();
 }
 
 TEST_F(RecordingHost, ReadingKeepsTheLastCharactersAndACharacterSplitBetweenPieces) {

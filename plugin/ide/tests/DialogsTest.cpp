@@ -8,9 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSvgRenderer>
+#include <QSvgWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -248,6 +251,29 @@ TEST_F(SelectOptions, UpAndDownMoveBetweenNameAndList) {
     EXPECT_EQ(name->text(), QStringLiteral("Last"));
     Key(name, Qt::Key_Down);
     EXPECT_EQ(name->text(), QStringLiteral("First"));
+}
+
+// The About box shows the product logo as the builder's does, drawn from the one picture;
+// with VARLO_SCREENSHOT_DIR set it is saved there to be looked at.
+TEST(PluginAbout, ShowsTheLogoBesideTheNameAndTheLink) {
+    WidgetTestApp();
+    TAboutForm form(nullptr);
+    auto* logo = form.findChild<QSvgWidget*>(QStringLiteral("Logo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(logo->renderer()->isValid());
+    form.adjustSize();
+    const QImage picture = logo->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(8, 32), QColor(0x1f, 0x5f, 0xa8));
+    EXPECT_EQ(picture.pixelColor(32, 43), QColor(Qt::white)); // the V's point
+    const QLabel* title = form.findChild<QLabel*>(QStringLiteral("lblTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->mapTo(&form, QPoint()).x(), logo->mapTo(&form, QPoint(64, 0)).x());
+    const QString folder = qEnvironmentVariable("VARLO_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/plugin-about.png")));
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include "FileSizeLimit.h"
 
+#include <inhouse/OstrelSaveFileUnit.h>
+
 using namespace varlo::plugin;
 
 namespace {
@@ -36,7 +38,7 @@ TEST(PluginSettings, SessionNameIsStoredAsHexOfItsUtf8AndReadBack) {
     written.FOptionProjectType = ptLegacy;
     written.FOptionAddBlankLines = true;
     written.FOptionReplaceParams = false;
-    ASSERT_TRUE(SaveSettings(name, written)); // creates the folder
+    ASSERT_NO_THROW(SaveSettings(name, written)); // creates the folder
     TVlPluginOptions read;
     LoadSettings(name, read);
     EXPECT_EQ(read.FOptionSessionName, QStringLiteral("Haupt-Sitzung"));
@@ -66,44 +68,86 @@ TEST(PluginSettings, IgnoreInlineAndTrackMethodKeepKeysOfTheirOwn) {
     const QString name = dir.filePath(QStringLiteral("Pellan.ini"));
     TVlPluginOptions o;
     o.FOptionUseTrackMethod = true;
-    ASSERT_TRUE(SaveSettings(name, o));
+    ASSERT_NO_THROW(SaveSettings(name, o));
     o.FOptionIgnoreInline = true;
-    ASSERT_TRUE(SaveSettings(name, o));
+    ASSERT_NO_THROW(SaveSettings(name, o));
     TVlPluginOptions read;
     LoadSettings(name, read);
     EXPECT_TRUE(read.FOptionIgnoreInline);
     EXPECT_TRUE(read.FOptionUseTrackMethod);
 }
 
-// The file may hold more than the plug-in's keys: they stay. A save that doesn't fit (a
-// file-size limit stands in for a full disk) says so and leaves the file as it was.
-TEST(PluginSettings, SavingKeepsOtherKeysAndNeverEmptiesTheFile) {
+// The file may hold more than the plug-in's keys: every other line stays as it was, also the
+// comments and blank lines a reader of the file ignores. A save that doesn't fit (a file-size
+// limit stands in for a full disk) says why and leaves the file as it was.
+TEST(PluginSettings, SavingKeepsOtherLinesAndNeverEmptiesTheFile) {
     QTemporaryDir dir;
-    const QString name =
-        WriteIni(dir, "[Layout]\nTheme=dark\n\n[Settings]\nLogLevel=2\nExtra=kept\n\n[Other]\nA=1\n");
+    const QString name = WriteIni(dir, "; written by hand\n[Layout]\nTheme=dark\n\n[Settings]\nLogLevel=2\n"
+                                       "Extra=kept\n\n[Other]\nA=1\n");
     TVlPluginOptions o;
     o.FOptionLogLevel = 5;
-    ASSERT_TRUE(SaveSettings(name, o));
-    const QSettings ini(name, QSettings::IniFormat);
-    EXPECT_EQ(ini.value("Layout/Theme").toString(), "dark");
-    EXPECT_EQ(ini.value("Settings/Extra").toString(), "kept");
-    EXPECT_EQ(ini.value("Other/A").toString(), "1");
-    EXPECT_EQ(ini.value("Settings/LogLevel").toString(), "5");
-    TVlPluginOptions read;
-    LoadSettings(name, read);
-    EXPECT_EQ(read.FOptionLogLevel, 5);
-
+    ASSERT_NO_THROW(SaveSettings(name, o));
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
+    EXPECT_TRUE(
+        before.startsWith("; written by hand\n[Layout]\nTheme=dark\n\n[Settings]\nLogLevel=5\nExtra=kept\n"))
+        << before.toStdString();
+    EXPECT_TRUE(before.endsWith("\n\n[Other]\nA=1\n")) << before.toStdString();
+    const QSettings ini(name, QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Layout/Theme").toString(), "dark");
+    EXPECT_EQ(ini.value("Settings/Extra").toString(), "kept");
+    EXPECT_EQ(ini.value("Settings/LogLevel").toString(), "5");
+    EXPECT_EQ(ini.value("Settings/SessionName").toString(), "566C4D61696E");
+    TVlPluginOptions read;
+    LoadSettings(name, read);
+    EXPECT_EQ(read.FOptionLogLevel, 5);
+
     o.FOptionLogLevel = 6;
-    {
+    try {
         const FileSizeLimit limit(16);
-        EXPECT_FALSE(SaveSettings(name, o));
+        SaveSettings(name, o);
+        ADD_FAILURE() << "saved past the file-size limit";
+    } catch (const inhouse::EOstrelSaveFileError& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  QStringLiteral("Cannot write %1: File too large").arg(name));
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// A file written before (all keys, in the order that writer chose, with CR LF from another
+// editor) gets its values changed in place and nothing added.
+TEST(PluginSettings, SavingChangesValuesInPlace) {
+    QTemporaryDir dir;
+    const QByteArray old = "[Settings]\r\nAddBlankLines=1\r\nAskForSessionName=0\r\nInstrumentInline=0\r\n"
+                           "InstrumentUses=1\r\nLogLevel=3\r\nProjectType=FMX\r\nReplaceParams=1\r\n"
+                           "ReplaceSessionName=1\r\nSessionName=566C4D61696E\r\nUseTrackMethod=0\r\n";
+    const QString name = WriteIni(dir, old.constData());
+    TVlPluginOptions o;
+    LoadSettings(name, o);
+    EXPECT_EQ(o.FOptionProjectType, ptFMX);
+    o.FOptionLogLevel = 1;
+    ASSERT_NO_THROW(SaveSettings(name, o));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(old).replace("LogLevel=3", "LogLevel=1"));
+}
+
+// The reason comes with the name also when the folder can't be made (a file stands in its way).
+TEST(PluginSettings, AFolderThatCantBeMadeIsNamedWithItsReason) {
+    QTemporaryDir dir;
+    WriteIni(dir, "not a folder");
+    const QString name = dir.filePath(QStringLiteral("Pellan.ini/Pellan.ini"));
+    try {
+        SaveSettings(name, TVlPluginOptions());
+        ADD_FAILURE() << "saved below a file";
+    } catch (const inhouse::EOstrelSaveFileError& e) {
+        const QString message = QString::fromStdString(e.what());
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot write %1: ").arg(name))) << e.what();
+        EXPECT_GT(e.Reason().size(), 3) << e.what();
+    }
 }
 
 TEST(PluginMenu, InsertIndexAndItemNames) {

@@ -1,0 +1,14 @@
+#include "inhouse/OstrelLogoUnit.h"
+
+namespace inhouse {
+
+QByteArray ProductLogoSvg() {
+    return QByteArrayLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">"
+        "<rect x=\"2\" y=\"2\" width=\"60\" height=\"60\" rx=\"12\" fill=\"#1f5fa8\"/>"
+        "<polyline points=\"16,16 32,46 48,16\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"6\" "
+        "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>"
+        "</svg>");
+}
+
+} // namespace inhouse
