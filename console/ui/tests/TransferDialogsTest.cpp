@@ -1,4 +1,4 @@
-// The export, send and forward dialogs and their commands.
+// The export, send and forward dialogs and their commands; the width of the history boxes.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/ExporterUnit.h"
 #include "console/HtmlFormatUnit.h"
 #include "console/LogEntryUnit.h"
 #include "console/ProjectUnit.h"
+#include "console/TransferDialogsUnit.h"
 #include "console/UtilsUnit.h"
 #include "console/ViewUnit.h"
 #include "console/WatchesUnit.h"
@@ -25,6 +29,8 @@
 #include "ui/AppearanceManager.h"
 #include "ui/ChoiceDialogUnit.h"
 #include "ui/ExportDialogUnit.h"
+#include "ui/FindUnit.h"
+#include "ui/ToolsEditUnit.h"
 
 namespace {
 
@@ -122,6 +128,74 @@ TEST_F(TransferDialogs, BrowseButtonsAreNeverSqueezed) {
     }
     ui::TForwardForm forward(&FConfig);
     check(forward, forward.NextButton(), forward.HostNameComboBox(), "BrowseComputerButton");
+}
+
+// A long entry in a history box (the dialog once grew to 1,068 pixels) leaves its dialog as
+// wide as without it; the box shows the whole entry as its tooltip.
+TEST_F(TransferDialogs, ALongHistoryEntryNeverWidensItsDialog) {
+    const QString path = QStringLiteral("/home/user/Documents/Projects/Customer Orders/2026/"
+                                        "Quarterly reports of the northern region/Exports/"
+                                        "Orders of the second half of the year.csv");
+    struct TCase {
+        const char* Name;
+        std::function<void()> Remember; // puts the path into the box's history
+        std::function<std::unique_ptr<QDialog>(QComboBox*&)> Make;
+    };
+    const auto exportForm = [this](int format, bool directory) {
+        return [this, format, directory](QComboBox*& box) {
+            auto form = std::make_unique<ui::TExportForm>(&FConfig);
+            form->SetFormat(format);
+            form->NextButton()->click();
+            box = directory ? form->DirectoryComboBox() : form->FileNameComboBox();
+            return std::unique_ptr<QDialog>(std::move(form));
+        };
+    };
+    const TCase cases[] = {
+        {"export file", [&] { TRecentList(&FConfig, QStringLiteral("ExportFileNames"), true).Accept(path); },
+         exportForm(ftCsv, false)},
+        {"export directory",
+         [&] { TRecentList(&FConfig, QStringLiteral("ExportDirectories"), true).Accept(path); },
+         exportForm(ftHtml, true)},
+        {"forward host",
+         [&] { TRecentList(&FConfig, QStringLiteral("ForwardHostnames"), false).Accept(QString(120, u'h')); },
+         [this](QComboBox*& box) {
+             auto form = std::make_unique<ui::TForwardForm>(&FConfig);
+             form->NextButton()->click();
+             box = form->HostNameComboBox();
+             box->setCurrentIndex(0);
+             return std::unique_ptr<QDialog>(std::move(form));
+         }},
+        {"tool program", [&] { FConfig.SaveUtf8Strings(QStringLiteral("ToolPrograms"), {path}); },
+         [this](QComboBox*& box) {
+             auto form = std::make_unique<ui::TToolsEditForm>(FConfig);
+             box = form->ProgramEdit();
+             box->setCurrentIndex(0);
+             return std::unique_ptr<QDialog>(std::move(form));
+         }},
+        {"find title", [&] { FConfig.SaveUtf8Strings(QStringLiteral("FindHistory"), {path}); },
+         [this](QComboBox*& box) {
+             auto form = std::make_unique<ui::TFindForm>(FConfig);
+             box = form->TitleEdit();
+             box->setCurrentIndex(0);
+             return std::unique_ptr<QDialog>(std::move(form));
+         }},
+    };
+    for (const TCase& c : cases) {
+        QComboBox* box = nullptr;
+        const auto shownWidth = [&] {
+            std::unique_ptr<QDialog> dialog = c.Make(box);
+            dialog->show();
+            QCoreApplication::processEvents();
+            return dialog;
+        };
+        const int usual = shownWidth()->width();
+        c.Remember();
+        const std::unique_ptr<QDialog> dialog = shownWidth();
+        ASSERT_EQ(box->itemText(0), box->currentText()) << c.Name;
+        EXPECT_EQ(dialog->width(), usual) << c.Name;
+        EXPECT_EQ(box->toolTip(), box->itemText(0)) << c.Name;
+        EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString(), box->itemText(0)) << c.Name;
+    }
 }
 
 TEST_F(TransferDialogs, ExportHtmlIntoANewDirectoryAndRememberTheChoices) {
@@ -262,6 +336,10 @@ TEST_F(TransferDialogs, GrabsPicturesOnRequest) {
         GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
     FConfig.SetFollowSystemStyle(false);
     ui::TAppearanceManager appearance(FConfig, [] { return false; });
+    // A long name in the history, which must not widen the dialog.
+    TRecentList(&FConfig, QStringLiteral("ExportFileNames"), true)
+        .Accept(QStringLiteral("/home/user/Documents/Projects/Customer Orders/2026/Quarterly reports of "
+                               "the northern region/Exports/Orders of the second half of the year.csv"));
     for (const char* style : {"Dark", "Light"}) {
         FConfig.SetStyleName(style);
         appearance.LoadStyle();

@@ -1,6 +1,7 @@
 #include "inhouse/OstrelShellDialogsUnit.h"
 
 #include "inhouse/OstrelFoldersUnit.h"
+#include "inhouse/OstrelHistoryBoxUnit.h"
 #include "inhouse/OstrelWindowTitleUnit.h"
 
 #include <QComboBox>
@@ -44,6 +45,7 @@ TOstrelComputerDialog::TOstrelComputerDialog(QWidget* owner, const QString& capt
     FNameBox->setEditable(true);
     FNameBox->setInsertPolicy(QComboBox::NoInsert);
     FNameBox->addItems(history.Items());
+    KeepHistoryBoxNarrow(FNameBox, 32);
     FNameBox->setCurrentIndex(-1);
     FNameBox->setEditText(QString());
     FTitle->setBuddy(FNameBox);

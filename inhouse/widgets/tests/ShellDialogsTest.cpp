@@ -135,6 +135,22 @@ TEST(BrowseForComputer, TheDialogIsWideEnoughForItsWholeTitleBarAndItsTitleOnOne
     QGuiApplication::setApplicationDisplayName(program);
 }
 
+TEST(BrowseForComputer, ALongNameInTheHistoryLeavesTheDialogsWidth) {
+    WidgetTestApp();
+    const QString title = QStringLiteral("Select the hostname of a computer");
+    TOstrelComputerDialog usual(nullptr, QStringLiteral("Browse for Computer"), title, TOstrelHostHistory());
+    usual.show();
+    TOstrelHostHistory history;
+    const QString name = QStringLiteral("build-server-of-the-quality-assurance-department.") +
+                         QString(60, u'n') + QStringLiteral(".example.com");
+    history.Add(name);
+    TOstrelComputerDialog dialog(nullptr, QStringLiteral("Browse for Computer"), title, history);
+    dialog.show();
+    ASSERT_EQ(dialog.NameBox()->itemText(0), name);
+    EXPECT_EQ(dialog.width(), usual.width());
+    EXPECT_EQ(dialog.NameBox()->itemData(0, Qt::ToolTipRole).toString(), name);
+}
+
 TEST(WidgetDialogs, SaveDialogStartsInTheFolderAndAddsTheSuffix) {
     WidgetTestApp();
     QTemporaryDir dir;
