@@ -136,61 +136,65 @@ TEST_F(TransferDialogs, ALongHistoryEntryNeverWidensItsDialog) {
     const QString path = QStringLiteral("/home/user/Documents/Projects/Customer Orders/2026/"
                                         "Quarterly reports of the northern region/Exports/"
                                         "Orders of the second half of the year.csv");
+    using TMade = std::pair<std::unique_ptr<QDialog>, QComboBox*>;
     struct TCase {
         const char* Name;
         std::function<void()> Remember; // puts the path into the box's history
-        std::function<std::unique_ptr<QDialog>(QComboBox*&)> Make;
+        std::function<TMade()> Make;    // the dialog on the box's page
     };
     const auto exportForm = [this](int format, bool directory) {
-        return [this, format, directory](QComboBox*& box) {
+        return [this, format, directory] {
             auto form = std::make_unique<ui::TExportForm>(&FConfig);
             form->SetFormat(format);
             form->NextButton()->click();
-            box = directory ? form->DirectoryComboBox() : form->FileNameComboBox();
-            return std::unique_ptr<QDialog>(std::move(form));
+            QComboBox* box = directory ? form->DirectoryComboBox() : form->FileNameComboBox();
+            return TMade{std::move(form), box};
         };
     };
+    const auto recent = [this](const char* section, bool hex, const QString& entry) {
+        return [this, section, hex, entry] {
+            TRecentList(&FConfig, QString::fromLatin1(section), hex).Accept(entry);
+        };
+    };
+    const auto saved = [this, &path](const char* section) {
+        return [this, section, &path] { FConfig.SaveUtf8Strings(QString::fromLatin1(section), {path}); };
+    };
     const TCase cases[] = {
-        {"export file", [&] { TRecentList(&FConfig, QStringLiteral("ExportFileNames"), true).Accept(path); },
-         exportForm(ftCsv, false)},
-        {"export directory",
-         [&] { TRecentList(&FConfig, QStringLiteral("ExportDirectories"), true).Accept(path); },
-         exportForm(ftHtml, true)},
-        {"forward host",
-         [&] { TRecentList(&FConfig, QStringLiteral("ForwardHostnames"), false).Accept(QString(120, u'h')); },
-         [this](QComboBox*& box) {
+        {"export file", recent("ExportFileNames", true, path), exportForm(ftCsv, false)},
+        {"export directory", recent("ExportDirectories", true, path), exportForm(ftHtml, true)},
+        {"forward host", recent("ForwardHostnames", false, QString(120, u'h')),
+         [this] {
              auto form = std::make_unique<ui::TForwardForm>(&FConfig);
              form->NextButton()->click();
-             box = form->HostNameComboBox();
-             box->setCurrentIndex(0);
-             return std::unique_ptr<QDialog>(std::move(form));
+             QComboBox* box = form->HostNameComboBox();
+             return TMade{std::move(form), box};
          }},
-        {"tool program", [&] { FConfig.SaveUtf8Strings(QStringLiteral("ToolPrograms"), {path}); },
-         [this](QComboBox*& box) {
+        {"tool program", saved("ToolPrograms"),
+         [this] {
              auto form = std::make_unique<ui::TToolsEditForm>(FConfig);
-             box = form->ProgramEdit();
-             box->setCurrentIndex(0);
-             return std::unique_ptr<QDialog>(std::move(form));
+             QComboBox* box = form->ProgramEdit();
+             return TMade{std::move(form), box};
          }},
-        {"find title", [&] { FConfig.SaveUtf8Strings(QStringLiteral("FindHistory"), {path}); },
-         [this](QComboBox*& box) {
+        {"find title", saved("FindHistory"),
+         [this] {
              auto form = std::make_unique<ui::TFindForm>(FConfig);
-             box = form->TitleEdit();
-             box->setCurrentIndex(0);
-             return std::unique_ptr<QDialog>(std::move(form));
+             QComboBox* box = form->TitleEdit();
+             return TMade{std::move(form), box};
          }},
     };
     for (const TCase& c : cases) {
         QComboBox* box = nullptr;
-        const auto shownWidth = [&] {
-            std::unique_ptr<QDialog> dialog = c.Make(box);
-            dialog->show();
+        const auto shown = [&] {
+            TMade made = c.Make();
+            box = made.second;
+            box->setCurrentIndex(0);
+            made.first->show();
             QCoreApplication::processEvents();
-            return dialog;
+            return std::move(made.first);
         };
-        const int usual = shownWidth()->width();
+        const int usual = shown()->width();
         c.Remember();
-        const std::unique_ptr<QDialog> dialog = shownWidth();
+        const std::unique_ptr<QDialog> dialog = shown();
         ASSERT_EQ(box->itemText(0), box->currentText()) << c.Name;
         EXPECT_EQ(dialog->width(), usual) << c.Name;
         EXPECT_EQ(box->toolTip(), box->itemText(0)) << c.Name;
