@@ -199,6 +199,9 @@ TEST_F(TransferDialogs, ALongHistoryEntryNeverWidensItsDialog) {
         EXPECT_EQ(dialog->width(), usual) << c.Name;
         EXPECT_EQ(box->toolTip(), box->itemText(0)) << c.Name;
         EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString(), box->itemText(0)) << c.Name;
+        const QString dir = QString::fromLocal8Bit(qgetenv("VARLO_SCREENSHOT_DIR"));
+        if (!dir.isEmpty())
+            dialog->grab().save(QStringLiteral("%1/history-%2.png").arg(dir, QString::fromLatin1(c.Name)));
     }
 }
 
