@@ -46,6 +46,8 @@ void Grab(QWidget& widget, const QString& folder, const QString& name) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The program's name, which the title bars show after each caption.
+    QApplication::setApplicationDisplayName(QStringLiteral("Varlo Configuration Builder"));
     if (qEnvironmentVariableIntValue("VARLO_SCREENSHOT_DARK") != 0) {
         inhouse::TStyleManager::TrySetStyle(inhouse::kStyleDark);
     }

@@ -27,6 +27,7 @@
 #include "console/ViewUnit.h"
 #include "console/WatchesUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelHistoryBoxUnit.h"
 #include "inhouse/OstrelShellDialogsUnit.h"
 #include "ui/ChoiceDialogUnit.h"
 #include "ui/ProgressUnit.h"
@@ -45,7 +46,7 @@ QComboBox* HistoryCombo(const QString& name, const QStringList& items, QWidget* 
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
-    combo->setMinimumWidth(300);
+    inhouse::KeepHistoryBoxNarrow(combo, 40);
     return combo;
 }
 

@@ -14,6 +14,7 @@
 
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelHistoryBoxUnit.h"
 #include "inhouse/OstrelRegexUnit.h"
 #include "ui/UiUtilsUnit.h"
 
@@ -36,10 +37,10 @@ TFindForm::TFindForm(console::TConfigFile& config, QWidget* owner) : QDialog(own
     FTitleEdit->setObjectName(QStringLiteral("TitleEdit"));
     FTitleEdit->setEditable(true);
     FTitleEdit->setInsertPolicy(QComboBox::NoInsert);
-    FTitleEdit->setMinimumContentsLength(32);
     QStringList history;
     FConfig.LoadUtf8Strings(kHistorySection, history);
     FTitleEdit->addItems(history);
+    inhouse::KeepHistoryBoxNarrow(FTitleEdit, 32);
     FTitleEdit->setEditText(QString());
     label->setBuddy(FTitleEdit);
 

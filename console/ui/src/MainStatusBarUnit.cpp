@@ -3,6 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "inhouse/OstrelPlainLabelUnit.h"
 #include "ui/AppearanceManager.h"
@@ -121,7 +124,55 @@ TMainStatusBar::TMainStatusBar(QWidget* parent) : QStatusBar(parent) {
     for (TStatusPanel* panel : {FAutoViewRules, FCloud, FTcp, FPipes})
         addPermanentWidget(panel);
     // A hint (QStatusBar's own message) hides the message panel while it shows and is
-    // drawn in its place, never over the count or the picture panels.
+    // drawn in its place, never over the count or the picture panels (see paintEvent).
+}
+
+std::array<QWidget*, 5> TMainStatusBar::Panels() const {
+    return {FCount, FAutoViewRules, FCloud, FTcp, FPipes};
+}
+
+QRect TMainStatusBar::HintRect() const {
+    // A gap of a few letters keeps an elided hint apart from the count's first digits.
+    const int gap = 2 * fontMetrics().averageCharWidth();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int left = 6;
+    int right = width() - 12;
+    for (const QWidget* panel : Panels()) {
+        if (!panel->isVisible())
+            continue;
+        if (rtl)
+            left = std::max(left, panel->geometry().right() + 1 + gap);
+        else
+            right = std::min(right, panel->x() - gap);
+    }
+    return QRect(left, 0, std::max(0, right - left), height());
+}
+
+// QStatusBar draws its message clipped at the first panel, letters cut through and run
+// into the count; the message is drawn here instead, elided short of the panels.
+void TMainStatusBar::paintEvent(QPaintEvent* event) {
+    const QString hint = currentMessage();
+    if (hint.isEmpty()) {
+        QStatusBar::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &painter, this);
+    for (QWidget* panel : Panels()) {
+        if (!panel->isVisible())
+            continue;
+        QStyleOption frame(0);
+        frame.rect = panel->geometry().adjusted(-2, -1, 2, 1);
+        frame.palette = palette();
+        frame.state = QStyle::State_None;
+        style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &frame, &painter, panel);
+    }
+    const QRect area = HintRect();
+    painter.setPen(palette().windowText().color());
+    painter.drawText(area, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(hint, Qt::ElideRight, area.width()));
 }
 
 void TMainStatusBar::ShowMessagePanel(const QString& text) {

@@ -19,6 +19,7 @@
 
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelHistoryBoxUnit.h"
 #include "ui/UiUtilsUnit.h"
 
 namespace ui {
@@ -34,10 +35,10 @@ QComboBox* HistoryCombo(console::TConfigFile& config, const char* section, const
     combo->setObjectName(name);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setMinimumContentsLength(36);
     QStringList items;
     config.LoadUtf8Strings(QString::fromLatin1(section), items);
     combo->addItems(items);
+    inhouse::KeepHistoryBoxNarrow(combo, 36);
     combo->setEditText(QString());
     return combo;
 }

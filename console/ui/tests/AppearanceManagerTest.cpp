@@ -1,12 +1,19 @@
 #include "ui/AppearanceManager.h"
 
 #include "WidgetTestApp.h"
+#include "console/AppearanceColorsUnit.h"
 #include "console/ConfigUnit.h"
 #include "inhouse/OstrelAppearanceHooksUnit.h"
+#include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
 
+#include <QImage>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +62,45 @@ TEST_F(AppearanceManagerTest, FollowsTheDesktopOrTheSetting) {
         // The colours are the applied style's.
         EXPECT_EQ(m->ContentBackgroundColor(),
                   inhouse::FromQColor(QApplication::palette().color(QPalette::Base)));
+    }
+}
+
+// The dot of a checked radio button stands out from its well in both styles, on a window
+// and on a dialog panel (whose background is the content colour).
+TEST_F(AppearanceManagerTest, ACheckedRadioButtonsDotStandsOutFromItsWell) {
+    FConfig.SetFollowSystemStyle(false);
+    for (const char* style : {"Dark", "Light"}) {
+        FConfig.SetStyleName(style);
+        auto m = Manager();
+        QWidget window;
+        auto* panel = new QWidget(&window);
+        inhouse::ApplyDialogPanelPalette(panel);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(panel);
+        auto* onWindow = new QRadioButton(QStringLiteral("All log entries"), &window);
+        auto* onPanel = new QRadioButton(QStringLiteral("Selected log entries"), panel);
+        layout->addWidget(onWindow);
+        (new QVBoxLayout(panel))->addWidget(onPanel);
+        for (QRadioButton* radio : {onWindow, onPanel}) {
+            radio->setChecked(true);
+            radio->ensurePolished();
+            radio->resize(radio->sizeHint());
+            const QImage image = radio->grab().toImage();
+            QStyleOptionButton option;
+            option.initFrom(radio);
+            const QRect indicator =
+                radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+            const QColor dot = image.pixelColor(indicator.center());
+            const QColor well =
+                image.pixelColor(indicator.left() + indicator.width() / 5, indicator.center().y());
+            const double contrast =
+                console::ContrastRatio(inhouse::FromQColor(dot), inhouse::FromQColor(well));
+            EXPECT_GE(contrast, 6.5) << style << " " << radio->text().toStdString() << ": dot "
+                                     << dot.name().toStdString() << " in " << well.name().toStdString();
+            const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR");
+            if (!dir.isEmpty() && radio == onPanel)
+                image.scaled(image.size() * 4).save(QString::fromLocal8Bit(dir) + "/radio-" + style + ".png");
+        }
     }
 }
 

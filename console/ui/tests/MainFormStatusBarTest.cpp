@@ -2,10 +2,12 @@
 #include "ui/MainUnit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +23,7 @@
 #include "console/TcpListenerUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelStyleManagerUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/LogEntryViewerUnit.h"
 #include "ui/MainStatusBarUnit.h"
@@ -86,6 +89,49 @@ TEST_F(MainFormStatusBar, AServerThatFailsAtStartLeavesTheCountInSight) {
     EXPECT_TRUE(count->isVisible());
     EXPECT_EQ(form->CountText(), "0 of 0 log entries");
     EXPECT_FALSE(message->geometry().intersects(count->geometry()));
+}
+
+// A hint longer than the room left of the count is cut short of it, never clipped
+// against the count's first digit ("... by one o0 of 73 log entries").
+TEST_F(MainFormStatusBar, ALongHintStopsShortOfTheCount) {
+    auto form = Make();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->showNormal();
+    form->resize(1100, 500);
+    QApplication::processEvents();
+    ui::TMainStatusBar& bar = form->StatusBarPanels();
+    auto* count = bar.findChild<QLabel*>("LogEntryCountLabel");
+    ASSERT_TRUE(count && count->isVisible());
+    const QImage plain = bar.grab().toImage();
+    const int countX = count->x();
+    QStatusTipEvent tip(QStringLiteral("Sort all log entries into views by one of their origins, "
+                                       "the application, the computer, the session or the process"));
+    QApplication::sendEvent(form.get(), &tip);
+    ASSERT_FALSE(bar.currentMessage().isEmpty());
+    const QImage hinted = bar.grab().toImage();
+    ASSERT_EQ(plain.size(), hinted.size());
+    ASSERT_EQ(count->x(), countX);
+    const auto differs = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < plain.height(); ++y)
+                if (plain.pixel(x, y) != hinted.pixel(x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(differs(0, count->x() / 2)) << "the hint shows";
+    const int gap = bar.fontMetrics().averageCharWidth();
+    EXPECT_FALSE(differs(count->x() - gap, count->x())) << "nothing of the hint next to the count";
+    EXPECT_FALSE(differs(count->x(), plain.width())) << "the panels stay as they were";
+    const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        for (const QString& style : {inhouse::kStyleDark, inhouse::kStyleLight}) {
+            inhouse::TStyleManager::TrySetStyle(style);
+            QTest::qWait(100);
+            bar.grab().save(QString::fromLocal8Bit(dir) + "/status-bar-long-hint-" +
+                            (style == inhouse::kStyleDark ? "dark" : "light") + ".png");
+        }
+    }
 }
 
 TEST_F(MainFormStatusBar, ServerPicturesShowOnOffAndIgnoring) {

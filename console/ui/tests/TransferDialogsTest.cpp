@@ -1,4 +1,4 @@
-// The export, send and forward dialogs and their commands.
+// The export, send and forward dialogs and their commands; the width of the history boxes.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/ExporterUnit.h"
 #include "console/HtmlFormatUnit.h"
 #include "console/LogEntryUnit.h"
 #include "console/ProjectUnit.h"
+#include "console/TransferDialogsUnit.h"
 #include "console/UtilsUnit.h"
 #include "console/ViewUnit.h"
 #include "console/WatchesUnit.h"
@@ -25,6 +29,8 @@
 #include "ui/AppearanceManager.h"
 #include "ui/ChoiceDialogUnit.h"
 #include "ui/ExportDialogUnit.h"
+#include "ui/FindUnit.h"
+#include "ui/ToolsEditUnit.h"
 
 namespace {
 
@@ -122,6 +128,81 @@ TEST_F(TransferDialogs, BrowseButtonsAreNeverSqueezed) {
     }
     ui::TForwardForm forward(&FConfig);
     check(forward, forward.NextButton(), forward.HostNameComboBox(), "BrowseComputerButton");
+}
+
+// A long entry in a history box (the dialog once grew to 1,068 pixels) leaves its dialog as
+// wide as without it; the box shows the whole entry as its tooltip.
+TEST_F(TransferDialogs, ALongHistoryEntryNeverWidensItsDialog) {
+    const QString path = QStringLiteral("/home/user/Documents/Projects/Customer Orders/2026/"
+                                        "Quarterly reports of the northern region/Exports/"
+                                        "Orders of the second half of the year.csv");
+    using TMade = std::pair<std::unique_ptr<QDialog>, QComboBox*>;
+    struct TCase {
+        const char* Name;
+        std::function<void()> Remember; // puts the path into the box's history
+        std::function<TMade()> Make;    // the dialog on the box's page
+    };
+    const auto exportForm = [this](int format, bool directory) {
+        return [this, format, directory] {
+            auto form = std::make_unique<ui::TExportForm>(&FConfig);
+            form->SetFormat(format);
+            form->NextButton()->click();
+            QComboBox* box = directory ? form->DirectoryComboBox() : form->FileNameComboBox();
+            return TMade{std::move(form), box};
+        };
+    };
+    const auto recent = [this](const char* section, bool hex, const QString& entry) {
+        return [this, section, hex, entry] {
+            TRecentList(&FConfig, QString::fromLatin1(section), hex).Accept(entry);
+        };
+    };
+    const auto saved = [this, &path](const char* section) {
+        return [this, section, &path] { FConfig.SaveUtf8Strings(QString::fromLatin1(section), {path}); };
+    };
+    const TCase cases[] = {
+        {"export file", recent("ExportFileNames", true, path), exportForm(ftCsv, false)},
+        {"export directory", recent("ExportDirectories", true, path), exportForm(ftHtml, true)},
+        {"forward host", recent("ForwardHostnames", false, QString(120, u'h')),
+         [this] {
+             auto form = std::make_unique<ui::TForwardForm>(&FConfig);
+             form->NextButton()->click();
+             QComboBox* box = form->HostNameComboBox();
+             return TMade{std::move(form), box};
+         }},
+        {"tool program", saved("ToolPrograms"),
+         [this] {
+             auto form = std::make_unique<ui::TToolsEditForm>(FConfig);
+             QComboBox* box = form->ProgramEdit();
+             return TMade{std::move(form), box};
+         }},
+        {"find title", saved("FindHistory"),
+         [this] {
+             auto form = std::make_unique<ui::TFindForm>(FConfig);
+             QComboBox* box = form->TitleEdit();
+             return TMade{std::move(form), box};
+         }},
+    };
+    for (const TCase& c : cases) {
+        QComboBox* box = nullptr;
+        const auto shown = [&] {
+            TMade made = c.Make();
+            box = made.second;
+            box->setCurrentIndex(0);
+            made.first->show();
+            QCoreApplication::processEvents();
+            return std::move(made.first);
+        };
+        const int usual = shown()->width();
+        c.Remember();
+        const std::unique_ptr<QDialog> dialog = shown();
+        ASSERT_EQ(box->itemText(0), box->currentText()) << c.Name;
+        EXPECT_EQ(dialog->width(), usual) << c.Name;
+        EXPECT_EQ(box->toolTip(), box->itemText(0)) << c.Name;
+        EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString(), box->itemText(0)) << c.Name;
+        const QString dir = QString::fromLocal8Bit(qgetenv("VARLO_SCREENSHOT_DIR"));
+        if (!dir.isEmpty())
+            dialog->grab().save(QStringLiteral("%1/history-%2.png").arg(dir, QString::fromLatin1(c.Name)));
+    }
 }
 
 TEST_F(TransferDialogs, ExportHtmlIntoANewDirectoryAndRememberTheChoices) {
@@ -262,6 +343,10 @@ TEST_F(TransferDialogs, GrabsPicturesOnRequest) {
         GTEST_SKIP() << "VARLO_SCREENSHOT_DIR not set";
     FConfig.SetFollowSystemStyle(false);
     ui::TAppearanceManager appearance(FConfig, [] { return false; });
+    // A long name in the history, which must not widen the dialog.
+    TRecentList(&FConfig, QStringLiteral("ExportFileNames"), true)
+        .Accept(QStringLiteral("/home/user/Documents/Projects/Customer Orders/2026/Quarterly reports of "
+                               "the northern region/Exports/Orders of the second half of the year.csv"));
     for (const char* style : {"Dark", "Light"}) {
         FConfig.SetStyleName(style);
         appearance.LoadStyle();

@@ -1,6 +1,8 @@
 #include "inhouse/OstrelShellDialogsUnit.h"
 
 #include "inhouse/OstrelFoldersUnit.h"
+#include "inhouse/OstrelHistoryBoxUnit.h"
+#include "inhouse/OstrelWindowTitleUnit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -43,6 +45,7 @@ TOstrelComputerDialog::TOstrelComputerDialog(QWidget* owner, const QString& capt
     FNameBox->setEditable(true);
     FNameBox->setInsertPolicy(QComboBox::NoInsert);
     FNameBox->addItems(history.Items());
+    KeepHistoryBoxNarrow(FNameBox, 32);
     FNameBox->setCurrentIndex(-1);
     FNameBox->setEditText(QString());
     FTitle->setBuddy(FNameBox);
@@ -61,15 +64,13 @@ TOstrelComputerDialog::TOstrelComputerDialog(QWidget* owner, const QString& capt
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(FNameBox, &QComboBox::editTextChanged, this, &TOstrelComputerDialog::NameChanged);
     NameChanged();
-    // Wide enough for the caption in the window manager's title bar (a bold text beside an
-    // icon and three buttons) and for the title on one line; a word-wrapping label alone
-    // would make the dialog narrower than its caption.
-    QFont bold = font();
-    bold.setBold(true);
+    // Wide enough for the whole title bar (the caption and the program's name) and for the
+    // title on one line; a word-wrapping label alone would make the dialog narrower than its
+    // caption.
     const int line = fontMetrics().height();
     const QMargins margins = layout->contentsMargins();
     const int width =
-        std::max({QFontMetrics(bold).horizontalAdvance(caption) + 6 * line,
+        std::max({TitleBarWidth(caption),
                   fontMetrics().horizontalAdvance(title) + margins.left() + margins.right() + line,
                   minimumSizeHint().width()});
     setMinimumWidth(width);

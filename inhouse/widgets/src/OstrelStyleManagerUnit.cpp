@@ -13,15 +13,15 @@ QString gActiveStyle;
 struct TScheme {
     QRgb Window, WindowText, Base, AlternateBase, Text, Button, ButtonPressed, ButtonText, Highlight,
         HighlightedText, Link, Placeholder, ToolTipBase, ToolTipText, Light, Midlight, Mid, Dark, Shadow,
-        Disabled;
+        Disabled, RadioWell, RadioDot;
 };
 
-constexpr TScheme kLight{0xF3F3F3, 0x1B1B1B, 0xFFFFFF, 0xF6F6F6, 0x1B1B1B, 0xFDFDFD, 0xE3E3E3,
-                         0x1B1B1B, 0x0067C0, 0xFFFFFF, 0x0067C0, 0x767676, 0xFFFFF0, 0x1B1B1B,
-                         0xFFFFFF, 0xEDEDED, 0xC8C8C8, 0xA0A0A0, 0x6E6E6E, 0xA0A0A0};
-constexpr TScheme kDark{0x202020, 0xF2F2F2, 0x2B2B2B, 0x323232, 0xF2F2F2, 0x373737, 0x2A2A2A,
-                        0xF2F2F2, 0x2F7BCF, 0xFFFFFF, 0x6CB4FF, 0x9A9A9A, 0x2B2B2B, 0xF2F2F2,
-                        0x4A4A4A, 0x3E3E3E, 0x2A2A2A, 0x161616, 0x0A0A0A, 0x7A7A7A};
+constexpr TScheme kLight{0xF3F3F3, 0x1B1B1B, 0xFFFFFF, 0xF6F6F6, 0x1B1B1B, 0xFDFDFD, 0xE3E3E3, 0x1B1B1B,
+                         0x0067C0, 0xFFFFFF, 0x0067C0, 0x767676, 0xFFFFF0, 0x1B1B1B, 0xFFFFFF, 0xEDEDED,
+                         0xC8C8C8, 0xA0A0A0, 0x6E6E6E, 0xA0A0A0, 0xFFFFFF, 0x1B1B1B};
+constexpr TScheme kDark{0x202020, 0xF2F2F2, 0x2B2B2B, 0x323232, 0xF2F2F2, 0x373737, 0x2A2A2A, 0xF2F2F2,
+                        0x2F7BCF, 0xFFFFFF, 0x6CB4FF, 0x9A9A9A, 0x2B2B2B, 0xF2F2F2, 0x4A4A4A, 0x3E3E3E,
+                        0x2A2A2A, 0x161616, 0x0A0A0A, 0x7A7A7A, 0x141414, 0xFFFFFF};
 
 const TScheme& SchemeOf(const QString& name) {
     return name == kStyleDark ? kDark : kLight;
@@ -68,6 +68,17 @@ QPalette TStyleManager::Palette(const QString& name) {
     return p;
 }
 
+QPalette TStyleManager::RadioButtonPalette(const QString& name) {
+    const TScheme& s = SchemeOf(name);
+    QPalette p = Palette(name);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, QColor(s.RadioWell));
+        p.setColor(group, QPalette::Text, QColor(s.RadioDot));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(s.RadioWell));
+    return p;
+}
+
 TStyleColors TStyleManager::Colors(const QString& name) {
     const TScheme& s = SchemeOf(name);
     return {FromRgb(s.Window),        FromRgb(s.WindowText), FromRgb(s.Base), FromRgb(s.Button),
@@ -82,6 +93,7 @@ bool TStyleManager::TrySetStyle(const QString& name) {
             QApplication::setStyle(fusion);
     }
     QApplication::setPalette(Palette(name));
+    QApplication::setPalette(RadioButtonPalette(name), "QRadioButton");
     gActiveStyle = name;
     return true;
 }

@@ -1,16 +1,21 @@
 #include "WidgetTestApp.h"
 #include "inhouse/OstrelShellDialogsUnit.h"
 #include "inhouse/OstrelWidgetDialogsUnit.h"
+#include "inhouse/OstrelWindowTitleUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace inhouse;
@@ -93,26 +98,57 @@ TEST(BrowseForComputer, TitleAndTypedNameAreShownAsPlainText) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }
 
-// A window manager draws the caption in bold beside an icon and three buttons.
-TEST(BrowseForComputer, TheDialogIsWideEnoughForItsCaptionAndItsTitleOnOneLine) {
+// A window manager draws the caption with the program's name after it, in bold, beside
+// an icon and three buttons.
+TEST(BrowseForComputer, TheDialogIsWideEnoughForItsWholeTitleBarAndItsTitleOnOneLine) {
     WidgetTestApp();
-    for (const QString& caption : {QStringLiteral("Browse for Computer"),
-                                   QStringLiteral("Browse for a Computer of the Network Here")}) {
+    const QString program = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Varlo Configuration Builder"));
+    struct TCase {
+        QString Caption, Shown;
+    };
+    for (const TCase& c : {TCase{QStringLiteral("Browse for Computer"),
+                                 QStringLiteral("Browse for Computer \u2014 Varlo Configuration Builder")},
+                           TCase{QStringLiteral("Browse for a Computer of the Network Here"),
+                                 QStringLiteral("Browse for a Computer of the Network Here \u2014 "
+                                                "Varlo Configuration Builder")},
+                           TCase{QStringLiteral("Hosts - Varlo Configuration Builder"),
+                                 QStringLiteral("Hosts - Varlo Configuration Builder")}}) {
+        EXPECT_EQ(ShownWindowTitle(c.Caption), c.Shown);
         const QString title = QStringLiteral("Select the hostname of a computer");
-        TOstrelComputerDialog dialog(nullptr, caption, title, TOstrelHostHistory());
+        TOstrelComputerDialog dialog(nullptr, c.Caption, title, TOstrelHostHistory());
         dialog.show();
-        QFont bold = dialog.font();
-        bold.setBold(true);
-        const int buttons = 4 * dialog.fontMetrics().height();
-        EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(caption) + buttons)
-            << caption.toStdString();
-        EXPECT_GE(dialog.minimumWidth(), QFontMetrics(bold).horizontalAdvance(caption) + buttons);
+        int needed = 0;
+        for (QFont font : {QFontDatabase::systemFont(QFontDatabase::TitleFont), dialog.font()}) {
+            font.setBold(true);
+            needed = std::max(needed, QFontMetrics(font).horizontalAdvance(c.Shown) +
+                                          4 * QFontMetrics(font).height());
+        }
+        EXPECT_GE(dialog.width(), needed) << c.Caption.toStdString();
+        EXPECT_GE(dialog.minimumWidth(), needed) << c.Caption.toStdString();
         for (QLabel* label : dialog.findChildren<QLabel*>()) {
             if (label->text() == title) {
                 EXPECT_EQ(label->heightForWidth(label->width()), label->heightForWidth(100000)) << "one line";
             }
         }
     }
+    QGuiApplication::setApplicationDisplayName(program);
+}
+
+TEST(BrowseForComputer, ALongNameInTheHistoryLeavesTheDialogsWidth) {
+    WidgetTestApp();
+    const QString title = QStringLiteral("Select the hostname of a computer");
+    TOstrelComputerDialog usual(nullptr, QStringLiteral("Browse for Computer"), title, TOstrelHostHistory());
+    usual.show();
+    TOstrelHostHistory history;
+    const QString name = QStringLiteral("build-server-of-the-quality-assurance-department.") +
+                         QString(60, u'n') + QStringLiteral(".example.com");
+    history.Add(name);
+    TOstrelComputerDialog dialog(nullptr, QStringLiteral("Browse for Computer"), title, history);
+    dialog.show();
+    ASSERT_EQ(dialog.NameBox()->itemText(0), name);
+    EXPECT_EQ(dialog.width(), usual.width());
+    EXPECT_EQ(dialog.NameBox()->itemData(0, Qt::ToolTipRole).toString(), name);
 }
 
 TEST(WidgetDialogs, SaveDialogStartsInTheFolderAndAddsTheSuffix) {

@@ -8,6 +8,8 @@
 
 #include <QStatusBar>
 #include <QWidget>
+
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -67,7 +69,14 @@ public:
     TStatusPanel& Tcp() { return *FTcp; }
     TStatusPanel& Pipes() { return *FPipes; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // The count and the picture panels, left to right.
+    std::array<QWidget*, 5> Panels() const;
+    QRect HintRect() const;
+
     QLabel* FMessage;
     QLabel* FCount;
     TStatusPanel* FAutoViewRules;

@@ -24,6 +24,10 @@ public:
     static bool IsStyleName(const QString& name) { return name == kStyleLight || name == kStyleDark; }
     // The palette and colours of a style; the light one for an unknown name.
     static QPalette Palette(const QString& name);
+    // The radio buttons' palette: Fusion fills the indicator with Base and draws the dot in a
+    // darkened, part-transparent Text, which on the dark Base is a grey blot; their own Base and
+    // Text keep the dot clear of its well.
+    static QPalette RadioButtonPalette(const QString& name);
     static TStyleColors Colors(const QString& name);
 
     static bool TrySetStyle(const QString& name);
