@@ -154,7 +154,8 @@ void TCloudIntegrationRestDataModule::RequestApplicationIds(const QString& restA
     Get(Resource(restApiRootUrl, QStringLiteral("applications")), "application/json", "utf-8, *;q=0.8",
         KeyHeaders(writeKey, readKey),
         [done, error](int status, const QString&, const QByteArray& body, bool transport) {
-            if (transport) return; // not reported
+            if (transport)
+                return; // not reported
             if (status != 200) {
                 error(FormatWithValues(QStringLiteral("REST API error : status code %s"), {QString::number(status)}));
                 return;

@@ -9,7 +9,8 @@ namespace cloud {
 std::vector<int32_t> SplitSizes(const std::vector<TSizePart>& parts, int32_t space) {
     int64_t fixedSizes = 0;
     for (const TSizePart& part : parts)
-        if (!part.Proportional) fixedSizes += part.Size;
+        if (!part.Proportional)
+            fixedSizes += part.Size;
     const int64_t room = std::max<int64_t>(0, space - fixedSizes);
     // Parts held at their minimum count as fixed from then on; each round pins at least one
     // more part or ends.
@@ -18,8 +19,10 @@ std::vector<int32_t> SplitSizes(const std::vector<TSizePart>& parts, int32_t spa
     for (;;) {
         int64_t proportional = 0, fixed = 0;
         for (size_t i = 0; i < parts.size(); ++i) {
-            if (pinned[i]) fixed += std::min<int64_t>(parts[i].Minimum, room);
-            else (parts[i].Proportional ? proportional : fixed) += parts[i].Size;
+            if (pinned[i])
+                fixed += std::min<int64_t>(parts[i].Minimum, room);
+            else
+                (parts[i].Proportional ? proportional : fixed) += parts[i].Size;
         }
         bool more = false;
         for (size_t i = 0; i < parts.size(); ++i) {
@@ -29,12 +32,14 @@ std::vector<int32_t> SplitSizes(const std::vector<TSizePart>& parts, int32_t spa
                 sizes[i] = static_cast<int32_t>(std::min<int64_t>(part.Minimum, room));
             } else if (part.Proportional && part.Size > 0 && proportional > 0) {
                 sizes[i] = static_cast<int32_t>(part.Size * (space - fixed) / proportional);
-                if (part.Minimum > 0 && sizes[i] < std::min<int64_t>(part.Minimum, room)) pinned[i] = more = true;
+                if (part.Minimum > 0 && sizes[i] < std::min<int64_t>(part.Minimum, room))
+                    pinned[i] = more = true;
             } else {
                 sizes[i] = part.Size;
             }
         }
-        if (!more) return sizes;
+        if (!more)
+            return sizes;
     }
 }
 
@@ -60,22 +65,28 @@ int32_t ColumnMinimum(const TVirtualFileColumn& column, const TItemMinimum& mini
     for (int r = 0; r < column.RowCount(); ++r) {
         const TVirtualFileRow& row = *column.GetRow(r);
         const std::vector<TSizePart> parts = ItemParts(row, minimum);
-        if (std::none_of(parts.begin(), parts.end(), [](const TSizePart& p) { return p.Minimum > 0; })) continue;
+        if (std::none_of(parts.begin(), parts.end(), [](const TSizePart& p) { return p.Minimum > 0; }))
+            continue;
         int64_t need = static_cast<int64_t>(parts.size() - 1) * row.SpaceBetweenItems;
-        for (const TSizePart& part : parts) need += part.Proportional ? part.Minimum : part.Size;
+        for (const TSizePart& part : parts)
+            need += part.Proportional ? part.Minimum : part.Size;
         widest = std::max(widest, need);
     }
-    if (widest == 0) return 0;
-    return static_cast<int32_t>(std::min<int64_t>(widest + column.LeftMargin + column.RightMargin, INT32_MAX));
+    if (widest == 0)
+        return 0;
+    return static_cast<int32_t>(
+        std::min<int64_t>(widest + column.LeftMargin + column.RightMargin, INT32_MAX));
 }
 
 } // namespace
 
-std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth, const TItemMinimum& minimum) {
+std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth,
+                                  const TItemMinimum& minimum) {
     std::vector<TSizePart> parts;
     for (int c = 0; c < root.ColumnCount(); ++c) {
         const TVirtualFileColumn& column = *root.GetColumn(c);
-        parts.push_back({column.Width, column.HorizontalSizing, minimum ? ColumnMinimum(column, minimum) : 0});
+        parts.push_back(
+            {column.Width, column.HorizontalSizing, minimum ? ColumnMinimum(column, minimum) : 0});
     }
     return SplitSizes(parts, cardWidth);
 }
@@ -145,15 +156,16 @@ std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t cli
     return rects;
 }
 
-std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight,
-                                           const TItemMinimum& minimum) {
+std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth,
+                                           int32_t stripHeight, const TItemMinimum& minimum) {
     std::vector<THeaderPlace> places;
     const std::vector<QRect> columns = ColumnHeaderRects(root, clientWidth, stripHeight, minimum);
     for (int c = 0; c < root.ColumnCount(); ++c) {
         const TVirtualFileRow* first = root.GetColumn(c)->GetRow(0);
         if (!first) continue;
         const std::vector<TVirtualFileItem*> sorted = SortHeaderItems(*root.GetColumn(c));
-        const std::vector<int32_t> widths = ItemWidths(*first, columns[static_cast<size_t>(c)].width(), minimum);
+        const std::vector<int32_t> widths =
+            ItemWidths(*first, columns[static_cast<size_t>(c)].width(), minimum);
         int32_t x = root.GlobalLeftMargin;
         for (int i = 0; i < first->ItemCount(); ++i) {
             const TVirtualFileItem* item = first->GetItem(i);

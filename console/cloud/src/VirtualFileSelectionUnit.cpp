@@ -113,14 +113,16 @@ void TVirtualFileSelectionController::RequestApplicationIds() {
     FRest.RequestApplicationIds(
         region->RestApiRootUrl(), FWriteKey, FReadKey,
         [this, alive, query](const QStringList& ids) {
-            if (!alive() || query != FAppIdsQuery) return;
+            if (!alive() || query != FAppIdsQuery)
+                return;
             FAppIdEntries = QStringList{kAllAppIds} + ids;
             FAppIdIndex = 0;
             FActiveAppId = kAllAppIds;
             Changed(scAppIds);
         },
         [this, alive, query](const QString& error) {
-            if (alive() && query == FAppIdsQuery) VirtualFileLogger().Log(error);
+            if (alive() && query == FAppIdsQuery)
+                VirtualFileLogger().Log(error);
         });
 }
 

@@ -109,10 +109,11 @@ TEST(CloudRestTimeout, ASilentServiceEndsTheRequest) {
     static std::mutex lock; // Qt's network thread may warn too
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        std::lock_guard guard(lock);
-        warnings << text;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            std::lock_guard guard(lock);
+            warnings << text;
+        });
     std::optional<QString> error;
     std::optional<TVirtualFilesPage> page;
     rest.RequestVirtualFiles(

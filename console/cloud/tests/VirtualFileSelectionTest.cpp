@@ -272,7 +272,8 @@ TEST_F(TSelection, EveryLayoutLoadShowsCards) {
 TEST_F(TSelection, ALateAnswerOfTheRegionLeftBehindIsDropped) {
     TFakeCloudService us;
     QJsonArray usFiles;
-    for (const char* id : {"us-1", "us-2"}) usFiles.append(FileItem(id));
+    for (const char* id : {"us-1", "us-2"})
+        usFiles.append(FileItem(id));
     us.SetFiles(usFiles);
     const auto region = [](const char* name, const QString& root) {
         return QJsonObject{{"name", name},
@@ -293,7 +294,8 @@ TEST_F(TSelection, ALateAnswerOfTheRegionLeftBehindIsDropped) {
     viewer.RequestRegions();
     ASSERT_TRUE(PumpUntil([&] { return service.FileQueries().size() == 1; })) << "eu's page is asked for";
     viewer.RegionComboChange("us");
-    ASSERT_TRUE(PumpUntil([&] { return us.FileQueries().size() == 1 && viewer.DataSet()->RecordCount() == 2; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return us.FileQueries().size() == 1 && viewer.DataSet()->RecordCount() == 2; }));
     {
         std::lock_guard guard(lock);
         release = true;

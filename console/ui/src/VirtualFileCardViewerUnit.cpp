@@ -3,8 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QHash>
-#include <QLocale>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -103,11 +103,13 @@ namespace {
 QString WidestTimeText(const QFont& font) {
     static QHash<QString, QString> widest; // main thread only
     const QString key = font.key() + QLatin1Char('|') + QLocale().name();
-    if (const auto found = widest.constFind(key); found != widest.constEnd()) return *found;
+    if (const auto found = widest.constFind(key); found != widest.constEnd())
+        return *found;
     const QFontMetrics metrics(font);
     QChar digit = QLatin1Char('0');
     for (char c = '1'; c <= '9'; ++c)
-        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(digit)) digit = QLatin1Char(c);
+        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(digit))
+            digit = QLatin1Char(c);
     QString best;
     int bestWidth = -1;
     for (int month = 1; month <= 12; ++month)
@@ -115,7 +117,8 @@ QString WidestTimeText(const QFont& font) {
             for (int hour : {10, 22}) {
                 QString text = UserDateTimeText(QDateTime(QDate(2000, month, day), QTime(hour, 22, 22)));
                 for (QChar& c : text)
-                    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) c = digit;
+                    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                        c = digit;
                 if (const int width = metrics.horizontalAdvance(text); width > bestWidth) {
                     bestWidth = width;
                     best = text;
@@ -128,7 +131,8 @@ QString WidestTimeText(const QFont& font) {
 } // namespace
 
 int32_t CardItemMinimumWidth(const TVirtualFileItem& item) {
-    if (item.ItemType != vfitLabel || item.FieldName().compare(QLatin1String("Timestamp"), Qt::CaseInsensitive) != 0)
+    if (item.ItemType != vfitLabel ||
+        item.FieldName().compare(QLatin1String("Timestamp"), Qt::CaseInsensitive) != 0)
         return 0;
     const QFont font = CardItemFont(item);
     QString text = item.Formula;
@@ -231,7 +235,8 @@ void TVirtualFileCardViewer::ArrangeCards() {
     FColumnX.clear();
     const TVirtualFileViewer* root = FController.Root();
     if (root && FController.CardHeight() > 0) {
-        const std::vector<int32_t> widths = ColumnWidths(*root, CardWidth(*root, width()), CardItemMinimumWidth);
+        const std::vector<int32_t> widths =
+            ColumnWidths(*root, CardWidth(*root, width()), CardItemMinimumWidth);
         int x = 0;
         for (int c = 0; c < root->ColumnCount(); ++c) {
             FColumnX.push_back(x);
@@ -280,11 +285,13 @@ void TVirtualFileCardViewer::PrepareCard(int index) {
         const QRect rowRect = FRowRects[static_cast<size_t>(first.Column)][static_cast<size_t>(first.Row)]
                                   .translated(FColumnX[static_cast<size_t>(first.Column)], 0);
         const size_t base = s;
-        const std::vector<QRect> rects =
-            ItemRects(row, rowRect.width(), rowRect.height(), [&](int i, int32_t width) {
+        const std::vector<QRect> rects = ItemRects(
+            row, rowRect.width(), rowRect.height(),
+            [&](int i, int32_t width) {
                 const size_t slot = base + static_cast<size_t>(i);
                 return AutoSizedWidth(*FSlots[slot].Item, card.Shown[slot], false, width);
-            }, CardItemMinimumWidth);
+            },
+            CardItemMinimumWidth);
         for (const QRect& rect : rects) card.Rects[s++] = rect.translated(rowRect.topLeft());
     }
 }

@@ -339,10 +339,12 @@ TEST_F(CloudBrowser, ChangedKeysAreStoredProtectedReadBackAndNeverSelfLogged) {
 TEST_F(CloudBrowser, ADoubleClickedCardStreamsItsFileIntoTheConsole) {
     const QByteArray summary =
         EntryBytes(302, "summary", QStringLiteral("packet%1ount=3\r\n").arg(QChar(0x0441)).toUtf8());
-    const auto stream = Stream({summary, EntryBytes(100, "Order 4711 received"), EntryBytes(101, "Stock low for item 17"),
-                                EntryBytes(100, "Order 4711 shipped")});
+    const auto stream =
+        Stream({summary, EntryBytes(100, "Order 4711 received"), EntryBytes(101, "Stock low for item 17"),
+                EntryBytes(100, "Order 4711 shipped")});
     TFakePacketSender sender("localhost", [stream](TSenderSide& side, int index) {
-        if (index == 0) stream(side, index); // later connections are closed at once
+        if (index == 0)
+            stream(side, index); // later connections are closed at once
     });
     TFakeCloudService service(sender.Port());
     FConfig->SetStringOption("CloudIntegration", ui::kRegionsUrlKey, service.RegionsUrl().toString());
@@ -362,8 +364,9 @@ TEST_F(CloudBrowser, ADoubleClickedCardStreamsItsFileIntoTheConsole) {
     EXPECT_EQ(cards.SelectedCard(), 2);
     console::TView& view = *form->Project().ViewManager()->ActiveView();
     ASSERT_TRUE(PumpUntil([&] { return view.LogEntryCount() == 3; }));
-    EXPECT_TRUE(PumpUntil([&] { return browser->windowTitle() == "Loading complete, waiting for new packets..."; }))
-        << browser->windowTitle().toStdString();
+    EXPECT_TRUE(PumpUntil([&] {
+        return browser->windowTitle() == "Loading complete, waiting for new packets...";
+    })) << browser->windowTitle().toStdString();
     EXPECT_TRUE(FDialogs.Calls.empty());
     EXPECT_EQ(form->CloudStatusHint(), "Cloud enabled (waiting for packets)");
     Screenshot(*browser, "cloud_selected");
@@ -586,7 +589,8 @@ TEST_F(CloudBrowser, CardTextsStayWholeOrInsideTheirColumnAtTheDefaultSize) {
     for (int i = 0; i < files.size(); ++i) {
         QJsonObject file = files[i].toObject();
         file["timestamp"] = QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toSecsSinceEpoch();
-        if (i == 0) file["appId"] = longId;
+        if (i == 0)
+            file["appId"] = longId;
         files[i] = file;
     }
     FService.SetFiles(files);
@@ -600,7 +604,8 @@ TEST_F(CloudBrowser, CardTextsStayWholeOrInsideTheirColumnAtTheDefaultSize) {
             const QString full = cards.ShownText(card, time);
             ASSERT_TRUE(full.startsWith("28")) << full.toStdString();
             const QRect rect = cards.ItemRectInView(card, time);
-            EXPECT_FALSE(ui::CardTextCut(*time, rect, full, false)) << full.toStdString() << " in " << rect.width();
+            EXPECT_FALSE(ui::CardTextCut(*time, rect, full, false))
+                << full.toStdString() << " in " << rect.width();
         }
         const QRect appRect = cards.ItemRectInView(0, app);
         const QRect timeRect = cards.ItemRectInView(0, time);
@@ -615,7 +620,8 @@ TEST_F(CloudBrowser, CardTextsStayWholeOrInsideTheirColumnAtTheDefaultSize) {
         Screenshot(*browser, screenshot);
     };
     check("cloud_default_size");
-    if (qEnvironmentVariableIsEmpty("VARLO_SCREENSHOT_DIR")) return;
+    if (qEnvironmentVariableIsEmpty("VARLO_SCREENSHOT_DIR"))
+        return;
     FConfig->SetFollowSystemStyle(false);
     FConfig->SetStyleName("Dark");
     ui::TAppearanceManager appearance(*FConfig, [] { return false; });

@@ -40,7 +40,8 @@ constexpr int32_t kCardScrollBarRoom = 17;
 int32_t CardWidth(const TVirtualFileViewer& root, int32_t clientWidth);
 // The columns' widths inside that width; a column is at least as wide as the minimums of
 // the items of its widest row need.
-std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth, const TItemMinimum& minimum = {});
+std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth,
+                                  const TItemMinimum& minimum = {});
 // The items' widths of a row inside a given width (the gaps between items taken off).
 std::vector<int32_t> ItemWidths(const TVirtualFileRow& row, int32_t width, const TItemMinimum& minimum = {});
 // The rows' rectangles inside a card column of that size (margins and gaps applied).
@@ -62,8 +63,8 @@ struct THeaderPlace {
 };
 std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight,
                                      const TItemMinimum& minimum = {});
-std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight,
-                                           const TItemMinimum& minimum = {});
+std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth,
+                                           int32_t stripHeight, const TItemMinimum& minimum = {});
 
 // The cards in the card area (coordinates of the whole content, before scrolling).
 struct TCardStrip {
