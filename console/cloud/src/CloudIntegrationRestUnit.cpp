@@ -35,6 +35,12 @@ std::optional<QJsonDocument> ReadAnswer(const QByteArray& body, bool array) {
 
 constexpr const char* kRefusedRedirect = "varloRefusedRedirect";
 
+// Both key headers always go out, empty without keys (a null value would drop the header).
+QList<QPair<QByteArray, QByteArray>> KeyHeaders(const QString& writeKey, const QString& readKey) {
+    const auto value = [](const QString& key) { return key.isEmpty() ? QByteArray("") : key.toUtf8(); };
+    return {{"Varlo-Write-Key", value(writeKey)}, {"Varlo-Read-Key", value(readKey)}};
+}
+
 } // namespace
 
 QString StallText(int timeoutMs) {
@@ -97,7 +103,8 @@ void TCloudIntegrationRestDataModule::Get(
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        const QByteArray body = reply->readAll();
+        // An aborted reply (time-out, refused redirect) is closed: nothing to read.
+        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         if (!status.isValid()) {
             // Qt reports its own transfer time-out as a cancelled operation.
             const bool timedOut = reply->error() == QNetworkReply::TimeoutError ||
@@ -145,9 +152,10 @@ void TCloudIntegrationRestDataModule::RequestApplicationIds(const QString& restA
                                                             std::function<void(QStringList)> done,
                                                             TErrorHandler error) {
     Get(Resource(restApiRootUrl, QStringLiteral("applications")), "application/json", "utf-8, *;q=0.8",
-        {{"Varlo-Write-Key", writeKey.toUtf8()}, {"Varlo-Read-Key", readKey.toUtf8()}},
+        KeyHeaders(writeKey, readKey),
         [done, error](int status, const QString&, const QByteArray& body, bool transport) {
-            if (transport) return; // not reported
+            if (transport)
+                return; // not reported
             if (status != 200) {
                 error(FormatWithValues(QStringLiteral("REST API error : status code %s"), {QString::number(status)}));
                 return;
@@ -175,7 +183,7 @@ void TCloudIntegrationRestDataModule::RequestVirtualFiles(const QString& restApi
                               QString::fromUtf8(QUrl::toPercentEncoding(value)));
     url.setQuery(urlQuery);
     Get(url, "application/json, text/plain; q=0.9, text/html;q=0.8,", "UTF-8, *;q=0.8",
-        {{"Varlo-Write-Key", writeKey.toUtf8()}, {"Varlo-Read-Key", readKey.toUtf8()}},
+        KeyHeaders(writeKey, readKey),
         [done, error](int status, const QString& reason, const QByteArray& body, bool transport) {
             if (transport || status != 200) {
                 error(RestErrorText(FormatWithValues(QStringLiteral("StatusCode: %s, Text: %s"),

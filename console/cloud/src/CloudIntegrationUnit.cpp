@@ -302,8 +302,16 @@ void TCloudIntegration::RequestFileInternal(const QString& virtualFileId, int32_
             RequestFileInternal(id, index);
         }, Qt::QueuedConnection);
     });
-    listener->SetOnExceptionEvent([this](TCloudIntegrationListener&, const std::exception& error) {
+    listener->SetOnExceptionEvent([this](TCloudIntegrationListener& sender, const std::exception& error) {
         ShowMessage(QString::fromUtf8(error.what()));
+        const int32_t worker = sender.WorkerIndex();
+        QMetaObject::invokeMethod(
+            &FContext,
+            [this, worker, id = sender.VirtualFileId()] {
+                if (worker == FCurrentWorkerIndex.load() && FOnRequestFailed)
+                    FOnRequestFailed(id);
+            },
+            Qt::QueuedConnection);
     });
     listener->SetOnCloudProtocolError([this](TCloudIntegrationListener&, std::unique_ptr<TLogEntry> entry) {
         ShowMessage(entry->Title());

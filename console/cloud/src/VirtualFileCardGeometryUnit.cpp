@@ -7,34 +7,92 @@
 namespace cloud {
 
 std::vector<int32_t> SplitSizes(const std::vector<TSizePart>& parts, int32_t space) {
-    int64_t proportional = 0, fixed = 0;
-    for (const TSizePart& part : parts) (part.Proportional ? proportional : fixed) += part.Size;
-    std::vector<int32_t> sizes;
-    sizes.reserve(parts.size());
-    for (const TSizePart& part : parts) {
-        // A layout whose proportional sizes add up to nothing keeps the sizes as they are.
-        if (part.Proportional && part.Size > 0 && proportional > 0)
-            sizes.push_back(static_cast<int32_t>(part.Size * (space - fixed) / proportional));
-        else
-            sizes.push_back(part.Size);
+    int64_t fixedSizes = 0;
+    for (const TSizePart& part : parts)
+        if (!part.Proportional)
+            fixedSizes += part.Size;
+    const int64_t room = std::max<int64_t>(0, space - fixedSizes);
+    // Parts held at their minimum count as fixed from then on; each round pins at least one
+    // more part or ends.
+    std::vector<bool> pinned(parts.size(), false);
+    std::vector<int32_t> sizes(parts.size());
+    for (;;) {
+        int64_t proportional = 0, fixed = 0;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (pinned[i])
+                fixed += std::min<int64_t>(parts[i].Minimum, room);
+            else
+                (parts[i].Proportional ? proportional : fixed) += parts[i].Size;
+        }
+        bool more = false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const TSizePart& part = parts[i];
+            // A layout whose proportional sizes add up to nothing keeps the sizes as they are.
+            if (pinned[i]) {
+                sizes[i] = static_cast<int32_t>(std::min<int64_t>(part.Minimum, room));
+            } else if (part.Proportional && part.Size > 0 && proportional > 0) {
+                sizes[i] = static_cast<int32_t>(part.Size * (space - fixed) / proportional);
+                if (part.Minimum > 0 && sizes[i] < std::min<int64_t>(part.Minimum, room))
+                    pinned[i] = more = true;
+            } else {
+                sizes[i] = part.Size;
+            }
+        }
+        if (!more)
+            return sizes;
     }
-    return sizes;
 }
 
 int32_t CardWidth(const TVirtualFileViewer& root, int32_t clientWidth) {
     return clientWidth - root.GlobalLeftMargin - root.GlobalRightMargin - kCardScrollBarRoom;
 }
 
-std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth) {
+namespace {
+
+std::vector<TSizePart> ItemParts(const TVirtualFileRow& row, const TItemMinimum& minimum) {
     std::vector<TSizePart> parts;
-    for (int c = 0; c < root.ColumnCount(); ++c)
-        parts.push_back({root.GetColumn(c)->Width, root.GetColumn(c)->HorizontalSizing});
+    for (int i = 0; i < row.ItemCount(); ++i) {
+        const TVirtualFileItem& item = *row.GetItem(i);
+        parts.push_back({item.Width, item.HorizontalSizing, minimum ? minimum(item) : 0});
+    }
+    return parts;
+}
+
+// What the column's widest row needs: its fixed items, the minimums of its proportional
+// ones, the gaps and the column's margins; 0 when no item has a minimum.
+int32_t ColumnMinimum(const TVirtualFileColumn& column, const TItemMinimum& minimum) {
+    int64_t widest = 0;
+    for (int r = 0; r < column.RowCount(); ++r) {
+        const TVirtualFileRow& row = *column.GetRow(r);
+        const std::vector<TSizePart> parts = ItemParts(row, minimum);
+        if (std::none_of(parts.begin(), parts.end(), [](const TSizePart& p) { return p.Minimum > 0; }))
+            continue;
+        int64_t need = static_cast<int64_t>(parts.size() - 1) * row.SpaceBetweenItems;
+        for (const TSizePart& part : parts)
+            need += part.Proportional ? part.Minimum : part.Size;
+        widest = std::max(widest, need);
+    }
+    if (widest == 0)
+        return 0;
+    return static_cast<int32_t>(
+        std::min<int64_t>(widest + column.LeftMargin + column.RightMargin, INT32_MAX));
+}
+
+} // namespace
+
+std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth,
+                                  const TItemMinimum& minimum) {
+    std::vector<TSizePart> parts;
+    for (int c = 0; c < root.ColumnCount(); ++c) {
+        const TVirtualFileColumn& column = *root.GetColumn(c);
+        parts.push_back(
+            {column.Width, column.HorizontalSizing, minimum ? ColumnMinimum(column, minimum) : 0});
+    }
     return SplitSizes(parts, cardWidth);
 }
 
-std::vector<int32_t> ItemWidths(const TVirtualFileRow& row, int32_t width) {
-    std::vector<TSizePart> parts;
-    for (int i = 0; i < row.ItemCount(); ++i) parts.push_back({row.GetItem(i)->Width, row.GetItem(i)->HorizontalSizing});
+std::vector<int32_t> ItemWidths(const TVirtualFileRow& row, int32_t width, const TItemMinimum& minimum) {
+    const std::vector<TSizePart> parts = ItemParts(row, minimum);
     const int32_t gaps = parts.empty() ? 0 : static_cast<int32_t>(parts.size() - 1) * row.SpaceBetweenItems;
     return SplitSizes(parts, width - gaps);
 }
@@ -56,13 +114,14 @@ std::vector<QRect> RowRects(const TVirtualFileColumn& column, int32_t columnWidt
 }
 
 std::vector<QRect> ItemRects(const TVirtualFileRow& row, int32_t rowWidth, int32_t rowHeight,
-                             const TAutoWidth& autoWidth) {
-    const std::vector<int32_t> widths = ItemWidths(row, rowWidth);
+                             const TAutoWidth& autoWidth, const TItemMinimum& minimum) {
+    const std::vector<int32_t> widths = ItemWidths(row, rowWidth, minimum);
     std::vector<QRect> rects;
     int32_t left = 0;
     for (size_t i = 0; i < widths.size(); ++i) {
         int32_t width = widths[i];
         if (autoWidth && row.GetItem(static_cast<int>(i))->AutoSize) width = autoWidth(static_cast<int>(i), width);
+        width = std::min(width, std::max(rowWidth - left, 0));
         rects.emplace_back(left, 0, width, rowHeight);
         left += width + row.SpaceBetweenItems;
     }
@@ -86,24 +145,27 @@ TStatusPlace StatusPlace(int32_t textWidth, int32_t panelWidth, int32_t besideLe
     return place;
 }
 
-std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight) {
+std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight,
+                                     const TItemMinimum& minimum) {
     std::vector<QRect> rects;
     int32_t x = root.GlobalLeftMargin;
-    for (int32_t width : ColumnWidths(root, CardWidth(root, clientWidth))) {
+    for (int32_t width : ColumnWidths(root, CardWidth(root, clientWidth), minimum)) {
         rects.emplace_back(x, 0, width, stripHeight);
         x += width;
     }
     return rects;
 }
 
-std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight) {
+std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth,
+                                           int32_t stripHeight, const TItemMinimum& minimum) {
     std::vector<THeaderPlace> places;
-    const std::vector<QRect> columns = ColumnHeaderRects(root, clientWidth, stripHeight);
+    const std::vector<QRect> columns = ColumnHeaderRects(root, clientWidth, stripHeight, minimum);
     for (int c = 0; c < root.ColumnCount(); ++c) {
         const TVirtualFileRow* first = root.GetColumn(c)->GetRow(0);
         if (!first) continue;
         const std::vector<TVirtualFileItem*> sorted = SortHeaderItems(*root.GetColumn(c));
-        const std::vector<int32_t> widths = ItemWidths(*first, columns[static_cast<size_t>(c)].width());
+        const std::vector<int32_t> widths =
+            ItemWidths(*first, columns[static_cast<size_t>(c)].width(), minimum);
         int32_t x = root.GlobalLeftMargin;
         for (int i = 0; i < first->ItemCount(); ++i) {
             const TVirtualFileItem* item = first->GetItem(i);

@@ -109,17 +109,20 @@ void TVirtualFileSelectionController::RequestApplicationIds() {
         return;
     }
     const auto alive = AliveCheck();
+    const int64_t query = ++FAppIdsQuery;
     FRest.RequestApplicationIds(
         region->RestApiRootUrl(), FWriteKey, FReadKey,
-        [this, alive](const QStringList& ids) {
-            if (!alive()) return;
+        [this, alive, query](const QStringList& ids) {
+            if (!alive() || query != FAppIdsQuery)
+                return;
             FAppIdEntries = QStringList{kAllAppIds} + ids;
             FAppIdIndex = 0;
             FActiveAppId = kAllAppIds;
             Changed(scAppIds);
         },
-        [alive](const QString& error) {
-            if (alive()) VirtualFileLogger().Log(error);
+        [this, alive, query](const QString& error) {
+            if (alive() && query == FAppIdsQuery)
+                VirtualFileLogger().Log(error);
         });
 }
 
@@ -128,6 +131,9 @@ void TVirtualFileSelectionController::Refresh() {
 }
 
 void TVirtualFileSelectionController::RequestVirtualFiles() {
+    // Whatever an older query brings back is stale from here on, even if this one is
+    // never sent.
+    const int64_t generation = ++FFilesQuery;
     Changed(scUnmark);
     const TCloudIntegrationRegion* region = FRegions.GetCurrentRegion();
     if (!region) {
@@ -152,11 +158,11 @@ void TVirtualFileSelectionController::RequestVirtualFiles() {
     LoadStarted();
     FRest.RequestVirtualFiles(
         region->RestApiRootUrl(), FWriteKey, FReadKey, query,
-        [this, alive](const TVirtualFilesPage& page) {
+        [this, alive, generation](const TVirtualFilesPage& page) {
             if (!alive())
                 return;
             LoadEnded();
-            if (!FRoot)
+            if (!FRoot || generation != FFilesQuery)
                 return;
             FStatusText.clear();
             FUpdating = true;
@@ -165,10 +171,12 @@ void TVirtualFileSelectionController::RequestVirtualFiles() {
             FUpdating = false;
             Changed(scPage | scStatus);
         },
-        [this, alive](const QString& error) {
+        [this, alive, generation](const QString& error) {
             if (!alive())
                 return;
             LoadEnded();
+            if (generation != FFilesQuery)
+                return;
             Changed(scUnmark);
             ReportRestError(error);
         });

@@ -150,10 +150,12 @@ TEST_F(TReaderFixture, ASecondRequestSilencesTheFirstListener) {
     TFakePacketSender sender("localhost", Serve(requests, {Message(1)}, false));
     UseSender(sender.Port());
     std::vector<TVirtualFileLoadingState> states;
+    QStringList failed;
     {
         TCloudIntegration reader(dispatcher, timing);
         reader.SetRegions(&regions);
         reader.SetOnLoadingStateChanged([&](TCloudIntegrationListener*, TVirtualFileLoadingState s) { states.push_back(s); });
+        reader.SetOnRequestFailed([&](const QString& id) { failed << id; });
         reader.RequestFile("a");
         ASSERT_TRUE(PumpUntil([&] { return requests.Count() == 1; }));
         reader.RequestFile("b");
@@ -161,6 +163,7 @@ TEST_F(TReaderFixture, ASecondRequestSilencesTheFirstListener) {
         PumpUntil([] { return false; }, 200);
     }
     EXPECT_TRUE(dialogs.Calls.empty()) << "the stopped listener's error is swallowed";
+    EXPECT_TRUE(failed.isEmpty()) << "a replaced request has not failed";
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back().Id, "b");
 }
@@ -169,14 +172,17 @@ TEST_F(TReaderFixture, ACertificateErrorIsShownOnce) {
     TRequests requests;
     TFakePacketSender sender("selfsigned", Serve(requests, {}, false));
     UseSender(sender.Port());
+    QStringList failed;
     {
         TCloudIntegration reader(dispatcher, timing);
         reader.SetRegions(&regions);
+        reader.SetOnRequestFailed([&](const QString& id) { failed << id; });
         reader.RequestFile("f");
         ASSERT_TRUE(PumpUntil([&] { return !dialogs.Calls.empty(); }));
         PumpUntil([] { return false; }, 100);
     }
     ASSERT_EQ(dialogs.Calls.size(), 1u);
+    EXPECT_EQ(failed, QStringList{"f"}) << "the window learns that nothing streams";
     EXPECT_EQ(requests.Count(), 0u);
 }
 

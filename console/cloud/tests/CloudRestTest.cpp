@@ -203,3 +203,41 @@ TEST_F(TRestFixture, AnUnprovenServiceIsRefused) {
     EXPECT_FALSE(done);
     EXPECT_EQ(seen.Count(), 0u);
 }
+
+// Without keys the service still gets both key headers, empty, on both keyed queries.
+TEST_F(TRestFixture, WithoutKeysBothKeyHeadersGoOutEmpty) {
+    THttpSeen seen;
+    TFakePacketSender service(
+        "localhost", Http(seen, [](const std::string& line) {
+            if (line.find("/applications") != std::string::npos)
+                return Response("200 OK", "[]");
+            return Response("200 OK", R"({"total_page_count":0,"total_item_count":0,"page":0,"items":[]})");
+        }));
+    const std::function<void(std::function<void()>)> queries[] = {
+        [&](std::function<void()> done) {
+            rest.RequestApplicationIds(
+                Root(service.Port()), QString(), QString(), [done](QStringList) { done(); },
+                [&](const QString& e) { error = e; });
+        },
+        [&](std::function<void()> done) {
+            rest.RequestVirtualFiles(
+                Root(service.Port()), QString(), "", {}, [done](TVirtualFilesPage) { done(); },
+                [&](const QString& e) { error = e; });
+        },
+    };
+    for (const auto& query : queries) {
+        {
+            std::lock_guard guard(seen.Lock);
+            seen.Headers.clear();
+        }
+        bool done = false;
+        query([&] { done = true; });
+        ASSERT_TRUE(PumpUntil([&] { return done || error; }));
+        ASSERT_FALSE(error) << error->toStdString();
+        std::vector<std::string> keys;
+        for (const std::string& header : seen.Headers)
+            if (header.rfind("Varlo-", 0) == 0)
+                keys.push_back(header.substr(0, header.find_last_not_of(' ') + 1));
+        EXPECT_EQ(keys, (std::vector<std::string>{"Varlo-Write-Key:", "Varlo-Read-Key:"}));
+    }
+}

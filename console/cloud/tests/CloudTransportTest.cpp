@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <QStringList>
+#include <mutex>
 #include <optional>
 
 #include "CloudTestSupport.h"
@@ -103,14 +105,27 @@ TEST(CloudRestTimeout, ASilentServiceEndsTheRequest) {
     });
     TCloudIntegrationRestDataModule rest;
     rest.SetTransferTimeoutMs(300);
+    // What Qt warns meanwhile: the aborted reply must not be read.
+    static std::mutex lock; // Qt's network thread may warn too
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            std::lock_guard guard(lock);
+            warnings << text;
+        });
     std::optional<QString> error;
     std::optional<TVirtualFilesPage> page;
     rest.RequestVirtualFiles(
         QStringLiteral("https://localhost:%1").arg(silent.Port()), "W", "R", {},
         [&](TVirtualFilesPage p) { page = p; }, [&](const QString& e) { error = e; });
-    ASSERT_TRUE(PumpUntil([&] { return page || error; }));
+    const bool ended = PumpUntil([&] { return page || error; });
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(ended);
     EXPECT_FALSE(page);
     EXPECT_EQ(error.value_or(""), "StatusCode: 0, Text: The cloud service sent nothing for 0.3 s");
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(warnings.filter("not open").isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_EQ(seen.Count(), 1u);
     EXPECT_EQ(kCloudStallTimeoutMs, 5000) << "the stream's stall time-out is the default";
 }

@@ -28,12 +28,27 @@ TEST(CardGeometry, SizesSplitByTheProportionalRule) {
         std::vector<int32_t> Expected;
     };
     const TCase cases[] = {
-        {"three proportional parts, whole-number division", {{20, true}, {5, true}, {7, true}}, 773, {483, 120, 169}},
+        {"three proportional parts, whole-number division",
+         {{20, true}, {5, true}, {7, true}},
+         773,
+         {483, 120, 169}},
         {"a fixed part takes its size first", {{100, false}, {10, true}}, 290, {100, 190}},
         {"a proportional part of size 0 keeps it", {{0, true}, {10, true}}, 100, {0, 100}},
         {"only fixed parts", {{30, false}, {40, false}}, 10, {30, 40}},
         {"proportional sizes adding up to nothing", {{5, true}, {-5, true}}, 100, {5, -5}},
         {"no parts", {}, 100, {}},
+        {"a minimum that is met changes nothing",
+         {{20, true}, {5, true, 100}, {7, true}},
+         773,
+         {483, 120, 169}},
+        {"a part short of its minimum takes it, the others share the rest",
+         {{20, true}, {5, true, 150}, {7, true}},
+         773,
+         {461, 150, 161}},
+        {"a minimum takes at most what the fixed parts leave",
+         {{100, false}, {10, true, 500}, {10, true}},
+         290,
+         {100, 190, 0}},
     };
     for (const TCase& c : cases) EXPECT_EQ(SplitSizes(c.Parts, c.Space), c.Expected) << c.Name;
 }
@@ -62,6 +77,33 @@ TEST(CardGeometry, ItemsOfARowTakeTheGapsOffAndAutoSizedOnesMoveTheNext) {
     fixed->AutoSize = true;
     const auto narrow = [](int, int32_t) { return 40; };
     EXPECT_EQ(ItemRects(row, 300, 24, narrow), (std::vector<QRect>{QRect(0, 0, 40, 24), QRect(50, 0, 190, 24)}));
+    // A text wider than the row stays inside it, and so does what follows.
+    const auto wide = [](int, int32_t) { return 500; };
+    EXPECT_EQ(ItemRects(row, 300, 24, wide),
+              (std::vector<QRect>{QRect(0, 0, 300, 24), QRect(310, 0, 0, 24)}));
+}
+
+// The shipped time column (5 of 20, 5, 7) is too narrow for its time at 800 pixels: it
+// takes what its item needs plus its margins, and the header strip follows the cards.
+TEST(CardGeometry, AColumnIsAsWideAsTheMinimumOfItsItemsNeed) {
+    TVirtualFileViewer root = RootWithColumns({{20, true}, {5, true}, {7, true}});
+    TVirtualFileColumn& time = *root.GetColumn(1);
+    time.LeftMargin = time.RightMargin = 5;
+    TVirtualFileRow* row = time.CreateRow();
+    row->SpaceBetweenItems = 4;
+    TVirtualFileItem* label = row->CreateItem();
+    label->Width = 10;
+    TVirtualFileItem* icon = row->CreateItem();
+    icon->Width = 16;
+    icon->HorizontalSizing = false;
+    const TItemMinimum minimum = [label](const TVirtualFileItem& item) { return &item == label ? 120 : 0; };
+    // 120 + 4 + 16 + the margins.
+    EXPECT_EQ(ColumnWidths(root, 773, minimum), (std::vector<int32_t>{461, 150, 161}));
+    const std::vector<QRect> headers = ColumnHeaderRects(root, 800, 20, minimum);
+    ASSERT_EQ(headers.size(), 3u);
+    EXPECT_EQ(headers[1], QRect(466, 0, 150, 20));
+    EXPECT_EQ(ItemWidths(*row, 140, minimum), (std::vector<int32_t>{120, 16}));
+    EXPECT_EQ(ColumnWidths(root, 773), (std::vector<int32_t>{483, 120, 169})) << "without minimums";
 }
 
 TEST(CardGeometry, RowsShareTheColumnHeightLessMarginsAndGaps) {

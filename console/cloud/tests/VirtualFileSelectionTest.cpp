@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
 #include <QTimeZone>
 
 #include "CloudTestSupport.h"
@@ -264,4 +265,54 @@ TEST_F(TSelection, EveryLayoutLoadShowsCards) {
     viewer.LoadConfig();
     EXPECT_EQ(viewer.Mode(), vmCard);
     EXPECT_TRUE(changes & scMode);
+}
+
+// Two regions, each served by its own service: the first one's page comes late, after the
+// second region's page is shown. Only the newest query's answer may fill the cards.
+TEST_F(TSelection, ALateAnswerOfTheRegionLeftBehindIsDropped) {
+    TFakeCloudService us;
+    QJsonArray usFiles;
+    for (const char* id : {"us-1", "us-2"})
+        usFiles.append(FileItem(id));
+    us.SetFiles(usFiles);
+    const auto region = [](const char* name, const QString& root) {
+        return QJsonObject{{"name", name},
+                           {"packet-sender", QJsonObject{{"host", "localhost"}, {"port", 4338}}},
+                           {"rest-api", QJsonObject{{"root-url", root}}}};
+    };
+    service.SetRegionsResponse(Response(
+        "200 OK",
+        QJsonDocument(QJsonArray{region("eu", service.RestRoot()), region("us", us.RestRoot())}).toJson()));
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    service.SetFilesResponse([&](const QUrlQuery& query) {
+        std::unique_lock guard(lock);
+        released.wait(guard, [&] { return release; });
+        return TFakeCloudService::FilesPage(TFakeCloudService::SampleFiles(), query);
+    });
+    viewer.RequestRegions();
+    ASSERT_TRUE(PumpUntil([&] { return service.FileQueries().size() == 1; })) << "eu's page is asked for";
+    viewer.RegionComboChange("us");
+    ASSERT_TRUE(
+        PumpUntil([&] { return us.FileQueries().size() == 1 && viewer.DataSet()->RecordCount() == 2; }));
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(PumpUntil([&] { return !viewer.Loading(); })) << "eu's answer came back";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer.ActiveRegion(), "us");
+    EXPECT_EQ(viewer.DataSet()->RecordCount(), 2);
+    EXPECT_EQ(viewer.DataSet()->FieldText("Id"), "us-1");
+    EXPECT_EQ(viewer.PagingBar().FileCount, "2 files found");
+    QStringList opened;
+    viewer.SetOnViewerCardDoubleClick([&](TVirtualFileItem*) {
+        opened << viewer.Regions().CurrentRegionName() + "/" + viewer.CurrentFileId();
+    });
+    viewer.CardDoubleClick(1, nullptr);
+    EXPECT_EQ(opened, QStringList{"us/us-2"});
+    // The client may keep a spare connection to "us" open, which its fake would wait on.
+    viewer.Rest().Manager().clearConnectionCache();
 }

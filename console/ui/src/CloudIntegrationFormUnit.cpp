@@ -562,8 +562,7 @@ TCloudIntegrationForm::TCloudIntegrationForm(console::TConfigFile& config, QWidg
 void TCloudIntegrationForm::RequestRegions() { FViewer->Controller().RequestRegions(); }
 
 void TCloudIntegrationForm::SetLoadingCaption(const QString& caption) {
-    setWindowTitle(caption.isEmpty() ? QString::fromLatin1(kCaption)
-                                     : QString::fromLatin1(kCaption) + QStringLiteral(" - ") + caption);
+    setWindowTitle(caption.isEmpty() ? QString::fromLatin1(kCaption) : caption);
 }
 
 void TCloudIntegrationForm::Restore() {

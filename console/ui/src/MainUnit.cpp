@@ -228,6 +228,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
         [this](cloud::TCloudIntegrationListener*, cloud::TVirtualFileLoadingState state) {
             DoOnCloudIntegrationLoadingStateChanged(state);
         });
+    FCloudIntegration->SetOnRequestFailed([this](const QString&) { UpdateCloudStatus(); });
     CreateTrayIcon();
 
     StartupProgress(QStringLiteral("Loading viewers ..."));
@@ -1412,6 +1413,7 @@ void TMainForm::Shutdown() {
     FTcpListener->SetActive(false);
     FPipeServer->SetActive(false);
     FCloudIntegration->SetOnLoadingStateChanged(nullptr);
+    FCloudIntegration->SetOnRequestFailed(nullptr);
     FCloudIntegration.reset(); // waits for its listeners
     SaveSession();
     FTrayIcon->setVisible(false);
@@ -1547,6 +1549,12 @@ void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {
             if (FCloudBrowser)
                 FCloudBrowser->SetLoadingCaption(cloud::CloudLoadingStatus(state).Caption);
         });
+    // Nothing loads or waits for packets after a failed request.
+    FCloudIntegration->SetOnRequestFailed([this](const QString&) {
+        UpdateCloudStatus();
+        if (FCloudBrowser)
+            FCloudBrowser->SetLoadingCaption(QString());
+    });
     if (findChild<QAction*>(QStringLiteral("OpenCloudBrowserAction")))
         return;
     // Shown in the File menu and on the bar: nothing else reaches the browser window.

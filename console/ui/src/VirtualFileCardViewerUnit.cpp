@@ -1,7 +1,10 @@
 #include "ui/VirtualFileCardViewerUnit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDateTime>
+#include <QHash>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +16,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "cloud/CloudHelpersUnit.h"
 #include "cloud/VirtualFileCardGeometryUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "ui/SharedUnit.h"
@@ -90,6 +94,51 @@ int AutoSizedWidth(const TVirtualFileItem& item, const QString& text, bool inFil
         return computedWidth;
     const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
     return margins.Left + QFontMetrics(CardItemFont(item)).horizontalAdvance(text) + margins.Right;
+}
+
+namespace {
+
+// The widest text the locale's date and time format gives in this font: every month and
+// weekday, two-digit days and hours, morning and evening, every digit the font's widest.
+QString WidestTimeText(const QFont& font) {
+    static QHash<QString, QString> widest; // main thread only
+    const QString key = font.key() + QLatin1Char('|') + QLocale().name();
+    if (const auto found = widest.constFind(key); found != widest.constEnd())
+        return *found;
+    const QFontMetrics metrics(font);
+    QChar digit = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(digit))
+            digit = QLatin1Char(c);
+    QString best;
+    int bestWidth = -1;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day)
+            for (int hour : {10, 22}) {
+                QString text = UserDateTimeText(QDateTime(QDate(2000, month, day), QTime(hour, 22, 22)));
+                for (QChar& c : text)
+                    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                        c = digit;
+                if (const int width = metrics.horizontalAdvance(text); width > bestWidth) {
+                    bestWidth = width;
+                    best = text;
+                }
+            }
+    widest.insert(key, best);
+    return best;
+}
+
+} // namespace
+
+int32_t CardItemMinimumWidth(const TVirtualFileItem& item) {
+    if (item.ItemType != vfitLabel ||
+        item.FieldName().compare(QLatin1String("Timestamp"), Qt::CaseInsensitive) != 0)
+        return 0;
+    const QFont font = CardItemFont(item);
+    QString text = item.Formula;
+    text.replace(QLatin1String("[Timestamp]"), WidestTimeText(font), Qt::CaseInsensitive);
+    const TItemMargins margins = ItemMargins(item.ItemLook, false);
+    return margins.Left + QFontMetrics(font).horizontalAdvance(text) + margins.Right;
 }
 
 bool CardTextCut(const TVirtualFileItem& item, const QRect& rect, const QString& text, bool inFilterStrip) {
@@ -186,7 +235,8 @@ void TVirtualFileCardViewer::ArrangeCards() {
     FColumnX.clear();
     const TVirtualFileViewer* root = FController.Root();
     if (root && FController.CardHeight() > 0) {
-        const std::vector<int32_t> widths = ColumnWidths(*root, CardWidth(*root, width()));
+        const std::vector<int32_t> widths =
+            ColumnWidths(*root, CardWidth(*root, width()), CardItemMinimumWidth);
         int x = 0;
         for (int c = 0; c < root->ColumnCount(); ++c) {
             FColumnX.push_back(x);
@@ -235,11 +285,13 @@ void TVirtualFileCardViewer::PrepareCard(int index) {
         const QRect rowRect = FRowRects[static_cast<size_t>(first.Column)][static_cast<size_t>(first.Row)]
                                   .translated(FColumnX[static_cast<size_t>(first.Column)], 0);
         const size_t base = s;
-        const std::vector<QRect> rects =
-            ItemRects(row, rowRect.width(), rowRect.height(), [&](int i, int32_t width) {
+        const std::vector<QRect> rects = ItemRects(
+            row, rowRect.width(), rowRect.height(),
+            [&](int i, int32_t width) {
                 const size_t slot = base + static_cast<size_t>(i);
                 return AutoSizedWidth(*FSlots[slot].Item, card.Shown[slot], false, width);
-            });
+            },
+            CardItemMinimumWidth);
         for (const QRect& rect : rects) card.Rects[s++] = rect.translated(rowRect.topLeft());
     }
 }
@@ -591,9 +643,9 @@ void TVirtualFileCardColumnHeader::ArrangeHeaders(int clientWidth) {
     FClientWidth = clientWidth;
     const TVirtualFileViewer* root = FController.Root();
     if (!root || clientWidth <= 0) return;
-    const std::vector<QRect> columns = ColumnHeaderRects(*root, clientWidth, height());
+    const std::vector<QRect> columns = ColumnHeaderRects(*root, clientWidth, height(), CardItemMinimumWidth);
     for (size_t c = 0; c < FCaptions.size() && c < columns.size(); ++c) FCaptions[c]->setGeometry(columns[c]);
-    for (const THeaderPlace& place : ItemHeaderPlaces(*root, clientWidth, height()))
+    for (const THeaderPlace& place : ItemHeaderPlaces(*root, clientWidth, height(), CardItemMinimumWidth))
         if (QToolButton* button = ItemHeader(place.Item)) {
             // As wide as its text and glyph, so the glyph stays beside the field name.
             QRect rect = place.Rect;

@@ -334,9 +334,18 @@ TEST_F(CloudBrowser, ChangedKeysAreStoredProtectedReadBackAndNeverSelfLogged) {
     for (const QString& line : selfLog) EXPECT_FALSE(line.contains("new-read-key") || line.contains("new-write-key"));
 }
 
+// The file streams to its end and waits for more; the service then refuses the next file,
+// and the windows stop saying that packets are awaited.
 TEST_F(CloudBrowser, ADoubleClickedCardStreamsItsFileIntoTheConsole) {
-    TFakePacketSender sender("localhost", Stream({EntryBytes(100, "Order 4711 received"), EntryBytes(101, "Stock low for item 17"),
-                                                  EntryBytes(100, "Order 4711 shipped")}));
+    const QByteArray summary =
+        EntryBytes(302, "summary", QStringLiteral("packet%1ount=3\r\n").arg(QChar(0x0441)).toUtf8());
+    const auto stream =
+        Stream({summary, EntryBytes(100, "Order 4711 received"), EntryBytes(101, "Stock low for item 17"),
+                EntryBytes(100, "Order 4711 shipped")});
+    TFakePacketSender sender("localhost", [stream](TSenderSide& side, int index) {
+        if (index == 0)
+            stream(side, index); // later connections are closed at once
+    });
     TFakeCloudService service(sender.Port());
     FConfig->SetStringOption("CloudIntegration", ui::kRegionsUrlKey, service.RegionsUrl().toString());
     console::TPacketDispatcher dispatcher;
@@ -355,11 +364,24 @@ TEST_F(CloudBrowser, ADoubleClickedCardStreamsItsFileIntoTheConsole) {
     EXPECT_EQ(cards.SelectedCard(), 2);
     console::TView& view = *form->Project().ViewManager()->ActiveView();
     ASSERT_TRUE(PumpUntil([&] { return view.LogEntryCount() == 3; }));
-    EXPECT_TRUE(browser->windowTitle().startsWith("Varlo Cloud Browser"));
+    EXPECT_TRUE(PumpUntil([&] {
+        return browser->windowTitle() == "Loading complete, waiting for new packets...";
+    })) << browser->windowTitle().toStdString();
     EXPECT_TRUE(FDialogs.Calls.empty());
-    EXPECT_TRUE(PumpUntil([&] { return form->CloudStatusHint().contains("waiting") || form->CloudStatusText() == "Cloud enabled"; }));
+    EXPECT_EQ(form->CloudStatusHint(), "Cloud enabled (waiting for packets)");
     Screenshot(*browser, "cloud_selected");
     Screenshot(*form, "cloud_streamed_console");
+
+    const auto shown = [&] {
+        return std::count_if(FDialogs.Calls.begin(), FDialogs.Calls.end(),
+                             [](const auto& call) { return call.Kind == "message"; });
+    };
+    DoubleClick(*browser, 3, timestamp);
+    ASSERT_TRUE(PumpUntil([&] { return shown() == 1; })) << "the refusal is shown";
+    EXPECT_TRUE(PumpUntil([&] { return browser->windowTitle() == "Varlo Cloud Browser"; }))
+        << browser->windowTitle().toStdString();
+    EXPECT_EQ(form->CloudStatusText(), "Cloud enabled");
+    EXPECT_FALSE(form->CloudStatusHint().contains("waiting")) << form->CloudStatusHint().toStdString();
     form->SetCloudBrowser(nullptr);
     form->Shutdown();
 }
@@ -539,7 +561,8 @@ TEST_F(CloudBrowser, ATimeTooWideForItsLabelKeepsItsStartAndShowsAllAsAHint) {
         files[i] = file;
     }
     FService.SetFiles(files);
-    auto browser = MakeBrowser(QSize(700, 422)); // narrower than the default: the time does not fit
+    // Narrower than the time column needs: the time cannot fit.
+    auto browser = MakeBrowser(QSize(160, 422));
     ui::TVirtualFileCardViewer& cards = browser->VirtualFileSelectionViewer().CardViewer();
     const TVirtualFileItem* time = Controller(*browser).Root()->GetColumn(1)->GetRow(0)->GetItem(0);
     const QString full = cards.ShownText(0, time);
@@ -555,6 +578,59 @@ TEST_F(CloudBrowser, ATimeTooWideForItsLabelKeepsItsStartAndShowsAllAsAHint) {
     EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText(full));
     QToolTip::hideText();
     Screenshot(*browser, "cloud_time_cut");
+}
+
+// At the window's default size a time with a two-digit day shows whole, and an app id too
+// long for its column ends at the column's edge, cut, with the whole id as a hint.
+TEST_F(CloudBrowser, CardTextsStayWholeOrInsideTheirColumnAtTheDefaultSize) {
+    const QString longId = QStringLiteral("com.example.warehouse.") + QString(58, QLatin1Char('m'));
+    ASSERT_EQ(longId.size(), 80);
+    QJsonArray files = TFakeCloudService::SampleFiles(8);
+    for (int i = 0; i < files.size(); ++i) {
+        QJsonObject file = files[i].toObject();
+        file["timestamp"] = QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toSecsSinceEpoch();
+        if (i == 0)
+            file["appId"] = longId;
+        files[i] = file;
+    }
+    FService.SetFiles(files);
+    const auto check = [&](const char* screenshot) {
+        auto browser = MakeBrowser(QSize(946, 422));
+        ui::TVirtualFileCardViewer& cards = browser->VirtualFileSelectionViewer().CardViewer();
+        const TVirtualFileViewer& root = *Controller(*browser).Root();
+        const TVirtualFileItem* time = root.GetColumn(1)->GetRow(0)->GetItem(0);
+        const TVirtualFileItem* app = root.GetColumn(0)->GetRow(0)->GetItem(0);
+        for (int card = 0; card < cards.CardCount(); ++card) {
+            const QString full = cards.ShownText(card, time);
+            ASSERT_TRUE(full.startsWith("28")) << full.toStdString();
+            const QRect rect = cards.ItemRectInView(card, time);
+            EXPECT_FALSE(ui::CardTextCut(*time, rect, full, false))
+                << full.toStdString() << " in " << rect.width();
+        }
+        const QRect appRect = cards.ItemRectInView(0, app);
+        const QRect timeRect = cards.ItemRectInView(0, time);
+        EXPECT_LT(appRect.right(), timeRect.left()) << "the id stays in its column";
+        const QString shown = ui::CardLabelText(*app, appRect, longId, false);
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(longId.startsWith(shown.chopped(1)));
+        QHelpEvent help(QEvent::ToolTip, appRect.center(), cards.viewport()->mapToGlobal(appRect.center()));
+        QApplication::sendEvent(cards.viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText(longId));
+        QToolTip::hideText();
+        Screenshot(*browser, screenshot);
+    };
+    check("cloud_default_size");
+    if (qEnvironmentVariableIsEmpty("VARLO_SCREENSHOT_DIR"))
+        return;
+    FConfig->SetFollowSystemStyle(false);
+    FConfig->SetStyleName("Dark");
+    ui::TAppearanceManager appearance(*FConfig, [] { return false; });
+    ui::TSharedDataModule shared(*FConfig, appearance);
+    ui::InstallCloudBrowserColors(appearance);
+    check("cloud_default_size_dark");
+    ui::CloudBrowserAppearance().Release();
+    FConfig->SetStyleName("Light");
+    appearance.LoadStyle();
 }
 
 TEST_F(CloudBrowser, ASlowAnswerShowsThatItIsLoading) {

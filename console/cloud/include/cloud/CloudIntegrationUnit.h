@@ -166,6 +166,10 @@ public:
     const QString& ReadKey() const { return FReadKey; }
     void SetReadKey(const QString& value) { FReadKey = value; }
     void SetOnLoadingStateChanged(TLoadingStateChangeEvent e) { FOnLoadingStateChanged = std::move(e); }
+    // Main thread: the current request ended with an error shown to the user, so nothing
+    // streams any more (errors of replaced listeners are not told).
+    using TRequestFailedEvent = std::function<void(const QString& virtualFileId)>;
+    void SetOnRequestFailed(TRequestFailedEvent e) { FOnRequestFailed = std::move(e); }
 
     void RequestFile(const QString& virtualFileId);
     void RequestFileInternal(const QString& virtualFileId, int32_t packetIndex);
@@ -202,6 +206,7 @@ private:
     std::atomic<int32_t> FCurrentWorkerIndex{0};
     bool FIsLastListenerBeingDestroyed = false;
     TLoadingStateChangeEvent FOnLoadingStateChanged;
+    TRequestFailedEvent FOnRequestFailed;
     QObject FContext; // main-thread target of queued calls
     QThreadPool FPool; // finishes listeners
 };

@@ -14,15 +14,23 @@
 
 namespace cloud {
 
-// One part of a line of columns, rows or items: its size and whether it is proportional.
+// One part of a line of columns, rows or items: its size, whether it is proportional, and
+// the least a proportional part needs for its text.
 struct TSizePart {
     int32_t Size = 0;
     bool Proportional = false;
+    int32_t Minimum = 0;
 };
 // A proportional part with a positive size gets size × (space − fixed) ÷ proportional
 // sizes, in whole numbers; any other part keeps its size. space is what the line has
-// once margins and gaps are taken off.
+// once margins and gaps are taken off. A proportional part whose share falls short of
+// its minimum gets the minimum (at most what the fixed parts leave), and the others share
+// the rest.
 std::vector<int32_t> SplitSizes(const std::vector<TSizePart>& parts, int32_t space);
+
+// The least width an item's text needs (0: none); the card view measures it in the
+// item's font, so a time never loses its seconds while the cards have the room.
+using TItemMinimum = std::function<int32_t(const TVirtualFileItem&)>;
 
 // The scroll bar's room that the card width leaves free.
 constexpr int32_t kCardScrollBarRoom = 17;
@@ -30,18 +38,21 @@ constexpr int32_t kCardScrollBarRoom = 17;
 // The width of the cards (and of the header strip): the client width less the global
 // margins and the scroll bar's room.
 int32_t CardWidth(const TVirtualFileViewer& root, int32_t clientWidth);
-// The columns' widths inside that width.
-std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth);
+// The columns' widths inside that width; a column is at least as wide as the minimums of
+// the items of its widest row need.
+std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth,
+                                  const TItemMinimum& minimum = {});
 // The items' widths of a row inside a given width (the gaps between items taken off).
-std::vector<int32_t> ItemWidths(const TVirtualFileRow& row, int32_t width);
+std::vector<int32_t> ItemWidths(const TVirtualFileRow& row, int32_t width, const TItemMinimum& minimum = {});
 // The rows' rectangles inside a card column of that size (margins and gaps applied).
 std::vector<QRect> RowRects(const TVirtualFileColumn& column, int32_t columnWidth, int32_t columnHeight);
 // The items' rectangles inside a row rectangle (relative to the row). autoWidth, when
 // set, gives an auto-sized item's final width from its computed width; the next item
-// starts after the final width and the gap.
+// starts after the final width and the gap. No item reaches past the row, so a long text
+// is cut rather than drawn over the next column.
 using TAutoWidth = std::function<int32_t(int itemIndex, int32_t computedWidth)>;
 std::vector<QRect> ItemRects(const TVirtualFileRow& row, int32_t rowWidth, int32_t rowHeight,
-                             const TAutoWidth& autoWidth = {});
+                             const TAutoWidth& autoWidth = {}, const TItemMinimum& minimum = {});
 
 // The header strip: per column its x and width; per sort header of a column's first row
 // its rectangle in the strip (x from GlobalLeftMargin, as the items of the first row).
@@ -50,8 +61,10 @@ struct THeaderPlace {
     const TVirtualFileItem* Item = nullptr;
     QRect Rect;
 };
-std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight);
-std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight);
+std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight,
+                                     const TItemMinimum& minimum = {});
+std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth,
+                                           int32_t stripHeight, const TItemMinimum& minimum = {});
 
 // The cards in the card area (coordinates of the whole content, before scrolling).
 struct TCardStrip {

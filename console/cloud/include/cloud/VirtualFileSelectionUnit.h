@@ -5,7 +5,8 @@
 // this state and forwards the user's actions; it is told what changed through
 // OnChange with a set of TSelectionChange flags.
 //
-// Main thread only. Requests overlap freely: each answer works on the state it finds.
+// Main thread only. Requests overlap: of the pages and of the App ID lists only the answer
+// to the newest query is applied, so a slow region never fills the cards of the next one.
 #pragma once
 
 #include <QDateTime>
@@ -181,6 +182,8 @@ private:
     int32_t FPageNumberToGetFromRestApi = 1;
     bool FUpdating = false;
     int FPendingLoads = 0;
+    // Serial numbers of the newest virtual-files and applications queries.
+    int64_t FFilesQuery = 0, FAppIdsQuery = 0;
     TViewerMode FMode = vmCard;
     QString FStatusText;
 

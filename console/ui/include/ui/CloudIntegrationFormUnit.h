@@ -177,7 +177,7 @@ public:
     // Asks the service for its regions; a failure goes to the status line and to
     // OnCloudRequestError, never to a box.
     void RequestRegions();
-    // The loading state's caption ("" restores the plain caption).
+    // The loading state's caption replaces the window's ("" restores the plain caption).
     void SetLoadingCaption(const QString& caption);
     // Shows the window again, restored from the minimised state.
     void Restore();

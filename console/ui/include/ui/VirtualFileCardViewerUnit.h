@@ -66,6 +66,9 @@ void PaintCardItem(QPainter& painter, const cloud::TVirtualFileItem& item, const
 // width it has).
 int AutoSizedWidth(const cloud::TVirtualFileItem& item, const QString& text, bool inFilterStrip,
                    int computedWidth = 0);
+// The least width a label needs: for a time, its widest text in the locale's format and
+// the item's font with the margins; 0 for anything else.
+int32_t CardItemMinimumWidth(const cloud::TVirtualFileItem& item);
 // Whether the item in rect shows less than text: a label too narrow for it (a memo
 // scrolls instead).
 bool CardTextCut(const cloud::TVirtualFileItem& item, const QRect& rect, const QString& text,
