@@ -1,11 +1,11 @@
 #include "VlPluginDialogs.h"
 
 #include <inhouse/OstrelDialogsUnit.h>
+#include <inhouse/OstrelProcessUnit.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -375,7 +375,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     link->setObjectName(QStringLiteral("lblLink"));
     link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(link, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+    connect(link, &QLabel::linkActivated, this, [](const QString& url) { inhouse::OpenUrlWithDesktop(QUrl(url)); });
     layout->addWidget(link);
     auto* ok = new QPushButton(QStringLiteral("OK"), frame);
     ok->setObjectName(QStringLiteral("btnOK"));
