@@ -16,6 +16,7 @@
 #include "ui/AppearanceManager.h"
 #include "ui/CloudIntegrationFormUnit.h"
 #include "ui/ConsoleApplicationUnit.h"
+#include "ui/ExportDialogUnit.h"
 #include "ui/LogFileOpenerUnit.h"
 #include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     // The setup lock tells an installer that a console runs; the kernel drops it at exit.
     // Without a private folder for it the console still starts.
     console::TUtils::CreateSetupMutexes(QStringLiteral("VarloSetupMutex"));
+    ui::RemoveStaleHtmlImagesFolders();
 
     inhouse::TOstrelWidgetDialogs dialogs; // installs itself
     inhouse::SetHelpHandler([](int context) { ui::TUiUtils::ShowHelp(context); });

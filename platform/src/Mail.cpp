@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ChildProcess.h"
 #include "platform/ErrnoText.h"
 
 extern char** environ;
@@ -53,7 +54,14 @@ bool SendMail(const TMailRequest& request, std::string& error, const std::string
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    posix_spawnattr_t attributes;
+    int failed = ::posix_spawnattr_init(&attributes);
+    if (failed == 0) {
+        failed = RestoreChildSignals(attributes);
+        if (failed == 0)
+            failed = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+        ::posix_spawnattr_destroy(&attributes);
+    }
     if (failed != 0) {
         error = "Cannot start " + program + ": " + ErrnoText(failed);
         return false;

@@ -2,11 +2,11 @@
 
 #include <inhouse/OstrelDialogsUnit.h>
 #include <inhouse/OstrelLogoUnit.h>
+#include <inhouse/OstrelProcessUnit.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -388,7 +388,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     link->setObjectName(QStringLiteral("lblLink"));
     link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(link, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+    connect(link, &QLabel::linkActivated, this, [](const QString& url) { inhouse::OpenUrlWithDesktop(QUrl(url)); });
     texts->addWidget(link);
     texts->addStretch();
     auto* ok = new QPushButton(QStringLiteral("OK"), frame);

@@ -5,13 +5,12 @@
 
 #include <inhouse/OstrelDialogsUnit.h>
 #include <inhouse/OstrelSaveFileUnit.h>
+#include <inhouse/OstrelProcessUnit.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -354,7 +353,7 @@ bool TVlWizard::LaunchFile(const QString& fileName) {
     for (const QString& folder : InstallFolders()) {
         const QFileInfo program(QDir(folder).absoluteFilePath(fileName));
         if (program.isFile() && program.isExecutable())
-            return QProcess::startDetached(program.absoluteFilePath(), {});
+            return inhouse::StartDetachedProcess(program.absoluteFilePath(), {});
     }
     return false;
 }
@@ -370,10 +369,10 @@ void TVlWizard::LaunchBuilder() {
 }
 
 void TVlWizard::OpenHelp() {
-    if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpPage))))
+    if (!inhouse::OpenUrlWithDesktop(QUrl(QString::fromLatin1(kHelpPage))))
         inhouse::Dialogs().ShowErrorBox(QStringLiteral("Couldn't open the Varlo Help."));
 }
 
-void TVlWizard::OpenWebPage() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebPage))); }
+void TVlWizard::OpenWebPage() { inhouse::OpenUrlWithDesktop(QUrl(QString::fromLatin1(kWebPage))); }
 
 } // namespace varlo::plugin

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -23,6 +22,7 @@
 #include "builderui/BuilderDialogs.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelLogoUnit.h"
+#include "inhouse/OstrelProcessUnit.h"
 
 namespace builderui {
 
@@ -273,7 +273,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     link->setOpenExternalLinks(false);
-    connect(link, &QLabel::linkActivated, this, [address] { QDesktopServices::openUrl(QUrl(address)); });
+    connect(link, &QLabel::linkActivated, this, [address] { inhouse::OpenUrlWithDesktop(QUrl(address)); });
 
     auto* license = new QPushButton(QStringLiteral("License"), this);
     license->setObjectName(QStringLiteral("LicenseButton"));

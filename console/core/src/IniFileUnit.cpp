@@ -2,19 +2,153 @@
 
 #include <QFile>
 #include <algorithm>
+#include <utility>
 
 #include "console/UtilsUnit.h"
+#include "inhouse/OstrelHashesUnit.h"
 
 namespace console {
 
 namespace {
-bool Same(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+
+// The key under which names meet that QString::compare(..., Qt::CaseInsensitive) calls
+// equal: each code unit folded as that comparison folds it (a low surrogate as the
+// character it completes), written out so that different folds never give one key.
+QString FoldKey(const QString& name) {
+    const QChar* units = name.constData();
+    const qsizetype size = name.size();
+    QString folded;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i].unicode();
+        const char32_t fold = QChar::isLowSurrogate(unit) && i > 0 && units[i - 1].isHighSurrogate()
+                                  ? QChar::toCaseFolded(QChar::surrogateToUcs4(units[i - 1].unicode(), unit))
+                                  : QChar::toCaseFolded(char32_t(unit));
+        if (folded.isNull()) {
+            if (fold == unit) {
+                continue; // most names are their own fold: they are shared, not copied
+            }
+            folded.reserve(size + 1);
+            folded.append(units, i);
+        }
+        folded.append(QChar::fromUcs4(fold));
+    }
+    return folded.isNull() ? name : folded;
 }
+
 } // namespace
 
-void TIniImage::LoadFromBytes(const QByteArray& bytes) {
+TIniNameIndex::TIniNameIndex() = default;
+TIniNameIndex::~TIniNameIndex() = default;
+TIniNameIndex::TIniNameIndex(TIniNameIndex&&) noexcept = default;
+TIniNameIndex& TIniNameIndex::operator=(TIniNameIndex&&) noexcept = default;
+
+// The table is made on the first Put, which also makes its comparer: a lookup then
+// writes nothing, so readers of a const image may share it.
+int32_t TIniNameIndex::Find(const QString& name) const {
+    return FHash ? FHash->Get(FoldKey(name)) : -1;
+}
+
+void TIniNameIndex::Put(const QString& name, int32_t position) {
+    if (!FHash) {
+        FHash = std::make_unique<inhouse::TOstrelIntegerHash>();
+    }
+    FHash->Put(FoldKey(name), position);
+}
+
+void TIniNameIndex::Remove(const QString& name) {
+    if (FHash) {
+        FHash->Remove(FoldKey(name));
+    }
+}
+
+void TIniNameIndex::Clear() {
+    FHash.reset();
+}
+
+TIniImage::TSection::TSection(const TSection& other)
+    : Name(other.Name), Entries(other.Entries), ErasedEntries(other.ErasedEntries), Erased(other.Erased) {
+    Reindex();
+}
+
+TIniImage::TSection& TIniImage::TSection::operator=(const TSection& other) {
+    if (this != &other) {
+        Name = other.Name;
+        Entries = other.Entries;
+        Erased = other.Erased;
+        Reindex();
+    }
+    return *this;
+}
+
+const TIniImage::TEntry* TIniImage::TSection::Find(const QString& key) const {
+    const int32_t at = Keys.Find(key);
+    return at < 0 ? nullptr : &Entries[static_cast<size_t>(at)];
+}
+
+TIniImage::TEntry* TIniImage::TSection::Find(const QString& key) {
+    return const_cast<TEntry*>(std::as_const(*this).Find(key));
+}
+
+// A key already there keeps its place and its spelling and takes the new value.
+void TIniImage::TSection::Put(const QString& key, const QString& value) {
+    if (TEntry* entry = Find(key)) {
+        entry->Value = value;
+        return;
+    }
+    Keys.Put(key, static_cast<int32_t>(Entries.size()));
+    Entries.push_back({key, value});
+}
+
+void TIniImage::TSection::Erase(const QString& key) {
+    const int32_t at = Keys.Find(key);
+    if (at < 0) {
+        return;
+    }
+    Keys.Remove(key);
+    Entries[static_cast<size_t>(at)] = TEntry{QString(), QString(), true};
+    if (static_cast<size_t>(++ErasedEntries) * 2 > Entries.size()) {
+        Reindex();
+    }
+}
+
+void TIniImage::TSection::Reindex() {
+    std::erase_if(Entries, [](const TEntry& e) { return e.Erased; });
+    ErasedEntries = 0;
+    Keys.Clear();
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        Keys.Put(Entries[i].Key, static_cast<int32_t>(i));
+    }
+}
+
+TIniImage::TIniImage(const TIniImage& other) : FSections(other.FSections) {
+    Reindex();
+}
+
+TIniImage& TIniImage::operator=(const TIniImage& other) {
+    if (this != &other) {
+        FSections = other.FSections;
+        Reindex();
+    }
+    return *this;
+}
+
+void TIniImage::Reindex() {
+    std::erase_if(FSections, [](const TSection& s) { return s.Erased; });
+    FErasedSections = 0;
+    FSectionNames.Clear();
+    for (size_t i = 0; i < FSections.size(); ++i) {
+        FSectionNames.Put(FSections[i].Name, static_cast<int32_t>(i));
+    }
+}
+
+void TIniImage::Clear() {
     FSections.clear();
+    FSectionNames.Clear();
+    FErasedSections = 0;
+}
+
+void TIniImage::LoadFromBytes(const QByteArray& bytes) {
+    Clear();
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF))) {
         text.remove(0, 1);
@@ -39,21 +173,21 @@ void TIniImage::LoadFromBytes(const QByteArray& bytes) {
         qsizetype at = line.indexOf(QLatin1Char('='));
         QString key = (at < 0 ? line : line.left(at)).trimmed();
         QString value = at < 0 ? QString() : line.mid(at + 1);
-        auto it = std::find_if(current->Entries.begin(), current->Entries.end(),
-                               [&](const TEntry& e) { return Same(e.Key, key); });
-        if (it != current->Entries.end()) {
-            it->Value = value; // a repeated key: the last one counts
-        } else {
-            current->Entries.push_back({key, value});
-        }
+        current->Put(key, value); // a repeated key: the last one counts
     }
 }
 
 QByteArray TIniImage::SaveToBytes() const {
     QString text;
     for (const TSection& section : FSections) {
+        if (section.Erased) {
+            continue;
+        }
         text += QLatin1Char('[') + section.Name + QStringLiteral("]\n");
         for (const TEntry& entry : section.Entries) {
+            if (entry.Erased) {
+                continue;
+            }
             text += entry.Key + QLatin1Char('=') + entry.Value + QLatin1Char('\n');
         }
         text += QLatin1Char('\n');
@@ -62,7 +196,7 @@ QByteArray TIniImage::SaveToBytes() const {
 }
 
 bool TIniImage::LoadFromFile(const QString& fileName) {
-    FSections.clear();
+    Clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
@@ -84,17 +218,16 @@ void TIniImage::SaveToFile(const QString& fileName) const {
 }
 
 const TIniImage::TSection* TIniImage::Find(const QString& section) const {
-    auto it = std::find_if(FSections.begin(), FSections.end(),
-                           [&](const TSection& s) { return Same(s.Name, section); });
-    return it == FSections.end() ? nullptr : &*it;
+    const int32_t at = FSectionNames.Find(section);
+    return at < 0 ? nullptr : &FSections[static_cast<size_t>(at)];
 }
 
 TIniImage::TSection& TIniImage::FindOrAdd(const QString& section) {
     if (const TSection* found = Find(section)) {
         return const_cast<TSection&>(*found);
     }
-    FSections.push_back({section, {}});
-    return FSections.back();
+    FSectionNames.Put(section, static_cast<int32_t>(FSections.size()));
+    return FSections.emplace_back(section);
 }
 
 bool TIniImage::SectionExists(const QString& section) const {
@@ -103,16 +236,13 @@ bool TIniImage::SectionExists(const QString& section) const {
 
 bool TIniImage::ValueExists(const QString& section, const QString& key) const {
     const TSection* s = Find(section);
-    return s && std::any_of(s->Entries.begin(), s->Entries.end(),
-                            [&](const TEntry& e) { return Same(e.Key, key); });
+    return s && s->Find(key);
 }
 
 QString TIniImage::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
     if (const TSection* s = Find(section)) {
-        for (const TEntry& e : s->Entries) {
-            if (Same(e.Key, key)) {
-                return e.Value;
-            }
+        if (const TEntry* e = s->Find(key)) {
+            return e->Value;
         }
     }
     return defaultValue;
@@ -131,14 +261,7 @@ bool TIniImage::ReadBool(const QString& section, const QString& key, bool defaul
 }
 
 void TIniImage::WriteString(const QString& section, const QString& key, const QString& value) {
-    TSection& s = FindOrAdd(section);
-    for (TEntry& e : s.Entries) {
-        if (Same(e.Key, key)) {
-            e.Value = value;
-            return;
-        }
-    }
-    s.Entries.push_back({key, value});
+    FindOrAdd(section).Put(key, value);
 }
 
 void TIniImage::WriteInteger(const QString& section, const QString& key, int value) {
@@ -151,20 +274,31 @@ void TIniImage::WriteBool(const QString& section, const QString& key, bool value
 
 void TIniImage::DeleteKey(const QString& section, const QString& key) {
     if (const TSection* found = Find(section)) {
-        auto& entries = const_cast<TSection*>(found)->Entries;
-        std::erase_if(entries, [&](const TEntry& e) { return Same(e.Key, key); });
+        const_cast<TSection*>(found)->Erase(key);
     }
 }
 
 void TIniImage::EraseSection(const QString& section) {
-    std::erase_if(FSections, [&](const TSection& s) { return Same(s.Name, section); });
+    const int32_t at = FSectionNames.Find(section);
+    if (at < 0) {
+        return;
+    }
+    FSectionNames.Remove(section);
+    TSection& erased = FSections[static_cast<size_t>(at)];
+    erased = TSection(QString());
+    erased.Erased = true;
+    if (static_cast<size_t>(++FErasedSections) * 2 > FSections.size()) {
+        Reindex();
+    }
 }
 
 QStringList TIniImage::ReadSection(const QString& section) const {
     QStringList keys;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
-            keys << e.Key;
+            if (!e.Erased) {
+                keys << e.Key;
+            }
         }
     }
     return keys;
@@ -174,7 +308,9 @@ QStringList TIniImage::ReadSectionValues(const QString& section) const {
     QStringList values;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
-            values << e.Value;
+            if (!e.Erased) {
+                values << e.Value;
+            }
         }
     }
     return values;
@@ -183,7 +319,9 @@ QStringList TIniImage::ReadSectionValues(const QString& section) const {
 QStringList TIniImage::Sections() const {
     QStringList names;
     for (const TSection& s : FSections) {
-        names << s.Name;
+        if (!s.Erased) {
+            names << s.Name;
+        }
     }
     return names;
 }

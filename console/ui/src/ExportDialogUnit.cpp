@@ -29,6 +29,7 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelHistoryBoxUnit.h"
 #include "inhouse/OstrelShellDialogsUnit.h"
+#include "platform/LockFile.h"
 #include "ui/ChoiceDialogUnit.h"
 #include "ui/ProgressUnit.h"
 #include "ui/SharedUnit.h"
@@ -354,9 +355,39 @@ TSendLogForm::TSendLogForm(QWidget* owner)
 
 namespace {
 
-QString& MadeHtmlImagesFolder() {
-    static QString made;
-    return made;
+const QString kHtmlImagesPrefix = QStringLiteral("html-images-");
+
+// The pictures drawn in this run: the folder, the files it must hold, and the lock that tells
+// a console starting meanwhile that the folder is in use. The lock file sits beside the
+// folder and is taken before the folder is made, so no folder of a live console is unlocked.
+struct TDrawnHtmlImages {
+    QString Folder;
+    QStringList Files;
+    platform::TLockFile Lock;
+};
+
+TDrawnHtmlImages& DrawnHtmlImages() {
+    static TDrawnHtmlImages drawn;
+    return drawn;
+}
+
+QString LockFileOf(const QString& folder) {
+    return QDir::cleanPath(folder) + QStringLiteral(".lock");
+}
+
+// Removes the folder and its lock file while the lock is ours.
+void RemoveLockedFolder(const QString& folder) {
+    QDir(folder).removeRecursively();
+    QFile::remove(LockFileOf(folder));
+}
+
+bool Complete(const TDrawnHtmlImages& drawn) {
+    if (drawn.Folder.isEmpty())
+        return false;
+    for (const QString& file : drawn.Files)
+        if (!QFileInfo(drawn.Folder + file).isFile())
+            return false;
+    return true;
 }
 
 } // namespace
@@ -366,51 +397,87 @@ QString HtmlImagesFolder() {
     if (QDir(own).exists())
         return own;
     // Drawn from the console's icons (light: the page is white) into a private folder once
-    // per run, removed again when the console ends.
-    QString& made = MadeHtmlImagesFolder();
-    if (!made.isEmpty() && QDir(made).exists())
-        return made;
-    made = TUtils::GetTempPath() + QStringLiteral("html-images-") + TUtils::CreateGuid() + QLatin1Char('/');
-    if (!QDir().mkpath(made))
-        throw console::EConsoleError(QStringLiteral("Cannot create the folder %1").arg(made));
+    // per run, removed again when the console ends. A set with a picture missing (a drawing
+    // failed, or someone removed one) is drawn again in full.
+    TDrawnHtmlImages& drawn = DrawnHtmlImages();
+    if (Complete(drawn))
+        return drawn.Folder;
+    RemoveHtmlImagesFolder();
+    const QString folder =
+        TUtils::GetTempPath() + kHtmlImagesPrefix + TUtils::CreateGuid() + QLatin1Char('/');
+    if (!drawn.Lock.TryLock(QFile::encodeName(LockFileOf(folder)).toStdString()))
+        throw console::EConsoleError(QStringLiteral("Cannot create the folder %1: %2")
+                                         .arg(folder, QString::fromStdString(drawn.Lock.Error())));
     [[maybe_unused]] static const bool removedAtEnd = [] {
         qAddPostRoutine(&RemoveHtmlImagesFolder);
         return true;
     }();
-    auto save = [&made](const QIcon& icon, const QString& file) {
-        QPixmap pixmap(16, 16);
-        if (icon.isNull())
-            pixmap.fill(Qt::transparent);
-        else
-            pixmap = icon.pixmap(16, 16);
-        const QString fileName = made + file + QStringLiteral(".png");
-        if (!TUtils::SaveFileAtomically(fileName,
-                                        [&](QIODevice& device) { return pixmap.save(&device, "PNG"); }))
-            throw console::EConsoleError(QStringLiteral("Cannot write %1").arg(fileName));
-    };
-    const TImageCollection logEntries = TImageCollection::FromResources(
-        QStringLiteral("logentry"), kLogEntryImageNames.data(), kLogEntryImageNames.size(), false);
-    // Kinds without a picture of their own (the cloud's) get the unknown kind's.
-    const QIcon unknown = logEntries.Icon(LogEntryTypeImageIndex(ltUnknown));
-    for (int t = 0; t < kLogEntryTypeCount; ++t) {
-        const auto type = TLogEntryType(t);
-        const QIcon icon = logEntries.Icon(LogEntryTypeImageIndex(type));
-        save(icon.isNull() ? unknown : icon, THtmlFormat::ImageName(TLogEntry::TypeToString(type)));
+    drawn.Folder = folder;
+    QStringList files;
+    try {
+        if (!QDir().mkpath(folder))
+            throw console::EConsoleError(QStringLiteral("Cannot create the folder %1").arg(folder));
+        auto save = [&](const QIcon& icon, const QString& name) {
+            QPixmap pixmap(16, 16);
+            if (icon.isNull())
+                pixmap.fill(Qt::transparent);
+            else
+                pixmap = icon.pixmap(16, 16);
+            const QString file = name + QStringLiteral(".png");
+            if (!TUtils::SaveFileAtomically(folder + file,
+                                            [&](QIODevice& device) { return pixmap.save(&device, "PNG"); }))
+                throw console::EConsoleError(QStringLiteral("Cannot write %1").arg(folder + file));
+            files << file;
+        };
+        const TImageCollection logEntries = TImageCollection::FromResources(
+            QStringLiteral("logentry"), kLogEntryImageNames.data(), kLogEntryImageNames.size(), false);
+        // Kinds without a picture of their own (the cloud's) get the unknown kind's.
+        const QIcon unknown = logEntries.Icon(LogEntryTypeImageIndex(ltUnknown));
+        for (int t = 0; t < kLogEntryTypeCount; ++t) {
+            const auto type = TLogEntryType(t);
+            const QIcon icon = logEntries.Icon(LogEntryTypeImageIndex(type));
+            save(icon.isNull() ? unknown : icon, THtmlFormat::ImageName(TLogEntry::TypeToString(type)));
+        }
+        const QIcon watch = logEntries.Icon(LogEntryTypeImageIndex(ltVariableValue));
+        for (int w = 0; w <= wtObject; ++w)
+            save(watch, QStringLiteral("Watch") + TWatch::TypeToString(TWatchType(w)));
+        save(LoadThemedIcon(QStringLiteral("toolbox/process"), false), QStringLiteral("Process"));
+        save(LoadThemedIcon(QStringLiteral("toolbox/thread"), false), QStringLiteral("Thread"));
+        save(QIcon(), QStringLiteral("Dummy")); // a spacer
+    } catch (...) {
+        RemoveHtmlImagesFolder();
+        throw;
     }
-    const QIcon watch = logEntries.Icon(LogEntryTypeImageIndex(ltVariableValue));
-    for (int w = 0; w <= wtObject; ++w)
-        save(watch, QStringLiteral("Watch") + TWatch::TypeToString(TWatchType(w)));
-    save(LoadThemedIcon(QStringLiteral("toolbox/process"), false), QStringLiteral("Process"));
-    save(LoadThemedIcon(QStringLiteral("toolbox/thread"), false), QStringLiteral("Thread"));
-    save(QIcon(), QStringLiteral("Dummy")); // a spacer
-    return made;
+    drawn.Files = files;
+    return folder;
 }
 
 void RemoveHtmlImagesFolder() {
-    QString& made = MadeHtmlImagesFolder();
-    if (!made.isEmpty())
-        QDir(made).removeRecursively();
-    made.clear();
+    TDrawnHtmlImages& drawn = DrawnHtmlImages();
+    if (!drawn.Folder.isEmpty())
+        RemoveLockedFolder(drawn.Folder);
+    drawn.Lock.Unlock();
+    drawn.Folder.clear();
+    drawn.Files.clear();
+}
+
+void RemoveStaleHtmlImagesFolders() {
+    QString temp;
+    try {
+        temp = TUtils::GetTempPath();
+    } catch (const console::EConsoleError&) {
+        return; // nothing of ours can be there
+    }
+    const QFileInfoList folders = QDir(temp).entryInfoList({kHtmlImagesPrefix + QLatin1Char('*')},
+                                                           QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& info : folders) {
+        if (info.isSymLink())
+            continue;
+        // A live console holds the lock of its folder; a crashed one's is free.
+        platform::TLockFile lock;
+        if (lock.TryLock(QFile::encodeName(LockFileOf(info.filePath())).toStdString()))
+            RemoveLockedFolder(info.filePath());
+    }
 }
 
 bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {

@@ -4,7 +4,6 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
-#include <QProcess>
 #include <iterator>
 
 #include "console/ConfigUnit.h"
@@ -15,6 +14,7 @@
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelAutoHideUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelProcessUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/LogUnit.h"
 #include "ui/MainUnit.h"
@@ -154,7 +154,7 @@ void TMainForm::SetBuilderProgram(const QString& program) {
 }
 
 void TMainForm::LaunchBuilder() {
-    if (FBuilderProgram.isEmpty() || !QProcess::startDetached(FBuilderProgram, {}))
+    if (FBuilderProgram.isEmpty() || !inhouse::StartDetachedProcess(FBuilderProgram, {}))
         inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not start the Varlo Configuration Builder."));
 }
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include "console/ConstUnit.h"
@@ -12,6 +11,7 @@
 #include "console/SelfLogHookUnit.h"
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "inhouse/OstrelProcessUnit.h"
 #include "ui/ExportDialogUnit.h"
 #include "ui/LogUnit.h"
 #include "ui/MainCommandsUnit.h"
@@ -159,7 +159,7 @@ bool TMainCommands::ExecuteTool(const console::TTool& tool) {
         tool.Arguments(logFile, console::ToolExportArgument(exportPath, tool.FSaveLogFile, temp));
     QString program;
     error = ProgramError(tool.FProgramPath, program);
-    if (error.isEmpty() && !QProcess::startDetached(program, arguments, tool.FWorkingDirectory))
+    if (error.isEmpty() && !inhouse::StartDetachedProcess(program, arguments, tool.FWorkingDirectory))
         error = QStringLiteral("The program '%1' could not be started.").arg(tool.FProgramPath);
     if (!error.isEmpty()) {
         inhouse::Dialogs().ShowErrorBox(error);

@@ -4,6 +4,7 @@
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelHelpUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelProcessUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
@@ -12,14 +13,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -33,12 +32,11 @@ TUrlOpener gUrlOpener;
 TProcessStarter gProcessStarter;
 
 bool Open(const QUrl& url) {
-    return gUrlOpener ? gUrlOpener(url) : QDesktopServices::openUrl(url);
+    return gUrlOpener ? gUrlOpener(url) : inhouse::OpenUrlWithDesktop(url);
 }
 
 bool Start(const QString& program, const QStringList& arguments) {
-    return gProcessStarter ? gProcessStarter(program, arguments)
-                           : QProcess::startDetached(program, arguments);
+    return gProcessStarter ? gProcessStarter(program, arguments) : inhouse::StartDetachedProcess(program, arguments);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -623,11 +624,15 @@ class MainCommandsTools : public MainCommands {
 protected:
     // A program that writes each argument on a line of args.txt in its working folder.
     QString RecordingTool() {
-        const QString script = FDir.filePath("record tool.sh");
+        return Script("record tool.sh",
+                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\nmv args.tmp args.txt\n");
+    }
+    // A shell script of the test's own, executable.
+    QString Script(const QString& name, const QByteArray& text) {
+        const QString script = FDir.filePath(name);
         QFile file(script);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\nmv args.tmp args.txt\n");
+        file.write(text);
         file.close();
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return script;
@@ -669,6 +674,28 @@ TEST_F(MainCommandsTools, AToolGetsTheSavedLogAsOneArgumentInItsFolder) {
     TLogFiles(loaded, progress).LoadLogFile(log, false);
     EXPECT_EQ(loaded.Packets().Count(), 2);
     EXPECT_TRUE(Messages().isEmpty());
+}
+
+// The console ignores SIGPIPE and SIGXFSZ for itself; a tool gets both back at their defaults.
+TEST_F(MainCommandsTools, AToolStartsWithTheDefaultSignals) {
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    const auto oldFileSize = std::signal(SIGXFSZ, SIG_IGN);
+    const QString folder = FDir.filePath("signals");
+    QDir().mkpath(folder);
+    TTool tool;
+    tool.FProgramPath =
+        Script("signals tool.sh", "#!/bin/sh\ngrep '^SigIgn' /proc/self/status | cut -f2 > args.tmp\nmv args.tmp args.txt\n");
+    tool.FWorkingDirectory = folder;
+    EXPECT_TRUE(Cmd().ExecuteTool(tool));
+    const QStringList recorded = RecordedArguments(folder);
+    std::signal(SIGPIPE, oldPipe);
+    std::signal(SIGXFSZ, oldFileSize);
+    ASSERT_EQ(recorded.size(), 1) << recorded.join('|').toStdString();
+    bool ok = false;
+    const qulonglong ignored = recorded[0].toULongLong(&ok, 16);
+    ASSERT_TRUE(ok) << recorded[0].toStdString();
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u);
 }
 
 // The exports land in a temporary folder of the test's own.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "FileSizeLimit.h"
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/ExporterUnit.h"
@@ -26,6 +27,8 @@
 #include "console/ViewUnit.h"
 #include "console/WatchesUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "platform/ErrnoText.h"
+#include "platform/LockFile.h"
 #include "ui/AppearanceManager.h"
 #include "ui/ChoiceDialogUnit.h"
 #include "ui/ExportDialogUnit.h"
@@ -261,6 +264,99 @@ TEST_F(TransferDialogs, HtmlPicturesAreDrawnIntoAPrivateFolderThatGoesAtTheEnd) 
     }
     ui::RemoveHtmlImagesFolder();
     EXPECT_FALSE(QDir(folder).exists());
+}
+
+// The drawn pictures in a private temporary folder of the test's own.
+class HtmlPictures : public TransferDialogs {
+protected:
+    HtmlPictures() : FOldTemp(qgetenv("TMPDIR")) { qputenv("TMPDIR", FTemp.path().toLocal8Bit()); }
+    ~HtmlPictures() override {
+        ui::RemoveHtmlImagesFolder();
+        qputenv("TMPDIR", FOldTemp);
+    }
+    void SetUp() override {
+        if (QDir(TLogExporter::DefaultImagesFolder()).exists())
+            GTEST_SKIP() << "the program has an images folder of its own";
+        ui::RemoveHtmlImagesFolder();
+    }
+    static QStringList EveryPicture() {
+        QStringList names{"Process.png", "Thread.png", "Dummy.png"};
+        for (int t = 0; t < kLogEntryTypeCount; ++t)
+            names << THtmlFormat::ImageName(TLogEntry::TypeToString(TLogEntryType(t))) + ".png";
+        for (int w = 0; w <= wtObject; ++w)
+            names << "Watch" + TWatch::TypeToString(TWatchType(w)) + ".png";
+        names.removeDuplicates();
+        names.sort();
+        return names;
+    }
+    static QStringList Pictures(const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    }
+    QStringList TempEntries() const {
+        return QDir(TUtils::GetTempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    QTemporaryDir FTemp;
+    QByteArray FOldTemp;
+};
+
+// A drawing that fails leaves no half set behind: the next export, a tool's too, gets every
+// picture its page names, and so does one after a picture went missing from the set.
+TEST_F(HtmlPictures, AFailedDrawingIsDoneAgainInFullByTheNextExport) {
+    try {
+        const FileSizeLimit limit(64);
+        ui::HtmlImagesFolder();
+        ADD_FAILURE() << "no error";
+    } catch (const EConsoleError& e) {
+        const QString tooLarge = QString::fromStdString(platform::ErrnoText(EFBIG));
+        EXPECT_TRUE(e.Message().startsWith("Cannot write " + TUtils::GetTempPath() + "html-images-"))
+            << e.what();
+        EXPECT_TRUE(e.Message().endsWith(".png: " + tooLarge)) << e.what();
+    }
+    EXPECT_EQ(TempEntries(), QStringList());
+
+    const QString target = FDir.filePath("page") + '/';
+    ASSERT_TRUE(ui::ExportLog(nullptr, FProject, FConfig, TBuildPacketListOptions{}, ftHtml, ceUTF8, target));
+    EXPECT_EQ(Pictures(target + "images"), EveryPicture());
+
+    const QString drawn = ui::HtmlImagesFolder();
+    ASSERT_TRUE(QFile::remove(drawn + "Process.png"));
+    const QString redrawn = ui::HtmlImagesFolder();
+    EXPECT_EQ(Pictures(redrawn), EveryPicture());
+    EXPECT_EQ(TempEntries().filter("html-images-").size(), 2) << TempEntries().join(' ').toStdString();
+}
+
+// At start the folders of consoles that ended without cleaning up go; those whose console
+// runs (it holds the folder's lock) stay, and so does anything not of the console's own.
+TEST_F(HtmlPictures, AtStartTheFoldersOfCrashedConsolesGo) {
+    const QString mine = ui::HtmlImagesFolder();
+    const QString temp = TUtils::GetTempPath();
+    const auto makeFolder = [](const QString& folder) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + "/Thread.png");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const QString crashed = temp + "html-images-1111";
+    const QString crashedWithLock = temp + "html-images-2222";
+    const QString live = temp + "html-images-3333";
+    const QString other = temp + "htmlimages-4444";
+    const QString outside = FDir.filePath("outside");
+    for (const QString& folder : {crashed, crashedWithLock, live, other, outside})
+        makeFolder(folder);
+    ASSERT_TRUE(QFile::link(outside, temp + "html-images-5555"));
+    QFile(crashedWithLock + ".lock").open(QIODevice::WriteOnly);
+    platform::TLockFile liveLock;
+    ASSERT_TRUE(liveLock.TryLock(QFile::encodeName(live + ".lock").toStdString()));
+
+    ui::RemoveStaleHtmlImagesFolders();
+
+    EXPECT_FALSE(QFileInfo::exists(crashed));
+    EXPECT_FALSE(QFileInfo::exists(crashedWithLock));
+    EXPECT_FALSE(QFileInfo::exists(crashedWithLock + ".lock"));
+    EXPECT_TRUE(QFileInfo::exists(live + "/Thread.png"));
+    EXPECT_TRUE(QFileInfo::exists(other + "/Thread.png"));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/Thread.png"));
+    EXPECT_TRUE(QFileInfo(temp + "html-images-5555").isSymLink());
+    EXPECT_EQ(Pictures(mine), EveryPicture());
 }
 
 TEST_F(TransferDialogs, ExportFileNeedsANameAndTheCsvEncodingIsRemembered) {

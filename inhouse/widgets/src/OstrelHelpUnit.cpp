@@ -1,6 +1,8 @@
 #include "inhouse/OstrelHelpUnit.h"
 
-#include <QDesktopServices>
+#include <QUrl>
+
+#include "inhouse/OstrelProcessUnit.h"
 
 namespace inhouse {
 
@@ -22,12 +24,12 @@ QUrl HelpUrl(int context) {
 
 bool ShowHelp(int context) {
     const QUrl url = HelpUrl(context);
-    return Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+    return Opener() ? Opener()(url) : OpenUrlWithDesktop(url);
 }
 
 bool OpenDocument(const QString& fileName) {
     const QUrl url = QUrl::fromLocalFile(fileName);
-    return Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+    return Opener() ? Opener()(url) : OpenUrlWithDesktop(url);
 }
 
 void SetHelpOpener(THelpOpener opener) {

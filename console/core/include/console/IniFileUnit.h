@@ -10,11 +10,39 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "console/ConsoleError.h"
 
+namespace inhouse {
+class TOstrelIntegerHash;
+}
+
 namespace console {
+
+// Positions of names in a list, keyed by their case fold, so that looking a name up
+// costs the same in a section of a million keys as in one of ten. Its owner
+// rebuilds it when it copies or compacts its list.
+class TIniNameIndex {
+public:
+    TIniNameIndex();
+    ~TIniNameIndex();
+    TIniNameIndex(const TIniNameIndex&) = delete;
+    TIniNameIndex& operator=(const TIniNameIndex&) = delete;
+    TIniNameIndex(TIniNameIndex&&) noexcept;
+    TIniNameIndex& operator=(TIniNameIndex&&) noexcept;
+
+    // -1 when absent.
+    int32_t Find(const QString& name) const;
+    void Put(const QString& name, int32_t position);
+    void Remove(const QString& name);
+    void Clear();
+
+private:
+    std::unique_ptr<inhouse::TOstrelIntegerHash> FHash;
+};
 
 class TIniImage {
 public:
@@ -40,21 +68,48 @@ public:
     QStringList ReadSection(const QString& section) const;
     QStringList ReadSectionValues(const QString& section) const;
     QStringList Sections() const;
-    void Clear() { FSections.clear(); }
+    void Clear();
+
+    TIniImage() = default;
+    TIniImage(const TIniImage& other);
+    TIniImage& operator=(const TIniImage& other);
+    TIniImage(TIniImage&&) noexcept = default;
+    TIniImage& operator=(TIniImage&&) noexcept = default;
 
 private:
+    // Erased entries and sections stay in place (Erased set, emptied) until they are the
+    // larger part, so erasing one by one stays linear as a whole.
     struct TEntry {
         QString Key;
         QString Value;
+        bool Erased = false;
     };
     struct TSection {
         QString Name;
         std::vector<TEntry> Entries;
+        TIniNameIndex Keys;
+        int32_t ErasedEntries = 0;
+        bool Erased = false;
+
+        TSection(const QString& name) : Name(name) {}
+        TSection(const TSection& other);
+        TSection& operator=(const TSection& other);
+        TSection(TSection&&) noexcept = default;
+        TSection& operator=(TSection&&) noexcept = default;
+
+        const TEntry* Find(const QString& key) const;
+        TEntry* Find(const QString& key);
+        void Put(const QString& key, const QString& value);
+        void Erase(const QString& key);
+        void Reindex();
     };
     const TSection* Find(const QString& section) const;
     TSection& FindOrAdd(const QString& section);
+    void Reindex();
 
     std::vector<TSection> FSections;
+    TIniNameIndex FSectionNames;
+    int32_t FErasedSections = 0;
 };
 
 } // namespace console

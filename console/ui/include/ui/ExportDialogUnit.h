@@ -165,9 +165,13 @@ bool ExportLog(QWidget* parent, console::TProject& project, const console::TConf
 
 // The folder of HTML images: the program's own "images" folder, or else one made from the
 // console's icons in the private temporary folder (one per log entry type, watch type, and
-// Process, Thread and Dummy). EConsoleError when it can't be made.
+// Process, Thread and Dummy), drawn again in full when one is missing. EConsoleError when it
+// can't be made; nothing of it is left then.
 QString HtmlImagesFolder();
 // Removes the folder HtmlImagesFolder made; also done when the application object ends.
 void RemoveHtmlImagesFolder();
+// Removes the picture folders that consoles which ended without cleaning up (a crash) left
+// in the private temporary folder; those of running consoles stay. Called at start.
+void RemoveStaleHtmlImagesFolders();
 
 } // namespace ui

@@ -42,7 +42,7 @@ inline const QString kExceptionMailSubject = QStringLiteral("Varlo Error Report"
 
 using TUrlOpener = std::function<bool(const QUrl& url)>;
 using TProcessStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
-// Empty restores the desktop's (QDesktopServices::openUrl, QProcess::startDetached).
+// Empty restores the desktop's (inhouse::OpenUrlWithDesktop, inhouse::StartDetachedProcess).
 void SetUrlOpener(TUrlOpener opener);
 void SetProcessStarter(TProcessStarter starter);
 

@@ -3,7 +3,9 @@
 //
 // The bytes go to a new file beside the target, which replaces the target only once every
 // byte is on the disk: a full disk, a file-size limit or a cancel leaves an existing file as
-// it was and no temporary behind. The writer hands the file to a callback as a device, so a
+// it was and no temporary behind. The new file has no name until it is complete where the
+// file system allows; elsewhere it is named ".vl-XXXXXX.tmp" and locked while it is written,
+// and a save removes the unlocked ones it finds in its folder (a killed writer's). The writer hands the file to a callback as a device, so a
 // long export streams packet by packet; each write to it is taken whole or the device fails
 // with the system's reason (and so does every later write), whatever the callback checks.
 #pragma once
@@ -36,6 +38,9 @@ private:
 // a regular file, or that we may not write, is refused.
 bool SaveFileAtomically(const QString& fileName, const std::function<bool(QIODevice&)>& write,
                         bool ownerOnly = false);
+
+// Tests: false makes the writer use the named form even where unnamed files are at hand.
+void AllowUnnamedTemporaryFiles(bool allowed);
 
 // A write past the file-size limit then fails with "File too large", which the writer
 // reports, instead of the signal ending the process with all it holds. Every program calls
