@@ -97,6 +97,9 @@ const TConsoleSessionName kConsoleSessions[] = {
     {"CloudIntegration", varlo::clDefaultColor},
     {"CloudIntegrationListener", varlo::clDefaultColor},
     {"CloudIntegrationForm", varlo::clDefaultColor},
+    // The in-house units' sessions.
+    {"MessageBox", varlo::clDefaultColor},
+    {"WatchesGraph", 0x9AEBFF},
 };
 
 } // namespace
@@ -164,13 +167,7 @@ bool IsDebugArgument(const QString& argument) {
 bool DebugMode() { return gDebugMode.load(); }
 
 varlo::TVlSession& ConsoleSession(std::string_view name, varlo::TVlColor color) {
-    varlo::TVarlo& instance = varlo::VlInstance();
-    varlo::TVlSession* session = instance.GetSession(name);
-    if (!session) {
-        session = instance.AddSession(name, true);
-        session->SetColor(color);
-    }
-    return *session;
+    return varlo::VlUnitSession(name, color);
 }
 
 bool SelfLogFilterCancels(const varlo::TVlPacket& packet) {
