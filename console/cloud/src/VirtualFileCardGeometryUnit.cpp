@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "cloud/VirtualFileFiltersUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("VirtualFileCardGeometry");
 
 namespace cloud {
 
 std::vector<int32_t> SplitSizes(const std::vector<TSizePart>& parts, int32_t space) {
+    VL_METHOD();
     int64_t proportional = 0, fixed = 0;
     for (const TSizePart& part : parts) (part.Proportional ? proportional : fixed) += part.Size;
     std::vector<int32_t> sizes;
@@ -22,10 +26,12 @@ std::vector<int32_t> SplitSizes(const std::vector<TSizePart>& parts, int32_t spa
 }
 
 int32_t CardWidth(const TVirtualFileViewer& root, int32_t clientWidth) {
+    VL_METHOD();
     return clientWidth - root.GlobalLeftMargin - root.GlobalRightMargin - kCardScrollBarRoom;
 }
 
 std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth) {
+    VL_METHOD();
     std::vector<TSizePart> parts;
     for (int c = 0; c < root.ColumnCount(); ++c)
         parts.push_back({root.GetColumn(c)->Width, root.GetColumn(c)->HorizontalSizing});
@@ -33,6 +39,7 @@ std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWi
 }
 
 std::vector<int32_t> ItemWidths(const TVirtualFileRow& row, int32_t width) {
+    VL_METHOD();
     std::vector<TSizePart> parts;
     for (int i = 0; i < row.ItemCount(); ++i) parts.push_back({row.GetItem(i)->Width, row.GetItem(i)->HorizontalSizing});
     const int32_t gaps = parts.empty() ? 0 : static_cast<int32_t>(parts.size() - 1) * row.SpaceBetweenItems;
@@ -40,6 +47,7 @@ std::vector<int32_t> ItemWidths(const TVirtualFileRow& row, int32_t width) {
 }
 
 std::vector<QRect> RowRects(const TVirtualFileColumn& column, int32_t columnWidth, int32_t columnHeight) {
+    VL_METHOD();
     std::vector<TSizePart> parts;
     for (int r = 0; r < column.RowCount(); ++r) parts.push_back({column.GetRow(r)->Height, column.GetRow(r)->VerticalSizing});
     const int32_t gaps = parts.empty() ? 0 : static_cast<int32_t>(parts.size() - 1) * column.SpaceBetweenRows;
@@ -57,6 +65,7 @@ std::vector<QRect> RowRects(const TVirtualFileColumn& column, int32_t columnWidt
 
 std::vector<QRect> ItemRects(const TVirtualFileRow& row, int32_t rowWidth, int32_t rowHeight,
                              const TAutoWidth& autoWidth) {
+    VL_METHOD();
     const std::vector<int32_t> widths = ItemWidths(row, rowWidth);
     std::vector<QRect> rects;
     int32_t left = 0;
@@ -70,6 +79,7 @@ std::vector<QRect> ItemRects(const TVirtualFileRow& row, int32_t rowWidth, int32
 }
 
 TStatusPlace StatusPlace(int32_t textWidth, int32_t panelWidth, int32_t besideLeft) {
+    VL_METHOD();
     constexpr int32_t kMargin = 3;
     TStatusPlace place;
     const int32_t width = std::max(textWidth, 0);
@@ -87,6 +97,7 @@ TStatusPlace StatusPlace(int32_t textWidth, int32_t panelWidth, int32_t besideLe
 }
 
 std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight) {
+    VL_METHOD();
     std::vector<QRect> rects;
     int32_t x = root.GlobalLeftMargin;
     for (int32_t width : ColumnWidths(root, CardWidth(root, clientWidth))) {
@@ -97,6 +108,7 @@ std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t cli
 }
 
 std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight) {
+    VL_METHOD();
     std::vector<THeaderPlace> places;
     const std::vector<QRect> columns = ColumnHeaderRects(root, clientWidth, stripHeight);
     for (int c = 0; c < root.ColumnCount(); ++c) {
@@ -117,6 +129,7 @@ std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32
 }
 
 int TCardStrip::CardAt(int32_t y) const {
+    VL_METHOD();
     if (y < Space || Height <= 0) return -1;
     const int i = (y - Space) / (Height + Space);
     if (i >= Count || y - Top(i) >= Height) return -1;
@@ -124,11 +137,13 @@ int TCardStrip::CardAt(int32_t y) const {
 }
 
 int TCardStrip::CardAt(QPoint p) const {
+    VL_METHOD();
     if (p.x() < Left || p.x() >= Left + Width) return -1;
     return CardAt(p.y());
 }
 
 std::pair<int, int> TCardStrip::VisibleRange(int32_t top, int32_t height) const {
+    VL_METHOD();
     if (Count <= 0 || Height <= 0 || height <= 0) return {0, -1};
     const int32_t pitch = Height + Space;
     // Card i spans [Top(i), Top(i) + Height).
@@ -140,10 +155,12 @@ std::pair<int, int> TCardStrip::VisibleRange(int32_t top, int32_t height) const 
 }
 
 TCardStrip CardStrip(const TVirtualFileViewer& root, int32_t clientWidth, int32_t cardHeight, int32_t cardCount) {
+    VL_METHOD();
     return {root.GlobalLeftMargin, CardWidth(root, clientWidth), cardHeight, root.SpaceBetweenCards, cardCount};
 }
 
 TItemMargins ItemMargins(TVirtualFileItemLook look, bool inFilterStrip) {
+    VL_METHOD();
     switch (look) {
     case vfilDefault: return {0, 0};
     case vfilFrameTag: return {15, inFilterStrip ? 15 : 5};
@@ -152,6 +169,7 @@ TItemMargins ItemMargins(TVirtualFileItemLook look, bool inFilterStrip) {
 }
 
 std::vector<QPoint> FramePolygon(TVirtualFileItemLook look, int32_t w, int32_t h) {
+    VL_METHOD();
     switch (look) {
     case vfilFrameRect: return {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}};
     case vfilFrameRoundRect:
@@ -162,28 +180,36 @@ std::vector<QPoint> FramePolygon(TVirtualFileItemLook look, int32_t w, int32_t h
     return {};
 }
 
-QRect TagHole(int32_t h) { return QRect(QPoint(6, h / 2 - 3), QPoint(12, h / 2 + 3)); }
+QRect TagHole(int32_t h) {
+    VL_METHOD();
+    return QRect(QPoint(6, h / 2 - 3), QPoint(12, h / 2 + 3));
+}
 
 QRect ActionButtonFrame(TVirtualFileItemLook look, int32_t w, int32_t h) {
+    VL_METHOD();
     return look == vfilFrameTag ? QRect(w - 1, 0, 0, h) : QRect();
 }
 
 bool ItemShown(TVirtualFileItemType type, const QString& text, const QString& emptyValue) {
+    VL_METHOD();
     if (type == vfitEdit) return text != emptyValue;
     return text.trimmed() != emptyValue.trimmed();
 }
 
 TMarkPlace MarkPlace(int32_t cardTopInView, int32_t cardHeight, int32_t viewHeight, int32_t topPanelHeight) {
+    VL_METHOD();
     const int32_t top = std::max(cardTopInView, 0);
     const int32_t bottom = std::min(cardTopInView + cardHeight + 1, viewHeight);
     return {top + topPanelHeight, std::clamp(bottom - top, 0, cardHeight + 1)};
 }
 
 int32_t WheelScroll(int32_t position, int32_t wheelDelta, int32_t range) {
+    VL_METHOD();
     return std::clamp(position - wheelDelta / 10, 0, std::max(range, 0));
 }
 
 std::vector<QRect> ChipRects(const std::vector<QSize>& chipSizes, int32_t stripHeight) {
+    VL_METHOD();
     std::vector<QRect> rects;
     int32_t x = 0;
     for (const QSize& size : chipSizes) {
@@ -194,6 +220,7 @@ std::vector<QRect> ChipRects(const std::vector<QSize>& chipSizes, int32_t stripH
 }
 
 QRect ChipCrossRect(const QRect& chip) {
+    VL_METHOD();
     return QRect(chip.right() - 2 - 13 + 1, chip.top() + (chip.height() - 13) / 2, 13, 13);
 }
 

@@ -4,16 +4,21 @@
 #include <algorithm>
 
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("IniFile");
 
 namespace console {
 
 namespace {
 bool Same(const QString& a, const QString& b) {
+    VL_METHOD();
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
 void TIniImage::LoadFromBytes(const QByteArray& bytes) {
+    VL_METHOD();
     FSections.clear();
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF))) {
@@ -50,6 +55,7 @@ void TIniImage::LoadFromBytes(const QByteArray& bytes) {
 }
 
 QByteArray TIniImage::SaveToBytes() const {
+    VL_METHOD();
     QString text;
     for (const TSection& section : FSections) {
         text += QLatin1Char('[') + section.Name + QStringLiteral("]\n");
@@ -62,6 +68,7 @@ QByteArray TIniImage::SaveToBytes() const {
 }
 
 bool TIniImage::LoadFromFile(const QString& fileName) {
+    VL_METHOD();
     FSections.clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -72,6 +79,7 @@ bool TIniImage::LoadFromFile(const QString& fileName) {
 }
 
 void TIniImage::SaveToFile(const QString& fileName) const {
+    VL_METHOD();
     const QByteArray bytes = SaveToBytes();
     TUtils::SaveFileAtomically(
         fileName,
@@ -84,12 +92,14 @@ void TIniImage::SaveToFile(const QString& fileName) const {
 }
 
 const TIniImage::TSection* TIniImage::Find(const QString& section) const {
+    VL_METHOD();
     auto it = std::find_if(FSections.begin(), FSections.end(),
                            [&](const TSection& s) { return Same(s.Name, section); });
     return it == FSections.end() ? nullptr : &*it;
 }
 
 TIniImage::TSection& TIniImage::FindOrAdd(const QString& section) {
+    VL_METHOD();
     if (const TSection* found = Find(section)) {
         return const_cast<TSection&>(*found);
     }
@@ -98,16 +108,19 @@ TIniImage::TSection& TIniImage::FindOrAdd(const QString& section) {
 }
 
 bool TIniImage::SectionExists(const QString& section) const {
+    VL_METHOD();
     return Find(section) != nullptr;
 }
 
 bool TIniImage::ValueExists(const QString& section, const QString& key) const {
+    VL_METHOD();
     const TSection* s = Find(section);
     return s && std::any_of(s->Entries.begin(), s->Entries.end(),
                             [&](const TEntry& e) { return Same(e.Key, key); });
 }
 
 QString TIniImage::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+    VL_METHOD();
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
             if (Same(e.Key, key)) {
@@ -119,6 +132,7 @@ QString TIniImage::ReadString(const QString& section, const QString& key, const 
 }
 
 int TIniImage::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
+    VL_METHOD();
     QString text = ReadString(section, key, QString()).trimmed();
     bool ok = false;
     int value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16)
@@ -127,10 +141,12 @@ int TIniImage::ReadInteger(const QString& section, const QString& key, int defau
 }
 
 bool TIniImage::ReadBool(const QString& section, const QString& key, bool defaultValue) const {
+    VL_METHOD();
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
 void TIniImage::WriteString(const QString& section, const QString& key, const QString& value) {
+    VL_METHOD();
     TSection& s = FindOrAdd(section);
     for (TEntry& e : s.Entries) {
         if (Same(e.Key, key)) {
@@ -142,14 +158,17 @@ void TIniImage::WriteString(const QString& section, const QString& key, const QS
 }
 
 void TIniImage::WriteInteger(const QString& section, const QString& key, int value) {
+    VL_METHOD();
     WriteString(section, key, QString::number(value));
 }
 
 void TIniImage::WriteBool(const QString& section, const QString& key, bool value) {
+    VL_METHOD();
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TIniImage::DeleteKey(const QString& section, const QString& key) {
+    VL_METHOD();
     if (const TSection* found = Find(section)) {
         auto& entries = const_cast<TSection*>(found)->Entries;
         std::erase_if(entries, [&](const TEntry& e) { return Same(e.Key, key); });
@@ -157,10 +176,12 @@ void TIniImage::DeleteKey(const QString& section, const QString& key) {
 }
 
 void TIniImage::EraseSection(const QString& section) {
+    VL_METHOD();
     std::erase_if(FSections, [&](const TSection& s) { return Same(s.Name, section); });
 }
 
 QStringList TIniImage::ReadSection(const QString& section) const {
+    VL_METHOD();
     QStringList keys;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
@@ -171,6 +192,7 @@ QStringList TIniImage::ReadSection(const QString& section) const {
 }
 
 QStringList TIniImage::ReadSectionValues(const QString& section) const {
+    VL_METHOD();
     QStringList values;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
@@ -181,6 +203,7 @@ QStringList TIniImage::ReadSectionValues(const QString& section) const {
 }
 
 QStringList TIniImage::Sections() const {
+    VL_METHOD();
     QStringList names;
     for (const TSection& s : FSections) {
         names << s.Name;

@@ -20,6 +20,9 @@
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ToolsEdit");
 
 namespace ui {
 
@@ -30,6 +33,7 @@ const char* const kHistories[] = {"ToolTitles", "ToolPrograms", "ToolDirectories
 
 QComboBox* HistoryCombo(console::TConfigFile& config, const char* section, const QString& name,
                         QWidget* parent) {
+    VL_METHOD();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true);
@@ -43,6 +47,7 @@ QComboBox* HistoryCombo(console::TConfigFile& config, const char* section, const
 }
 
 void Remember(console::TConfigFile& config, const char* section, QComboBox* combo) {
+    VL_METHOD();
     const QString text = combo->currentText().trimmed();
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
@@ -59,6 +64,7 @@ void Remember(console::TConfigFile& config, const char* section, QComboBox* comb
 
 TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner)
     : QDialog(owner), FConfig(config) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ToolsEditForm"));
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("Pages"));
@@ -150,6 +156,7 @@ TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner)
 }
 
 QWidget* TToolsEditForm::KindsPage(const QString& verb, TKinds& kinds) {
+    VL_METHOD();
     // Owned by the dialog while no tab shows it.
     auto* page = new QWidget(this);
     page->hide();
@@ -181,6 +188,7 @@ QWidget* TToolsEditForm::KindsPage(const QString& verb, TKinds& kinds) {
 }
 
 void TToolsEditForm::SetKinds(const TKinds& kinds, const console::TBuildPacketListOptions& options) {
+    VL_METHOD();
     kinds.Entries->setChecked(options.LogEntries);
     kinds.Watches->setChecked(options.Watches);
     kinds.ProcessFlow->setChecked(options.ProcessFlow);
@@ -192,6 +200,7 @@ void TToolsEditForm::SetKinds(const TKinds& kinds, const console::TBuildPacketLi
 }
 
 console::TBuildPacketListOptions TToolsEditForm::Kinds(const TKinds& kinds) {
+    VL_METHOD();
     console::TBuildPacketListOptions options;
     options.LogEntries = kinds.Entries->isChecked();
     options.Watches = kinds.Watches->isChecked();
@@ -203,6 +212,7 @@ console::TBuildPacketListOptions TToolsEditForm::Kinds(const TKinds& kinds) {
 }
 
 void TToolsEditForm::SetTool(const console::TTool& tool) {
+    VL_METHOD();
     FTitle->setEditText(tool.FTitle);
     FProgram->setEditText(tool.FProgramPath);
     FDirectory->setEditText(tool.FWorkingDirectory);
@@ -217,6 +227,7 @@ void TToolsEditForm::SetTool(const console::TTool& tool) {
 }
 
 void TToolsEditForm::GetTool(console::TTool& tool) const {
+    VL_METHOD();
     tool.FTitle = FTitle->currentText().trimmed();
     tool.FProgramPath = FProgram->currentText().trimmed();
     tool.FWorkingDirectory = FDirectory->currentText().trimmed();
@@ -230,6 +241,7 @@ void TToolsEditForm::GetTool(console::TTool& tool) const {
 }
 
 void TToolsEditForm::UpdatePages() {
+    VL_METHOD();
     const auto show = [this](QWidget* page, const QString& caption, bool visible) {
         const int index = FPages->indexOf(page);
         if (visible && index < 0)
@@ -245,6 +257,7 @@ void TToolsEditForm::UpdatePages() {
 }
 
 bool TToolsEditForm::Refuse(const QString& message, QWidget* page, QWidget* focus) {
+    VL_METHOD();
     inhouse::Dialogs().ShowErrorBox(message);
     FPages->setCurrentWidget(page);
     if (focus)
@@ -253,6 +266,7 @@ bool TToolsEditForm::Refuse(const QString& message, QWidget* page, QWidget* focu
 }
 
 void TToolsEditForm::accept() {
+    VL_METHOD();
     const auto none = [](const TKinds& kinds) {
         return !kinds.Entries->isChecked() && !kinds.Watches->isChecked() && !kinds.ProcessFlow->isChecked();
     };
@@ -286,6 +300,7 @@ void TToolsEditForm::accept() {
 TConfigureToolsForm::TConfigureToolsForm(console::TToolManager& tools, console::TConfigFile& config,
                                          TDialogRunner runner, QWidget* owner)
     : QDialog(owner), FTools(tools), FConfig(config), FRunner(std::move(runner)) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ConfigureToolsForm"));
     setWindowTitle(QStringLiteral("Configure Tools"));
     FList = new QListWidget(this);
@@ -324,10 +339,12 @@ TConfigureToolsForm::TConfigureToolsForm(console::TToolManager& tools, console::
 }
 
 int TConfigureToolsForm::Run(QDialog& dialog) {
+    VL_METHOD();
     return RunDialog(FRunner, dialog);
 }
 
 void TConfigureToolsForm::Fill(int select) {
+    VL_METHOD();
     FList->clear();
     FShown.clear();
     for (int i = 0; i < FTools.Count(); ++i)
@@ -341,16 +358,19 @@ void TConfigureToolsForm::Fill(int select) {
 }
 
 console::TTool* TConfigureToolsForm::Selected() const {
+    VL_METHOD();
     const int row = FList->currentRow();
     return row >= 0 && row < static_cast<int>(FShown.size()) ? FShown[static_cast<size_t>(row)] : nullptr;
 }
 
 void TConfigureToolsForm::UpdateButtons() {
+    VL_METHOD();
     FEdit->setEnabled(Selected() != nullptr);
     FDelete->setEnabled(Selected() != nullptr);
 }
 
 void TConfigureToolsForm::AddTool() {
+    VL_METHOD();
     TToolsEditForm form(FConfig, this);
     form.setWindowTitle(QStringLiteral("Add Tool"));
     if (Run(form) != QDialog::Accepted)
@@ -362,6 +382,7 @@ void TConfigureToolsForm::AddTool() {
 }
 
 void TConfigureToolsForm::EditTool() {
+    VL_METHOD();
     console::TTool* tool = Selected();
     if (!tool)
         return;
@@ -376,6 +397,7 @@ void TConfigureToolsForm::EditTool() {
 }
 
 void TConfigureToolsForm::DeleteTool() {
+    VL_METHOD();
     console::TTool* tool = Selected();
     if (!tool)
         return;
@@ -388,6 +410,7 @@ void TConfigureToolsForm::DeleteTool() {
 }
 
 bool TConfigureToolsForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FList && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Insert) {

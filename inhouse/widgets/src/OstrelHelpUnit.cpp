@@ -2,11 +2,16 @@
 
 #include <QDesktopServices>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Help");
+
 namespace inhouse {
 
 namespace {
 
 THelpOpener& Opener() {
+    VL_METHOD();
     static THelpOpener opener;
     return opener;
 }
@@ -14,6 +19,7 @@ THelpOpener& Opener() {
 } // namespace
 
 QUrl HelpUrl(int context) {
+    VL_METHOD();
     QUrl url(kOstrelHelpUrl);
     if (context > 0)
         url.setQuery(QStringLiteral("context=%1").arg(context));
@@ -21,16 +27,19 @@ QUrl HelpUrl(int context) {
 }
 
 bool ShowHelp(int context) {
+    VL_METHOD();
     const QUrl url = HelpUrl(context);
     return Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
 }
 
 bool OpenDocument(const QString& fileName) {
+    VL_METHOD();
     const QUrl url = QUrl::fromLocalFile(fileName);
     return Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
 }
 
 void SetHelpOpener(THelpOpener opener) {
+    VL_METHOD();
     Opener() = std::move(opener);
 }
 
