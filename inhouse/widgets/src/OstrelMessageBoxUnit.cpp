@@ -1,7 +1,6 @@
 #include "inhouse/OstrelMessageBoxUnit.h"
 
 #include "inhouse/OstrelOSCompatUnit.h"
-#include "varlo/VlAuto.h"
 #include "varlo/VlMethodScope.h"
 
 #include <QApplication>
@@ -28,8 +27,7 @@ TMessageBoxRunner gRunner;
 
 varlo::TVlSession& Log() {
     VL_METHOD();
-    static varlo::TVlSession* session = varlo::VlInstance().AddSession("MessageBox");
-    return *session;
+    return ::VlThisUnitSession();
 }
 
 // Lays the text out as the label paints it; calls draw for each line.
