@@ -27,11 +27,15 @@
 #include "ui/SharedUnit.h"
 #include "ui/SingleInstanceUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Main");
 #ifdef VARLO_WEB_VIEWER
 #include "ui/WebViewerUnit.h"
 #endif
 
 int main(int argc, char** argv) {
+    VL_METHOD();
     // A file-size limit fails the write, reported, instead of ending the console with its live entries.
     inhouse::IgnoreFileSizeSignal();
 #ifdef VARLO_WEB_VIEWER

@@ -1,6 +1,9 @@
 #include "varlo/VlAuto.h"
 
+#include <mutex>
 #include <new>
+
+#include "varlo/VlMethodScope.h"
 
 #include "platform/System.h"
 #include "varlo/VlUtils.h"
@@ -14,6 +17,8 @@ namespace {
 alignas(TVarlo) unsigned char gStorage[sizeof(TVarlo)];
 constinit TVarlo* gInstance = nullptr;
 constinit TVlSession* gMain = nullptr;
+// Orders the look-up and the adding of a unit's session.
+constinit std::mutex gUnitSessionLock;
 
 struct TAutoUnit {
     TAutoUnit() {
@@ -63,6 +68,16 @@ TVarlo& VlInstance() {
 TVlSession& VlMain() {
     Unit();
     return *gMain;
+}
+
+TVlSession& VlUnitSession(std::string_view name, TVlColor color) {
+    TVarlo& instance = VlInstance();
+    std::lock_guard lock(gUnitSessionLock);
+    if (TVlSession* session = instance.GetSession(name))
+        return *session;
+    TVlSession* session = instance.AddSession(name, true);
+    session->SetColor(color);
+    return *session;
 }
 
 } // namespace varlo

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CloudColors");
+
 namespace cloud {
 
 namespace {
@@ -36,6 +40,7 @@ constexpr TColorName kColorNames[] = {
 } // namespace
 
 std::optional<TVlColor> TextToColor(const QString& text) {
+    VL_METHOD();
     const QString value = text.trimmed();
     for (const TColorName& entry : kColorNames)
         if (value.compare(QLatin1String(entry.Name), Qt::CaseInsensitive) == 0) return entry.Value;
@@ -58,6 +63,7 @@ std::optional<TVlColor> TextToColor(const QString& text) {
 }
 
 QString ColorToText(TVlColor color) {
+    VL_METHOD();
     for (const TColorName& entry : kColorNames)
         if (entry.Value == color) return QLatin1String(entry.Name);
     return QLatin1Char('$') + QStringLiteral("%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();

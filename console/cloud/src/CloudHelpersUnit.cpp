@@ -7,10 +7,14 @@
 #include <QUuid>
 
 #include "console/ConsoleError.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CloudHelpers");
 
 namespace cloud {
 
 QString FormatWithValues(const QString& pattern, const QStringList& values) {
+    VL_METHOD();
     QString result = pattern;
     qsizetype from = 0;
     for (const QString& value : values) {
@@ -23,10 +27,12 @@ QString FormatWithValues(const QString& pattern, const QStringList& values) {
 }
 
 QString DateTimeToUnixText(const QDateTime& value) {
+    VL_METHOD();
     return QString::number(value.toSecsSinceEpoch());
 }
 
 QDateTime UnixTextToDateTime(const QString& text) {
+    VL_METHOD();
     bool ok = false;
     const qint64 seconds = text.trimmed().toLongLong(&ok);
     if (!ok) throw console::EConsoleError(QStringLiteral("'%1' is not a valid integer value").arg(text));
@@ -36,6 +42,7 @@ QDateTime UnixTextToDateTime(const QString& text) {
 namespace {
 
 QString UserDateTimeFormat(const QLocale& locale) {
+    VL_METHOD();
     // The long time format of many locales ends in a zone name, which doesn't read back.
     static const QRegularExpression zone(QStringLiteral("\\s*\\bt{1,4}\\b"));
     return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -45,10 +52,12 @@ QString UserDateTimeFormat(const QLocale& locale) {
 } // namespace
 
 QString UserDateTimeText(const QDateTime& local, const QLocale& locale) {
+    VL_METHOD();
     return locale.toString(local, UserDateTimeFormat(locale));
 }
 
 QDateTime ParseUserDateTime(const QString& text, const QLocale& locale) {
+    VL_METHOD();
     const QString format = UserDateTimeFormat(locale);
     QDateTime parsed = locale.toDateTime(text.trimmed(), format);
     if (!parsed.isValid()) return {};
@@ -63,6 +72,7 @@ QDateTime ParseUserDateTime(const QString& text, const QLocale& locale) {
 namespace {
 
 QString Part(int64_t n, const char* unit) {
+    VL_METHOD();
     return FormatWithValues(QStringLiteral("%s %s%s"),
                             {QString::number(n), QLatin1String(unit), n > 1 ? QStringLiteral("s") : QString()});
 }
@@ -70,6 +80,7 @@ QString Part(int64_t n, const char* unit) {
 } // namespace
 
 QString DurationToWords(int precision, const QDateTime& untilUtc, const QDateTime& nowUtc) {
+    VL_METHOD();
     try {
         if (!untilUtc.isValid() || !nowUtc.isValid()) return QStringLiteral("An eternity");
         QDateTime start = nowUtc.toUTC();
@@ -97,6 +108,7 @@ QString DurationToWords(int precision, const QDateTime& untilUtc, const QDateTim
 }
 
 QString ExpiryToWords(int64_t expiryUnixSeconds, const QDateTime& nowUtc) {
+    VL_METHOD();
     const QDateTime until = QDateTime::fromSecsSinceEpoch(expiryUnixSeconds, Qt::UTC);
     const double days = static_cast<double>(nowUtc.secsTo(until)) / 86400.0;
     const int precision = days >= 1 ? 3 : (days >= 1.0 / 24 ? 2 : 1);
@@ -109,6 +121,7 @@ constexpr std::pair<TFontStyle, const char*> kStyleNames[] = {
 }
 
 QString FontStyleToText(TFontStyles styles) {
+    VL_METHOD();
     QStringList names;
     for (const auto& [style, name] : kStyleNames)
         if (styles & style) names << QLatin1String(name);
@@ -116,6 +129,7 @@ QString FontStyleToText(TFontStyles styles) {
 }
 
 TFontStyles TextToFontStyle(const QString& text) {
+    VL_METHOD();
     QString body = text;
     if (body.startsWith(QLatin1Char('['))) body.remove(0, 1);
     if (body.endsWith(QLatin1Char(']'))) body.chop(1);
@@ -128,15 +142,18 @@ TFontStyles TextToFontStyle(const QString& text) {
 }
 
 QString FileCountText(int32_t itemCount) {
+    VL_METHOD();
     return FormatWithValues(QStringLiteral("%s file%s found"),
                             {QString::number(itemCount), itemCount == 1 ? QString() : QStringLiteral("s")});
 }
 
 QString PageOfPagesText(int32_t currentPage, int32_t pageCount) {
+    VL_METHOD();
     return FormatWithValues(QStringLiteral("%s of %s"), {QString::number(currentPage), QString::number(pageCount)});
 }
 
 QString MakeGuidFileName(const QString& folder, const QString& extension) {
+    VL_METHOD();
     const QUuid guid = QUuid::createUuid();
     if (guid.isNull()) return {};
     QString name = guid.toString(QUuid::WithBraces).toUpper();
@@ -148,6 +165,7 @@ QString MakeGuidFileName(const QString& folder, const QString& extension) {
 }
 
 QString CloudBrowserDataFolder() {
+    VL_METHOD();
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString folder = (base.isEmpty() ? QDir::homePath() : base) + QStringLiteral("/VarloCloudBrowser/");
     QDir().mkpath(folder);
@@ -155,6 +173,7 @@ QString CloudBrowserDataFolder() {
 }
 
 void AppendLogLine(const QString& fileName, const QString& message, const QString& tag, bool withTime) {
+    VL_METHOD();
     try {
         if (!fileName.contains(QLatin1Char('/'))) return;
         QStringList parts;
@@ -173,6 +192,7 @@ void AppendLogLine(const QString& fileName, const QString& message, const QStrin
 }
 
 void TVirtualFileLogger::Log(const QString& message) const {
+    VL_METHOD();
     if (!LogToFile()) return;
     try {
         AppendLogLine(FFileName.isEmpty() ? CloudBrowserDataFolder() + QStringLiteral("error.log") : FFileName, message);
@@ -181,6 +201,7 @@ void TVirtualFileLogger::Log(const QString& message) const {
 }
 
 TVirtualFileLogger& VirtualFileLogger() {
+    VL_METHOD();
     static TVirtualFileLogger logger;
     return logger;
 }

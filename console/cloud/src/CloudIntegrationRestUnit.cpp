@@ -8,17 +8,22 @@
 
 #include "cloud/CloudHelpersUnit.h"
 #include "cloud/CloudTransportUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CloudIntegrationRest");
 
 namespace cloud {
 
 namespace {
 
 bool SameOrigin(const QUrl& a, const QUrl& b) {
+    VL_METHOD();
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
            a.port(443) == b.port(443);
 }
 
 QUrl Resource(const QString& root, const QString& resource) {
+    VL_METHOD();
     QString base = root;
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return QUrl(base + QLatin1Char('/') + resource);
@@ -26,6 +31,7 @@ QUrl Resource(const QString& root, const QString& resource) {
 
 // The JSON of a 200 answer, when it is JSON of the expected kind.
 std::optional<QJsonDocument> ReadAnswer(const QByteArray& body, bool array) {
+    VL_METHOD();
     QJsonParseError parseError{};
     QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || (array ? !document.isArray() : !document.isObject()))
@@ -44,11 +50,13 @@ QList<QPair<QByteArray, QByteArray>> KeyHeaders(const QString& writeKey, const Q
 } // namespace
 
 QString StallText(int timeoutMs) {
+    VL_METHOD();
     return FormatWithValues(QStringLiteral("The cloud service sent nothing for %s s"),
                             {QString::number(timeoutMs / 1000.0, 'g', 3)});
 }
 
 TQueryParameters VirtualFilesParameters(const TVirtualFilesQuery& query) {
+    VL_METHOD();
     TQueryParameters parameters{{QStringLiteral("page"), QString::number(query.Page)},
                                 {QStringLiteral("size"), QString::number(query.Size)}};
     if (!query.AppId.isEmpty()) parameters.append({QStringLiteral("app-id"), query.AppId});
@@ -60,12 +68,14 @@ TQueryParameters VirtualFilesParameters(const TVirtualFilesQuery& query) {
 }
 
 QString RestErrorText(const QString& text, const QByteArray& body) {
+    VL_METHOD();
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue message = document.object().value(QLatin1String("message"));
     return message.isString() ? message.toString() : text;
 }
 
 TCloudIntegrationRestDataModule::TCloudIntegrationRestDataModule() {
+    VL_METHOD();
     FManager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
@@ -73,6 +83,7 @@ void TCloudIntegrationRestDataModule::Get(
     const QUrl& url, const QByteArray& accept, const QByteArray& acceptCharset,
     const QList<QPair<QByteArray, QByteArray>>& headers,
     std::function<void(int, const QString&, const QByteArray&, bool)> finished) {
+    VL_METHOD();
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
         finished(0, QStringLiteral("Only https addresses of the cloud service are used"), {}, true);
         return;
@@ -119,6 +130,7 @@ void TCloudIntegrationRestDataModule::Get(
 
 void TCloudIntegrationRestDataModule::RequestRegions(const QUrl& regionsUrl, TCloudIntegrationRegions& regions,
                                                      std::function<void()> done, TErrorHandler error) {
+    VL_METHOD();
     regions.Clear();
     Get(regionsUrl, "application/json", "utf-8, *;q=0.8", {},
         [&regions, done, error](int status, const QString& reason, const QByteArray& body, bool transport) {
@@ -151,6 +163,7 @@ void TCloudIntegrationRestDataModule::RequestApplicationIds(const QString& restA
                                                             const QString& readKey,
                                                             std::function<void(QStringList)> done,
                                                             TErrorHandler error) {
+    VL_METHOD();
     Get(Resource(restApiRootUrl, QStringLiteral("applications")), "application/json", "utf-8, *;q=0.8",
         KeyHeaders(writeKey, readKey),
         [done, error](int status, const QString&, const QByteArray& body, bool transport) {
@@ -176,6 +189,7 @@ void TCloudIntegrationRestDataModule::RequestVirtualFiles(const QString& restApi
                                                           const QString& readKey, const TVirtualFilesQuery& query,
                                                           std::function<void(TVirtualFilesPage)> done,
                                                           TErrorHandler error) {
+    VL_METHOD();
     QUrl url = Resource(restApiRootUrl, QStringLiteral("virtual-files"));
     QUrlQuery urlQuery;
     for (const auto& [name, value] : VirtualFilesParameters(query))

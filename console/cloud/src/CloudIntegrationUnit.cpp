@@ -10,6 +10,9 @@
 #include "console/SelfLogHookUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelStringPoolUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CloudIntegration");
 
 namespace cloud {
 
@@ -22,6 +25,7 @@ std::atomic<int32_t> gLiveListeners{0};
 
 // A value that cannot change the request line's shape.
 bool IsRequestSafe(const QString& text) {
+    VL_METHOD();
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSpace() || c.category() == QChar::Other_Control ||
             c == QLatin1Char('&') || c == QLatin1Char('='))
@@ -33,17 +37,20 @@ bool IsRequestSafe(const QString& text) {
 } // namespace
 
 TCloudStatus CloudKeysStatus(bool hasWriteKey) {
+    VL_METHOD();
     if (hasWriteKey)
         return {0, QStringLiteral("Cloud enabled"), QString(), QString()};
     return {1, QStringLiteral("Cloud disabled"), QStringLiteral("Cloud disabled (no cloud keys are set)"), QString()};
 }
 
 TCloudStatus CloudRequestErrorStatus(const QString& message) {
+    VL_METHOD();
     const QString label = QStringLiteral("Cloud disabled");
     return {1, label, message.isEmpty() ? label : label + QStringLiteral(" (") + message + QLatin1Char(')'), QString()};
 }
 
 TCloudStatus CloudLoadingStatus(const TVirtualFileLoadingState& state) {
+    VL_METHOD();
     const QString label = QStringLiteral("Cloud enabled");
     switch (state.Kind) {
     case vflskLoading: {
@@ -61,6 +68,7 @@ TCloudStatus CloudLoadingStatus(const TVirtualFileLoadingState& state) {
 }
 
 QString CloudEntryField(const TLogEntry& entry, const QString& name) {
+    VL_METHOD();
     if (entry.DataSize() <= 0) return {};
     QString text = QString::fromUtf8(reinterpret_cast<const char*>(entry.DataPointer()), entry.DataSize());
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
@@ -73,19 +81,24 @@ QString CloudEntryField(const TLogEntry& entry, const QString& name) {
 }
 
 int64_t TAdjacentVirtualFileReferenceHelper::GetCreateTimestamp(const TLogEntry& entry) {
+    VL_METHOD();
     bool ok = false;
     const qint64 value = CloudEntryField(entry, QStringLiteral("createtimestamp")).toLongLong(&ok);
     return ok ? value : 0;
 }
 
 int32_t TVirtualFileSummaryHelper::GetPacketCount(const TLogEntry& entry) {
+    VL_METHOD();
     bool ok = false;
     const qint64 value = CloudEntryField(entry, QStringLiteral("packet") + QChar(0x0441) + QStringLiteral("ount"))
                              .toLongLong(&ok);
     return ok ? static_cast<int32_t>(value) : 0;
 }
 
-void TCloudTiming::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void TCloudTiming::Sleep(uint32_t ms) {
+    VL_METHOD();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // ---- listener -------------------------------------------------------------------
 
@@ -96,35 +109,44 @@ TCloudIntegrationListener::TCloudIntegrationListener(QString readKey, QString vi
     : FReadKey(std::move(readKey)), FVirtualFileId(std::move(virtualFileId)), FPacketIndex(packetIndex),
       FDelayMs(delayMs), FWorkerIndex(++gListenerSerial), FHost(std::move(host)), FPort(port),
       FPacketDispatcher(dispatcher), FTiming(timing ? std::move(timing) : std::make_shared<TCloudTiming>()) {
+    VL_METHOD();
     ++gLiveListeners;
 }
 
 TCloudIntegrationListener::~TCloudIntegrationListener() {
+    VL_METHOD();
     Terminate();
     DisconnectTcpClient();
     WaitFor();
     --gLiveListeners;
 }
 
-void TCloudIntegrationListener::Start() { FThread = std::thread([this] { Execute(); }); }
+void TCloudIntegrationListener::Start() {
+    VL_METHOD();
+    FThread = std::thread([this] { Execute(); });
+}
 
 void TCloudIntegrationListener::WaitFor() {
+    VL_METHOD();
     if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
 }
 
 void TCloudIntegrationListener::DisconnectTcpClient() {
+    VL_METHOD();
     std::lock_guard guard(FConnectionLock);
     if (FConnection) FConnection->Interrupt();
 }
 
 std::string TCloudIntegrationListener::RequestLine(const QString& readKey, const QString& virtualFileId,
                                                    int32_t index) {
+    VL_METHOD();
     if (!IsRequestSafe(readKey) || !IsRequestSafe(virtualFileId)) return {};
     return "readkey=" + readKey.toStdString() + "&virtualfileid=" + virtualFileId.toStdString() +
            "&index=" + std::to_string(index) + "\r\n";
 }
 
 void TCloudIntegrationListener::Execute() {
+    VL_METHOD();
     // The strings of received packets are interned without locking.
     inhouse::TOstrelStringPool::Initialize(262144);
     FPacketDispatcher.IncrementClientCount();
@@ -167,6 +189,7 @@ void TCloudIntegrationListener::Execute() {
 }
 
 void TCloudIntegrationListener::MainLoop(TCloudTlsConnection& connection) {
+    VL_METHOD();
     TCloudTlsReader reader(connection);
     console::TPacketScheduler scheduler(FPacketDispatcher);
     if (FOnLoadProgress) FOnLoadProgress(*this, TVirtualFileLoadingState::InProgress(FVirtualFileId, 0));
@@ -208,6 +231,7 @@ void TCloudIntegrationListener::MainLoop(TCloudTlsConnection& connection) {
 }
 
 void TCloudIntegrationListener::UpdateProgress() {
+    VL_METHOD();
     const int32_t count = FTotalPacketCount;
     const int64_t n = static_cast<int64_t>(FPacketIndex) - 1;
     if (count <= 0 || n > count) return;
@@ -223,6 +247,7 @@ void TCloudIntegrationListener::UpdateProgress() {
 }
 
 void TCloudIntegrationListener::HandleException(const std::exception& error) {
+    VL_METHOD();
     // The messages name hosts and files, never the key or the request line.
     console::SelfLog("CloudIntegrationListener", console::skError,
                      QStringLiteral("CloudIntegrationListener #%1 - %2")
@@ -244,9 +269,12 @@ void TCloudIntegrationListener::HandleException(const std::exception& error) {
 
 TCloudIntegration::TCloudIntegration(console::TPacketDispatcher& dispatcher, std::shared_ptr<TCloudTiming> timing)
     : FDispatcher(dispatcher), FPacketScheduler(dispatcher),
-      FTiming(timing ? std::move(timing) : std::make_shared<TCloudTiming>()) {}
+      FTiming(timing ? std::move(timing) : std::make_shared<TCloudTiming>()) {
+    VL_METHOD();
+}
 
 TCloudIntegration::~TCloudIntegration() {
+    VL_METHOD();
     {
         std::unique_lock lock(FLock);
         if (FLastListener && !FIsLastListenerBeingDestroyed) {
@@ -260,11 +288,13 @@ TCloudIntegration::~TCloudIntegration() {
 }
 
 void TCloudIntegration::RequestFile(const QString& virtualFileId) {
+    VL_METHOD();
     FVirtualFileManualRequestTimestamp.store(QDateTime::currentSecsSinceEpoch());
     RequestFileInternal(virtualFileId, 0);
 }
 
 void TCloudIntegration::RequestFileInternal(const QString& virtualFileId, int32_t packetIndex) {
+    VL_METHOD();
     if (virtualFileId.isEmpty()) return;
     const int32_t attempts = FReconnectFailedAttemptCount.load();
     const int32_t delay = attempts == 0 ? 0 : std::min(1000 * attempts, 10000);
@@ -334,11 +364,13 @@ void TCloudIntegration::RequestFileInternal(const QString& virtualFileId, int32_
 }
 
 void TCloudIntegration::ShowMessage(const QString& text) {
+    VL_METHOD();
     QMetaObject::invokeMethod(&FContext, [text] { inhouse::Dialogs().ShowMessageBox(inhouse::mtInformation, text, 0); },
                               Qt::QueuedConnection);
 }
 
 void TCloudIntegration::DoOnReferenceToTheNextFile(TCloudIntegrationListener&, std::unique_ptr<TLogEntry> entry) {
+    VL_METHOD();
     const QString side = TAdjacentVirtualFileReferenceHelper::GetSide(*entry);
     if (side != QLatin1String("NEXT")) {
         console::SelfLog(
@@ -357,6 +389,7 @@ void TCloudIntegration::DoOnReferenceToTheNextFile(TCloudIntegrationListener&, s
 }
 
 void TCloudIntegration::DoOnLoadProgress(TCloudIntegrationListener& sender, TVirtualFileLoadingState state) {
+    VL_METHOD();
     {
         std::lock_guard guard(FLock);
         if (&sender != FLastListener) return;
@@ -372,6 +405,7 @@ void TCloudIntegration::DoOnLoadProgress(TCloudIntegrationListener& sender, TVir
 }
 
 void TCloudIntegration::DoOnListenerFinished(TCloudIntegrationListener& sender) {
+    VL_METHOD();
     {
         std::lock_guard guard(FLock);
         if (&sender == FLastListener) FIsLastListenerBeingDestroyed = true;

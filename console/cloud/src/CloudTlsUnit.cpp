@@ -1,6 +1,7 @@
 #include "cloud/CloudTlsUnit.h"
 
 #include "cloud/CloudTransportUnit.h"
+#include "varlo/VlMethodScope.h"
 
 #include <cerrno>
 #include <netinet/in.h>
@@ -11,14 +12,20 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+VL_UNIT_SESSION("CloudTls");
+
 namespace cloud {
 
 namespace {
 
-TCloudTlsConnection* Owner(BIO* bio) { return static_cast<TCloudTlsConnection*>(BIO_get_data(bio)); }
+TCloudTlsConnection* Owner(BIO* bio) {
+    VL_METHOD();
+    return static_cast<TCloudTlsConnection*>(BIO_get_data(bio));
+}
 
 // Socket exceptions must not cross OpenSSL's C frames: they are kept and rethrown.
 int BioWrite(BIO* bio, const char* data, int size) {
+    VL_METHOD();
     try {
         Owner(bio)->Socket().SendAll(data, static_cast<size_t>(size));
         return size;
@@ -29,6 +36,7 @@ int BioWrite(BIO* bio, const char* data, int size) {
 }
 
 int BioRead(BIO* bio, char* buffer, int size) {
+    VL_METHOD();
     try {
         const size_t got = Owner(bio)->Socket().ReceiveSome(buffer, static_cast<size_t>(size));
         if (got == 0) BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
@@ -39,9 +47,13 @@ int BioRead(BIO* bio, char* buffer, int size) {
     }
 }
 
-long BioCtrl(BIO*, int cmd, long, void*) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
+long BioCtrl(BIO*, int cmd, long, void*) {
+    VL_METHOD();
+    return cmd == BIO_CTRL_FLUSH ? 1 : 0;
+}
 
 BIO_METHOD* SocketBioMethod() {
+    VL_METHOD();
     static BIO_METHOD* method = [] {
         BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "varlo platform socket");
         BIO_meth_set_write(m, BioWrite);
@@ -57,6 +69,7 @@ BIO_METHOD* SocketBioMethod() {
 }
 
 std::string SslErrorText() {
+    VL_METHOD();
     std::string text;
     while (const unsigned long code = ERR_get_error()) {
         char buffer[256];
@@ -67,13 +80,17 @@ std::string SslErrorText() {
     return text.empty() ? std::string("unknown TLS error") : text;
 }
 
-console::ESocketError FromPlatform(const platform::SocketError& error) { return console::ESocketError(error.what()); }
+console::ESocketError FromPlatform(const platform::SocketError& error) {
+    VL_METHOD();
+    return console::ESocketError(error.what());
+}
 
 } // namespace
 
 TCloudTlsConnection::TCloudTlsConnection(const std::string& host, uint16_t port, int connectTimeoutMs,
                                          int stallTimeoutMs)
     : FHost(host) {
+    VL_METHOD();
     try {
         FSocket = platform::Socket::ConnectTcp(host, port, connectTimeoutMs);
     } catch (const platform::SocketError& error) {
@@ -92,6 +109,7 @@ TCloudTlsConnection::TCloudTlsConnection(const std::string& host, uint16_t port,
 }
 
 void TCloudTlsConnection::Release() {
+    VL_METHOD();
     if (FSsl) SSL_free(FSsl);
     if (FContext) SSL_CTX_free(FContext);
     FSsl = nullptr;
@@ -99,6 +117,7 @@ void TCloudTlsConnection::Release() {
 }
 
 void TCloudTlsConnection::Handshake(const std::string& host) {
+    VL_METHOD();
     ERR_clear_error();
     FContext = SSL_CTX_new(TLS_client_method());
     if (!FContext || SSL_CTX_set_min_proto_version(FContext, TLS1_2_VERSION) != 1 ||
@@ -123,9 +142,13 @@ void TCloudTlsConnection::Handshake(const std::string& host) {
     }
 }
 
-TCloudTlsConnection::~TCloudTlsConnection() { Release(); }
+TCloudTlsConnection::~TCloudTlsConnection() {
+    VL_METHOD();
+    Release();
+}
 
 void TCloudTlsConnection::RaiseFailure(int sslResult, const char* what) {
+    VL_METHOD();
     const int error = SSL_get_error(FSsl, sslResult);
     if (FSocketFailure) {
         std::exception_ptr failure = std::exchange(FSocketFailure, nullptr);
@@ -143,6 +166,7 @@ void TCloudTlsConnection::RaiseFailure(int sslResult, const char* what) {
 }
 
 void TCloudTlsConnection::Write(const void* data, size_t size) {
+    VL_METHOD();
     size_t written = 0;
     ERR_clear_error();
     if (size == 0) return;
@@ -151,6 +175,7 @@ void TCloudTlsConnection::Write(const void* data, size_t size) {
 }
 
 size_t TCloudTlsConnection::ReadSome(uint8_t* buffer, size_t capacity) {
+    VL_METHOD();
     size_t got = 0;
     ERR_clear_error();
     const int result = SSL_read_ex(FSsl, buffer, capacity, &got);
@@ -159,6 +184,7 @@ size_t TCloudTlsConnection::ReadSome(uint8_t* buffer, size_t capacity) {
 }
 
 void TCloudTlsConnection::WaitForData() {
+    VL_METHOD();
     if (SSL_has_pending(FSsl) == 1 || FSocket.Handle() < 0) return;
     pollfd wait{FSocket.Handle(), POLLIN, 0};
     while (!FSocket.Interrupted() && poll(&wait, 1, -1) < 0 && errno == EINTR) {
@@ -166,6 +192,7 @@ void TCloudTlsConnection::WaitForData() {
 }
 
 std::string TCloudTlsConnection::ReadLine(size_t maxLength) {
+    VL_METHOD();
     std::string line;
     uint8_t byte = 0;
     while (true) {

@@ -6,13 +6,19 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CloudTransport");
+
 namespace cloud {
 
 QString CloudExtraTrustFile() {
+    VL_METHOD();
     return qEnvironmentVariable("SSL_CERT_FILE");
 }
 
 bool ApplyCloudTrust(SSL_CTX* context) {
+    VL_METHOD();
     X509_STORE* store = SSL_CTX_get_cert_store(context);
     if (!store)
         return false;
@@ -32,6 +38,7 @@ bool ApplyCloudTrust(SSL_CTX* context) {
 }
 
 QList<QSslCertificate> CloudTrustedCertificates() {
+    VL_METHOD();
     // Reading the system's store takes a while; it does not change while the console runs.
     static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
     QList<QSslCertificate> certificates = system;

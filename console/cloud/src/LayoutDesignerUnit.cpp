@@ -5,6 +5,9 @@
 
 #include "cloud/VirtualFileLayoutUnit.h"
 #include "console/IniFileUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("LayoutDesigner");
 
 namespace cloud {
 
@@ -13,30 +16,45 @@ namespace {
 const QString kViewer = QStringLiteral("Viewer");
 
 TVlColor ReadColor(const console::TIniImage& ini, const QString& section, const char* key, const QString& defaultText) {
+    VL_METHOD();
     return TextToColor(ini.ReadString(section, QLatin1String(key), defaultText))
         .value_or(TextToColor(defaultText).value_or(clBlack));
 }
 
-QString ColumnSection(int c) { return QStringLiteral("Column%1").arg(c + 1); }
-QString RowSection(int c, int r) { return ColumnSection(c) + QStringLiteral(".Row%1").arg(r + 1); }
-QString ItemSection(int c, int r, int i) { return RowSection(c, r) + QStringLiteral(".Item%1").arg(i + 1); }
+QString ColumnSection(int c) {
+    VL_METHOD();
+    return QStringLiteral("Column%1").arg(c + 1);
+}
+QString RowSection(int c, int r) {
+    VL_METHOD();
+    return ColumnSection(c) + QStringLiteral(".Row%1").arg(r + 1);
+}
+QString ItemSection(int c, int r, int i) {
+    VL_METHOD();
+    return RowSection(c, r) + QStringLiteral(".Item%1").arg(i + 1);
+}
 
 template <typename T>
 void Resize(std::vector<T>& list, int count, const std::function<T(int)>& make) {
+    VL_METHOD();
     while (static_cast<int>(list.size()) > count) list.pop_back();
     while (static_cast<int>(list.size()) < count) list.push_back(make(static_cast<int>(list.size()) + 1));
 }
 
 } // namespace
 
-TDesignerLayout::TDesignerLayout() : Regions{NewDesignerRegion(1)}, Columns{TDesignerColumn{}} {}
+TDesignerLayout::TDesignerLayout() : Regions{NewDesignerRegion(1)}, Columns{TDesignerColumn{}} {
+    VL_METHOD();
+}
 
 TDesignerRegion NewDesignerRegion(int k) {
+    VL_METHOD();
     return {QStringLiteral("Region %1").arg(k), kDefaultPacketSenderHost, QString::number(kDefaultPacketSenderPort),
             kDefaultRestApiRootUrl};
 }
 
 int ApplyDesignerRule(TDesignerValue kind, int value) {
+    VL_METHOD();
     switch (kind) {
     case dvPageSize: return std::max(value, 1);
     case dvRowHeight: return std::max(value, 20);
@@ -52,19 +70,24 @@ int ApplyDesignerRule(TDesignerValue kind, int value) {
 }
 
 void SetColumnCount(TDesignerLayout& layout, int count) {
+    VL_METHOD();
     Resize<TDesignerColumn>(layout.Columns, ApplyDesignerRule(dvCount, count), [](int) { return TDesignerColumn{}; });
 }
 void SetRegionCount(TDesignerLayout& layout, int count) {
+    VL_METHOD();
     Resize<TDesignerRegion>(layout.Regions, ApplyDesignerRule(dvCount, count), NewDesignerRegion);
 }
 void SetRowCount(TDesignerColumn& column, int count) {
+    VL_METHOD();
     Resize<TDesignerRow>(column.Rows, ApplyDesignerRule(dvCount, count), [](int) { return TDesignerRow{}; });
 }
 void SetItemCount(TDesignerRow& row, int count) {
+    VL_METHOD();
     Resize<TDesignerItem>(row.Items, ApplyDesignerRule(dvItemCount, count), [](int) { return TDesignerItem{}; });
 }
 
 TDesignerLayout LoadDesignerLayout(const console::TIniImage& ini) {
+    VL_METHOD();
     TDesignerLayout layout;
     const auto integer = [&ini](const QString& section, const char* key, int defaultValue) {
         return ini.ReadInteger(section, QLatin1String(key), defaultValue);
@@ -142,6 +165,7 @@ TDesignerLayout LoadDesignerLayout(const console::TIniImage& ini) {
 }
 
 void SaveDesignerLayout(const TDesignerLayout& layout, console::TIniImage& ini) {
+    VL_METHOD();
     const auto integer = [&ini](const QString& section, const char* key, int value) {
         ini.WriteInteger(section, QLatin1String(key), value);
     };
@@ -212,6 +236,7 @@ void SaveDesignerLayout(const TDesignerLayout& layout, console::TIniImage& ini) 
 }
 
 QString DesignerFontText(const QString& name, TFontStyles style, int size) {
+    VL_METHOD();
     return FormatWithValues(QStringLiteral("%s %s, Size %s"), {name, FontStyleToText(style), QString::number(size)});
 }
 

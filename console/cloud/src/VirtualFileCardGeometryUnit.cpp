@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "cloud/VirtualFileFiltersUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("VirtualFileCardGeometry");
 
 namespace cloud {
 
@@ -44,6 +47,7 @@ std::vector<int32_t> SplitSizes(const std::vector<TSizePart>& parts, int32_t spa
 }
 
 int32_t CardWidth(const TVirtualFileViewer& root, int32_t clientWidth) {
+    VL_METHOD();
     return clientWidth - root.GlobalLeftMargin - root.GlobalRightMargin - kCardScrollBarRoom;
 }
 
@@ -98,6 +102,7 @@ std::vector<int32_t> ItemWidths(const TVirtualFileRow& row, int32_t width, const
 }
 
 std::vector<QRect> RowRects(const TVirtualFileColumn& column, int32_t columnWidth, int32_t columnHeight) {
+    VL_METHOD();
     std::vector<TSizePart> parts;
     for (int r = 0; r < column.RowCount(); ++r) parts.push_back({column.GetRow(r)->Height, column.GetRow(r)->VerticalSizing});
     const int32_t gaps = parts.empty() ? 0 : static_cast<int32_t>(parts.size() - 1) * column.SpaceBetweenRows;
@@ -129,6 +134,7 @@ std::vector<QRect> ItemRects(const TVirtualFileRow& row, int32_t rowWidth, int32
 }
 
 TStatusPlace StatusPlace(int32_t textWidth, int32_t panelWidth, int32_t besideLeft) {
+    VL_METHOD();
     constexpr int32_t kMargin = 3;
     TStatusPlace place;
     const int32_t width = std::max(textWidth, 0);
@@ -179,6 +185,7 @@ std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32
 }
 
 int TCardStrip::CardAt(int32_t y) const {
+    VL_METHOD();
     if (y < Space || Height <= 0) return -1;
     const int i = (y - Space) / (Height + Space);
     if (i >= Count || y - Top(i) >= Height) return -1;
@@ -186,11 +193,13 @@ int TCardStrip::CardAt(int32_t y) const {
 }
 
 int TCardStrip::CardAt(QPoint p) const {
+    VL_METHOD();
     if (p.x() < Left || p.x() >= Left + Width) return -1;
     return CardAt(p.y());
 }
 
 std::pair<int, int> TCardStrip::VisibleRange(int32_t top, int32_t height) const {
+    VL_METHOD();
     if (Count <= 0 || Height <= 0 || height <= 0) return {0, -1};
     const int32_t pitch = Height + Space;
     // Card i spans [Top(i), Top(i) + Height).
@@ -202,10 +211,12 @@ std::pair<int, int> TCardStrip::VisibleRange(int32_t top, int32_t height) const 
 }
 
 TCardStrip CardStrip(const TVirtualFileViewer& root, int32_t clientWidth, int32_t cardHeight, int32_t cardCount) {
+    VL_METHOD();
     return {root.GlobalLeftMargin, CardWidth(root, clientWidth), cardHeight, root.SpaceBetweenCards, cardCount};
 }
 
 TItemMargins ItemMargins(TVirtualFileItemLook look, bool inFilterStrip) {
+    VL_METHOD();
     switch (look) {
     case vfilDefault: return {0, 0};
     case vfilFrameTag: return {15, inFilterStrip ? 15 : 5};
@@ -214,6 +225,7 @@ TItemMargins ItemMargins(TVirtualFileItemLook look, bool inFilterStrip) {
 }
 
 std::vector<QPoint> FramePolygon(TVirtualFileItemLook look, int32_t w, int32_t h) {
+    VL_METHOD();
     switch (look) {
     case vfilFrameRect: return {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}};
     case vfilFrameRoundRect:
@@ -224,28 +236,36 @@ std::vector<QPoint> FramePolygon(TVirtualFileItemLook look, int32_t w, int32_t h
     return {};
 }
 
-QRect TagHole(int32_t h) { return QRect(QPoint(6, h / 2 - 3), QPoint(12, h / 2 + 3)); }
+QRect TagHole(int32_t h) {
+    VL_METHOD();
+    return QRect(QPoint(6, h / 2 - 3), QPoint(12, h / 2 + 3));
+}
 
 QRect ActionButtonFrame(TVirtualFileItemLook look, int32_t w, int32_t h) {
+    VL_METHOD();
     return look == vfilFrameTag ? QRect(w - 1, 0, 0, h) : QRect();
 }
 
 bool ItemShown(TVirtualFileItemType type, const QString& text, const QString& emptyValue) {
+    VL_METHOD();
     if (type == vfitEdit) return text != emptyValue;
     return text.trimmed() != emptyValue.trimmed();
 }
 
 TMarkPlace MarkPlace(int32_t cardTopInView, int32_t cardHeight, int32_t viewHeight, int32_t topPanelHeight) {
+    VL_METHOD();
     const int32_t top = std::max(cardTopInView, 0);
     const int32_t bottom = std::min(cardTopInView + cardHeight + 1, viewHeight);
     return {top + topPanelHeight, std::clamp(bottom - top, 0, cardHeight + 1)};
 }
 
 int32_t WheelScroll(int32_t position, int32_t wheelDelta, int32_t range) {
+    VL_METHOD();
     return std::clamp(position - wheelDelta / 10, 0, std::max(range, 0));
 }
 
 std::vector<QRect> ChipRects(const std::vector<QSize>& chipSizes, int32_t stripHeight) {
+    VL_METHOD();
     std::vector<QRect> rects;
     int32_t x = 0;
     for (const QSize& size : chipSizes) {
@@ -256,6 +276,7 @@ std::vector<QRect> ChipRects(const std::vector<QSize>& chipSizes, int32_t stripH
 }
 
 QRect ChipCrossRect(const QRect& chip) {
+    VL_METHOD();
     return QRect(chip.right() - 2 - 13 + 1, chip.top() + (chip.height() - 13) / 2, 13, 13);
 }
 

@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "cloud/CloudHelpersUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("VirtualFileDataSet");
 
 namespace cloud {
 
@@ -14,12 +17,14 @@ constexpr int kFirstLabelField = 5;
 constexpr int kTimestampField = 3;
 
 QString RequiredString(const QJsonObject& item, const char* name) {
+    VL_METHOD();
     const QJsonValue value = item.value(QLatin1String(name));
     if (!value.isString()) throw std::runtime_error(name);
     return value.toString();
 }
 
 int64_t RequiredUnixSeconds(const QJsonObject& item, const char* name) {
+    VL_METHOD();
     const QJsonValue value = item.value(QLatin1String(name));
     if (value.isDouble()) {
         const double seconds = value.toDouble();
@@ -33,6 +38,7 @@ int64_t RequiredUnixSeconds(const QJsonObject& item, const char* name) {
 } // namespace
 
 const QStringList& TVirtualFileCursor::FieldNames() {
+    VL_METHOD();
     static const QStringList names = [] {
         QStringList list{QStringLiteral("RowId"), QStringLiteral("Id"), QStringLiteral("AppId"),
                          QStringLiteral("Timestamp"), QStringLiteral("ExpiresAt")};
@@ -46,6 +52,7 @@ const QStringList& TVirtualFileCursor::FieldNames() {
 }
 
 void TVirtualFileDataSet::RefreshDataSet(const QJsonArray& items, int32_t firstRowNumber, const QDateTime& nowUtc) {
+    VL_METHOD();
     FPopulating = true;
     auto records = std::make_shared<std::vector<TRecord>>();
     FRecords = records;
@@ -79,18 +86,21 @@ void TVirtualFileDataSet::RefreshDataSet(const QJsonArray& items, int32_t firstR
 }
 
 bool TVirtualFileCursor::Next() {
+    VL_METHOD();
     if (FCurrent < 0 || FCurrent + 1 >= RecordCount()) return false;
     ++FCurrent;
     return true;
 }
 
 bool TVirtualFileCursor::MoveTo(int recNo) {
+    VL_METHOD();
     if (recNo < 0 || recNo >= RecordCount()) return false;
     FCurrent = recNo;
     return true;
 }
 
 bool TVirtualFileCursor::Locate(const QString& fieldName, const QString& value) {
+    VL_METHOD();
     const int field = FieldIndex(fieldName);
     if (field < 0) return false;
     for (int i = 0; i < RecordCount(); ++i) {
@@ -103,6 +113,7 @@ bool TVirtualFileCursor::Locate(const QString& fieldName, const QString& value) 
 }
 
 int TVirtualFileCursor::FieldIndex(const QString& fieldName) {
+    VL_METHOD();
     const QStringList& names = FieldNames();
     for (int i = 0; i < names.size(); ++i)
         if (names[i].compare(fieldName, Qt::CaseInsensitive) == 0) return i;
@@ -110,11 +121,13 @@ int TVirtualFileCursor::FieldIndex(const QString& fieldName) {
 }
 
 QVariant TVirtualFileCursor::FieldValue(int fieldIndex) const {
+    VL_METHOD();
     if (FCurrent < 0 || fieldIndex < 0 || fieldIndex >= FieldNames().size()) return {};
     return (*FRecords)[static_cast<size_t>(FCurrent)][static_cast<size_t>(fieldIndex)];
 }
 
 QString TVirtualFileCursor::FieldText(int fieldIndex) const {
+    VL_METHOD();
     const QVariant value = FieldValue(fieldIndex);
     if (fieldIndex == kTimestampField && value.isValid()) return UserDateTimeText(value.toDateTime().toLocalTime());
     return value.toString();

@@ -3,16 +3,21 @@
 #include <QTimeZone>
 
 #include "console/ConsoleError.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("VirtualFileFilters");
 
 namespace cloud {
 
 const QStringList& TimeSelectorEntries() {
+    VL_METHOD();
     static const QStringList entries{QStringLiteral("All"), QStringLiteral("Today"), QStringLiteral("Yesterday"),
                                      QStringLiteral("This week"), QStringLiteral("This month")};
     return entries;
 }
 
 TTimeRange TimeRangeForIndex(int index, const QDateTime& now) {
+    VL_METHOD();
     const QTimeZone zone = now.timeZone();
     const QDate today = now.date();
     const auto startOf = [&zone](QDate day) { return QDateTime(day, QTime(0, 0), zone).toSecsSinceEpoch(); };
@@ -27,6 +32,7 @@ TTimeRange TimeRangeForIndex(int index, const QDateTime& now) {
 }
 
 QString TVirtualFileFilterChip::FieldValue(const QString& fieldName) const {
+    VL_METHOD();
     if (!Item || Item->ItemType != vfitLabel) return {};
     const QHash<QString, QString> values = ChipFieldValues(Item->Formula, Text);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -35,6 +41,7 @@ QString TVirtualFileFilterChip::FieldValue(const QString& fieldName) const {
 }
 
 TQueryParameters TVirtualFileFilterChip::Parameters(const QLocale& locale) const {
+    VL_METHOD();
     const QString field = Item ? Item->FieldName() : QString();
     const auto is = [&field](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
     if (is("Id")) return {{QStringLiteral("id"), Text}};
@@ -55,6 +62,7 @@ TQueryParameters TVirtualFileFilterChip::Parameters(const QLocale& locale) const
 
 bool TVirtualFileFilterChips::Add(TVirtualFileItem& clicked, const QString& text, const QString& truncatedText,
                                   int32_t height) {
+    VL_METHOD();
     for (const TVirtualFileFilterChip& chip : FChips)
         if (chip.Text == text) return false;
     clicked.AutoSize = true;
@@ -69,22 +77,29 @@ bool TVirtualFileFilterChips::Add(TVirtualFileItem& clicked, const QString& text
 }
 
 void TVirtualFileFilterChips::Remove(int index) {
+    VL_METHOD();
     if (index >= 0 && index < Count()) FChips.erase(FChips.begin() + index);
 }
 
 TQueryParameters TVirtualFileFilterChips::Parameters(const QLocale& locale) const {
+    VL_METHOD();
     TQueryParameters parameters;
     for (const TVirtualFileFilterChip& chip : FChips) parameters.append(chip.Parameters(locale));
     return parameters;
 }
 
 bool ResetChangesFilters(int appIdIndex, int timeIndex, int chipCount) {
+    VL_METHOD();
     return appIdIndex > 0 || timeIndex > 0 || chipCount > 0;
 }
 
-TSortDirection NextSortDirection(TSortDirection direction) { return direction == sdAsc ? sdDesc : sdAsc; }
+TSortDirection NextSortDirection(TSortDirection direction) {
+    VL_METHOD();
+    return direction == sdAsc ? sdDesc : sdAsc;
+}
 
 std::vector<TVirtualFileItem*> SortHeaderItems(const TVirtualFileColumn& column) {
+    VL_METHOD();
     std::vector<TVirtualFileItem*> items;
     const TVirtualFileRow* first = column.GetRow(0);
     for (int i = 0; first && i < first->ItemCount(); ++i) {
@@ -95,6 +110,7 @@ std::vector<TVirtualFileItem*> SortHeaderItems(const TVirtualFileColumn& column)
 }
 
 QStringList OrderParameters(const TVirtualFileViewer& root, bool headersExist) {
+    VL_METHOD();
     QStringList orders;
     for (int c = 0; c < root.ColumnCount(); ++c) {
         if (!headersExist) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "console/IniFileUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("VirtualFileLayout");
 
 namespace cloud {
 
@@ -12,21 +15,25 @@ namespace {
 
 template <typename T>
 T* ChildAt(const std::vector<std::unique_ptr<T>>& list, int index) {
+    VL_METHOD();
     return index < 0 || index >= static_cast<int>(list.size()) ? nullptr : list[static_cast<size_t>(index)].get();
 }
 
 template <typename T>
 void DeleteAt(std::vector<std::unique_ptr<T>>& list, int index) {
+    VL_METHOD();
     if (index >= 0 && index < static_cast<int>(list.size())) list.erase(list.begin() + index);
 }
 
 TVlColor ReadColor(const console::TIniImage& ini, const QString& section, const char* key, TVlColor defaultValue) {
+    VL_METHOD();
     return TextToColor(ini.ReadString(section, QLatin1String(key), QString())).value_or(defaultValue);
 }
 
 } // namespace
 
 TVirtualFileDataSet* TVirtualFileItem::DataSet() const {
+    VL_METHOD();
     TVirtualFileDataItem* node = Owner();
     while (node && node->Owner()) node = node->Owner();
     auto* root = dynamic_cast<TVirtualFileViewer*>(node);
@@ -34,6 +41,7 @@ TVirtualFileDataSet* TVirtualFileItem::DataSet() const {
 }
 
 QString TVirtualFileItem::Evaluate(int maxChars) const {
+    VL_METHOD();
     try {
         const TVirtualFileDataSet* data = DataSet();
         if (!data) return QStringLiteral("invalid field");
@@ -50,10 +58,17 @@ QString TVirtualFileItem::Evaluate(int maxChars) const {
     }
 }
 
-QString TVirtualFileItem::GetText() const { return Evaluate(-1); }
-QString TVirtualFileItem::GetTruncatedText(int maxChars) const { return Evaluate(std::max(maxChars, 0)); }
+QString TVirtualFileItem::GetText() const {
+    VL_METHOD();
+    return Evaluate(-1);
+}
+QString TVirtualFileItem::GetTruncatedText(int maxChars) const {
+    VL_METHOD();
+    return Evaluate(std::max(maxChars, 0));
+}
 
 QString TVirtualFileItem::FieldName() const {
+    VL_METHOD();
     const qsizetype open = Formula.indexOf(QLatin1Char('['));
     const qsizetype close = Formula.indexOf(QLatin1Char(']'));
     if (open < 0 || close < 0) return {};
@@ -61,45 +76,72 @@ QString TVirtualFileItem::FieldName() const {
 }
 
 std::unique_ptr<TVirtualFileItem> TVirtualFileItem::DetachedCopy() const {
+    VL_METHOD();
     std::unique_ptr<TVirtualFileItem> copy(new TVirtualFileItem(*this));
     copy->Detach();
     return copy;
 }
 
 TVirtualFileItem* TVirtualFileRow::CreateItem() {
+    VL_METHOD();
     FItems.push_back(std::make_unique<TVirtualFileItem>(this));
     return FItems.back().get();
 }
-void TVirtualFileRow::DeleteItem(int index) { DeleteAt(FItems, index); }
-TVirtualFileItem* TVirtualFileRow::GetItem(int index) const { return ChildAt(FItems, index); }
+void TVirtualFileRow::DeleteItem(int index) {
+    VL_METHOD();
+    DeleteAt(FItems, index);
+}
+TVirtualFileItem* TVirtualFileRow::GetItem(int index) const {
+    VL_METHOD();
+    return ChildAt(FItems, index);
+}
 
 TVirtualFileRow* TVirtualFileColumn::CreateRow() {
+    VL_METHOD();
     FRows.push_back(std::make_unique<TVirtualFileRow>(this));
     return FRows.back().get();
 }
-void TVirtualFileColumn::DeleteRow(int index) { DeleteAt(FRows, index); }
-TVirtualFileRow* TVirtualFileColumn::GetRow(int index) const { return ChildAt(FRows, index); }
+void TVirtualFileColumn::DeleteRow(int index) {
+    VL_METHOD();
+    DeleteAt(FRows, index);
+}
+TVirtualFileRow* TVirtualFileColumn::GetRow(int index) const {
+    VL_METHOD();
+    return ChildAt(FRows, index);
+}
 
 TVirtualFileColumn* TVirtualFileViewer::CreateColumn() {
+    VL_METHOD();
     FColumns.push_back(std::make_unique<TVirtualFileColumn>(this));
     return FColumns.back().get();
 }
-void TVirtualFileViewer::DeleteColumn(int index) { DeleteAt(FColumns, index); }
-TVirtualFileColumn* TVirtualFileViewer::GetColumn(int index) const { return ChildAt(FColumns, index); }
+void TVirtualFileViewer::DeleteColumn(int index) {
+    VL_METHOD();
+    DeleteAt(FColumns, index);
+}
+TVirtualFileColumn* TVirtualFileViewer::GetColumn(int index) const {
+    VL_METHOD();
+    return ChildAt(FColumns, index);
+}
 
 void TVirtualFileViewer::SetCurrentPageNumber(int32_t value) {
+    VL_METHOD();
     FCurrentPageNumber = std::min(std::max(value, 1), FPageCount);
 }
 
 TLayoutCountBound::TLayoutCountBound(const console::TIniImage& ini)
     : FSections(static_cast<int>(std::min<qsizetype>(ini.Sections().size(), kMaxLayoutCount * 1000))),
-      FBudget((FSections + 1) * 4) {}
+      FBudget((FSections + 1) * 4) {
+    VL_METHOD();
+}
 
 int TLayoutCountBound::Count(int requested) const {
+    VL_METHOD();
     return std::min({requested, FSections + 1, kMaxLayoutCount});
 }
 
 bool TLayoutCountBound::Take() {
+    VL_METHOD();
     if (FBudget <= 0)
         return false;
     --FBudget;
@@ -107,6 +149,7 @@ bool TLayoutCountBound::Take() {
 }
 
 TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRegions* regions) {
+    VL_METHOD();
     TVirtualFileLayout layout;
     const QString viewer = QStringLiteral("Viewer");
     TLayoutCountBound bound(ini);
@@ -185,11 +228,13 @@ TVirtualFileLayout LoadLayout(const console::TIniImage& ini, TCloudIntegrationRe
 }
 
 QByteArray ShippedLayoutBytes(const QString& resourceName) {
+    VL_METHOD();
     QFile file(QStringLiteral(":/cloud/") + resourceName.toLower() + QStringLiteral(".ini"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray LayoutTextAsUtf8(const QByteArray& bytes) {
+    VL_METHOD();
     const auto encoding = QStringConverter::encodingForData(bytes);
     if (!encoding || *encoding == QStringConverter::Utf8) return bytes;
     QStringDecoder decoder(*encoding);
@@ -198,6 +243,7 @@ QByteArray LayoutTextAsUtf8(const QByteArray& bytes) {
 
 TVirtualFileLayout LoadConfig(TConfigIniLocation location, const QString& fileLocation,
                               TCloudIntegrationRegions* regions, const QString& resourceName) {
+    VL_METHOD();
     QByteArray bytes;
     if (location == resource) {
         bytes = ShippedLayoutBytes(resourceName);
@@ -211,6 +257,7 @@ TVirtualFileLayout LoadConfig(TConfigIniLocation location, const QString& fileLo
 }
 
 int32_t PageAfterButton(TVirtualFileViewer& root, TPagingButton button, bool& changed) {
+    VL_METHOD();
     const int32_t before = root.CurrentPageNumber();
     switch (button) {
     case pbFirst: root.SetCurrentPageNumber(1); break;
@@ -223,6 +270,7 @@ int32_t PageAfterButton(TVirtualFileViewer& root, TPagingButton button, bool& ch
 }
 
 TPagingBar PagingBar(const TVirtualFileViewer& root) {
+    VL_METHOD();
     TPagingBar bar;
     bar.FileCount = FileCountText(root.ItemCount());
     bar.CurrentPage = PageOfPagesText(root.CurrentPageNumber(), root.PageCount());
@@ -232,6 +280,7 @@ TPagingBar PagingBar(const TVirtualFileViewer& root) {
 }
 
 void ApplyVirtualFilesPage(TVirtualFileViewer& root, const TVirtualFilesPage& page, const QDateTime& nowUtc) {
+    VL_METHOD();
     root.SetPageCount(page.TotalPageCount);
     root.SetItemCount(page.TotalItemCount);
     root.SetCurrentPageNumber(page.Page);
@@ -242,6 +291,7 @@ void ApplyVirtualFilesPage(TVirtualFileViewer& root, const TVirtualFilesPage& pa
 }
 
 QHash<QString, QString> ChipFieldValues(const QString& formula, const QString& fullText) {
+    VL_METHOD();
     static const QString sentinel = QStringLiteral("!\"#$%&/");
     QString f = sentinel + formula + sentinel;
     QString t = sentinel + fullText + sentinel;

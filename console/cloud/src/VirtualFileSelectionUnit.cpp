@@ -3,45 +3,61 @@
 #include <exception>
 
 #include "cloud/CloudHelpersUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("VirtualFileSelection");
 
 namespace cloud {
 
 TVirtualFileSelectionController::TVirtualFileSelectionController()
     : FClock([] { return QDateTime::currentDateTime(); }) {
+    VL_METHOD();
     FActiveTime = TimeSelectorEntries().value(0);
 }
 
 TVirtualFileSelectionController::~TVirtualFileSelectionController() = default;
 
-bool TVirtualFileSelectionController::LogToFile() const { return VirtualFileLogger().LogToFile(); }
-void TVirtualFileSelectionController::SetLogToFile(bool value) { VirtualFileLogger().SetLogToFile(value); }
+bool TVirtualFileSelectionController::LogToFile() const {
+    VL_METHOD();
+    return VirtualFileLogger().LogToFile();
+}
+void TVirtualFileSelectionController::SetLogToFile(bool value) {
+    VL_METHOD();
+    VirtualFileLogger().SetLogToFile(value);
+}
 
 std::function<bool()> TVirtualFileSelectionController::AliveCheck() const {
+    VL_METHOD();
     return [alive = std::weak_ptr<int>(FAlive)] { return !alive.expired(); };
 }
 
 QString TVirtualFileSelectionController::KeyStatusText() const {
+    VL_METHOD();
     if (FWriteKey.isEmpty() || FReadKey.isEmpty())
         return QStringLiteral("Set your access keys to see the logs stored in the cloud");
     return {};
 }
 
 TPagingBar TVirtualFileSelectionController::PagingBar() const {
+    VL_METHOD();
     if (!FRoot) return cloud::PagingBar(TVirtualFileViewer());
     return cloud::PagingBar(*FRoot);
 }
 
 void TVirtualFileSelectionController::LoadStarted() {
+    VL_METHOD();
     if (++FPendingLoads == 1)
         Changed(scLoading);
 }
 
 void TVirtualFileSelectionController::LoadEnded() {
+    VL_METHOD();
     if (FPendingLoads > 0 && --FPendingLoads == 0)
         Changed(scLoading);
 }
 
 void TVirtualFileSelectionController::SetMode(TViewerMode mode) {
+    VL_METHOD();
     if (mode == FMode)
         return;
     FMode = mode;
@@ -49,6 +65,7 @@ void TVirtualFileSelectionController::SetMode(TViewerMode mode) {
 }
 
 void TVirtualFileSelectionController::RequestRegions() {
+    VL_METHOD();
     const auto alive = AliveCheck();
     LoadStarted();
     FRest.RequestRegions(
@@ -69,6 +86,7 @@ void TVirtualFileSelectionController::RequestRegions() {
 }
 
 void TVirtualFileSelectionController::LoadConfig() {
+    VL_METHOD();
     try {
         TVirtualFileLayout layout = cloud::LoadConfig(FConfigIniLocation, FConfigIniFileLocation, &FRegions,
                                                       FConfigIniResourceName);
@@ -89,6 +107,7 @@ void TVirtualFileSelectionController::LoadConfig() {
 }
 
 void TVirtualFileSelectionController::SelectRegionAfterLayout() {
+    VL_METHOD();
     FRegionEntries = FRegions.RegionNames();
     FRegionIndex = FRegionEntries.isEmpty() ? -1 : 0;
     if (!FDefaultRegionName.isEmpty()) {
@@ -103,6 +122,7 @@ void TVirtualFileSelectionController::SelectRegionAfterLayout() {
 }
 
 void TVirtualFileSelectionController::RequestApplicationIds() {
+    VL_METHOD();
     const TCloudIntegrationRegion* region = FRegions.GetCurrentRegion();
     if (!region) {
         VirtualFileLogger().Log(QStringLiteral("Region undefined"));
@@ -127,6 +147,7 @@ void TVirtualFileSelectionController::RequestApplicationIds() {
 }
 
 void TVirtualFileSelectionController::Refresh() {
+    VL_METHOD();
     if (!FUpdating) RequestVirtualFiles();
 }
 
@@ -183,6 +204,7 @@ void TVirtualFileSelectionController::RequestVirtualFiles() {
 }
 
 void TVirtualFileSelectionController::ReportRestError(const QString& text) {
+    VL_METHOD();
     FStatusText = text;
     VirtualFileLogger().Log(text);
     Changed(scStatus);
@@ -190,6 +212,7 @@ void TVirtualFileSelectionController::ReportRestError(const QString& text) {
 }
 
 void TVirtualFileSelectionController::RegionComboChange(const QString& text) {
+    VL_METHOD();
     if (text == FActiveRegion) return;
     FActiveRegion = text;
     FRegionIndex = static_cast<int>(FRegionEntries.indexOf(text));
@@ -200,6 +223,7 @@ void TVirtualFileSelectionController::RegionComboChange(const QString& text) {
 }
 
 void TVirtualFileSelectionController::AppIdComboChange(int index) {
+    VL_METHOD();
     const QString text = FAppIdEntries.value(index);
     FAppIdIndex = index;
     if (text == FActiveAppId) return;
@@ -209,6 +233,7 @@ void TVirtualFileSelectionController::AppIdComboChange(int index) {
 }
 
 void TVirtualFileSelectionController::TimeComboChange(int index) {
+    VL_METHOD();
     const QString text = TimeSelectorEntries().value(index);
     FTimeIndex = index;
     if (text == FActiveTime) return;
@@ -221,6 +246,7 @@ void TVirtualFileSelectionController::TimeComboChange(int index) {
 }
 
 void TVirtualFileSelectionController::PagingButton(TPagingButton button) {
+    VL_METHOD();
     if (!FRoot) return;
     bool changed = false;
     const int32_t page = PageAfterButton(*FRoot, button, changed);
@@ -231,6 +257,7 @@ void TVirtualFileSelectionController::PagingButton(TPagingButton button) {
 
 bool TVirtualFileSelectionController::AddChip(TVirtualFileItem& item, const QString& text,
                                               const QString& truncatedText, int32_t height) {
+    VL_METHOD();
     if (!FChips.Add(item, text, truncatedText, height)) return false;
     Changed(scChips);
     FPageNumberToGetFromRestApi = 1;
@@ -239,6 +266,7 @@ bool TVirtualFileSelectionController::AddChip(TVirtualFileItem& item, const QStr
 }
 
 void TVirtualFileSelectionController::RemoveChip(int index) {
+    VL_METHOD();
     if (index < 0 || index >= FChips.Count()) return;
     FChips.Remove(index);
     Changed(scChips);
@@ -247,6 +275,7 @@ void TVirtualFileSelectionController::RemoveChip(int index) {
 }
 
 bool TVirtualFileSelectionController::ResetFilters() {
+    VL_METHOD();
     if (!ResetChangesFilters(FAppIdIndex, FTimeIndex, FChips.Count())) return false;
     FChips.Clear();
     FAppIdIndex = FAppIdEntries.isEmpty() ? -1 : 0;
@@ -262,6 +291,7 @@ bool TVirtualFileSelectionController::ResetFilters() {
 }
 
 void TVirtualFileSelectionController::SortHeaderClick(TVirtualFileItem& item) {
+    VL_METHOD();
     item.SortDirection = NextSortDirection(item.SortDirection);
     Changed(scSort);
     FPageNumberToGetFromRestApi = 1;
@@ -269,6 +299,7 @@ void TVirtualFileSelectionController::SortHeaderClick(TVirtualFileItem& item) {
 }
 
 bool TVirtualFileSelectionController::AccessKeysConfirmed(const QString& writeKey, const QString& readKey) {
+    VL_METHOD();
     if (writeKey == FWriteKey && readKey == FReadKey) return false;
     FWriteKey = writeKey;
     FReadKey = readKey;
@@ -281,6 +312,7 @@ bool TVirtualFileSelectionController::AccessKeysConfirmed(const QString& writeKe
 }
 
 void TVirtualFileSelectionController::CardDoubleClick(int record, TVirtualFileItem* item, int32_t height) {
+    VL_METHOD();
     TVirtualFileDataSet* data = DataSet();
     if (!data || !data->MoveTo(record)) return;
     if (item && item->ItemLook != vfilDefault) {
@@ -291,6 +323,7 @@ void TVirtualFileSelectionController::CardDoubleClick(int record, TVirtualFileIt
 }
 
 void TVirtualFileSelectionController::CardClick(int record, TVirtualFileItem* item) {
+    VL_METHOD();
     TVirtualFileDataSet* data = DataSet();
     if (!data || !data->MoveTo(record))
         return;
@@ -299,6 +332,7 @@ void TVirtualFileSelectionController::CardClick(int record, TVirtualFileItem* it
 }
 
 TVirtualFileItem* TVirtualFileSelectionController::FirstLayoutItem() const {
+    VL_METHOD();
     if (!FRoot)
         return nullptr;
     for (int c = 0; c < FRoot->ColumnCount(); ++c)
@@ -309,6 +343,7 @@ TVirtualFileItem* TVirtualFileSelectionController::FirstLayoutItem() const {
 }
 
 QString TVirtualFileSelectionController::CurrentFileId() const {
+    VL_METHOD();
     const TVirtualFileDataSet* data = DataSet();
     return data ? data->FieldText(QStringLiteral("Id")) : QString();
 }

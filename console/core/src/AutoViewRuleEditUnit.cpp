@@ -3,13 +3,19 @@
 #include <algorithm>
 
 #include "console/MarkerUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("AutoViewRuleEdit");
 
 namespace console {
 
-TAutoViewRuleEditState::TAutoViewRuleEditState() : Markers(std::make_unique<TMarkerManager>()) {}
+TAutoViewRuleEditState::TAutoViewRuleEditState() : Markers(std::make_unique<TMarkerManager>()) {
+    VL_METHOD();
+}
 TAutoViewRuleEditState::~TAutoViewRuleEditState() = default;
 
 void TAutoViewRuleEditState::Load(TAutoViewRule& rule, TViewCategory* root) {
+    VL_METHOD();
     Name = rule.Title();
     ViewTitles = rule.ViewTitles();
     Trigger = rule.TriggerType();
@@ -26,6 +32,7 @@ void TAutoViewRuleEditState::Load(TAutoViewRule& rule, TViewCategory* root) {
 }
 
 void TAutoViewRuleEditState::Store(TAutoViewRule& rule, TViewCategory* root) const {
+    VL_METHOD();
     rule.SetTitle(Name);
     rule.SetViewTitles(ViewTitles);
     rule.SetTriggerType(Trigger);
@@ -37,6 +44,7 @@ void TAutoViewRuleEditState::Store(TAutoViewRule& rule, TViewCategory* root) con
 }
 
 TEditCheck TAutoViewRuleEditState::Check() const {
+    VL_METHOD();
     if (Name.trimmed().isEmpty())
         return {QStringLiteral("You need to specify a name for the AutoView rule."), epGeneral, ecName};
     if (ViewTitles.trimmed().isEmpty())
@@ -48,17 +56,20 @@ TEditCheck TAutoViewRuleEditState::Check() const {
 }
 
 int TAutoViewRulesList::Add(const TAutoViewRuleEditState& state) {
+    VL_METHOD();
     TAutoViewRule& rule = FRules.Add(state.Name);
     state.Store(rule, FRoot);
     return FRules.IndexOf(&rule);
 }
 
 void TAutoViewRulesList::Edit(int index, const TAutoViewRuleEditState& state) {
+    VL_METHOD();
     if (index >= 0 && index < FRules.Count())
         state.Store(FRules.AutoViewRules(index), FRoot);
 }
 
 int TAutoViewRulesList::Delete(int index) {
+    VL_METHOD();
     if (index < 0 || index >= FRules.Count())
         return FRules.Count() > 0 ? std::clamp(index, 0, FRules.Count() - 1) : -1;
     FRules.Delete(index);

@@ -4,6 +4,9 @@
 
 #include "console/PacketStoreUnit.h"
 #include "console/ViewStreamUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("AutoViewRule");
 
 namespace console {
 
@@ -12,27 +15,33 @@ namespace {
 constexpr const char* kRootGuid = "ROOTCATEGORY";
 
 void ReplaceVariable(QString& text, const char* variable, const QString& value) {
+    VL_METHOD();
     text.replace(QLatin1String(variable), value, Qt::CaseInsensitive);
 }
 
 } // namespace
 
 TAutoViewRule::TAutoViewRule(TViewManager* views, TViewCategory* rootCategory)
-    : FViews(views), FRootCategory(rootCategory) {}
+    : FViews(views), FRootCategory(rootCategory) {
+    VL_METHOD();
+}
 
 TAutoViewRule::~TAutoViewRule() {
+    VL_METHOD();
     // The views stay, no longer linked to this rule.
     for (auto& [value, view] : FUsedTriggers)
         view->SetOnDelete(nullptr);
 }
 
 TMarkerManager& TAutoViewRule::Markers() {
+    VL_METHOD();
     if (!FMarkers)
         FMarkers = std::make_unique<TMarkerManager>();
     return *FMarkers;
 }
 
 QString TAutoViewRule::TriggerValue(const TLogEntry& entry) const {
+    VL_METHOD();
     switch (FTrigger) {
     case trApplication:
         return entry.AppName();
@@ -49,6 +58,7 @@ QString TAutoViewRule::TriggerValue(const TLogEntry& entry) const {
 }
 
 QString TAutoViewRule::ViewTitleFor(const TLogEntry& entry) const {
+    VL_METHOD();
     QString title = FViewTitles;
     ReplaceVariable(title, "%session%", entry.Session());
     ReplaceVariable(title, "%appname%", entry.AppName());
@@ -59,6 +69,7 @@ QString TAutoViewRule::ViewTitleFor(const TLogEntry& entry) const {
 }
 
 void TAutoViewRule::NewLogEntry(TLogEntry& ALogEntry) {
+    VL_METHOD();
     if (!FViews || !FRules.Check(ALogEntry))
         return;
     const QString value = TriggerValue(ALogEntry);
@@ -114,10 +125,12 @@ void TAutoViewRule::NewLogEntry(TLogEntry& ALogEntry) {
 }
 
 void TAutoViewRule::BeginBatch() {
+    VL_METHOD();
     FBatch = true;
 }
 
 void TAutoViewRule::EndBatch() {
+    VL_METHOD();
     FBatch = false;
     auto pending = std::move(FPending);
     FPending.clear();
@@ -146,6 +159,7 @@ void TAutoViewRule::EndBatch() {
 }
 
 void TAutoViewRule::ViewDeleted(TView& view) {
+    VL_METHOD();
     std::erase_if(FPending, [&view](const auto& item) { return item.second == &view; });
     for (auto it = FUsedTriggers.begin(); it != FUsedTriggers.end(); ++it) {
         if (it->second == &view) {
@@ -156,16 +170,19 @@ void TAutoViewRule::ViewDeleted(TView& view) {
 }
 
 void TAutoViewRule::ResetTriggers() {
+    VL_METHOD();
     for (auto& [value, view] : FUsedTriggers)
         view->SetOnDelete(nullptr);
     FUsedTriggers.clear();
 }
 
 int32_t TAutoViewRule::MinStreamSize(int32_t version) {
+    VL_METHOD();
     return 3 * 4 + 4 + TViewRules::MinStreamSize(version) + TMarkerManager::MinStreamSize(version);
 }
 
 void TAutoViewRule::LoadFromStream(TViewStreamReader& stream, int32_t version) {
+    VL_METHOD();
     const QString title = stream.ReadString(version);
     const QString viewTitles = stream.ReadString(version);
     const QString guid = stream.ReadString(version);
@@ -187,6 +204,7 @@ void TAutoViewRule::LoadFromStream(TViewStreamReader& stream, int32_t version) {
 }
 
 void TAutoViewRule::SaveToStream(TViewStreamWriter& stream) const {
+    VL_METHOD();
     stream.WriteString(FTitle);
     stream.WriteString(FViewTitles);
     stream.WriteString(FCategory && FCategory != FRootCategory ? FCategory->Guid() : QString::fromLatin1(kRootGuid));
@@ -199,14 +217,18 @@ void TAutoViewRule::SaveToStream(TViewStreamWriter& stream) const {
 }
 
 TAutoViewRuleManager::TAutoViewRuleManager(TViewManager* views, TViewCategory* rootCategory)
-    : FViews(views), FRootCategory(rootCategory) {}
+    : FViews(views), FRootCategory(rootCategory) {
+    VL_METHOD();
+}
 
 TAutoViewRuleManager::~TAutoViewRuleManager() {
+    VL_METHOD();
     FOnCountChange = nullptr;
     Clear();
 }
 
 TAutoViewRule& TAutoViewRuleManager::Add(const QString& ATitle) {
+    VL_METHOD();
     FAutoViewRules.push_back(std::make_unique<TAutoViewRule>(FViews, FRootCategory));
     FAutoViewRules.back()->SetStoredCount(FStoredCount);
     FAutoViewRules.back()->SetTitle(ATitle);
@@ -217,6 +239,7 @@ TAutoViewRule& TAutoViewRuleManager::Add(const QString& ATitle) {
 }
 
 void TAutoViewRuleManager::Delete(int Index) {
+    VL_METHOD();
     if (Index < 0 || Index >= Count())
         return;
     FAutoViewRules.erase(FAutoViewRules.begin() + Index);
@@ -225,6 +248,7 @@ void TAutoViewRuleManager::Delete(int Index) {
 }
 
 int TAutoViewRuleManager::IndexOf(const TAutoViewRule* AAutoView) const {
+    VL_METHOD();
     for (size_t i = 0; i < FAutoViewRules.size(); ++i)
         if (FAutoViewRules[i].get() == AAutoView)
             return static_cast<int>(i);
@@ -232,6 +256,7 @@ int TAutoViewRuleManager::IndexOf(const TAutoViewRule* AAutoView) const {
 }
 
 void TAutoViewRuleManager::NewLogEntry(TLogEntry& ALogEntry) {
+    VL_METHOD();
     if (!FEnabled)
         return;
     // A rule's new view may not add rules, but index anyway: the list is the manager's.
@@ -240,34 +265,40 @@ void TAutoViewRuleManager::NewLogEntry(TLogEntry& ALogEntry) {
 }
 
 void TAutoViewRuleManager::ResetTriggers() {
+    VL_METHOD();
     for (auto it = FAutoViewRules.rbegin(); it != FAutoViewRules.rend(); ++it)
         (*it)->ResetTriggers();
 }
 
 void TAutoViewRuleManager::Clear() {
+    VL_METHOD();
     for (int i = Count() - 1; i >= 0; --i)
         Delete(i);
 }
 
 void TAutoViewRuleManager::SetViews(TViewManager* views) {
+    VL_METHOD();
     FViews = views;
     for (auto& rule : FAutoViewRules)
         rule->SetViews(views);
 }
 
 void TAutoViewRuleManager::SetStoredCount(TStoredCountFunction count) {
+    VL_METHOD();
     FStoredCount = std::move(count);
     for (auto& rule : FAutoViewRules)
         rule->SetStoredCount(FStoredCount);
 }
 
 void TAutoViewRuleManager::SetRootCategory(TViewCategory* root) {
+    VL_METHOD();
     FRootCategory = root;
     for (auto& rule : FAutoViewRules)
         rule->SetRootCategory(root);
 }
 
 void TAutoViewRuleManager::CategoryDeleted(TViewCategory& category) {
+    VL_METHOD();
     // The category's sub-categories go with it.
     for (auto& rule : FAutoViewRules) {
         for (TViewCategory* c = rule->Category(); c; c = c->Parent()) {
@@ -280,6 +311,7 @@ void TAutoViewRuleManager::CategoryDeleted(TViewCategory& category) {
 }
 
 void TAutoViewRuleManager::LoadFromStream(TViewStreamReader& stream, int32_t version) {
+    VL_METHOD();
     const int32_t count = stream.ReadCount(TAutoViewRule::MinStreamSize(version));
     std::vector<std::unique_ptr<TAutoViewRule>> loaded;
     loaded.reserve(static_cast<size_t>(count));
@@ -296,6 +328,7 @@ void TAutoViewRuleManager::LoadFromStream(TViewStreamReader& stream, int32_t ver
 }
 
 void TAutoViewRuleManager::SaveToStream(TViewStreamWriter& stream) const {
+    VL_METHOD();
     stream.WriteInt32(Count());
     for (const auto& rule : FAutoViewRules)
         rule->SaveToStream(stream);

@@ -6,24 +6,32 @@
 #include <QStandardPaths>
 
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Autostart");
 
 namespace console {
 
 TAutostartEntry::TAutostartEntry(QString folder, QString program)
     : FFolder(std::move(folder)), FProgram(std::move(program)),
-      FFileName(QDir(FFolder).filePath(QStringLiteral("VarloConsole.desktop"))) {}
+      FFileName(QDir(FFolder).filePath(QStringLiteral("VarloConsole.desktop"))) {
+    VL_METHOD();
+}
 
 TAutostartEntry TAutostartEntry::ForCurrentUser() {
+    VL_METHOD();
     return TAutostartEntry(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                QStringLiteral("/autostart"),
                            QCoreApplication::applicationFilePath());
 }
 
 bool TAutostartEntry::Exists() const {
+    VL_METHOD();
     return QFile::exists(FFileName);
 }
 
 QString TAutostartEntry::ExecValue(const QString& program) {
+    VL_METHOD();
     // Inside a quoted argument these four stand for themselves only behind a backslash.
     QString quoted;
     for (QChar c : program) {
@@ -52,6 +60,7 @@ QString TAutostartEntry::ExecValue(const QString& program) {
 }
 
 QByteArray TAutostartEntry::Contents(const QString& program) {
+    VL_METHOD();
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Varlo Console\n"
@@ -65,6 +74,7 @@ QByteArray TAutostartEntry::Contents(const QString& program) {
 }
 
 void TAutostartEntry::Write() const {
+    VL_METHOD();
     if (!QDir().mkpath(FFolder))
         throw EConsoleError(QStringLiteral("Cannot write %1: the folder cannot be created").arg(FFileName));
     const QByteArray contents = Contents(FProgram);
@@ -73,6 +83,7 @@ void TAutostartEntry::Write() const {
 }
 
 void TAutostartEntry::Remove() const {
+    VL_METHOD();
     QFile file(FFileName);
     if (file.exists() && !file.remove())
         throw EConsoleError(QStringLiteral("Cannot remove %1: %2").arg(FFileName, file.errorString()));

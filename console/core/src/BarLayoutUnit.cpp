@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "console/ConfigUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("BarLayout");
 
 namespace console {
 
@@ -13,13 +16,17 @@ const QString kCountKey = QStringLiteral("Count");
 } // namespace
 
 TBarLayout::TBarLayout(QString section, QStringList builtIn)
-    : FSection(std::move(section)), FBuiltIn(std::move(builtIn)), FItems(FBuiltIn) {}
+    : FSection(std::move(section)), FBuiltIn(std::move(builtIn)), FItems(FBuiltIn) {
+    VL_METHOD();
+}
 
 bool TBarLayout::Contains(const QString& name) const {
+    VL_METHOD();
     return !IsSeparator(name) && FItems.contains(name);
 }
 
 bool TBarLayout::Insert(int index, const QString& name) {
+    VL_METHOD();
     if (name.isEmpty() || Contains(name))
         return false;
     FItems.insert(std::clamp(index, 0, Count()), name);
@@ -27,6 +34,7 @@ bool TBarLayout::Insert(int index, const QString& name) {
 }
 
 bool TBarLayout::Remove(int index) {
+    VL_METHOD();
     if (index < 0 || index >= Count())
         return false;
     FItems.removeAt(index);
@@ -34,6 +42,7 @@ bool TBarLayout::Remove(int index) {
 }
 
 bool TBarLayout::Move(int from, int to) {
+    VL_METHOD();
     if (from < 0 || from >= Count() || to < 0 || to >= Count())
         return false;
     FItems.move(from, to);
@@ -41,12 +50,14 @@ bool TBarLayout::Move(int from, int to) {
 }
 
 void TBarLayout::SetItems(const QStringList& items) {
+    VL_METHOD();
     FItems.clear();
     for (const QString& name : items)
         Insert(Count(), name);
 }
 
 bool TBarLayout::Load(const TConfigFile& config, const std::function<bool(const QString&)>& known) {
+    VL_METHOD();
     const int count = config.GetIntegerOption(FSection, kCountKey, -1);
     if (count < 0) {
         Reset();
@@ -84,6 +95,7 @@ bool TBarLayout::Load(const TConfigFile& config, const std::function<bool(const 
 }
 
 void TBarLayout::Save(TConfigFile& config) const {
+    VL_METHOD();
     config.Image().EraseSection(FSection);
     if (IsBuiltIn())
         return;

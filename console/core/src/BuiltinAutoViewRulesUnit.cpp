@@ -1,11 +1,15 @@
 #include "console/BuiltinAutoViewRulesUnit.h"
 
 #include "console/PacketStoreUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("BuiltinAutoViewRules");
 
 namespace console {
 
 namespace {
 TAutoViewRule* MakeRule(TAutoViewRuleManager& rules, const char* name, const char* titles, TTrigger trigger) {
+    VL_METHOD();
     TAutoViewRule& rule = rules.Add(QString::fromLatin1(name));
     rule.SetViewTitles(QString::fromLatin1(titles));
     rule.SetTriggerType(trigger);
@@ -21,10 +25,12 @@ TBuiltinAutoViewRuleManager::TBuiltinAutoViewRuleManager(TViewManager* views, TV
       FHostnameRule(MakeRule(FAutoViewRules, "Builtin: Hostname", "Host %hostname%", trHostname)),
       FProcessRule(MakeRule(FAutoViewRules, "Builtin: Process", "Process %process%", trProcessId)),
       FThreadRule(MakeRule(FAutoViewRules, "Builtin: Thread", "Thread %thread%", trThreadId)) {
+    VL_METHOD();
     FAutoViewRules.SetEnabled(true);
 }
 
 void TBuiltinAutoViewRuleManager::Apply(TAutoViewRule& rule) {
+    VL_METHOD();
     TViewManager* views = rule.Views();
     if (!FPackets || !views)
         return;

@@ -11,7 +11,10 @@
 
 #include "console/PacketUnit.h"
 #include "platform/ErrnoText.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlStreams.h"
+
+VL_UNIT_SESSION("ByteReaders");
 
 namespace console {
 
@@ -22,6 +25,7 @@ constexpr size_t kMinBuffer = 64;
 
 TByteReader::TByteReader(size_t bufferSize, int64_t startPosition)
     : FCapacity(bufferSize > 0 ? std::max<size_t>(bufferSize, kMinBuffer) : 0), FEndPosition(startPosition) {
+    VL_METHOD();
     if (FCapacity > 0) {
         FBuffer = std::make_unique<uint8_t[]>(FCapacity);
         FCur = FEnd = FBuffer.get();
@@ -29,6 +33,7 @@ TByteReader::TByteReader(size_t bufferSize, int64_t startPosition)
 }
 
 void TByteReader::SetWindow(const uint8_t* begin, size_t size) {
+    VL_METHOD();
     FCur = begin;
     FEnd = begin + size;
     FEndPosition += static_cast<int64_t>(size);
@@ -36,10 +41,12 @@ void TByteReader::SetWindow(const uint8_t* begin, size_t size) {
 }
 
 void TByteReader::RaiseEnd() {
+    VL_METHOD();
     throw EPacketReadError("Stream read error");
 }
 
 bool TByteReader::Refill() {
+    VL_METHOD();
     if (!FBuffer) {
         return false;
     }
@@ -59,6 +66,7 @@ bool TByteReader::Refill() {
 }
 
 const uint8_t* TByteReader::TakeSlow(size_t count) {
+    VL_METHOD();
     if (count > FCapacity) {
         RaiseEnd();
     }
@@ -73,6 +81,7 @@ const uint8_t* TByteReader::TakeSlow(size_t count) {
 }
 
 size_t TByteReader::ReadSome(void* buffer, size_t count) {
+    VL_METHOD();
     if (count == 0) {
         return 0;
     }
@@ -86,6 +95,7 @@ size_t TByteReader::ReadSome(void* buffer, size_t count) {
 }
 
 void TByteReader::Read(void* buffer, size_t count) {
+    VL_METHOD();
     auto* out = static_cast<uint8_t*>(buffer);
     while (count > 0) {
         size_t n = ReadSome(out, count);
@@ -95,6 +105,7 @@ void TByteReader::Read(void* buffer, size_t count) {
 }
 
 void TByteReader::Skip(uint64_t count) {
+    VL_METHOD();
     while (count > 0) {
         if (FCur == FEnd && !Refill()) {
             RaiseEnd();
@@ -107,16 +118,23 @@ void TByteReader::Skip(uint64_t count) {
 
 TMemoryReader::TMemoryReader(const void* data, size_t size, int64_t startPosition)
     : TByteReader(0, startPosition) {
+    VL_METHOD();
     SetWindow(static_cast<const uint8_t*>(data), size);
 }
 
 TStreamReader::TStreamReader(varlo::TVlStream& stream, size_t bufferSize)
-    : TByteReader(bufferSize), FStream(stream) {}
+    : TByteReader(bufferSize), FStream(stream) {
+    VL_METHOD();
+}
 
-size_t TStreamReader::Fill(uint8_t* buffer, size_t capacity) { return FStream.Read(buffer, capacity); }
+size_t TStreamReader::Fill(uint8_t* buffer, size_t capacity) {
+    VL_METHOD();
+    return FStream.Read(buffer, capacity);
+}
 
 TDeviceReader::TDeviceReader(QIODevice& device, size_t bufferSize)
     : TByteReader(bufferSize, device.isSequential() ? 0 : device.pos()), FDevice(device) {
+    VL_METHOD();
     // Direct: the flag is read by the thread that waits on the device.
     FFinishedConnection = QObject::connect(
         &device, &QIODevice::readChannelFinished, &device, [this] { FFinished.store(true); },
@@ -124,6 +142,7 @@ TDeviceReader::TDeviceReader(QIODevice& device, size_t bufferSize)
 }
 
 size_t TDeviceReader::Fill(uint8_t* buffer, size_t capacity) {
+    VL_METHOD();
     for (;;) {
         if (FStopped.load()) {
             return 0;
@@ -141,10 +160,12 @@ size_t TDeviceReader::Fill(uint8_t* buffer, size_t capacity) {
 }
 
 TDeviceReader::~TDeviceReader() {
+    VL_METHOD();
     QObject::disconnect(FFinishedConnection);
 }
 
 void TDeviceReader::RaiseEnd() {
+    VL_METHOD();
     if (FStopped.load()) {
         throw ESocketError("Reading was stopped");
     }
@@ -152,6 +173,7 @@ void TDeviceReader::RaiseEnd() {
 }
 
 TSocketReader::TSocketReader(int socket, size_t bufferSize) : TByteReader(bufferSize), FSocket(socket) {
+    VL_METHOD();
     FWakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (FWakeUp < 0) {
         throw ESocketError(QStringLiteral("eventfd: %1").arg(QString::fromStdString(platform::ErrnoText(errno))));
@@ -159,18 +181,21 @@ TSocketReader::TSocketReader(int socket, size_t bufferSize) : TByteReader(buffer
 }
 
 TSocketReader::~TSocketReader() {
+    VL_METHOD();
     if (FWakeUp >= 0) {
         close(FWakeUp);
     }
 }
 
 void TSocketReader::Stop() {
+    VL_METHOD();
     uint64_t one = 1;
     // A full counter still wakes the reader; nothing to handle.
     [[maybe_unused]] ssize_t n = write(FWakeUp, &one, sizeof one);
 }
 
 size_t TSocketReader::Fill(uint8_t* buffer, size_t capacity) {
+    VL_METHOD();
     for (;;) {
         pollfd fds[2] = {{FSocket, POLLIN, 0}, {FWakeUp, POLLIN, 0}};
         int ready = poll(fds, 2, -1);
@@ -202,6 +227,7 @@ size_t TSocketReader::Fill(uint8_t* buffer, size_t capacity) {
 }
 
 void TSocketReader::RaiseEnd() {
+    VL_METHOD();
     throw ESocketError("Connection closed by peer");
 }
 

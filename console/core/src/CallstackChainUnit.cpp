@@ -1,8 +1,13 @@
 #include "console/CallstackChainUnit.h"
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CallstackChain");
+
 namespace console {
 
 void TCallstackChain::Fill(const TViewRows& rows, TRowIndex row) {
+    VL_METHOD();
     FItems.clear();
     if (row < 0 || row >= rows.Count())
         return;
@@ -11,6 +16,7 @@ void TCallstackChain::Fill(const TViewRows& rows, TRowIndex row) {
 }
 
 QString TCallstackChain::CopyText(const std::vector<int>& indexes) const {
+    VL_METHOD();
     QString text;
     for (int index : indexes)
         if (index >= 0 && index < Count())

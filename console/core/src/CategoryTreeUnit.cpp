@@ -5,12 +5,16 @@
 
 #include "console/UtilsUnit.h"
 #include "console/ViewUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CategoryTree");
 
 namespace console {
 
 namespace {
 
 bool IsInside(const TViewCategory* category, const TViewCategory* ancestor) {
+    VL_METHOD();
     for (const TViewCategory* c = category; c; c = c->Parent())
         if (c == ancestor)
             return true;
@@ -20,12 +24,14 @@ bool IsInside(const TViewCategory* category, const TViewCategory* ancestor) {
 } // namespace
 
 bool CanDragCategoryItem(const TCategoryItem& source, const TViewCategory* root) {
+    VL_METHOD();
     if (source.View)
         return true;
     return source.Category && source.Category != root;
 }
 
 TCategoryDrop CategoryDropAction(const TCategoryItem& source, const TCategoryItem& target, const TViewCategory* root) {
+    VL_METHOD();
     if (source.IsEmpty() || target.IsEmpty() || !CanDragCategoryItem(source, root) || source == target)
         return cdNone;
     if (source.Category) {
@@ -41,6 +47,7 @@ TCategoryDrop CategoryDropAction(const TCategoryItem& source, const TCategoryIte
 }
 
 bool DropCategoryItem(const TCategoryItem& source, const TCategoryItem& target, const TViewCategory* root) {
+    VL_METHOD();
     switch (CategoryDropAction(source, target, root)) {
     case cdNone:
         return false;
@@ -69,6 +76,7 @@ bool DropCategoryItem(const TCategoryItem& source, const TCategoryItem& target, 
 }
 
 int NormalViewCountBelow(const TViewCategory& category) {
+    VL_METHOD();
     int count = category.NormalViewCount();
     for (int i = 0; i < category.Count(); ++i)
         count += NormalViewCountBelow(category.SubCategories(i));
@@ -76,11 +84,13 @@ int NormalViewCountBelow(const TViewCategory& category) {
 }
 
 bool CategoryHoldsLastNormalViews(const TViewCategory& category, int projectNormalViews) {
+    VL_METHOD();
     const int count = NormalViewCountBelow(category);
     return count > 0 && count >= projectNormalViews;
 }
 
 TViewCategory* CategoryToFocusAfterDelete(const TViewCategory& category) {
+    VL_METHOD();
     TViewCategory* parent = category.Parent();
     if (!parent)
         return nullptr;
@@ -93,6 +103,7 @@ TViewCategory* CategoryToFocusAfterDelete(const TViewCategory& category) {
 }
 
 void DeleteCategoryWithViews(TViewCategory& category, TViewManager& views) {
+    VL_METHOD();
     TViewCategory* parent = category.Parent();
     if (!parent)
         return;
@@ -106,14 +117,18 @@ void DeleteCategoryWithViews(TViewCategory& category, TViewManager& views) {
 // ---- TCategoryTreeModel
 
 TCategoryTreeModel::TCategoryTreeModel(QObject* parent)
-    : QAbstractItemModel(parent), FDragKey(QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+    : QAbstractItemModel(parent), FDragKey(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    VL_METHOD();
+}
 
 TCategoryTreeModel::~TCategoryTreeModel() {
+    VL_METHOD();
     if (FRoot)
         FRoot->SetOnTreeChange(nullptr);
 }
 
 void TCategoryTreeModel::SetRootCategory(TViewCategory* root) {
+    VL_METHOD();
     if (FRoot)
         FRoot->SetOnTreeChange(nullptr);
     FRoot = root;
@@ -123,11 +138,13 @@ void TCategoryTreeModel::SetRootCategory(TViewCategory* root) {
 }
 
 void TCategoryTreeModel::SetDecorations(std::function<QVariant(int)> decoration) {
+    VL_METHOD();
     FDecoration = std::move(decoration);
     RepaintAll();
 }
 
 void TCategoryTreeModel::RepaintAll() {
+    VL_METHOD();
     for (size_t node = 0; node < FNodes.size(); ++node) {
         const QModelIndex index = createIndex(FNodes[node].Row, 0, quintptr(node));
         Q_EMIT dataChanged(index, index, {Qt::DecorationRole});
@@ -135,6 +152,7 @@ void TCategoryTreeModel::RepaintAll() {
 }
 
 void TCategoryTreeModel::SetSelectedItem(const QModelIndex& index) {
+    VL_METHOD();
     const TCategoryItem item = ItemOf(index);
     if (item == FSelected)
         return;
@@ -148,6 +166,7 @@ void TCategoryTreeModel::SetSelectedItem(const QModelIndex& index) {
 }
 
 void TCategoryTreeModel::TreeChanged(const TView* view) {
+    VL_METHOD();
     if (view) {
         const QModelIndex index = IndexOf({nullptr, const_cast<TView*>(view)});
         if (index.isValid())
@@ -158,6 +177,7 @@ void TCategoryTreeModel::TreeChanged(const TView* view) {
 }
 
 void TCategoryTreeModel::Rebuild() {
+    VL_METHOD();
     beginResetModel();
     FNodes.clear();
     if (FRoot) {
@@ -175,6 +195,7 @@ void TCategoryTreeModel::Rebuild() {
 }
 
 void TCategoryTreeModel::AddNodes(TViewCategory& category, int parent) {
+    VL_METHOD();
     const auto add = [this, parent](const TCategoryItem& item) {
         const int node = static_cast<int>(FNodes.size());
         const int row = static_cast<int>(FNodes[static_cast<size_t>(parent)].Children.size());
@@ -191,6 +212,7 @@ void TCategoryTreeModel::AddNodes(TViewCategory& category, int parent) {
 }
 
 int TCategoryTreeModel::NodeOf(const QModelIndex& index) const {
+    VL_METHOD();
     if (!index.isValid() || index.model() != this)
         return -1;
     const auto node = static_cast<size_t>(index.internalId());
@@ -198,6 +220,7 @@ int TCategoryTreeModel::NodeOf(const QModelIndex& index) const {
 }
 
 int TCategoryTreeModel::NodeOf(const TCategoryItem& item) const {
+    VL_METHOD();
     if (item.IsEmpty())
         return -1;
     for (size_t i = 0; i < FNodes.size(); ++i)
@@ -207,16 +230,19 @@ int TCategoryTreeModel::NodeOf(const TCategoryItem& item) const {
 }
 
 TCategoryItem TCategoryTreeModel::ItemOf(const QModelIndex& index) const {
+    VL_METHOD();
     const int node = NodeOf(index);
     return node < 0 ? TCategoryItem{} : FNodes[static_cast<size_t>(node)].Item;
 }
 
 QModelIndex TCategoryTreeModel::IndexOf(const TCategoryItem& item) const {
+    VL_METHOD();
     const int node = NodeOf(item);
     return node < 0 ? QModelIndex() : createIndex(FNodes[static_cast<size_t>(node)].Row, 0, quintptr(node));
 }
 
 QModelIndex TCategoryTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    VL_METHOD();
     if (row < 0 || column != 0)
         return {};
     if (!parent.isValid())
@@ -231,6 +257,7 @@ QModelIndex TCategoryTreeModel::index(int row, int column, const QModelIndex& pa
 }
 
 QModelIndex TCategoryTreeModel::parent(const QModelIndex& child) const {
+    VL_METHOD();
     const int node = NodeOf(child);
     if (node <= 0)
         return {};
@@ -239,6 +266,7 @@ QModelIndex TCategoryTreeModel::parent(const QModelIndex& child) const {
 }
 
 int TCategoryTreeModel::rowCount(const QModelIndex& parent) const {
+    VL_METHOD();
     if (!parent.isValid())
         return FNodes.empty() ? 0 : 1;
     if (parent.column() != 0)
@@ -248,10 +276,12 @@ int TCategoryTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TCategoryTreeModel::columnCount(const QModelIndex&) const {
+    VL_METHOD();
     return 1;
 }
 
 QVariant TCategoryTreeModel::data(const QModelIndex& index, int role) const {
+    VL_METHOD();
     const TCategoryItem item = ItemOf(index);
     if (item.IsEmpty())
         return {};
@@ -273,12 +303,14 @@ QVariant TCategoryTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TCategoryTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    VL_METHOD();
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return QStringLiteral("Name");
     return {};
 }
 
 Qt::ItemFlags TCategoryTreeModel::flags(const QModelIndex& index) const {
+    VL_METHOD();
     const TCategoryItem item = ItemOf(index);
     // The tree's own root takes drops too: without a drop mark the view asks it whether
     // a drag may go on (canDropMimeData has the last word, for the row under the mouse).
@@ -293,10 +325,12 @@ Qt::ItemFlags TCategoryTreeModel::flags(const QModelIndex& index) const {
 }
 
 QStringList TCategoryTreeModel::mimeTypes() const {
+    VL_METHOD();
     return {kMimeType};
 }
 
 QMimeData* TCategoryTreeModel::mimeData(const QModelIndexList& indexes) const {
+    VL_METHOD();
     const TCategoryItem source = indexes.isEmpty() ? TCategoryItem{} : ItemOf(indexes.first());
     if (!CanDragCategoryItem(source, FRoot))
         return nullptr;
@@ -309,6 +343,7 @@ QMimeData* TCategoryTreeModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 TCategoryItem TCategoryTreeModel::DragSourceOf(const QMimeData* data) const {
+    VL_METHOD();
     if (!data || !data->hasFormat(kMimeType) || FDragSource.IsEmpty())
         return {};
     if (data->data(kMimeType) != (FDragKey + QLatin1Char(':') + QString::number(FDragSerial)).toLatin1())
@@ -317,6 +352,7 @@ TCategoryItem TCategoryTreeModel::DragSourceOf(const QMimeData* data) const {
 }
 
 TCategoryItem TCategoryTreeModel::DropTargetOf(int row, int column, const QModelIndex& parent) const {
+    VL_METHOD();
     if (row >= 0 && column >= 0 && parent.isValid()) {
         const QModelIndex at = index(row, 0, parent);
         return at.isValid() ? ItemOf(at) : ItemOf(parent);
@@ -326,6 +362,7 @@ TCategoryItem TCategoryTreeModel::DropTargetOf(int row, int column, const QModel
 
 bool TCategoryTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                                          const QModelIndex& parent) const {
+    VL_METHOD();
     if (action != Qt::MoveAction)
         return false;
     return CategoryDropAction(DragSourceOf(data), DropTargetOf(row, column, parent), FRoot) != cdNone;
@@ -333,6 +370,7 @@ bool TCategoryTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction a
 
 bool TCategoryTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                                       const QModelIndex& parent) {
+    VL_METHOD();
     if (action != Qt::MoveAction)
         return false;
     const TCategoryItem source = DragSourceOf(data);

@@ -2,25 +2,33 @@
 
 #include <QDir>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CommandLine");
+
 namespace console {
 
 namespace {
 
 bool HasPrefix(const QString& argument, const char* prefix) {
+    VL_METHOD();
     return argument.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
 }
 
 bool Is(const QString& argument, const char* name) {
+    VL_METHOD();
     return argument.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 QString ValueOf(const QString& argument) {
+    VL_METHOD();
     return argument.mid(argument.indexOf(u':') + 1).trimmed();
 }
 
 } // namespace
 
 TCommandLine TCommandLine::Parse(const QStringList& arguments, const QString& programFolder) {
+    VL_METHOD();
     TCommandLine result;
     for (const QString& argument : arguments) {
         if (Is(argument, "/AutoStart")) {
@@ -61,6 +69,7 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments, const QString& pr
 namespace console {
 
 TStartState StartState(const TCommandLine& line, const TStartSettings& settings) {
+    VL_METHOD();
     if (line.StartMinimized)
         return ssMinimized;
     const bool hidden = line.AutoStarted ? settings.AutoStartMinimized : settings.StartMinimized;
@@ -68,6 +77,7 @@ TStartState StartState(const TCommandLine& line, const TStartSettings& settings)
 }
 
 bool TrayIconVisibleAtStart(const TCommandLine& line, const TStartSettings& settings) {
+    VL_METHOD();
     return settings.AlwaysShowTrayIcon || (line.AutoStarted ? settings.AutoStartMinimized : settings.StartMinimized);
 }
 

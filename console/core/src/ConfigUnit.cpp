@@ -7,6 +7,9 @@
 #include "console/DateTimeFormatUnit.h"
 #include "console/UtilsUnit.h"
 #include "platform/DataProtection.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Config");
 
 namespace console {
 
@@ -34,6 +37,7 @@ const QString kCloud = QStringLiteral("CloudIntegration");
 const char* const kColumns[7] = {"ID", "HostName", "AppName", "Session", "ThreadId", "ProcessId", "Time"};
 
 QString Key(const char* key) {
+    VL_METHOD();
     return QString::fromLatin1(key);
 }
 
@@ -92,28 +96,33 @@ struct TConfigFile::TTables {
 TConfigFile::TConfigFile(QString fileName, QString protectionFolder, TConfigDefaults defaults)
     : FFileName(std::move(fileName)), FProtectionFolder(std::move(protectionFolder)),
       FDefaults(std::move(defaults)) {
+    VL_METHOD();
     ApplyDefaults();
 }
 
 TConfigFile::~TConfigFile() = default;
 
 void TConfigFile::ApplyDefaults() {
+    VL_METHOD();
     FImage.Clear();
     LoadProperties(); // an empty image: every property takes its default
 }
 
 void TConfigFile::Load() {
+    VL_METHOD();
     // An unreadable file leaves an empty image, so every default.
     FImage.LoadFromFile(FFileName);
     LoadProperties();
 }
 
 QString TConfigFile::ReadHex(const QString& section, const QString& key) const {
+    VL_METHOD();
     QString stored = FImage.ReadString(section, key, QString());
     return FHexStrings ? TUtils::HexUtf8ToString(stored) : stored;
 }
 
 QString TConfigFile::ReadProtected(const QString& key) const {
+    VL_METHOD();
     QString stored = FImage.ReadString(kCloud, key, QString());
     if (!platform::TDataProtection::IsProtected(stored.toStdString())) {
         return stored; // clear text of an older version: sealed at the next save
@@ -124,6 +133,7 @@ QString TConfigFile::ReadProtected(const QString& key) const {
 }
 
 void TConfigFile::WriteProtected(const QString& key, const QString& value) {
+    VL_METHOD();
     if (value.isEmpty()) {
         FImage.WriteString(kCloud, key, QString());
         return;
@@ -140,6 +150,7 @@ void TConfigFile::WriteProtected(const QString& key, const QString& value) {
 }
 
 void TConfigFile::LoadProperties() {
+    VL_METHOD();
     FVersion = FImage.ReadInteger(kSettings, QStringLiteral("Version"), 0);
     // A file without any settings yet holds the current form from the start, so lists
     // saved before the first SaveToFile read back as they were saved.
@@ -221,6 +232,7 @@ void TConfigFile::LoadProperties() {
 }
 
 void TConfigFile::SaveToFile() {
+    VL_METHOD();
     FVersion = 1;
     FHexStrings = true;
     FImage.WriteInteger(kSettings, QStringLiteral("Version"), 1);
@@ -277,36 +289,44 @@ void TConfigFile::SaveToFile() {
 }
 
 bool TConfigFile::GetBooleanOption(const QString& section, const QString& key, bool defaultValue) const {
+    VL_METHOD();
     return FImage.SectionExists(section) ? FImage.ReadBool(section, key, defaultValue) : defaultValue;
 }
 
 int TConfigFile::GetIntegerOption(const QString& section, const QString& key, int defaultValue) const {
+    VL_METHOD();
     return FImage.SectionExists(section) ? FImage.ReadInteger(section, key, defaultValue) : defaultValue;
 }
 
 QString TConfigFile::GetStringOption(const QString& section, const QString& key,
                                      const QString& defaultValue) const {
+    VL_METHOD();
     return FImage.SectionExists(section) ? FImage.ReadString(section, key, defaultValue) : defaultValue;
 }
 
 void TConfigFile::SetBooleanOption(const QString& section, const QString& key, bool value) {
+    VL_METHOD();
     FImage.WriteBool(section, key, value);
 }
 
 void TConfigFile::SetIntegerOption(const QString& section, const QString& key, int value) {
+    VL_METHOD();
     FImage.WriteInteger(section, key, value);
 }
 
 void TConfigFile::SetStringOption(const QString& section, const QString& key, const QString& value) {
+    VL_METHOD();
     FImage.WriteString(section, key, value);
 }
 
 bool TConfigFile::LoadStrings(const QString& section, QStringList& list) const {
+    VL_METHOD();
     list = FImage.ReadSectionValues(section);
     return FImage.SectionExists(section);
 }
 
 bool TConfigFile::LoadUtf8Strings(const QString& section, QStringList& list) const {
+    VL_METHOD();
     bool exists = LoadStrings(section, list);
     if (FHexStrings) {
         for (QString& item : list) {
@@ -317,6 +337,7 @@ bool TConfigFile::LoadUtf8Strings(const QString& section, QStringList& list) con
 }
 
 void TConfigFile::SaveStrings(const QString& section, const QStringList& list) {
+    VL_METHOD();
     FImage.EraseSection(section);
     for (qsizetype i = 0; i < list.size(); ++i) {
         FImage.WriteString(section, QString::number(i), list[i]);
@@ -324,6 +345,7 @@ void TConfigFile::SaveStrings(const QString& section, const QStringList& list) {
 }
 
 void TConfigFile::SaveUtf8Strings(const QString& section, const QStringList& list) {
+    VL_METHOD();
     QStringList hex;
     for (const QString& item : list) {
         hex << TUtils::StringToHexUtf8(item);
@@ -332,6 +354,7 @@ void TConfigFile::SaveUtf8Strings(const QString& section, const QStringList& lis
 }
 
 void TConfigFile::LoadBuildPacketListOptions(const QString& section, TBuildPacketListOptions& options) const {
+    VL_METHOD();
     options.LogEntries = FImage.ReadBool(section, QStringLiteral("LogEntries"), true);
     options.Watches = FImage.ReadBool(section, QStringLiteral("Watches"), true);
     options.ProcessFlow = FImage.ReadBool(section, QStringLiteral("ProcessFlow"), true);
@@ -339,6 +362,7 @@ void TConfigFile::LoadBuildPacketListOptions(const QString& section, TBuildPacke
 }
 
 void TConfigFile::SaveBuildPacketListOptions(const QString& section, const TBuildPacketListOptions& options) {
+    VL_METHOD();
     FImage.WriteBool(section, QStringLiteral("LogEntries"), options.LogEntries);
     FImage.WriteBool(section, QStringLiteral("Watches"), options.Watches);
     FImage.WriteBool(section, QStringLiteral("ProcessFlow"), options.ProcessFlow);
@@ -346,6 +370,7 @@ void TConfigFile::SaveBuildPacketListOptions(const QString& section, const TBuil
 }
 
 bool TConfigFile::GetFontAreaState(const QString& key) const {
+    VL_METHOD();
     bool defaultValue = false;
     for (const TFontArea& area : kFontAreas) {
         if (key.compare(QLatin1String(area.Key), Qt::CaseInsensitive) == 0) {
@@ -356,10 +381,12 @@ bool TConfigFile::GetFontAreaState(const QString& key) const {
 }
 
 void TConfigFile::SetFontAreaState(const QString& key, bool value) {
+    VL_METHOD();
     FImage.WriteBool(QStringLiteral("FontAreas"), key, value);
 }
 
 TConfigFile& GetConfigFile() {
+    VL_METHOD();
     static std::unique_ptr<TConfigFile> instance;
     if (!instance) {
         if (Constants().SettingsFile.isEmpty()) {

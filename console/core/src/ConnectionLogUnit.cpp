@@ -3,9 +3,14 @@
 #include <QDateTime>
 #include <QThread>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ConnectionLog");
+
 namespace console {
 
 varlo::TVlDateTime ConnectionLogNow() {
+    VL_METHOD();
     QDateTime now = QDateTime::currentDateTime();
     QDateTime local(now.date(), now.time(), Qt::UTC); // the wall-clock reading
     static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
@@ -13,16 +18,20 @@ varlo::TVlDateTime ConnectionLogNow() {
 }
 
 TConnectionLogList::TConnectionLogList()
-    : FContext(std::make_unique<TMainThreadCall>([this] { FirePosted(); })) {}
+    : FContext(std::make_unique<TMainThreadCall>([this] { FirePosted(); })) {
+    VL_METHOD();
+}
 
 TConnectionLogList::~TConnectionLogList() = default;
 
 TConnectionLogEntry& TConnectionLogList::Add() {
+    VL_METHOD();
     FItems.push_back(std::make_unique<TConnectionLogEntry>());
     return *FItems.back();
 }
 
 void TConnectionLogList::Delete(int32_t index) {
+    VL_METHOD();
     TConnectionLogEntry* entry = FItems.at(static_cast<size_t>(index)).get();
     if (entry == FNewLogEntry)
         FNewLogEntry = nullptr;
@@ -30,11 +39,13 @@ void TConnectionLogList::Delete(int32_t index) {
 }
 
 void TConnectionLogList::Clear() {
+    VL_METHOD();
     for (int32_t i = Count() - 1; i >= 0; --i)
         Delete(i);
 }
 
 void TConnectionLogList::SetOnNewLogEntry(std::function<void(const TConnectionLogEntry&)> handler) {
+    VL_METHOD();
     std::lock_guard guard(FCriticalSection);
     FOnNewLogEntry =
         handler ? std::make_shared<std::function<void(const TConnectionLogEntry&)>>(std::move(handler))
@@ -43,6 +54,7 @@ void TConnectionLogList::SetOnNewLogEntry(std::function<void(const TConnectionLo
 
 void TConnectionLogList::SynchronizedAdd(const QString& message, TConnectionLogType type,
                                          const QString& client) {
+    VL_METHOD();
     const bool onMain = QThread::currentThread() == FContext->thread();
     TConnectionLogEntry copy;
     std::shared_ptr<std::function<void(const TConnectionLogEntry&)>> handler;
@@ -69,6 +81,7 @@ void TConnectionLogList::SynchronizedAdd(const QString& message, TConnectionLogT
 }
 
 void TConnectionLogList::FirePosted() {
+    VL_METHOD();
     std::deque<TConnectionLogEntry> posted;
     std::shared_ptr<std::function<void(const TConnectionLogEntry&)>> current;
     {

@@ -5,17 +5,22 @@
 #include <algorithm>
 
 #include "platform/System.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Const");
 
 namespace console {
 
 namespace {
 
 TConstants& Current() {
+    VL_METHOD();
     static TConstants constants;
     return constants;
 }
 
 QString Folder(QString path) {
+    VL_METHOD();
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) {
         path += QLatin1Char('/');
     }
@@ -25,6 +30,7 @@ QString Folder(QString path) {
 } // namespace
 
 TWindowGeometry DefaultWindowGeometry(int screenWidth, int screenHeight) {
+    VL_METHOD();
     TWindowGeometry g;
     if (screenWidth <= 0 || screenHeight <= 0) {
         return g;
@@ -39,6 +45,7 @@ TWindowGeometry DefaultWindowGeometry(int screenWidth, int screenHeight) {
 TConstants ComputeConstants(const QString& programFolder, const QString& overrideConfigFolder,
                             const QString& userConfigLocation, const QString& documentsLocation,
                             int screenWidth, int screenHeight) {
+    VL_METHOD();
     TConstants c;
     c.ProgramFolder = Folder(programFolder);
     const QString defaultConfigFolder = userConfigLocation.isEmpty()
@@ -74,10 +81,12 @@ TConstants ComputeConstants(const QString& programFolder, const QString& overrid
 }
 
 const TConstants& Constants() {
+    VL_METHOD();
     return Current();
 }
 
 void InitConstants(const QString& overrideConfigFolder, int screenWidth, int screenHeight) {
+    VL_METHOD();
     QString program = QFileInfo(QString::fromStdString(platform::ExecutablePath())).absolutePath();
     TConstants c = ComputeConstants(program, overrideConfigFolder,
                                     QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),

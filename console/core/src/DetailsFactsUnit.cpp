@@ -4,6 +4,9 @@
 
 #include "console/DateTimeFormatUnit.h"
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("DetailsFacts");
 
 namespace console {
 
@@ -15,19 +18,24 @@ const char* const kNames[TDetailsFacts::kRowCount] = {
 };
 
 QString DefaultTime(varlo::TVlDateTime time) {
+    VL_METHOD();
     return FormatTimestamp(QStringLiteral("hh:nn:ss.zzz"), time);
 }
 
 } // namespace
 
-TDetailsFacts::TDetailsFacts() : FFormatTime(DefaultTime), FFormatSpan(&FormatTimeDiff) {}
+TDetailsFacts::TDetailsFacts() : FFormatTime(DefaultTime), FFormatSpan(&FormatTimeDiff) {
+    VL_METHOD();
+}
 
 void TDetailsFacts::SetFormatters(TTimeFormatter time, TSpanFormatter span) {
+    VL_METHOD();
     FFormatTime = time ? std::move(time) : DefaultTime;
     FFormatSpan = span ? std::move(span) : TSpanFormatter(&FormatTimeDiff);
 }
 
 void TDetailsFacts::Show(const TViewRows& rows, TRowIndex row, TRowIndex first, TRowIndex last) {
+    VL_METHOD();
     FShown = false;
     if (row < 0 || row >= rows.Count())
         return;
@@ -52,10 +60,12 @@ void TDetailsFacts::Show(const TViewRows& rows, TRowIndex row, TRowIndex first, 
 }
 
 QString TDetailsFacts::Name(int index) {
+    VL_METHOD();
     return index >= 0 && index < kRowCount ? QString::fromLatin1(kNames[index]) : QString();
 }
 
 QString TDetailsFacts::Value(int index) const {
+    VL_METHOD();
     if (!FShown)
         return {};
     QString text;
@@ -103,6 +113,7 @@ QString TDetailsFacts::Value(int index) const {
 }
 
 QString TDetailsFacts::CopyText(const std::vector<int>& indexes) const {
+    VL_METHOD();
     QString text;
     for (int index : indexes)
         if (index >= 0 && index < Count())

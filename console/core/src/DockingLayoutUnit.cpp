@@ -5,6 +5,9 @@
 
 #include "console/ConstUnit.h"
 #include "console/IniFileUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("DockingLayout");
 
 namespace console {
 
@@ -16,6 +19,7 @@ const QString kLayout = QStringLiteral("Layout");
 } // namespace
 
 TDockingLayoutCheck ReadDockingLayout(const QString& fileName, QByteArray& state) {
+    VL_METHOD();
     if (fileName.isEmpty() || !QFile::exists(fileName))
         return dcMissing;
     TIniImage image;
@@ -34,6 +38,7 @@ TDockingLayoutCheck ReadDockingLayout(const QString& fileName, QByteArray& state
 }
 
 bool ReadUserDockingLayout(const QString& fileName, QByteArray& state) {
+    VL_METHOD();
     switch (ReadDockingLayout(fileName, state)) {
     case dcAccepted:
         return true;
@@ -47,6 +52,7 @@ bool ReadUserDockingLayout(const QString& fileName, QByteArray& state) {
 }
 
 void WriteDockingLayout(const QString& fileName, const QByteArray& state) {
+    VL_METHOD();
     TIniImage image;
     image.WriteString(kLayout, QStringLiteral("State"), QString::fromLatin1(state.toBase64()));
     image.WriteInteger(kRoot, QStringLiteral("MetaVersion"), kDockingMetaVersion);
@@ -55,6 +61,7 @@ void WriteDockingLayout(const QString& fileName, const QByteArray& state) {
 }
 
 QRect PlaceMainWindow(const QRect& stored, const std::vector<QRect>& screens, const QRect& primary) {
+    VL_METHOD();
     if (screens.empty())
         return stored;
     QRect desktop;

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <new>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("EntryArena");
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define VARLO_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -46,10 +50,12 @@ struct TThreadArena {
 thread_local TThreadArena tArena;
 
 TBlockHeader& HeaderOf(const void* p) {
+    VL_METHOD();
     return *reinterpret_cast<TBlockHeader*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{kBlockSize} - 1));
 }
 
 void FreeBlock(TBlockHeader& header) {
+    VL_METHOD();
     char* block = reinterpret_cast<char*>(&header);
     header.~TBlockHeader();
     // The next mapping at this address must not inherit the poison.
@@ -59,6 +65,7 @@ void FreeBlock(TBlockHeader& header) {
 }
 
 char* MapBlock() {
+    VL_METHOD();
     char* block = static_cast<char*>(MapLargeBlock(true));
     gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
@@ -67,6 +74,7 @@ char* MapBlock() {
 // The thread lets go of the block it fills; what lies between the two ends was never
 // touched or is given back.
 void Retire(TThreadArena& arena) {
+    VL_METHOD();
     if (!arena.Block)
         return;
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -83,6 +91,7 @@ void Retire(TThreadArena& arena) {
 }
 
 void NewBlock(TThreadArena& arena) {
+    VL_METHOD();
     Retire(arena);
     char* block = MapBlock();
     new (block) TBlockHeader{kHold};
@@ -96,21 +105,25 @@ void NewBlock(TThreadArena& arena) {
 } // namespace
 
 TEntryArenaScope::TEntryArenaScope() {
+    VL_METHOD();
     ++tArena.Scopes;
 }
 
 TEntryArenaScope::~TEntryArenaScope() {
+    VL_METHOD();
     if (--tArena.Scopes == 0)
         Retire(tArena);
 }
 
 bool TEntryArenaScope::Active() {
+    VL_METHOD();
     return tArena.Scopes > 0;
 }
 
 namespace entry_arena {
 
 void* Allocate(size_t objectBytes, size_t textBytes, char*& text) {
+    VL_METHOD();
     TThreadArena& arena = tArena;
     if (arena.Scopes == 0 || objectBytes + textBytes > kBlockSize - kHeaderSize)
         return nullptr;
@@ -127,6 +140,7 @@ void* Allocate(size_t objectBytes, size_t textBytes, char*& text) {
 }
 
 void Release(void* object, size_t objectBytes, const char* text, size_t textBytes) {
+    VL_METHOD();
     VARLO_POISON(object, objectBytes);
     VARLO_POISON(text, textBytes);
     TBlockHeader& header = HeaderOf(object);
@@ -135,12 +149,14 @@ void Release(void* object, size_t objectBytes, const char* text, size_t textByte
 }
 
 size_t LiveBlocks() {
+    VL_METHOD();
     return gLiveBlocks.load(std::memory_order_relaxed);
 }
 
 } // namespace entry_arena
 
 void* MapLargeBlock(bool hugePages) {
+    VL_METHOD();
     // Twice the size, then the aligned block cut out of it.
     void* raw =
         mmap(nullptr, 2 * kLargeBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -160,6 +176,7 @@ void* MapLargeBlock(bool hugePages) {
 }
 
 void UnmapLargeBlock(void* block) {
+    VL_METHOD();
     munmap(block, kLargeBlockSize);
 }
 

@@ -1,10 +1,14 @@
 #include "console/EntryEditUnit.h"
 
 #include "console/ViewUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("EntryEdit");
 
 namespace console {
 
 QString EditTextError(const QString& text, bool allowNull) {
+    VL_METHOD();
     if (allowNull || !text.trimmed().isEmpty())
         return {};
     return QStringLiteral("The message of a new comment cannot be empty.");
@@ -12,6 +16,7 @@ QString EditTextError(const QString& text, bool allowNull) {
 
 std::unique_ptr<TLogEntry> MakeComment(const TLogEntry& selected, const QString& text, bool useCurrentTime,
                                        varlo::TVlDateTime now) {
+    VL_METHOD();
     auto entry = std::make_unique<TLogEntry>();
     entry->SetLogEntryTypeValue(ltComment);
     entry->SetTitle(text.trimmed());
@@ -26,6 +31,7 @@ std::unique_ptr<TLogEntry> MakeComment(const TLogEntry& selected, const QString&
 }
 
 std::unique_ptr<TLogEntry> MakeMarkerEntry(const TLogEntry& selected, TLogEntryType type) {
+    VL_METHOD();
     auto entry = std::make_unique<TLogEntry>();
     entry->SetLogEntryTypeValue(type);
     entry->SetOrigin(selected.AppName(), selected.Hostname(), selected.Session());
@@ -39,15 +45,18 @@ std::unique_ptr<TLogEntry> MakeMarkerEntry(const TLogEntry& selected, TLogEntryT
 }
 
 bool CanEditEntry(const TLogEntry* focused) {
+    VL_METHOD();
     return focused && focused->LogEntryType() != ltSeparator && focused->LogEntryType() != ltResetCallstack;
 }
 
 QString TViewPickerRow::Text() const {
+    VL_METHOD();
     return View ? View->Title() : Category ? Category->Name() : QString();
 }
 
 namespace {
 void AddRows(TViewCategory& category, int depth, std::vector<TViewPickerRow>& rows) {
+    VL_METHOD();
     rows.push_back({&category, nullptr, depth});
     for (int i = 0; i < category.Count(); ++i)
         AddRows(category.SubCategories(i), depth + 1, rows);
@@ -57,6 +66,7 @@ void AddRows(TViewCategory& category, int depth, std::vector<TViewPickerRow>& ro
 } // namespace
 
 std::vector<TViewPickerRow> ViewPickerRows(TViewCategory& root) {
+    VL_METHOD();
     std::vector<TViewPickerRow> rows;
     AddRows(root, 0, rows);
     return rows;

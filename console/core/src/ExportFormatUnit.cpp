@@ -11,15 +11,21 @@
 #include "console/ProcessFlowUnit.h"
 #include "console/WatchesUnit.h"
 #include "console/XmlFormatUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ExportFormat");
 
 namespace console {
 
 TExportFormat::TExportFormat()
     : FFormatTime([](varlo::TVlDateTime time) {
           return FormatTimestamp(QStringLiteral("dd.mm.yyyy hh:nn:ss.uuuuuu"), time);
-      }) {}
+      }) {
+    VL_METHOD();
+}
 
 void TExportFormat::WritePacket(QIODevice& AStream, const TPacket& APacket) {
+    VL_METHOD();
     switch (APacket.PacketType()) {
     case ptLogEntry:
         if (FFlags & efLogEntry)
@@ -39,11 +45,13 @@ void TExportFormat::WritePacket(QIODevice& AStream, const TPacket& APacket) {
 }
 
 void TExportFormat::Write(QIODevice& AStream, const QByteArray& bytes) {
+    VL_METHOD();
     if (AStream.write(bytes) != bytes.size())
         throw EConsoleError(QStringLiteral("Export write error: %1").arg(AStream.errorString()));
 }
 
 const QString& TExportFormat::TypeName(TLogEntryType type) {
+    VL_METHOD();
     static const auto kNames = [] {
         std::array<QString, kLogEntryTypeCount + 1> names;
         for (int t = 0; t <= kLogEntryTypeCount; ++t)
@@ -55,6 +63,7 @@ const QString& TExportFormat::TypeName(TLogEntryType type) {
 
 // A run of entries often shares one timestamp: it is formatted once.
 QString TExportFormat::FormatTime(varlo::TVlDateTime time) const {
+    VL_METHOD();
     if (!FHasLastTime || time != FLastTime) {
         FLastText = FFormatTime(time);
         FLastTime = time;
@@ -64,6 +73,7 @@ QString TExportFormat::FormatTime(varlo::TVlDateTime time) const {
 }
 
 TEntryText TExportFormat::ExportTitle(const TLogEntry& entry) {
+    VL_METHOD();
     const TLogEntryType type = entry.LogEntryType();
     if (type == ltSeparator || type == ltResetCallstack)
         return QLatin1StringView("-");
@@ -71,6 +81,7 @@ TEntryText TExportFormat::ExportTitle(const TLogEntry& entry) {
 }
 
 std::unique_ptr<TExportFormat> TExporterFactory::GetExportFormat(int AFormat) {
+    VL_METHOD();
     switch (AFormat) {
     case ftHtml: return std::make_unique<THtmlFormat>();
     case ftXml: return std::make_unique<TXmlFormat>();

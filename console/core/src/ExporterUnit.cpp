@@ -11,20 +11,28 @@
 #include "console/PacketUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Exporter");
 
 namespace console {
 
 namespace {
 
-QString PacketsText(int64_t count) { return QStringLiteral("%1 packets").arg(count); }
+QString PacketsText(int64_t count) {
+    VL_METHOD();
+    return QStringLiteral("%1 packets").arg(count);
+}
 
 class TExportScope {
 public:
     TExportScope(TProject& project, IProgress& progress) : FProject(project), FProgress(progress) {
+        VL_METHOD();
         FProject.LockForAction(true);
         FProgress.BeginProgress(QStringLiteral("Exporting ..."), QStringLiteral("Preparing export. Please wait ..."), 0);
     }
     ~TExportScope() {
+        VL_METHOD();
         FProgress.EndProgress();
         FProject.LockForAction(false);
     }
@@ -37,6 +45,7 @@ private:
 };
 
 TExportFlags FlagsOf(const TBuildPacketListOptions& options) {
+    VL_METHOD();
     TExportFlags flags = 0;
     if (options.LogEntries)
         flags |= efLogEntry;
@@ -57,14 +66,18 @@ TLogExporter::TLogExporter(TProject& project, IProgress& progress)
               return t;
           }();
           return timer.elapsed();
-      }) {}
+      }) {
+    VL_METHOD();
+}
 
 QString TLogExporter::DefaultImagesFolder() {
+    VL_METHOD();
     return QCoreApplication::applicationDirPath() + QStringLiteral("/images/");
 }
 
 bool TLogExporter::ExportLog(const TBuildPacketListOptions& options, TFormatType format, TCsvEncoding encoding,
                              const QString& target) {
+    VL_METHOD();
     TExportScope scope(FProject, FProgress);
     std::vector<TPacket*> packets;
     FProject.BuildPacketList(options, packets);

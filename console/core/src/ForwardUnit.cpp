@@ -18,6 +18,9 @@
 #include "console/TcpListenerUnit.h"
 #include "platform/ErrnoText.h"
 #include "platform/Socket.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Forward");
 
 namespace console {
 
@@ -26,10 +29,14 @@ namespace {
 class TProgressScope {
 public:
     explicit TProgressScope(IProgress& progress) : FProgress(progress) {
+        VL_METHOD();
         FProgress.BeginProgress(QStringLiteral("Forwarding ..."),
                                 QStringLiteral("Preparing forward. Please wait ..."), 0);
     }
-    ~TProgressScope() { FProgress.EndProgress(); }
+    ~TProgressScope() {
+        VL_METHOD();
+        FProgress.EndProgress();
+    }
     TProgressScope(const TProgressScope&) = delete;
     TProgressScope& operator=(const TProgressScope&) = delete;
 
@@ -38,6 +45,7 @@ private:
 };
 
 QString ForwardedText(int64_t forwarded, int64_t total) {
+    VL_METHOD();
     return QStringLiteral(" (%1 of %2 packets were forwarded)").arg(forwarded).arg(total);
 }
 
@@ -47,9 +55,12 @@ QString ForwardedText(int64_t forwarded, int64_t total) {
 class TPolledSocket {
 public:
     TPolledSocket(int handle, IProgress& progress, int timeout, std::function<int64_t()> ticks)
-        : FHandle(handle), FProgress(progress), FTimeout(timeout), FTicks(std::move(ticks)) {}
+        : FHandle(handle), FProgress(progress), FTimeout(timeout), FTicks(std::move(ticks)) {
+        VL_METHOD();
+    }
 
     bool Receive(char* into, size_t size, const char* lateText) {
+        VL_METHOD();
         for (size_t got = 0; got < size;) {
             const ssize_t n = ::recv(FHandle, into + got, size - got, MSG_DONTWAIT);
             if (n > 0)
@@ -64,6 +75,7 @@ public:
     }
 
     bool Send(const char* data, size_t size) {
+        VL_METHOD();
         for (size_t at = 0; at < size;) {
             const ssize_t n = ::send(FHandle, data + at, size - at, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n >= 0)
@@ -76,6 +88,7 @@ public:
 
 private:
     bool Wait(short events, const char* lateText) {
+        VL_METHOD();
         const int64_t start = FTicks();
         for (;;) {
             pollfd fd{FHandle, events, 0};
@@ -96,6 +109,7 @@ private:
     // After a failed send or receive: true when the socket is not ready yet, false when a
     // signal interrupted the call (try again); any other error raises.
     static bool NotReady() {
+        VL_METHOD();
         if (errno == EINTR)
             return false;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -115,6 +129,7 @@ private:
 std::optional<platform::Socket> ConnectPolled(const TLogForwarder::TConnector& connect,
                                               const std::string& host, uint16_t port, int timeout,
                                               IProgress& progress) {
+    VL_METHOD();
     // The failure crosses as plain values: an exception object shared between the threads
     // would be freed by whichever lets go last, which the thread checker can't see.
     struct TOutcome {
@@ -157,6 +172,7 @@ std::optional<platform::Socket> ConnectPolled(const TLogForwarder::TConnector& c
 } // namespace
 
 int64_t TLogForwarder::ForwardLog(const std::vector<TPacket*>& list, const QString& hostName, int port) {
+    VL_METHOD();
     FCancelled = false;
     QElapsedTimer clock;
     clock.start();

@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "console/ViewRulesUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Goto");
 
 namespace console {
 
 TGotoTree TGotoTree::Build(const TViewRows& rows, bool methodsOnly) {
+    VL_METHOD();
     TGotoTree tree;
     int32_t parent = -1;
     bool haveMin = false;
@@ -39,14 +43,17 @@ TGotoTree TGotoTree::Build(const TViewRows& rows, bool methodsOnly) {
 }
 
 TGotoTree TGotoTree::Methods(const TViewRows& rows) {
+    VL_METHOD();
     return Build(rows, true);
 }
 
 TGotoTree TGotoTree::Times(const TViewRows& rows) {
+    VL_METHOD();
     return Build(rows, false);
 }
 
 int32_t TGotoTree::FilterTime(double target, double range, std::vector<bool>& visible) const {
+    VL_METHOD();
     // Compared in whole microseconds, so a row exactly one range away is outside.
     const auto micros = [](double days) { return std::llround(std::fabs(days) * 86400e6); };
     const long long limit = micros(range);
@@ -62,6 +69,7 @@ int32_t TGotoTree::FilterTime(double target, double range, std::vector<bool>& vi
 }
 
 int32_t TGotoTree::FilterMethods(const QString& text, std::vector<bool>& enabled, int32_t& disabled) const {
+    VL_METHOD();
     QString pattern = LowerAscii(text);
     qsizetype from = 0;
     qsizetype to = pattern.size();
@@ -84,11 +92,13 @@ int32_t TGotoTree::FilterMethods(const QString& text, std::vector<bool>& enabled
 }
 
 bool TGotoTree::Acceptable(int32_t node, const std::vector<bool>& enabled) const {
+    VL_METHOD();
     return node >= 0 && node < Count() && enabled[static_cast<size_t>(node)] &&
            FNodes[static_cast<size_t>(node)].Entry->LogEntryType() != ltResetCallstack;
 }
 
 int32_t TGotoTree::NextSibling(int32_t node) const {
+    VL_METHOD();
     if (node < 0 || node >= Count())
         return -1;
     const int32_t parent = FNodes[static_cast<size_t>(node)].Parent;
@@ -103,6 +113,7 @@ int32_t TGotoTree::NextSibling(int32_t node) const {
 }
 
 int32_t TGotoTree::PreviousSibling(int32_t node) const {
+    VL_METHOD();
     if (node < 0 || node >= Count())
         return -1;
     const int32_t parent = FNodes[static_cast<size_t>(node)].Parent;
@@ -113,15 +124,18 @@ int32_t TGotoTree::PreviousSibling(int32_t node) const {
 }
 
 int32_t TGotoTree::EnclosingStart(int32_t node) const {
+    VL_METHOD();
     return node >= 0 && node < Count() ? FNodes[static_cast<size_t>(node)].Parent : -1;
 }
 
 int32_t TGotoTree::EnclosingEnd(int32_t node) const {
+    VL_METHOD();
     const int32_t start = EnclosingStart(node);
     return start >= 0 ? NextSibling(start) : -1;
 }
 
 int32_t TGotoTree::MatchingMethod(int32_t node) const {
+    VL_METHOD();
     if (node < 0 || node >= Count())
         return -1;
     const TLogEntryType type = FNodes[static_cast<size_t>(node)].Entry->LogEntryType();
@@ -140,6 +154,7 @@ int32_t TGotoTree::MatchingMethod(int32_t node) const {
 }
 
 double SearchRangeDays(int index) {
+    VL_METHOD();
     constexpr double s = 1.0 / 86400.0;
     static constexpr double kRanges[] = {s,        15 * s,   30 * s,       60 * s,        900 * s,
                                          1800 * s, 3600 * s, 6 * 3600 * s, 12 * 3600 * s, 1.0,
@@ -148,6 +163,7 @@ double SearchRangeDays(int index) {
 }
 
 const QStringList& SearchRangeTexts() {
+    VL_METHOD();
     static const QStringList texts{
         QStringLiteral("1 Second "), QStringLiteral("15 Seconds"), QStringLiteral("30 Seconds"),
         QStringLiteral("1 Minute"),  QStringLiteral("15 Minutes"), QStringLiteral("30 Minutes"),

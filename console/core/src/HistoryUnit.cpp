@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("History");
+
 namespace console {
 
 void THistory::Add(TView* view) {
+    VL_METHOD();
     if (!view)
         return;
     if (FIndex < GetCount())
@@ -16,45 +21,54 @@ void THistory::Add(TView* view) {
 }
 
 void THistory::Append(TView* view) {
+    VL_METHOD();
     if (view)
         FViews.push_back(view);
 }
 
 void THistory::GoBack() {
+    VL_METHOD();
     if (FIndex > 0)
         --FIndex;
 }
 
 void THistory::GoForward() {
+    VL_METHOD();
     if (FIndex < GetCount())
         ++FIndex;
 }
 
 void THistory::Trim() {
+    VL_METHOD();
     if (!FViews.empty())
         FViews.pop_back();
     FIndex = std::min(FIndex, GetCount());
 }
 
 void THistory::Clear() {
+    VL_METHOD();
     FViews.clear();
     FIndex = 0;
 }
 
 bool THistory::Contains(const TView* view) const {
+    VL_METHOD();
     return std::find(FViews.begin(), FViews.end(), view) != FViews.end();
 }
 
 TView* THistory::GetView(int index) const {
+    VL_METHOD();
     return index >= 0 && index < GetCount() ? FViews[static_cast<size_t>(index)] : nullptr;
 }
 
 void TViewNavigation::EndRecordingPause() {
+    VL_METHOD();
     if (FDisallowCount > 0)
         --FDisallowCount;
 }
 
 void TViewNavigation::ActiveViewChanged(TView* active) {
+    VL_METHOD();
     if (!active || active == FPreviousView)
         return;
     if (Recording())
@@ -63,6 +77,7 @@ void TViewNavigation::ActiveViewChanged(TView* active) {
 }
 
 void TViewNavigation::Activate(TView* view) {
+    VL_METHOD();
     // The tab change this causes is a history step, not a visit.
     BeginRecordingPause();
     struct TEnd {
@@ -74,6 +89,7 @@ void TViewNavigation::Activate(TView* view) {
 }
 
 void TViewNavigation::Backward(TView* active) {
+    VL_METHOD();
     if (!CanGoBackward())
         return;
     if (FHistory.Index() == FHistory.GetCount())
@@ -83,6 +99,7 @@ void TViewNavigation::Backward(TView* active) {
 }
 
 void TViewNavigation::Forward() {
+    VL_METHOD();
     if (!CanGoForward())
         return;
     FHistory.GoForward();
@@ -93,6 +110,7 @@ void TViewNavigation::Forward() {
 }
 
 std::vector<TView*> TViewNavigation::BrowseList(TView* active, int& current) const {
+    VL_METHOD();
     std::vector<TView*> views;
     for (int i = 0; i < FHistory.GetCount(); ++i)
         views.push_back(FHistory.GetView(i));
@@ -103,6 +121,7 @@ std::vector<TView*> TViewNavigation::BrowseList(TView* active, int& current) con
 }
 
 void TViewNavigation::Browse(int chosen, TView* active) {
+    VL_METHOD();
     int current = 0;
     const std::vector<TView*> views = BrowseList(active, current);
     if (chosen < 0 || chosen >= static_cast<int>(views.size()) || chosen == current)
@@ -116,6 +135,7 @@ void TViewNavigation::Browse(int chosen, TView* active) {
 }
 
 void TViewNavigation::BeforeDeleteView(const TView& view) {
+    VL_METHOD();
     BeginRecordingPause();
     if (FHistory.Contains(&view))
         FHistory.Clear();
@@ -124,6 +144,7 @@ void TViewNavigation::BeforeDeleteView(const TView& view) {
 }
 
 void TViewNavigation::AfterDeleteView(TView* active) {
+    VL_METHOD();
     const int count = FHistory.GetCount();
     if (count > 0 && FHistory.Index() == count && FHistory.GetView(count - 1) == active)
         FHistory.Clear();
@@ -131,6 +152,7 @@ void TViewNavigation::AfterDeleteView(TView* active) {
 }
 
 void TViewNavigation::Clear() {
+    VL_METHOD();
     FHistory.Clear();
     FPreviousView = nullptr;
 }

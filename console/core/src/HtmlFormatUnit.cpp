@@ -9,6 +9,9 @@
 #include "console/UtilsUnit.h"
 #include "console/WatchStoreUnit.h"
 #include "console/WatchesUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("HtmlFormat");
 
 namespace console {
 
@@ -17,6 +20,7 @@ namespace {
 const QLatin1String kLineEnd("\r\n");
 
 void Line(QString& out, int indent, QStringView text) {
+    VL_METHOD();
     out += QString(indent, QLatin1Char(' '));
     out += text;
     out += kLineEnd;
@@ -24,6 +28,7 @@ void Line(QString& out, int indent, QStringView text) {
 
 // Red first, six lower-case digits.
 QString Hex(varlo::TVlColor color) {
+    VL_METHOD();
     const uint32_t rgb = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
     return QStringLiteral("%1").arg(rgb, 6, 16, QLatin1Char('0'));
 }
@@ -36,11 +41,14 @@ THtmlFormat::THtmlFormat()
           return locale.toString(QDateTime::currentDateTime(), locale.dateFormat(QLocale::ShortFormat) +
                                                                    QLatin1Char(' ') +
                                                                    locale.timeFormat(QLocale::LongFormat));
-      }) {}
+      }) {
+    VL_METHOD();
+}
 
 THtmlFormat::~THtmlFormat() = default;
 
 QString THtmlFormat::Escape(const QString& text) {
+    VL_METHOD();
     QString result;
     result.reserve(text.size());
     for (QChar c : text) {
@@ -56,12 +64,14 @@ QString THtmlFormat::Escape(const QString& text) {
 }
 
 QString THtmlFormat::ImageName(const QString& displayName) {
+    VL_METHOD();
     QString name = displayName;
     name.remove(QLatin1Char(' '));
     return name;
 }
 
 void THtmlFormat::WriteHeader(QIODevice& AStream) {
+    VL_METHOD();
     QString out;
     Line(out, 0, u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">");
     Line(out, 0, u"<html>");
@@ -92,6 +102,7 @@ void THtmlFormat::WriteHeader(QIODevice& AStream) {
 }
 
 void THtmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
+    VL_METHOD();
     QString out;
     if (!FHasLogEntries) {
         // The section exists only with entries; its heading leads the first one.
@@ -142,14 +153,19 @@ void THtmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
     Write(AStream, out.toUtf8());
 }
 
-void THtmlFormat::WriteWatch(QIODevice&, const TWatch& watch) { FWatches.push_back(const_cast<TWatch*>(&watch)); }
+void THtmlFormat::WriteWatch(QIODevice&, const TWatch& watch) {
+    VL_METHOD();
+    FWatches.push_back(const_cast<TWatch*>(&watch));
+}
 
 void THtmlFormat::WriteProcessFlow(QIODevice&, const TProcessFlowEntry& entry) {
+    VL_METHOD();
     // The store only reads the entry to build its processes and threads.
     FProcessFlowManager->Add(const_cast<TProcessFlowEntry*>(&entry));
 }
 
 void THtmlFormat::WriteFooter(QIODevice& AStream) {
+    VL_METHOD();
     QString out;
     if (FHasLogEntries)
         Line(out, 6, u"<br>");

@@ -178,6 +178,7 @@ void TIniImage::LoadFromBytes(const QByteArray& bytes) {
 }
 
 QByteArray TIniImage::SaveToBytes() const {
+    VL_METHOD();
     QString text;
     for (const TSection& section : FSections) {
         if (section.Erased) {
@@ -206,6 +207,7 @@ bool TIniImage::LoadFromFile(const QString& fileName) {
 }
 
 void TIniImage::SaveToFile(const QString& fileName) const {
+    VL_METHOD();
     const QByteArray bytes = SaveToBytes();
     TUtils::SaveFileAtomically(
         fileName,
@@ -223,6 +225,7 @@ const TIniImage::TSection* TIniImage::Find(const QString& section) const {
 }
 
 TIniImage::TSection& TIniImage::FindOrAdd(const QString& section) {
+    VL_METHOD();
     if (const TSection* found = Find(section)) {
         return const_cast<TSection&>(*found);
     }
@@ -231,15 +234,18 @@ TIniImage::TSection& TIniImage::FindOrAdd(const QString& section) {
 }
 
 bool TIniImage::SectionExists(const QString& section) const {
+    VL_METHOD();
     return Find(section) != nullptr;
 }
 
 bool TIniImage::ValueExists(const QString& section, const QString& key) const {
+    VL_METHOD();
     const TSection* s = Find(section);
     return s && s->Find(key);
 }
 
 QString TIniImage::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+    VL_METHOD();
     if (const TSection* s = Find(section)) {
         if (const TEntry* e = s->Find(key)) {
             return e->Value;
@@ -249,6 +255,7 @@ QString TIniImage::ReadString(const QString& section, const QString& key, const 
 }
 
 int TIniImage::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
+    VL_METHOD();
     QString text = ReadString(section, key, QString()).trimmed();
     bool ok = false;
     int value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16)
@@ -257,6 +264,7 @@ int TIniImage::ReadInteger(const QString& section, const QString& key, int defau
 }
 
 bool TIniImage::ReadBool(const QString& section, const QString& key, bool defaultValue) const {
+    VL_METHOD();
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
@@ -265,14 +273,17 @@ void TIniImage::WriteString(const QString& section, const QString& key, const QS
 }
 
 void TIniImage::WriteInteger(const QString& section, const QString& key, int value) {
+    VL_METHOD();
     WriteString(section, key, QString::number(value));
 }
 
 void TIniImage::WriteBool(const QString& section, const QString& key, bool value) {
+    VL_METHOD();
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TIniImage::DeleteKey(const QString& section, const QString& key) {
+    VL_METHOD();
     if (const TSection* found = Find(section)) {
         const_cast<TSection*>(found)->Erase(key);
     }
@@ -293,6 +304,7 @@ void TIniImage::EraseSection(const QString& section) {
 }
 
 QStringList TIniImage::ReadSection(const QString& section) const {
+    VL_METHOD();
     QStringList keys;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
@@ -305,6 +317,7 @@ QStringList TIniImage::ReadSection(const QString& section) const {
 }
 
 QStringList TIniImage::ReadSectionValues(const QString& section) const {
+    VL_METHOD();
     QStringList values;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
@@ -317,6 +330,7 @@ QStringList TIniImage::ReadSectionValues(const QString& section) const {
 }
 
 QStringList TIniImage::Sections() const {
+    VL_METHOD();
     QStringList names;
     for (const TSection& s : FSections) {
         if (!s.Erased) {

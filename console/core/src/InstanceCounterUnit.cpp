@@ -4,11 +4,15 @@
 #include <climits>
 
 #include "console/LogEntryUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("InstanceCounter");
 
 namespace console {
 
 namespace {
 template <class Run, class F> void ForEachRunValue(const Run& entry, F&& apply) {
+    VL_METHOD();
     apply(0, entry.Session);
     apply(1, entry.AppName);
     apply(2, entry.Hostname);
@@ -17,6 +21,7 @@ template <class Run, class F> void ForEachRunValue(const Run& entry, F&& apply) 
 }
 
 template <class F> void ForEachValue(const TLogEntry& entry, F&& apply) {
+    VL_METHOD();
     apply(0, entry.Session());
     apply(1, entry.AppName());
     apply(2, entry.Hostname());
@@ -25,11 +30,13 @@ template <class F> void ForEachValue(const TLogEntry& entry, F&& apply) {
 }
 
 bool SameStorage(const QString& a, const QString& b) {
+    VL_METHOD();
     return a.constData() == b.constData() && a.size() == b.size();
 }
 } // namespace
 
 void TInstanceCounter::PacketAdd(const TPacket& packet) {
+    VL_METHOD();
     if (packet.PacketType() != ptLogEntry)
         return;
     const auto& entry = static_cast<const TLogEntry&>(packet);
@@ -54,6 +61,7 @@ void TInstanceCounter::PacketAdd(const TPacket& packet) {
 }
 
 void TInstanceCounter::Flush() {
+    VL_METHOD();
     inhouse::TOstrelIntegerHash* hashes[] = {&FSessions, &FAppNames, &FHostnames, &FProcessIds, &FThreadIds};
     // In the order the runs began, so values enter the tables in the order they came.
     for (size_t i = 0; i < FRunCount; ++i) {
@@ -68,6 +76,7 @@ void TInstanceCounter::Flush() {
 }
 
 void TInstanceCounter::PacketDelete(const TPacket& packet) {
+    VL_METHOD();
     if (packet.PacketType() != ptLogEntry)
         return;
     Flush();
@@ -79,6 +88,7 @@ void TInstanceCounter::PacketDelete(const TPacket& packet) {
 }
 
 void TInstanceCounter::Clear() {
+    VL_METHOD();
     for (size_t i = 0; i < FRunCount; ++i)
         FRuns[i] = TRun();
     FRunCount = 0;
@@ -87,6 +97,7 @@ void TInstanceCounter::Clear() {
 }
 
 void TInstanceCounter::Fill(inhouse::TOstrelIntegerHash& hash, QStringList& list, bool numeric) {
+    VL_METHOD();
     Flush();
     list.clear();
     hash.Restart();

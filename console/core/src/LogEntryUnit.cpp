@@ -10,7 +10,10 @@
 #include <QHash>
 
 #include "console/EntryArenaUnit.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlStreams.h"
+
+VL_UNIT_SESSION("LogEntry");
 
 namespace console {
 
@@ -67,6 +70,7 @@ struct TOriginCache {
 };
 
 bool SameName(const QString& a, const QString& b) {
+    VL_METHOD();
     // Interned names share their data: the pointer test settles the usual case.
     return a.constData() == b.constData() ? a.size() == b.size() : a == b;
 }
@@ -75,6 +79,7 @@ bool SameName(const QString& a, const QString& b) {
 
 TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& hostname,
                                         const QString& session) {
+    VL_METHOD();
     if (appName.isEmpty() && hostname.isEmpty() && session.isEmpty()) {
         return {};
     }
@@ -101,6 +106,7 @@ TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& h
 }
 
 TLogEntryType LogEntryTypeFromWire(uint32_t wire) {
+    VL_METHOD();
     // Ordinals 1..30 except the never-read one; ltUnknown for everything else.
     for (int i = 1; i < kLogEntryTypeCount; ++i) {
         if (kLogEntryTypes[i].Wire >= 0 && static_cast<uint32_t>(kLogEntryTypes[i].Wire) == wire) {
@@ -111,15 +117,18 @@ TLogEntryType LogEntryTypeFromWire(uint32_t wire) {
 }
 
 int32_t LogEntryTypeToWire(TLogEntryType type) {
+    VL_METHOD();
     return type < kLogEntryTypeCount ? kLogEntryTypes[type].Wire : -1;
 }
 
 std::atomic<int32_t> TLogEntryIDManager::FCounter{0};
 
 int32_t TLogEntryIDManager::GetNext() {
+    VL_METHOD();
     return FCounter.fetch_add(1) + 1;
 }
 void TLogEntryIDManager::Reset() {
+    VL_METHOD();
     FCounter.store(0);
 }
 
@@ -127,9 +136,18 @@ namespace {
 thread_local int tDeferredIDs = 0;
 }
 
-TDeferredLogEntryIDs::TDeferredLogEntryIDs() { ++tDeferredIDs; }
-TDeferredLogEntryIDs::~TDeferredLogEntryIDs() { --tDeferredIDs; }
-bool TDeferredLogEntryIDs::Active() { return tDeferredIDs > 0; }
+TDeferredLogEntryIDs::TDeferredLogEntryIDs() {
+    VL_METHOD();
+    ++tDeferredIDs;
+}
+TDeferredLogEntryIDs::~TDeferredLogEntryIDs() {
+    VL_METHOD();
+    --tDeferredIDs;
+}
+bool TDeferredLogEntryIDs::Active() {
+    VL_METHOD();
+    return tDeferredIDs > 0;
+}
 
 namespace {
 struct TViewKeyRegistry {
@@ -138,12 +156,14 @@ struct TViewKeyRegistry {
     uint32_t Next = 1;                // guarded by Lock
 };
 TViewKeyRegistry& ViewKeys() {
+    VL_METHOD();
     static TViewKeyRegistry registry;
     return registry;
 }
 } // namespace
 
 uint32_t TViewKey::NumberOf(const QString& guid) {
+    VL_METHOD();
     TViewKeyRegistry& registry = ViewKeys();
     std::lock_guard lock(registry.Lock);
     auto it = registry.Numbers.find(guid);
@@ -155,6 +175,7 @@ uint32_t TViewKey::NumberOf(const QString& guid) {
 }
 
 bool TViewKey::TryNumberOf(const QString& guid, uint32_t& number) {
+    VL_METHOD();
     TViewKeyRegistry& registry = ViewKeys();
     std::lock_guard lock(registry.Lock);
     auto it = registry.Numbers.find(guid);
@@ -165,12 +186,14 @@ bool TViewKey::TryNumberOf(const QString& guid, uint32_t& number) {
 }
 
 QStringView TEntryText::Utf16(QString& scratch) const {
+    VL_METHOD();
     if (!FLatin1)
         return Utf16();
     return CopyTo(scratch);
 }
 
 const QString& TEntryText::CopyTo(QString& scratch) const {
+    VL_METHOD();
     scratch.resize(FSize);
     char16_t* out = reinterpret_cast<char16_t*>(scratch.data());
     if (FLatin1) {
@@ -184,6 +207,7 @@ const QString& TEntryText::CopyTo(QString& scratch) const {
 }
 
 qsizetype TEntryText::Utf8Size() const {
+    VL_METHOD();
     if (!FLatin1)
         return QStringView(static_cast<const char16_t*>(FData), FSize).toUtf8().size();
     qsizetype size = FSize;
@@ -194,6 +218,7 @@ qsizetype TEntryText::Utf8Size() const {
 }
 
 QByteArray TEntryText::ToUtf8() const {
+    VL_METHOD();
     if (!FLatin1)
         return Utf16().toUtf8();
     QByteArray utf8(Utf8Size(), Qt::Uninitialized);
@@ -212,6 +237,7 @@ QByteArray TEntryText::ToUtf8() const {
 }
 
 bool operator==(const TEntryText& a, const TEntryText& b) {
+    VL_METHOD();
     if (a.FSize != b.FSize)
         return false;
     if (a.FLatin1 && b.FLatin1)
@@ -235,6 +261,7 @@ struct TLogEntry::TFields {
     uint32_t Color;
 
     explicit TFields(TPacketBody& body) {
+        VL_METHOD();
         const uint8_t* fixed = body.Fixed(48);
         // Copied out: the strings' reads may refill the reader's buffer.
         WireType = varlo::GetU32(fixed);
@@ -259,9 +286,12 @@ constexpr uint32_t kMaxInlineTitle = 0xFFFF;
 } // namespace
 
 TLogEntry::TLogEntry()
-    : TPacket(ptLogEntry), FID(TDeferredLogEntryIDs::Active() ? 0 : TLogEntryIDManager::GetNext()) {}
+    : TPacket(ptLogEntry), FID(TDeferredLogEntryIDs::Active() ? 0 : TLogEntryIDManager::GetNext()) {
+    VL_METHOD();
+}
 
 TLogEntry::~TLogEntry() {
+    VL_METHOD();
     if (FFlags & kHasExtras) {
         delete Extras();
     } else if (const auto* origin = reinterpret_cast<const TLogEntryOrigin*>(FShared);
@@ -271,6 +301,7 @@ TLogEntry::~TLogEntry() {
 }
 
 void TLogEntry::operator delete(TLogEntry* entry, std::destroying_delete_t) {
+    VL_METHOD();
     const bool arena = entry->FFlags & kInArena;
     const char* text = entry->InlineTitle();
     const size_t textBytes = entry->FTitleLength;
@@ -300,6 +331,7 @@ struct TWireOrigins {
     std::string Latin1;
 
     TLogEntryOriginRef Find(const TPacketBody& body) {
+        VL_METHOD();
         for (const TWireOrigin& known : Recent)
             if (known.Ansi == body.Ansi() && known.Session == Session && known.App == App &&
                 known.Host == Host)
@@ -320,6 +352,7 @@ thread_local TWireOrigins tWire;
 } // namespace
 
 std::unique_ptr<TLogEntry> TLogEntry::ReadBody(TPacketBody& body) {
+    VL_METHOD();
     const TFields fields(body);
     TWireOrigins& wire = tWire;
     body.Raw(fields.AppLength, wire.App);
@@ -354,6 +387,7 @@ std::unique_ptr<TLogEntry> TLogEntry::ReadBody(TPacketBody& body) {
 }
 
 void TLogEntry::LoadBody(TPacketBody& body) {
+    VL_METHOD();
     const TFields fields(body);
     SetDataBlock(nullptr, 0);
     const QString app = body.String(fields.AppLength);
@@ -370,6 +404,7 @@ void TLogEntry::LoadBody(TPacketBody& body) {
 }
 
 void TLogEntry::LoadRest(const TFields& fields, TPacketBody& body) {
+    VL_METHOD();
     if (fields.DataLength > 0) {
         if (fields.DataLength > static_cast<uint32_t>(INT32_MAX))
             throw EPacketReadError("The packet's fields exceed its size.");
@@ -384,11 +419,13 @@ void TLogEntry::LoadRest(const TFields& fields, TPacketBody& body) {
 }
 
 const QString& TLogEntry::EmptyName() {
+    VL_METHOD();
     static const QString empty;
     return empty;
 }
 
 TLogEntry::TExtras& TLogEntry::MakeExtras() {
+    VL_METHOD();
     if (TExtras* extras = Extras())
         return *extras;
     auto extras = std::make_unique<TExtras>();
@@ -403,11 +440,13 @@ TLogEntry::TExtras& TLogEntry::MakeExtras() {
 }
 
 void TLogEntry::SetOrigin(const QString& appName, const QString& hostname, const QString& session) {
+    VL_METHOD();
     // The names may live in the current record: intern before it is released.
     AdoptOrigin(InternLogEntryOrigin(appName, hostname, session));
 }
 
 void TLogEntry::AdoptOrigin(TLogEntryOriginRef origin) {
+    VL_METHOD();
     if (TExtras* extras = Extras()) {
         extras->Origin.swap(origin);
         return;
@@ -419,6 +458,7 @@ void TLogEntry::AdoptOrigin(TLogEntryOriginRef origin) {
 }
 
 void TLogEntry::SetTitle(const QString& value) {
+    VL_METHOD();
     // Latin-1 text that fits where the title is kept goes there; any other into the extras.
     const qsizetype size = value.size();
     bool latin1 = size <= FTitleLength;
@@ -440,12 +480,14 @@ void TLogEntry::SetTitle(const QString& value) {
 }
 
 uint32_t TLogEntry::ViewerId() const {
+    VL_METHOD();
     if (FViewerId == kNoViewer)
         return 0xFFFFFFFFu;
     return FViewerId == kViewerInExtras ? Extras()->ViewerId : FViewerId;
 }
 
 void TLogEntry::SetViewerId(uint32_t value) {
+    VL_METHOD();
     if (value < kViewerInExtras || value == 0xFFFFFFFFu) {
         FViewerId = value == 0xFFFFFFFFu ? kNoViewer : static_cast<uint16_t>(value);
         return;
@@ -455,10 +497,12 @@ void TLogEntry::SetViewerId(uint32_t value) {
 }
 
 QString TLogEntry::TypeToString(TLogEntryType type) {
+    VL_METHOD();
     return QString::fromLatin1(type < kLogEntryTypeCount ? kLogEntryTypes[type].Text : "Unknown");
 }
 
 QString TLogEntry::EscapeString(const QString& text) {
+    VL_METHOD();
     bool quote = text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(','));
     QString result = text;
     result.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -466,16 +510,19 @@ QString TLogEntry::EscapeString(const QString& text) {
 }
 
 int32_t TLogEntry::DataSize() const {
+    VL_METHOD();
     const TExtras* extras = Extras();
     return extras ? extras->DataSize : 0;
 }
 
 const uint8_t* TLogEntry::DataPointer() const {
+    VL_METHOD();
     const TExtras* extras = Extras();
     return extras ? extras->DataPointer.get() : nullptr;
 }
 
 void TLogEntry::SetDataBlock(std::unique_ptr<uint8_t[]> block, int32_t size) {
+    VL_METHOD();
     if (!block && !Extras())
         return;
     TExtras& extras = MakeExtras();
@@ -484,6 +531,7 @@ void TLogEntry::SetDataBlock(std::unique_ptr<uint8_t[]> block, int32_t size) {
 }
 
 void TLogEntry::AssignData(const void* bytes, int32_t size) {
+    VL_METHOD();
     if (size <= 0 || !bytes) {
         SetDataBlock(nullptr, 0);
         return;
@@ -494,17 +542,20 @@ void TLogEntry::AssignData(const void* bytes, int32_t size) {
 }
 
 QIODevice* TLogEntry::Data() const {
+    VL_METHOD();
     const TExtras* extras = Extras();
     return extras ? extras->Data : nullptr;
 }
 
 void TLogEntry::SetData(QIODevice* value) {
+    VL_METHOD();
     if (!value && !Extras())
         return;
     MakeExtras().Data = value;
 }
 
 void TLogEntry::SetColor(uint32_t viewNumber, int32_t color) {
+    VL_METHOD();
     for (auto& item : MakeExtras().Colors) {
         if (item.first == viewNumber) {
             item.second = color;
@@ -515,6 +566,7 @@ void TLogEntry::SetColor(uint32_t viewNumber, int32_t color) {
 }
 
 void TLogEntry::ClearColor(uint32_t viewNumber) {
+    VL_METHOD();
     TExtras* extras = Extras();
     if (!extras)
         return;
@@ -529,6 +581,7 @@ void TLogEntry::ClearColor(uint32_t viewNumber) {
 }
 
 bool TLogEntry::TryGetColor(uint32_t viewNumber, int32_t& color) const {
+    VL_METHOD();
     const TExtras* extras = Extras();
     if (!extras)
         return false;
@@ -542,6 +595,7 @@ bool TLogEntry::TryGetColor(uint32_t viewNumber, int32_t& color) const {
 }
 
 void TLogEntry::ClearColor(const QString& viewKey) {
+    VL_METHOD();
     uint32_t number = 0;
     if (TViewKey::TryNumberOf(viewKey, number)) {
         ClearColor(number);
@@ -549,22 +603,26 @@ void TLogEntry::ClearColor(const QString& viewKey) {
 }
 
 bool TLogEntry::TryGetColor(const QString& viewKey, int32_t& color) const {
+    VL_METHOD();
     uint32_t number = 0;
     return TViewKey::TryNumberOf(viewKey, number) && TryGetColor(number, color);
 }
 
 int TLogEntry::ColorCount() const {
+    VL_METHOD();
     const TExtras* extras = Extras();
     return extras ? static_cast<int>(extras->Colors.size()) : 0;
 }
 
 int32_t TLogEntry::GetBodySize() const {
+    VL_METHOD();
     qsizetype size = 48 + AppName().toUtf8().size() + Session().toUtf8().size() + Title().Utf8Size() +
                      Hostname().toUtf8().size() + DataSize();
     return static_cast<int32_t>(size);
 }
 
 void TLogEntry::SaveBodyToStream(QByteArray& bytes) const {
+    VL_METHOD();
     const QByteArray app = AppName().toUtf8();
     const QByteArray session = Session().toUtf8();
     const QByteArray title = Title().ToUtf8();
@@ -588,6 +646,7 @@ void TLogEntry::SaveBodyToStream(QByteArray& bytes) const {
 }
 
 void TLogEntryManager::Delete(int32_t index) {
+    VL_METHOD();
     if (index < 0 || index >= Count()) {
         throw std::out_of_range("TLogEntryManager: index out of range");
     }
@@ -595,6 +654,7 @@ void TLogEntryManager::Delete(int32_t index) {
 }
 
 TLogEntry* TLogEntryManager::LogEntries(int32_t index) const {
+    VL_METHOD();
     if (index < 0 || index >= Count()) {
         throw std::out_of_range("TLogEntryManager: index out of range");
     }
@@ -602,6 +662,7 @@ TLogEntry* TLogEntryManager::LogEntries(int32_t index) const {
 }
 
 void TLogEntryManager::SetLogEntries(int32_t index, TLogEntry* entry) {
+    VL_METHOD();
     if (index < 0 || index >= Count()) {
         throw std::out_of_range("TLogEntryManager: index out of range");
     }

@@ -20,7 +20,10 @@
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelStreamsUnit.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlStreams.h"
+
+VL_UNIT_SESSION("Project");
 
 namespace console {
 
@@ -31,16 +34,23 @@ const char kEncryptedMagic[4] = {'V', 'L', 'G', 'E'};
 constexpr int64_t kEncryptedPrefixSize = 20; // the magic and the vector, in the clear
 constexpr int64_t kInnerMagicSize = 4;       // the plain magic, the first bytes encrypted
 
-QString PacketsText(int64_t count) { return QStringLiteral("%1 packets").arg(count); }
+QString PacketsText(int64_t count) {
+    VL_METHOD();
+    return QStringLiteral("%1 packets").arg(count);
+}
 
 // Closes the progress and the update bracket on every way out of a load or save.
 class TProgressScope {
 public:
     TProgressScope(IProgress& progress, const QString& title, const QString& message, int64_t maxValue)
         : FProgress(progress) {
+        VL_METHOD();
         FProgress.BeginProgress(title, message, maxValue);
     }
-    ~TProgressScope() { FProgress.EndProgress(); }
+    ~TProgressScope() {
+        VL_METHOD();
+        FProgress.EndProgress();
+    }
     TProgressScope(const TProgressScope&) = delete;
     TProgressScope& operator=(const TProgressScope&) = delete;
 
@@ -50,8 +60,14 @@ private:
 
 class TUpdateScope {
 public:
-    explicit TUpdateScope(TProject& project) : FProject(project) { FProject.BeginUpdate(); }
-    ~TUpdateScope() { FProject.EndUpdate(); }
+    explicit TUpdateScope(TProject& project) : FProject(project) {
+        VL_METHOD();
+        FProject.BeginUpdate();
+    }
+    ~TUpdateScope() {
+        VL_METHOD();
+        FProject.EndUpdate();
+    }
     TUpdateScope(const TUpdateScope&) = delete;
     TUpdateScope& operator=(const TUpdateScope&) = delete;
 
@@ -62,8 +78,11 @@ private:
 // Wipes the entry on every way out of a load.
 class TWipeScope {
 public:
-    explicit TWipeScope(TSecretKeyEntry& entry) : FEntry(entry) {}
-    ~TWipeScope() { FEntry.Wipe(); }
+    explicit TWipeScope(TSecretKeyEntry& entry) : FEntry(entry) { VL_METHOD(); }
+    ~TWipeScope() {
+        VL_METHOD();
+        FEntry.Wipe();
+    }
     TWipeScope(const TWipeScope&) = delete;
     TWipeScope& operator=(const TWipeScope&) = delete;
 
@@ -72,6 +91,7 @@ private:
 };
 
 bool ReadMagic(varlo::TVlStream& stream, char (&magic)[4]) {
+    VL_METHOD();
     size_t got = 0;
     while (got < sizeof magic) {
         size_t n = stream.Read(magic + got, sizeof magic - got);
@@ -85,6 +105,7 @@ bool ReadMagic(varlo::TVlStream& stream, char (&magic)[4]) {
 } // namespace
 
 void TSecretKeyEntry::Wipe() {
+    VL_METHOD();
     if (!Text.isEmpty()) {
         // data() detaches first, so only this copy is overwritten, which is the one
         // the load held.
@@ -96,6 +117,7 @@ void TSecretKeyEntry::Wipe() {
 }
 
 varlo::TVlSecureBytes SecretKeyFromText(const QString& text) {
+    VL_METHOD();
     varlo::TVlSecureBytes key(varlo::kEncryptionKeySize, 0);
     QByteArray utf8 = text.toUtf8();
     std::memcpy(key.data(), utf8.constData(), std::min<size_t>(key.size(), static_cast<size_t>(utf8.size())));
@@ -108,9 +130,12 @@ TLogFiles::TLogFiles(TProject& project, IProgress& progress, ISecretKeyAsker* ke
       FAskForReset([] { return TSharedQuestions(GetConfigFile()).AskForReset(); }),
       FIgnoreClear([] { return GetConfigFile().IgnoreClear(); }),
       FSleep([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }),
-      FTicks([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+      FTicks([] { return QDateTime::currentMSecsSinceEpoch(); }) {
+    VL_METHOD();
+}
 
 template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byteCount) {
+    VL_METHOD();
     inhouse::TOstrelBufferedInputStream buffered(source, inhouse::TOstrelBufferedInputStream::kDefaultCapacity,
                                                  byteCount);
     TProgressScope progress(FProgress, QStringLiteral("Loading ..."), QStringLiteral("Loading log file. Please wait ..."),
@@ -187,6 +212,7 @@ template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byte
 }
 
 void TLogFiles::LoadLogFile(const QString& fileName, bool askForReset) {
+    VL_METHOD();
     if (askForReset && FProject.Packets().Count() > 0 && FAskForReset())
         FProject.ClearAll();
 
@@ -246,6 +272,7 @@ void TLogFiles::LoadLogFile(const QString& fileName, bool askForReset) {
 }
 
 bool TLogFiles::SaveLogFile(const QString& fileName, const std::vector<TPacket*>* packets) {
+    VL_METHOD();
     std::vector<TPacket*> all;
     if (!packets) {
         TPacketManager& store = FProject.Packets();
@@ -285,6 +312,7 @@ bool TLogFiles::SaveLogFile(const QString& fileName, const std::vector<TPacket*>
 }
 
 bool TLogFiles::SaveCustomLogFile(const QString& fileName, const TBuildPacketListOptions& options) {
+    VL_METHOD();
     struct TActionLock {
         TProject& Project;
         explicit TActionLock(TProject& project) : Project(project) { Project.LockForAction(true); }

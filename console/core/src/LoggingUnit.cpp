@@ -10,8 +10,11 @@
 #include "platform/StackTrace.h"
 #include "varlo/VlAuto.h"
 #include "varlo/VlConnections.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlPackets.h"
 #include "varlo/VlViewerContexts.h"
+
+VL_UNIT_SESSION("Logging");
 
 namespace console {
 
@@ -21,11 +24,15 @@ std::atomic<bool> gDebugMode{false};
 
 constexpr varlo::TVlColor kLoggingColor = 0x808080;
 
-varlo::TVlSession& LoggingSession() { return ConsoleSession("Logging", kLoggingColor); }
+varlo::TVlSession& LoggingSession() {
+    VL_METHOD();
+    return ConsoleSession("Logging", kLoggingColor);
+}
 
 // The groups of the system information: the console, the automatic instance, and the
 // operating system as uname reports it.
 void AppendSystemInfo(varlo::TVlInspectorViewerContext& context) {
+    VL_METHOD();
     context.StartGroup("Console");
     context.AppendKeyValue("Product", std::string_view("Varlo "));
     context.AppendKeyValue("Application", std::string_view("Varlo Console"));
@@ -97,13 +104,20 @@ const TConsoleSessionName kConsoleSessions[] = {
     {"CloudIntegration", varlo::clDefaultColor},
     {"CloudIntegrationListener", varlo::clDefaultColor},
     {"CloudIntegrationForm", varlo::clDefaultColor},
+    // The in-house units' sessions.
+    {"MessageBox", varlo::clDefaultColor},
+    {"WatchesGraph", 0x9AEBFF},
 };
 
 } // namespace
 
-std::span<const TConsoleSessionName> ConsoleSessionNames() { return kConsoleSessions; }
+std::span<const TConsoleSessionName> ConsoleSessionNames() {
+    VL_METHOD();
+    return kConsoleSessions;
+}
 
 std::string_view LibraryVersion() {
+    VL_METHOD();
     return VARLO_LIBRARY_VERSION;
 }
 
@@ -111,22 +125,26 @@ const std::array<const char*, 7> kLevelEnumNames = {"lvDebug",   "lvVerbose", "l
                                                     "lvError",   "lvFatal",   "lvControl"};
 
 void AddConsoleSessions() {
+    VL_METHOD();
     for (const TConsoleSessionName& entry : ConsoleSessionNames())
         ConsoleSession(entry.Name).SetColor(entry.Color);
 }
 
 std::string EnumName(TEnumNames names, int value) {
+    VL_METHOD();
     if (value >= 0 && static_cast<size_t>(value) < names.size())
         return names[static_cast<size_t>(value)];
     return std::to_string(value);
 }
 
 void LogEnum(varlo::TVlSession& session, std::string_view name, TEnumNames names, int value) {
+    VL_METHOD();
     if (session.IsOn())
         session.LogString(name, EnumName(names, value));
 }
 
 void LogSystemInfo(varlo::TVlSession& session) {
+    VL_METHOD();
     if (!session.IsOn())
         return;
     varlo::TVlInspectorViewerContext context;
@@ -135,6 +153,7 @@ void LogSystemInfo(varlo::TVlSession& session) {
 }
 
 void LogStackTrace(varlo::TVlSession& session, std::string_view title, const std::vector<std::string>& lines) {
+    VL_METHOD();
     if (!session.IsOn(varlo::lvError))
         return;
     varlo::TVlInspectorViewerContext context;
@@ -146,6 +165,7 @@ void LogStackTrace(varlo::TVlSession& session, std::string_view title, const std
 }
 
 std::string SelfLogConnections(const QString& selfLogFile) {
+    VL_METHOD();
     varlo::TVlConnectionsBuilder builder;
     builder.BeginProtocol("file");
     builder.AddOption("append", true);
@@ -158,19 +178,17 @@ std::string SelfLogConnections(const QString& selfLogFile) {
 }
 
 bool IsDebugArgument(const QString& argument) {
+    VL_METHOD();
     return argument.compare(QStringLiteral("/Debug"), Qt::CaseInsensitive) == 0;
 }
 
-bool DebugMode() { return gDebugMode.load(); }
+bool DebugMode() {
+    VL_METHOD();
+    return gDebugMode.load();
+}
 
 varlo::TVlSession& ConsoleSession(std::string_view name, varlo::TVlColor color) {
-    varlo::TVarlo& instance = varlo::VlInstance();
-    varlo::TVlSession* session = instance.GetSession(name);
-    if (!session) {
-        session = instance.AddSession(name, true);
-        session->SetColor(color);
-    }
-    return *session;
+    return varlo::VlUnitSession(name, color);
 }
 
 bool SelfLogFilterCancels(const varlo::TVlPacket& packet) {

@@ -9,13 +9,19 @@
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "platform/Mail.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MailLog");
 
 namespace console {
 
 TLogMailer::TLogMailer(TProject& project, IProgress& progress)
-    : FProject(project), FProgress(progress), FSendMail(&TLogMailer::SendMail) {}
+    : FProject(project), FProgress(progress), FSendMail(&TLogMailer::SendMail) {
+    VL_METHOD();
+}
 
 bool TLogMailer::SendMail(const QString& fileName, QString& error) {
+    VL_METHOD();
     platform::TMailRequest request;
     request.Subject = kSubject.toStdString();
     request.Body = kBody.toStdString();
@@ -27,6 +33,7 @@ bool TLogMailer::SendMail(const QString& fileName, QString& error) {
 }
 
 bool TLogMailer::SendLog(const TBuildPacketListOptions& options) {
+    VL_METHOD();
     struct TActionLock {
         TProject& Project;
         explicit TActionLock(TProject& project) : Project(project) { Project.LockForAction(true); }

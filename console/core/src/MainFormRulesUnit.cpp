@@ -2,10 +2,14 @@
 
 #include "console/UtilsUnit.h"
 #include "console/ViewUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainFormRules");
 
 namespace console {
 
 void AddRecentFile(QStringList& list, const QString& fileName) {
+    VL_METHOD();
     if (fileName.isEmpty())
         return;
     list.removeIf([&](const QString& item) { return item.compare(fileName, Qt::CaseInsensitive) == 0; });
@@ -15,6 +19,7 @@ void AddRecentFile(QStringList& list, const QString& fileName) {
 }
 
 QString LoadedFileCaption(const QString& caption, const QString& fileName) {
+    VL_METHOD();
     const QString shortName = TUtils::ShortenFileName(fileName, kCaptionFileNameLength);
     if (caption.size() < kMaxGrowingCaption)
         return QStringLiteral("%1 - [%2]").arg(caption, shortName);
@@ -22,10 +27,12 @@ QString LoadedFileCaption(const QString& caption, const QString& fileName) {
 }
 
 bool CanCloseView(const TView& view, const TViewManager& views) {
+    VL_METHOD();
     return view.ViewType() != vtNormal || views.NormalViewCount() > 1;
 }
 
 TCloseViewStates CloseViewStates(const TViewManager& views) {
+    VL_METHOD();
     TCloseViewStates states;
     const TView* active = views.ActiveView();
     if (!active)
@@ -38,6 +45,7 @@ TCloseViewStates CloseViewStates(const TViewManager& views) {
 }
 
 QString ProjectNameError(const QString& name) {
+    VL_METHOD();
     if (name.trimmed().isEmpty())
         return QStringLiteral("You need to specify a name for the project.");
     static const QString kInvalid = QStringLiteral("/*?\"<>|\\");

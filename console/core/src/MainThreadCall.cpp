@@ -4,18 +4,26 @@
 #include <QEvent>
 #include <memory>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainThreadCall");
+
 namespace console {
 
 namespace {
 QEvent::Type CallEventType() {
+    VL_METHOD();
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 } // namespace
 
-TMainThreadCall::TMainThreadCall(std::function<void()> handler) : FHandler(std::move(handler)) {}
+TMainThreadCall::TMainThreadCall(std::function<void()> handler) : FHandler(std::move(handler)) {
+    VL_METHOD();
+}
 
 void TMainThreadCall::Post() {
+    VL_METHOD();
     // Made first, so that the release below covers its allocation: the handler's thread frees it.
     auto event = std::make_unique<QEvent>(CallEventType());
     // The pending event's handler has not run yet: it will see this post's work.
@@ -25,6 +33,7 @@ void TMainThreadCall::Post() {
 }
 
 void TMainThreadCall::customEvent(QEvent* event) {
+    VL_METHOD();
     // Cleared before the handler runs, so a post from now on makes a new event; the
     // acquire makes every earlier post's work (and this event) visible here.
     FPending.exchange(false, std::memory_order_acq_rel);

@@ -1,14 +1,19 @@
 #include "console/MarkerUnit.h"
 
 #include "console/ViewStreamUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Marker");
 
 namespace console {
 
 TMarker::TMarker() {
+    VL_METHOD();
     FRules.SetMarkerMode(true);
 }
 
 void TMarker::Assign(const TMarker& AMarker) {
+    VL_METHOD();
     FName = AMarker.FName;
     FColor = AMarker.FColor;
     FColorIndex = AMarker.FColorIndex;
@@ -16,6 +21,7 @@ void TMarker::Assign(const TMarker& AMarker) {
 }
 
 void TMarker::LoadFromStream(TViewStreamReader& stream, int32_t version) {
+    VL_METHOD();
     const QString name = stream.ReadString(version);
     const uint32_t color = static_cast<uint32_t>(stream.ReadInt32());
     const int32_t colorIndex = stream.ReadInt32();
@@ -26,6 +32,7 @@ void TMarker::LoadFromStream(TViewStreamReader& stream, int32_t version) {
 }
 
 void TMarker::SaveToStream(TViewStreamWriter& stream) const {
+    VL_METHOD();
     // Marker names were always UTF-8 in this record.
     stream.WriteString(FName);
     stream.WriteInt32(static_cast<int32_t>(FColor));
@@ -34,17 +41,20 @@ void TMarker::SaveToStream(TViewStreamWriter& stream) const {
 }
 
 TMarker& TMarkerManager::Add(const QString& AName) {
+    VL_METHOD();
     FMarkers.push_back(std::make_unique<TMarker>());
     FMarkers.back()->SetName(AName);
     return *FMarkers.back();
 }
 
 void TMarkerManager::Delete(int AIndex) {
+    VL_METHOD();
     if (AIndex >= 0 && AIndex < Count())
         FMarkers.erase(FMarkers.begin() + AIndex);
 }
 
 void TMarkerManager::Move(int AFrom, int ATo) {
+    VL_METHOD();
     if (AFrom < 0 || AFrom >= Count() || ATo < 0 || ATo >= Count() || AFrom == ATo)
         return;
     auto marker = std::move(FMarkers[static_cast<size_t>(AFrom)]);
@@ -53,11 +63,13 @@ void TMarkerManager::Move(int AFrom, int ATo) {
 }
 
 void TMarkerManager::Clear() {
+    VL_METHOD();
     FMarkers.clear();
     FCanOverride = true;
 }
 
 void TMarkerManager::Assign(const TMarkerManager& AMarkers) {
+    VL_METHOD();
     if (&AMarkers == this)
         return;
     std::vector<std::unique_ptr<TMarker>> copies;
@@ -71,6 +83,7 @@ void TMarkerManager::Assign(const TMarkerManager& AMarkers) {
 }
 
 int TMarkerManager::IndexOf(const TMarker* AMarker) const {
+    VL_METHOD();
     for (size_t i = 0; i < FMarkers.size(); ++i)
         if (FMarkers[i].get() == AMarker)
             return static_cast<int>(i);
@@ -78,6 +91,7 @@ int TMarkerManager::IndexOf(const TMarker* AMarker) const {
 }
 
 void TMarkerManager::SetColor(TLogEntry& ALogEntry, const TViewKey& AKey) {
+    VL_METHOD();
     for (const auto& marker : FMarkers) {
         if (marker->Rules().Check(ALogEntry)) {
             ALogEntry.SetColor(AKey, static_cast<int32_t>(marker->Color()));
@@ -88,6 +102,7 @@ void TMarkerManager::SetColor(TLogEntry& ALogEntry, const TViewKey& AKey) {
 }
 
 void TMarkerManager::LoadFromStream(TViewStreamReader& stream, int32_t version) {
+    VL_METHOD();
     if (version < 2)
         return;
     const bool canOverride = stream.ReadBool();
@@ -104,6 +119,7 @@ void TMarkerManager::LoadFromStream(TViewStreamReader& stream, int32_t version) 
 }
 
 void TMarkerManager::SaveToStream(TViewStreamWriter& stream) const {
+    VL_METHOD();
     stream.WriteBool(FCanOverride);
     stream.WriteInt32(Count());
     for (const auto& marker : FMarkers)
@@ -111,6 +127,7 @@ void TMarkerManager::SaveToStream(TViewStreamWriter& stream) const {
 }
 
 varlo::TVlColor RowColorOf(const TLogEntry& entry, const TMarkerManager* markers, const TViewKey& key) {
+    VL_METHOD();
     varlo::TVlColor color = entry.Color();
     if (markers && markers->Count() > 0 && (color == varlo::clDefaultColor || markers->CanOverride())) {
         int32_t marked = 0;

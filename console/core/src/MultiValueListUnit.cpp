@@ -4,12 +4,16 @@
 
 #include "console/LogEntryUnit.h"
 #include "console/ViewRulesUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MultiValue");
 
 namespace console {
 
 namespace {
 
 bool ReadNumber(const QString& text, qlonglong& number) {
+    VL_METHOD();
     bool ok = false;
     number = text.toLongLong(&ok);
     return ok;
@@ -17,6 +21,7 @@ bool ReadNumber(const QString& text, qlonglong& number) {
 
 // Alphabetical, ignoring case; equal texts in other cases by their code units.
 bool SortsBefore(const QString& a, const QString& b) {
+    VL_METHOD();
     const int folded = a.compare(b, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a < b;
 }
@@ -24,16 +29,19 @@ bool SortsBefore(const QString& a, const QString& b) {
 } // namespace
 
 void TMultiValueList::AddChoices(const QStringList& choices) {
+    VL_METHOD();
     for (const QString& choice : choices)
         Insert(choice.trimmed());
 }
 
 void TMultiValueList::SetText(const QString& text) {
+    VL_METHOD();
     for (const QString& value : TMultiValueParser::Parse(text.trimmed()))
         Add(value);
 }
 
 int TMultiValueList::Add(const QString& value) {
+    VL_METHOD();
     const int index = Insert(value.trimmed());
     if (index >= 0)
         FItems[static_cast<size_t>(index)].Checked = true;
@@ -41,6 +49,7 @@ int TMultiValueList::Add(const QString& value) {
 }
 
 int TMultiValueList::IndexOf(const QString& text) const {
+    VL_METHOD();
     for (size_t i = 0; i < FItems.size(); ++i)
         if (FItems[i].Text.compare(text, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
@@ -48,6 +57,7 @@ int TMultiValueList::IndexOf(const QString& text) const {
 }
 
 int TMultiValueList::Insert(const QString& value) {
+    VL_METHOD();
     if (value.isEmpty())
         return -1;
     qlonglong number = 0;
@@ -72,16 +82,19 @@ int TMultiValueList::Insert(const QString& value) {
 }
 
 void TMultiValueList::SetChecked(int index, bool checked) {
+    VL_METHOD();
     if (index >= 0 && index < Count())
         FItems[static_cast<size_t>(index)].Checked = checked;
 }
 
 void TMultiValueList::CheckAll(bool checked) {
+    VL_METHOD();
     for (TItem& item : FItems)
         item.Checked = checked;
 }
 
 QString TMultiValueList::Values() const {
+    VL_METHOD();
     QStringList values;
     for (const TItem& item : FItems)
         if (item.Checked)

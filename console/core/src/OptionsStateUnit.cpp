@@ -11,6 +11,9 @@
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "platform/LocalSocket.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Options");
 
 namespace console {
 
@@ -29,16 +32,19 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 const QString kOpenResetDialog = QStringLiteral("OpenResetDialog");
 
 bool AllDigits(const QString& text) {
+    VL_METHOD();
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // At once without clients; with clients only when the user agrees to disconnect them.
 bool MayRestart(int clients, const QString& question) {
+    VL_METHOD();
     return clients == 0 ||
            inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation, question.arg(clients), 0) == inhouse::mrYes;
 }
 
 QStringList Sorted(QStringList list) {
+    VL_METHOD();
     list.sort();
     return list;
 }
@@ -46,9 +52,12 @@ QStringList Sorted(QStringList list) {
 } // namespace
 
 TOptionsState::TOptionsState(TConfigFile& config, const TAutostartEntry& autostart)
-    : FConfig(config), FAutostart(autostart) {}
+    : FConfig(config), FAutostart(autostart) {
+    VL_METHOD();
+}
 
 void TOptionsState::Load(const QStringList& localAddresses, const QStringList& fixedFonts) {
+    VL_METHOD();
     TOptionsValues& v = FValues;
     v = {};
     v.StartMinimized = FConfig.TrayStartMinimized();
@@ -132,18 +141,21 @@ void TOptionsState::Load(const QStringList& localAddresses, const QStringList& f
 }
 
 TOptionsEnabled TOptionsState::Enabled() const {
+    VL_METHOD();
     const TOptionsValues& v = FValues;
     return {v.AutoStart,         v.MinimizeInsteadClose, !v.TimeUseSystemDefaults, v.EnablePacketSizeLimit,
             !v.UseAllInterfaces, !v.FollowSystemStyle};
 }
 
 void TOptionsState::SetFontAreasChecked(bool checked) {
+    VL_METHOD();
     for (TOptionsFontArea& area : FValues.FontAreas)
         if (area.Changeable)
             area.Checked = checked;
 }
 
 QString TOptionsState::TimePreview(const QString& format, varlo::TVlDateTime time) {
+    VL_METHOD();
     try {
         return FormatTimestamp(format, time).trimmed();
     } catch (const std::exception&) {
@@ -152,6 +164,7 @@ QString TOptionsState::TimePreview(const QString& format, varlo::TVlDateTime tim
 }
 
 TOptionsCheck TOptionsState::Check() const {
+    VL_METHOD();
     const TOptionsValues& v = FValues;
     if (v.PipeName.isEmpty())
         return {QStringLiteral("The named pipe for the pipe server cannot be empty."), opPipes, ocPipeName};
@@ -188,6 +201,7 @@ TOptionsCheck TOptionsState::Check() const {
 }
 
 QStringList TOptionsState::CheckedInterfaces() const {
+    VL_METHOD();
     QStringList list;
     for (const TOptionsInterface& i : FValues.Interfaces)
         if (i.Checked)
@@ -196,6 +210,7 @@ QStringList TOptionsState::CheckedInterfaces() const {
 }
 
 void TOptionsState::Apply(IOptionsTarget& target, int platformFixedFontSize) {
+    VL_METHOD();
     TOptionsValues& v = FValues;
     FConfig.SetTrayStartMinimized(v.StartMinimized);
     FConfig.SetTrayAutoStartMinimized(v.AutoStartMinimized);

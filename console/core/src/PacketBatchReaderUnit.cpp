@@ -10,7 +10,10 @@
 #include "console/EntryArenaUnit.h"
 #include "console/LogEntryUnit.h"
 #include "inhouse/OstrelStringPoolUnit.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlStreams.h"
+
+VL_UNIT_SESSION("PacketBatchReader");
 
 namespace console {
 
@@ -27,6 +30,7 @@ constexpr int kBatchesPerPool = 4;
 } // namespace
 
 int TPacketBatchReader::UsableCores() {
+    VL_METHOD();
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0)
@@ -38,6 +42,7 @@ TPacketBatchReader::TPacketBatchReader(varlo::TVlStream& stream, int64_t streamS
                                        size_t batchBytes)
     : FStream(stream), FStreamSize(streamSize), FBatchBytes(std::max<size_t>(batchBytes, 1)),
       FMaxInFlight(static_cast<uint64_t>(std::max(decoders, 1)) + 2) {
+    VL_METHOD();
     try {
         for (int i = 0; i < std::max(decoders, 1); ++i)
             FDecoders.emplace_back([this] { Decode(); });
@@ -48,9 +53,13 @@ TPacketBatchReader::TPacketBatchReader(varlo::TVlStream& stream, int64_t streamS
     }
 }
 
-TPacketBatchReader::~TPacketBatchReader() { Stop(); }
+TPacketBatchReader::~TPacketBatchReader() {
+    VL_METHOD();
+    Stop();
+}
 
 void TPacketBatchReader::Stop() {
+    VL_METHOD();
     {
         std::lock_guard lock(FLock);
         FStopping = true;
@@ -67,6 +76,7 @@ void TPacketBatchReader::Stop() {
 }
 
 void TPacketBatchReader::Emit(TWork work) {
+    VL_METHOD();
     std::unique_lock lock(FLock);
     FRoom.wait(lock, [this] { return FStopping || FProduced - FNextOut < FMaxInFlight; });
     if (FStopping)
@@ -78,6 +88,7 @@ void TPacketBatchReader::Emit(TWork work) {
 }
 
 std::unique_ptr<uint8_t[]> TPacketBatchReader::TakeBuffer() {
+    VL_METHOD();
     {
         std::lock_guard lock(FLock);
         if (!FFreeBuffers.empty()) {
@@ -90,6 +101,7 @@ std::unique_ptr<uint8_t[]> TPacketBatchReader::TakeBuffer() {
 }
 
 void TPacketBatchReader::ReadStream() {
+    VL_METHOD();
     pthread_setname_np(pthread_self(), "vl-log-read");
     // The batch being cut: bytes [0, length) read, packets found in [0, scan).
     size_t capacity = BufferCapacity();
@@ -177,6 +189,7 @@ void TPacketBatchReader::ReadStream() {
 }
 
 void TPacketBatchReader::Decode() {
+    VL_METHOD();
     pthread_setname_np(pthread_self(), "vl-log-decode");
     inhouse::TOstrelStringPool::Initialize(kDecoderPoolCapacity);
     TDeferredLogEntryIDs deferred;
@@ -227,6 +240,7 @@ void TPacketBatchReader::Decode() {
 }
 
 bool TPacketBatchReader::Next(TBatch& batch) {
+    VL_METHOD();
     std::unique_lock lock(FLock);
     FBatchReady.wait(lock, [this] {
         return FStopping || FDone.count(FNextOut) > 0 || (FReadDone && FNextOut == FProduced);

@@ -6,21 +6,27 @@
 #include "console/ControlCommandUnit.h"
 #include "console/ProcessFlowUnit.h"
 #include "console/WatchesUnit.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlStreams.h"
+
+VL_UNIT_SESSION("PacketKinds");
 
 namespace console {
 
 QString TWatch::TypeToString(TWatchType type) {
+    VL_METHOD();
     static const char* const kNames[] = {"Char",    "String",  "Integer",   "Float",
                                          "Boolean", "Address", "Timestamp", "Object"};
     return QString::fromLatin1(type <= wtObject ? kNames[type] : "Unknown");
 }
 
 int32_t TWatch::GetBodySize() const {
+    VL_METHOD();
     return static_cast<int32_t>(20 + FName.toUtf8().size() + FValue.toUtf8().size());
 }
 
 void TWatch::SaveBodyToStream(QByteArray& bytes) const {
+    VL_METHOD();
     const QByteArray name = FName.toUtf8();
     const QByteArray value = FValue.toUtf8();
     AppendU32(bytes, static_cast<uint32_t>(name.size()));
@@ -31,6 +37,7 @@ void TWatch::SaveBodyToStream(QByteArray& bytes) const {
 }
 
 void TWatch::LoadBody(TPacketBody& body) {
+    VL_METHOD();
     bool withTime = FHeaderPacketType == 5;
     const uint8_t* fixed = body.Fixed(withTime ? 20 : 12);
     uint32_t nameLength = varlo::GetU32(fixed);
@@ -44,6 +51,7 @@ void TWatch::LoadBody(TPacketBody& body) {
 }
 
 void TProcessFlowEntry::TypeToString(TProcessFlowType type, QString& result) {
+    VL_METHOD();
     static const char* const kNames[] = {"Enter Method", "Leave Method",  "Enter Thread",
                                          "Leave Thread", "Enter Process", "Leave Process"};
     if (type <= pfLeaveProcess) {
@@ -52,16 +60,19 @@ void TProcessFlowEntry::TypeToString(TProcessFlowType type, QString& result) {
 }
 
 QString TProcessFlowEntry::TypeToString(TProcessFlowType type) {
+    VL_METHOD();
     QString result;
     TypeToString(type, result);
     return result;
 }
 
 int32_t TProcessFlowEntry::GetBodySize() const {
+    VL_METHOD();
     return static_cast<int32_t>(28 + FTitle.toUtf8().size() + FHostName.toUtf8().size());
 }
 
 void TProcessFlowEntry::SaveBodyToStream(QByteArray& bytes) const {
+    VL_METHOD();
     const QByteArray title = FTitle.toUtf8();
     const QByteArray host = FHostName.toUtf8();
     AppendU32(bytes, FProcessFlowType);
@@ -74,6 +85,7 @@ void TProcessFlowEntry::SaveBodyToStream(QByteArray& bytes) const {
 }
 
 void TProcessFlowEntry::LoadBody(TPacketBody& body) {
+    VL_METHOD();
     const uint8_t* fixed = body.Fixed(28);
     uint32_t type = varlo::GetU32(fixed);
     uint32_t titleLength = varlo::GetU32(fixed + 4);
@@ -87,11 +99,13 @@ void TProcessFlowEntry::LoadBody(TPacketBody& body) {
 }
 
 void TControlCommand::SaveBodyToStream(QByteArray& bytes) const {
+    VL_METHOD();
     AppendU32(bytes, FCommandType);
     AppendU32(bytes, 0);
 }
 
 void TControlCommand::LoadBody(TPacketBody& body) {
+    VL_METHOD();
     const uint8_t* fixed = body.Fixed(8);
     uint32_t command = varlo::GetU32(fixed);
     uint32_t dataLength = varlo::GetU32(fixed + 4);
@@ -103,6 +117,7 @@ void TControlCommand::LoadBody(TPacketBody& body) {
 }
 
 TPacket* TChunk::Packets(int32_t index) const {
+    VL_METHOD();
     if (index < 0 || index >= PacketCount()) {
         throw std::out_of_range("TChunk: packet index out of range");
     }
@@ -110,6 +125,7 @@ TPacket* TChunk::Packets(int32_t index) const {
 }
 
 std::vector<std::unique_ptr<TPacket>> TChunk::TakePackets() {
+    VL_METHOD();
     return std::exchange(FPackets, {});
 }
 

@@ -5,26 +5,33 @@
 #include <chrono>
 
 #include "console/SelfLogHookUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("PacketScheduler");
 
 namespace console {
 
 uint32_t TDispatchTiming::TickCount() {
+    VL_METHOD();
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void TDispatchTiming::Sleep(uint32_t ms) {
+    VL_METHOD();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 bool TDispatchTiming::WaitEvent(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
                                 bool& signalled, uint32_t ms) {
+    VL_METHOD();
     bool set = changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return signalled; });
     signalled = false;
     return set;
 }
 
 std::unique_ptr<TPacket> TPacketQueue::Dequeue() {
+    VL_METHOD();
     if (FItems.empty())
         return nullptr;
     std::unique_ptr<TPacket> packet = std::move(FItems.front());
@@ -40,9 +47,12 @@ std::unique_ptr<TPacketDispatcher> gSingleton;
 TPacketDispatcher::TPacketDispatcher(std::shared_ptr<TDispatchTiming> timing)
     : FTiming(timing ? std::move(timing) : std::make_shared<TDispatchTiming>()),
       FLastDispatch(FTiming->TickCount()),
-      FContext(std::make_unique<TMainThreadCall>([this] { RunPostedCall(); })) {}
+      FContext(std::make_unique<TMainThreadCall>([this] { RunPostedCall(); })) {
+    VL_METHOD();
+}
 
 TPacketDispatcher::~TPacketDispatcher() {
+    VL_METHOD();
     Stop();
     std::lock_guard guard(FLock);
     FQueue.Clear();
@@ -50,6 +60,7 @@ TPacketDispatcher::~TPacketDispatcher() {
 }
 
 TPacketDispatcher& TPacketDispatcher::GetSingleton() {
+    VL_METHOD();
     std::lock_guard guard(gSingletonLock);
     if (!gSingleton)
         gSingleton = std::make_unique<TPacketDispatcher>();
@@ -57,6 +68,7 @@ TPacketDispatcher& TPacketDispatcher::GetSingleton() {
 }
 
 void TPacketDispatcher::FreeSingleton() {
+    VL_METHOD();
     std::unique_ptr<TPacketDispatcher> dispatcher;
     {
         std::lock_guard guard(gSingletonLock);
@@ -65,6 +77,7 @@ void TPacketDispatcher::FreeSingleton() {
 }
 
 void TPacketDispatcher::Start() {
+    VL_METHOD();
     if (FThread.joinable())
         return;
     FTerminated.store(false);
@@ -72,6 +85,7 @@ void TPacketDispatcher::Start() {
 }
 
 void TPacketDispatcher::Stop() {
+    VL_METHOD();
     FTerminated.store(true);
     {
         // Taken so that a dispatcher thread between its check and its wait sees the flag.
@@ -84,6 +98,7 @@ void TPacketDispatcher::Stop() {
 }
 
 bool TPacketDispatcher::Enqueue(std::unique_ptr<TPacket> packet) {
+    VL_METHOD();
     FQueue.Enqueue(std::move(packet));
     int32_t count = FQueue.Count();
     FCount.store(count, std::memory_order_relaxed);
@@ -95,6 +110,7 @@ bool TPacketDispatcher::Enqueue(std::unique_ptr<TPacket> packet) {
 }
 
 std::unique_ptr<TPacket> TPacketDispatcher::Dequeue() {
+    VL_METHOD();
     std::unique_ptr<TPacket> packet = FQueue.Dequeue();
     FCount.store(FQueue.Count(), std::memory_order_relaxed);
     return packet;
@@ -102,6 +118,7 @@ std::unique_ptr<TPacket> TPacketDispatcher::Dequeue() {
 
 std::vector<std::unique_ptr<TPacket>> TPacketDispatcher::TakeAll(
     const std::function<bool(const TPacket&)>& stopBefore) {
+    VL_METHOD();
     std::vector<std::unique_ptr<TPacket>> taken;
     std::lock_guard guard(FLock);
     taken.reserve(static_cast<size_t>(FQueue.Count()));
@@ -115,6 +132,7 @@ std::vector<std::unique_ptr<TPacket>> TPacketDispatcher::TakeAll(
 }
 
 void TPacketDispatcher::Signal() {
+    VL_METHOD();
     {
         std::lock_guard guard(FEventLock);
         FSignalled = true;
@@ -123,12 +141,14 @@ void TPacketDispatcher::Signal() {
 }
 
 void TPacketDispatcher::Execute() {
+    VL_METHOD();
     FLastDispatch = FTiming->TickCount();
     while (DispatchRound()) {
     }
 }
 
 bool TPacketDispatcher::DispatchRound() {
+    VL_METHOD();
     int32_t before = Count();
     bool set;
     {
@@ -154,6 +174,7 @@ bool TPacketDispatcher::DispatchRound() {
 }
 
 void TPacketDispatcher::RunPostedCall() {
+    VL_METHOD();
     uint64_t id;
     {
         std::lock_guard guard(FCallLock);
@@ -181,6 +202,7 @@ void TPacketDispatcher::RunPostedCall() {
 }
 
 void TPacketDispatcher::CallMainThread() {
+    VL_METHOD();
     auto report = [](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
@@ -222,6 +244,7 @@ void TPacketDispatcher::CallMainThread() {
 }
 
 void TPacketScheduler::Schedule(std::unique_ptr<TPacket> packet) {
+    VL_METHOD();
     if (!packet)
         return;
     bool full;

@@ -8,10 +8,14 @@
 #include "console/LogEntryUnit.h"
 #include "console/ProcessFlowUnit.h"
 #include "console/WatchesUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("PacketStore");
 
 namespace console {
 
 void TPacketManager::Add(std::unique_ptr<TPacket> packet) {
+    VL_METHOD();
     packet->SetIndex(Count());
     FPackets.push_back(std::move(packet));
     if (FOnAdd)
@@ -19,6 +23,7 @@ void TPacketManager::Add(std::unique_ptr<TPacket> packet) {
 }
 
 void TPacketManager::Insert(int32_t index, std::unique_ptr<TPacket> packet) {
+    VL_METHOD();
     packet->SetIndex(index);
     TPacket& inserted = *packet;
     FPackets.insert(FPackets.begin() + index, std::move(packet));
@@ -27,6 +32,7 @@ void TPacketManager::Insert(int32_t index, std::unique_ptr<TPacket> packet) {
 }
 
 void TPacketManager::Delete(int32_t index) {
+    VL_METHOD();
     TPacket& packet = *FPackets.at(static_cast<size_t>(index));
     if (FOnDelete)
         FOnDelete(packet);
@@ -34,11 +40,13 @@ void TPacketManager::Delete(int32_t index) {
 }
 
 void TPacketManager::Clear() {
+    VL_METHOD();
     for (int32_t i = Count() - 1; i >= 0; --i)
         Delete(i);
 }
 
 void TPacketManager::ClearPacketType(TPacketType kind) {
+    VL_METHOD();
     std::vector<TPacket*> list;
     for (const auto& packet : FPackets)
         if (packet->PacketType() == kind)
@@ -47,6 +55,7 @@ void TPacketManager::ClearPacketType(TPacketType kind) {
 }
 
 void TPacketManager::DeleteList(std::vector<TPacket*> list) {
+    VL_METHOD();
     std::sort(list.begin(), list.end(), [](TPacket* a, TPacket* b) { return a->Index() < b->Index(); });
     list.erase(std::unique(list.begin(), list.end()), list.end());
     if (list.size() < kDeleteListCutOver) {
@@ -72,6 +81,7 @@ void TPacketManager::DeleteList(std::vector<TPacket*> list) {
 }
 
 void TPacketManager::ReIndex(int32_t start) {
+    VL_METHOD();
     for (size_t i = static_cast<size_t>(std::max(0, start)); i < FPackets.size(); ++i)
         FPackets[i]->SetIndex(static_cast<int32_t>(i));
 }
@@ -79,6 +89,7 @@ void TPacketManager::ReIndex(int32_t start) {
 namespace {
 
 double TimestampOf(const TPacket& packet) {
+    VL_METHOD();
     switch (packet.PacketType()) {
     case ptLogEntry: return static_cast<const TLogEntry&>(packet).Time();
     case ptWatch: return static_cast<const TWatch&>(packet).Timestamp();
@@ -90,6 +101,7 @@ double TimestampOf(const TPacket& packet) {
 } // namespace
 
 void TPacketManager::Sort() {
+    VL_METHOD();
     // The key: the time in whole nanoseconds (so times that close compare equal), and for
     // a packet without a time the key of the packet before it. Sorting pairs of (key,
     // position) is a stable sort on that key.

@@ -12,8 +12,11 @@
 #include "console/ProcessFlowUnit.h"
 #include "console/WatchesUnit.h"
 #include "inhouse/OstrelStringPoolUnit.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlStreams.h"
 #include "varlo/VlUnicode.h"
+
+VL_UNIT_SESSION("Packet");
 
 namespace console {
 
@@ -23,34 +26,40 @@ namespace {
 constexpr uint32_t kBlockPiece = 64 * 1024;
 
 [[noreturn]] void RaiseFieldsExceedBody() {
+    VL_METHOD();
     throw EPacketReadError("The packet's fields exceed its size.");
 }
 
 } // namespace
 
 QString InternString(QString&& text) {
+    VL_METHOD();
     return inhouse::TOstrelStringPool::Intern(text);
 }
 
 void AppendU16(QByteArray& bytes, uint16_t value) {
+    VL_METHOD();
     char b[2];
     varlo::PutU16(reinterpret_cast<uint8_t*>(b), value);
     bytes.append(b, 2);
 }
 
 void AppendU32(QByteArray& bytes, uint32_t value) {
+    VL_METHOD();
     char b[4];
     varlo::PutU32(reinterpret_cast<uint8_t*>(b), value);
     bytes.append(b, 4);
 }
 
 void AppendF64(QByteArray& bytes, double value) {
+    VL_METHOD();
     char b[8];
     varlo::PutF64(reinterpret_cast<uint8_t*>(b), value);
     bytes.append(b, 8);
 }
 
 void TPacketBody::Claim(uint32_t count) {
+    VL_METHOD();
     if (count > FRemaining) {
         RaiseFieldsExceedBody();
     }
@@ -58,11 +67,13 @@ void TPacketBody::Claim(uint32_t count) {
 }
 
 const uint8_t* TPacketBody::Fixed(uint32_t count) {
+    VL_METHOD();
     Claim(count);
     return FReader.Take(count);
 }
 
 const char* TPacketBody::Bytes(uint32_t length, std::string& collected) {
+    VL_METHOD();
     Claim(length);
     if (length <= FReader.MaxTake())
         return reinterpret_cast<const char*>(FReader.Take(length));
@@ -79,6 +90,7 @@ const char* TPacketBody::Bytes(uint32_t length, std::string& collected) {
 
 namespace {
 QString DecodeString(const char* bytes, uint32_t length, bool ansi) {
+    VL_METHOD();
     if (length == 0) {
         return InternString(QString());
     }
@@ -91,6 +103,7 @@ QString DecodeString(const char* bytes, uint32_t length, bool ansi) {
 } // namespace
 
 QString TPacketBody::String(uint32_t length) {
+    VL_METHOD();
     if (length == 0) {
         return InternString(QString());
     }
@@ -99,6 +112,7 @@ QString TPacketBody::String(uint32_t length) {
 }
 
 void TPacketBody::Raw(uint32_t length, std::string& bytes) {
+    VL_METHOD();
     if (length == 0) {
         bytes.clear();
         return;
@@ -109,6 +123,7 @@ void TPacketBody::Raw(uint32_t length, std::string& bytes) {
 }
 
 QString TPacketBody::Decode(const std::string& bytes) const {
+    VL_METHOD();
     return DecodeString(bytes.data(), static_cast<uint32_t>(bytes.size()), FAnsi);
 }
 
@@ -117,6 +132,7 @@ namespace {
 // UTF-8 of characters up to U+00FF into their Latin-1 bytes; false for any other character
 // or an invalid sequence (which decodes as U+FFFD).
 bool Utf8ToLatin1(const char* bytes, uint32_t length, std::string& latin1) {
+    VL_METHOD();
     const auto* in = reinterpret_cast<const uint8_t*>(bytes);
     uint32_t i = 0;
     // ASCII, eight bytes at a time.
@@ -152,6 +168,7 @@ bool Utf8ToLatin1(const char* bytes, uint32_t length, std::string& latin1) {
 } // namespace
 
 bool TPacketBody::Latin1String(uint32_t length, uint32_t maxLatin1, std::string& latin1, QString& other) {
+    VL_METHOD();
     latin1.clear();
     if (length == 0)
         return true;
@@ -182,6 +199,7 @@ bool TPacketBody::Latin1String(uint32_t length, uint32_t maxLatin1, std::string&
 }
 
 std::unique_ptr<uint8_t[]> TPacketBody::Block(uint32_t length) {
+    VL_METHOD();
     Claim(length);
     if (length <= kBlockPiece || FReader.Buffered(length)) {
         auto block = std::make_unique_for_overwrite<uint8_t[]>(length);
@@ -205,17 +223,20 @@ std::unique_ptr<uint8_t[]> TPacketBody::Block(uint32_t length) {
 }
 
 void TPacketBody::Discard(uint32_t length) {
+    VL_METHOD();
     Claim(length);
     FReader.Skip(length);
 }
 
 void TPacketBody::Finish() {
+    VL_METHOD();
     uint32_t rest = FRemaining;
     FRemaining = 0;
     FReader.Skip(rest);
 }
 
 uint16_t TPacket::WireHeaderType() const {
+    VL_METHOD();
     switch (FPacketType) {
     case ptLogEntry:
         return 4;
@@ -229,6 +250,7 @@ uint16_t TPacket::WireHeaderType() const {
 }
 
 void TPacket::SaveToBytes(QByteArray& bytes) const {
+    VL_METHOD();
     AppendU16(bytes, WireHeaderType());
     AppendU32(bytes, static_cast<uint32_t>(GetBodySize()));
     SaveBodyToStream(bytes);
@@ -236,6 +258,7 @@ void TPacket::SaveToBytes(QByteArray& bytes) const {
 
 namespace {
 void WriteAll(QIODevice& stream, const QByteArray& bytes) {
+    VL_METHOD();
     if (stream.write(bytes) != bytes.size()) {
         throw EConsoleError(QStringLiteral("Stream write error: %1").arg(stream.errorString()));
     }
@@ -243,6 +266,7 @@ void WriteAll(QIODevice& stream, const QByteArray& bytes) {
 } // namespace
 
 void TPacket::SaveToStream(QIODevice& stream) const {
+    VL_METHOD();
     QByteArray bytes;
     bytes.reserve(kPacketHeaderSize + GetBodySize());
     SaveToBytes(bytes);
@@ -250,6 +274,7 @@ void TPacket::SaveToStream(QIODevice& stream) const {
 }
 
 void TPacket::SaveHeaderToStream(QIODevice& stream) const {
+    VL_METHOD();
     QByteArray bytes;
     AppendU16(bytes, WireHeaderType());
     AppendU32(bytes, static_cast<uint32_t>(GetBodySize()));
@@ -257,6 +282,7 @@ void TPacket::SaveHeaderToStream(QIODevice& stream) const {
 }
 
 std::unique_ptr<TPacket> TPacketFactory::GetPacket(uint16_t headerType, int32_t bodySize) {
+    VL_METHOD();
     if (bodySize < 0) {
         throw EPacketHeaderError("The log contains a packet with an invalid packet size.");
     }
@@ -289,6 +315,7 @@ std::unique_ptr<TPacket> TPacketFactory::GetPacket(uint16_t headerType, int32_t 
 }
 
 TPacketFactory::THeader TPacketFactory::ReadHeader(TByteReader& reader) {
+    VL_METHOD();
     const uint8_t* header = reader.Take(kPacketHeaderSize);
     const THeader result{static_cast<uint8_t>(varlo::GetU16(header) & 0xFF), varlo::GetI32(header + 2)};
     if (result.BodySize < 0) {
@@ -298,10 +325,12 @@ TPacketFactory::THeader TPacketFactory::ReadHeader(TByteReader& reader) {
 }
 
 bool TPacketFactory::Accepted(uint8_t type) {
+    VL_METHOD();
     return type <= 6 || type == 8;
 }
 
 std::unique_ptr<TPacket> TPacketFactory::ReadBody(TByteReader& reader, const THeader& header) {
+    VL_METHOD();
     TPacketBody body(reader, header.BodySize, header.Type);
     std::unique_ptr<TPacket> packet;
     if (header.Type == 0 || header.Type == 4) {
@@ -320,20 +349,32 @@ namespace {
 // Bounds a chunk's inner packets to the chunk's body.
 class TChunkReader final : public TByteReader {
 public:
-    TChunkReader(TByteReader& outer, uint32_t size) : TByteReader(64 * 1024), FOuter(outer), FLeft(size) {}
-    bool Connected() const override { return FOuter.Connected(); }
+    TChunkReader(TByteReader& outer, uint32_t size) : TByteReader(64 * 1024), FOuter(outer), FLeft(size) {
+        VL_METHOD();
+    }
+    bool Connected() const override {
+        VL_METHOD();
+        return FOuter.Connected();
+    }
 
 protected:
     size_t Fill(uint8_t* buffer, size_t capacity) override {
+        VL_METHOD();
         size_t n = FOuter.ReadSome(buffer, std::min<size_t>(capacity, FLeft));
         FLeft -= static_cast<uint32_t>(n);
         return n;
     }
-    [[noreturn]] void RaiseEnd() override { throw EPacketReadError("The chunk's packets exceed its size."); }
+    [[noreturn]] void RaiseEnd() override {
+        VL_METHOD();
+        throw EPacketReadError("The chunk's packets exceed its size.");
+    }
 
 public:
     // Consumes what the inner packets left of the chunk in the outer reader.
-    void Finish() { FOuter.Skip(FLeft); }
+    void Finish() {
+        VL_METHOD();
+        FOuter.Skip(FLeft);
+    }
 
 private:
     TByteReader& FOuter;
@@ -344,6 +385,7 @@ private:
 
 std::unique_ptr<TPacket> TPacketFactory::GetPacketFromSocket(TByteReader& socket, bool AEnablePacketSizeLimit,
                                                              int32_t APacketSizeLimit, bool AAcceptChunks) {
+    VL_METHOD();
     const THeader header = ReadHeader(socket);
     const int32_t size = header.BodySize;
     const bool isChunk = header.Type == ptChunk;
@@ -381,6 +423,7 @@ std::unique_ptr<TPacket> TPacketFactory::GetPacketFromSocket(TByteReader& socket
 
 std::unique_ptr<TPacket> TPacketFactory::GetPacketFromStream(TByteReader& stream, bool AHasPosition,
                                                              int64_t AStreamSize) {
+    VL_METHOD();
     if (AHasPosition) {
         int64_t position = stream.Position();
         if (position + kPacketHeaderSize > AStreamSize || position + 14 > AStreamSize) {

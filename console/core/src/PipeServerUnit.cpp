@@ -5,21 +5,29 @@
 #include "console/TcpListenerUnit.h"
 #include "inhouse/OstrelPipeServerUnit.h"
 #include "inhouse/OstrelStringPoolUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("PipeServer");
 
 namespace console {
 
 TPipeServer::TPipeServer(TPacketDispatcher& dispatcher)
-    : TReceptionServer(dispatcher, false), FBannerTimeoutMs(kBannerTimeoutMs) {}
+    : TReceptionServer(dispatcher, false), FBannerTimeoutMs(kBannerTimeoutMs) {
+    VL_METHOD();
+}
 
 TPipeServer::~TPipeServer() {
+    VL_METHOD();
     SetActive(false);
 }
 
 bool TPipeServer::Active() const {
+    VL_METHOD();
     return FServer && FServer->Active();
 }
 
 void TPipeServer::SetActive(bool active) {
+    VL_METHOD();
     if (active == Active())
         return;
     if (!active) {
@@ -43,6 +51,7 @@ void TPipeServer::SetActive(bool active) {
 }
 
 void TPipeServer::Serve(inhouse::TOstrelPipeClient& client, const QString& name) {
+    VL_METHOD();
     inhouse::TOstrelStringPool::Initialize(262144);
     SelfLog("PipeServer", skMessage, QStringLiteral("Thread started: Pipe Client"));
     IncrementClientCount();

@@ -2,9 +2,14 @@
 
 #include <cmath>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("PrintLayout");
+
 namespace console {
 
 TPrintMetrics TPrintMetrics::Compute(int dpiX, int dpiY, int pageWidth, int pageHeight, int lineHeight) {
+    VL_METHOD();
     TPrintMetrics m;
     m.PixelsPerMmX = static_cast<int>(std::lround(dpiX / 25.4));
     m.PixelsPerMmY = static_cast<int>(std::lround(dpiY / 25.4));
@@ -22,12 +27,14 @@ TPrintMetrics TPrintMetrics::Compute(int dpiX, int dpiY, int pageWidth, int page
 }
 
 int TPrintMetrics::Pages(int entries) const {
+    VL_METHOD();
     if (!Usable() || entries <= 0)
         return 0;
     return entries / LinesPerPage + (entries % LinesPerPage != 0 ? 1 : 0);
 }
 
 std::vector<TLogEntry*> PrintAllEntries(const TViewRows& rows) {
+    VL_METHOD();
     std::vector<TLogEntry*> entries;
     entries.reserve(static_cast<size_t>(rows.Count()));
     for (TRowIndex row = 0; row < rows.Count(); ++row)
@@ -36,6 +43,7 @@ std::vector<TLogEntry*> PrintAllEntries(const TViewRows& rows) {
 }
 
 std::vector<TLogEntry*> PrintSelectedEntries(const TViewRows& rows) {
+    VL_METHOD();
     std::vector<TLogEntry*> entries;
     for (TRowIndex row : rows.SelectedRows())
         entries.push_back(rows.Entry(row));
@@ -43,6 +51,7 @@ std::vector<TLogEntry*> PrintSelectedEntries(const TViewRows& rows) {
 }
 
 std::vector<TLogEntry*> PrintPageEntries(const TViewRows& rows, int fromPage, int toPage, int linesPerPage) {
+    VL_METHOD();
     std::vector<TLogEntry*> entries;
     if (linesPerPage <= 0 || fromPage < 1 || toPage < fromPage)
         return entries;
@@ -56,6 +65,7 @@ std::vector<TLogEntry*> PrintPageEntries(const TViewRows& rows, int fromPage, in
 namespace {
 
 void Header(const TPrintMetrics& m, const QString& printTime, IPrintCanvas& canvas) {
+    VL_METHOD();
     canvas.Text(m.LeftMargin, m.TopMargin, QStringLiteral("Varlo Log"), false);
     canvas.TextRight(m.LeftMargin + m.PrintableWidth, m.TopMargin, printTime);
     const int y = m.TopMargin + static_cast<int>(std::lround(1.5 * m.LineHeight));
@@ -63,6 +73,7 @@ void Header(const TPrintMetrics& m, const QString& printTime, IPrintCanvas& canv
 }
 
 void Footer(const TPrintMetrics& m, int page, IPrintCanvas& canvas) {
+    VL_METHOD();
     const int y = m.TopMargin + m.PrintableHeight + 2 * m.LineHeight - m.FooterHeight;
     canvas.Line(m.LeftMargin, m.LeftMargin + m.PrintableWidth, y, false);
     canvas.Text(m.LeftMargin, y + m.LineHeight / 2 + 1, QStringLiteral("Page %1").arg(page), false);
@@ -72,6 +83,7 @@ void Footer(const TPrintMetrics& m, int page, IPrintCanvas& canvas) {
 
 void PrintListing(const std::vector<TLogEntry*>& entries, const TPrintMetrics& m, const QString& printTime,
                   IPrintCanvas& canvas, int firstPageNumber) {
+    VL_METHOD();
     if (!m.Usable())
         return;
     int page = firstPageNumber;

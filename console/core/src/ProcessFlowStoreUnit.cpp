@@ -2,10 +2,14 @@
 
 #include "console/LogEntryUnit.h"
 #include "console/SelfLogHookUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ProcessFlow");
 
 namespace console {
 
 void TPfBase::Finish(varlo::TVlDateTime time) {
+    VL_METHOD();
     if (FIsClosed)
         return;
     FIsClosed = true;
@@ -14,6 +18,7 @@ void TPfBase::Finish(varlo::TVlDateTime time) {
 }
 
 void TPfThread::EnterMethod(const TProcessFlowEntry& entry) {
+    VL_METHOD();
     auto method = std::make_unique<TPfMethod>(entry, FLastMethod);
     TPfMethod* added = method.get();
     (FLastMethod ? FLastMethod->Methods() : FMethods).Add(std::move(method));
@@ -21,6 +26,7 @@ void TPfThread::EnterMethod(const TProcessFlowEntry& entry) {
 }
 
 void TPfThread::LeaveMethod(const TProcessFlowEntry& entry) {
+    VL_METHOD();
     if (!FLastMethod)
         return;
     FLastMethod->Finish(entry.Time());
@@ -29,12 +35,14 @@ void TPfThread::LeaveMethod(const TProcessFlowEntry& entry) {
 
 namespace {
 template <class T> bool SameOpen(const T& element, const TProcessFlowEntry& entry) {
+    VL_METHOD();
     return !element.IsClosed() && element.ProcessId() == entry.ProcessId() &&
            element.HostName() == entry.HostName();
 }
 } // namespace
 
 TPfThread* TPfThreadList::FindOpenThread(const TProcessFlowEntry& entry) const {
+    VL_METHOD();
     for (const auto& thread : FItems)
         if (SameOpen(*thread, entry) && thread->ThreadId() == entry.ThreadId())
             return thread.get();
@@ -42,12 +50,14 @@ TPfThread* TPfThreadList::FindOpenThread(const TProcessFlowEntry& entry) const {
 }
 
 void TPfThreadList::AddOpen(std::unique_ptr<TPfThread> thread) {
+    VL_METHOD();
     ++FOpenThreadCount;
     thread->SetOwner(&FOwner);
     Add(std::move(thread));
 }
 
 void TPfThreadList::EnterThread(const TProcessFlowEntry& entry) {
+    VL_METHOD();
     if (TPfThread* thread = FindOpenThread(entry)) {
         thread->SetTitle(entry.Title());
         return;
@@ -56,6 +66,7 @@ void TPfThreadList::EnterThread(const TProcessFlowEntry& entry) {
 }
 
 void TPfThreadList::LeaveThread(const TProcessFlowEntry& entry) {
+    VL_METHOD();
     TPfThread* thread = FindOpenThread(entry);
     if (!thread)
         return;
@@ -66,6 +77,7 @@ void TPfThreadList::LeaveThread(const TProcessFlowEntry& entry) {
 }
 
 TPfThread& TPfThreadList::GetThreadOrCreateUnknown(const TProcessFlowEntry& entry) {
+    VL_METHOD();
     if (TPfThread* thread = FindOpenThread(entry))
         return *thread;
     auto thread = std::make_unique<TPfThread>(TProcessFlowManager::kUnknownTitle, entry);
@@ -75,6 +87,7 @@ TPfThread& TPfThreadList::GetThreadOrCreateUnknown(const TProcessFlowEntry& entr
 }
 
 TPfProcess* TPfProcessList::FindOpenProcess(const TProcessFlowEntry& entry) const {
+    VL_METHOD();
     for (const auto& process : FItems)
         if (SameOpen(*process, entry))
             return process.get();
@@ -82,6 +95,7 @@ TPfProcess* TPfProcessList::FindOpenProcess(const TProcessFlowEntry& entry) cons
 }
 
 void TPfProcessList::EnterProcess(const TProcessFlowEntry& entry) {
+    VL_METHOD();
     if (TPfProcess* process = FindOpenProcess(entry)) {
         process->SetTitle(entry.Title());
         return;
@@ -90,6 +104,7 @@ void TPfProcessList::EnterProcess(const TProcessFlowEntry& entry) {
 }
 
 void TPfProcessList::LeaveProcess(const TProcessFlowEntry& entry) {
+    VL_METHOD();
     if (TPfProcess* process = FindOpenProcess(entry)) {
         process->SetTitle(entry.Title());
         process->Finish(entry.Time());
@@ -97,6 +112,7 @@ void TPfProcessList::LeaveProcess(const TProcessFlowEntry& entry) {
 }
 
 TPfProcess& TPfProcessList::GetProcessOrCreateUnknown(const TProcessFlowEntry& entry) {
+    VL_METHOD();
     if (TPfProcess* process = FindOpenProcess(entry))
         return *process;
     auto process = std::make_unique<TPfProcess>(TProcessFlowManager::kUnknownTitle, entry);
@@ -106,6 +122,7 @@ TPfProcess& TPfProcessList::GetProcessOrCreateUnknown(const TProcessFlowEntry& e
 }
 
 void TProcessFlowManager::Add(TProcessFlowEntry* entry) {
+    VL_METHOD();
     FEntries.push_back(entry);
     switch (entry->ProcessFlowType()) {
     case pfEnterProcess:
@@ -134,6 +151,7 @@ void TProcessFlowManager::Add(TProcessFlowEntry* entry) {
 }
 
 void TProcessFlowManager::Clear() {
+    VL_METHOD();
     if (FOnClear)
         FOnClear();
     FProcesses.Clear();
@@ -143,12 +161,14 @@ void TProcessFlowManager::Clear() {
 namespace {
 template <class T>
 bool Matches(T& element, uint32_t processId, const QString& host, varlo::TVlDateTime time) {
+    VL_METHOD();
     return element.ProcessId() == processId && element.HostName().compare(host, Qt::CaseInsensitive) == 0 &&
            element.EnterTime() <= time && (!element.IsClosed() || element.LeaveTime() >= time);
 }
 } // namespace
 
 TPfProcess* TProcessFlowManager::GetMatchingProcess(const TLogEntry& entry) {
+    VL_METHOD();
     for (int32_t i = 0; i < FProcesses.Count(); ++i) {
         TPfProcess* process = FProcesses[i];
         if (Matches(*process, entry.ProcessId(), entry.Hostname(), entry.Time()))
@@ -159,6 +179,7 @@ TPfProcess* TProcessFlowManager::GetMatchingProcess(const TLogEntry& entry) {
 }
 
 TPfThread* TProcessFlowManager::GetMatchingThread(const TLogEntry& entry) {
+    VL_METHOD();
     TPfProcess* process = GetMatchingProcess(entry);
     if (!process)
         return nullptr;

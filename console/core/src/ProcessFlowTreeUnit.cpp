@@ -1,6 +1,9 @@
 #include "console/ProcessFlowTreeUnit.h"
 
 #include "console/DateTimeFormatUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ProcessFlow");
 
 namespace console {
 
@@ -10,19 +13,24 @@ const char* const kCaptions[TProcessFlowTree::kColumnCount] = {"Title", "Hostnam
                                                                "Duration"};
 
 QString DefaultTime(varlo::TVlDateTime time) {
+    VL_METHOD();
     return FormatTimestamp(QStringLiteral("hh:nn:ss.zzz"), time);
 }
 
 } // namespace
 
-TProcessFlowTree::TProcessFlowTree() : FFormatTime(DefaultTime), FFormatSpan(&FormatTimeDiff) {}
+TProcessFlowTree::TProcessFlowTree() : FFormatTime(DefaultTime), FFormatSpan(&FormatTimeDiff) {
+    VL_METHOD();
+}
 
 void TProcessFlowTree::SetFormatters(TTimeFormatter time, TSpanFormatter span) {
+    VL_METHOD();
     FFormatTime = time ? std::move(time) : DefaultTime;
     FFormatSpan = span ? std::move(span) : TSpanFormatter(&FormatTimeDiff);
 }
 
 void TProcessFlowTree::SetProcessFlowManager(TProcessFlowManager* manager) {
+    VL_METHOD();
     Detach();
     FManager = manager;
     if (!manager)
@@ -43,6 +51,7 @@ void TProcessFlowTree::SetProcessFlowManager(TProcessFlowManager* manager) {
 }
 
 void TProcessFlowTree::Detach() {
+    VL_METHOD();
     if (!FManager)
         return;
     FManager->SetOnNewElement(nullptr);
@@ -53,6 +62,7 @@ void TProcessFlowTree::Detach() {
 }
 
 TProcessFlowTree::TNode& TProcessFlowTree::AddNode(TPfBase& element, TNode* parent) {
+    VL_METHOD();
     std::vector<TNode*>& siblings = parent ? parent->Children : FProcesses;
     const int32_t row = static_cast<int32_t>(siblings.size());
     if (FOnBeforeInsert)
@@ -66,6 +76,7 @@ TProcessFlowTree::TNode& TProcessFlowTree::AddNode(TPfBase& element, TNode* pare
 }
 
 void TProcessFlowTree::NewElement(TPfBase& element) {
+    VL_METHOD();
     if (auto* thread = dynamic_cast<TPfThread*>(&element)) {
         TNode* process = thread->Owner() ? NodeOf(*thread->Owner()) : nullptr;
         if (!process)
@@ -82,6 +93,7 @@ void TProcessFlowTree::NewElement(TPfBase& element) {
 }
 
 void TProcessFlowTree::Clear() {
+    VL_METHOD();
     if (FOnBeforeClear)
         FOnBeforeClear();
     for (TNode& node : FNodes)
@@ -93,6 +105,7 @@ void TProcessFlowTree::Clear() {
 }
 
 bool TProcessFlowTree::EndUpdate() {
+    VL_METHOD();
     if (FUpdateCount > 0)
         --FUpdateCount;
     const bool scroll = FAutoScroll && FScrollToBottom;
@@ -101,6 +114,7 @@ bool TProcessFlowTree::EndUpdate() {
 }
 
 TProcessFlowTree::TNode* TProcessFlowTree::LastVisible() const {
+    VL_METHOD();
     if (FProcesses.empty())
         return nullptr;
     TNode* last = FProcesses.back();
@@ -108,10 +122,12 @@ TProcessFlowTree::TNode* TProcessFlowTree::LastVisible() const {
 }
 
 QString TProcessFlowTree::ColumnCaption(int column) {
+    VL_METHOD();
     return column >= 0 && column < kColumnCount ? QString::fromLatin1(kCaptions[column]) : QString();
 }
 
 QString TProcessFlowTree::Text(const TNode& node, int column) const {
+    VL_METHOD();
     const TPfBase& element = *node.Element;
     switch (column) {
     case 0:
@@ -132,6 +148,7 @@ QString TProcessFlowTree::Text(const TNode& node, int column) const {
 }
 
 TPfProcess* TProcessFlowTree::ActiveProcess(const TNode* focused) {
+    VL_METHOD();
     if (!focused)
         return nullptr;
     const TNode* process = focused->IsProcess() ? focused : focused->Parent;
@@ -139,10 +156,12 @@ TPfProcess* TProcessFlowTree::ActiveProcess(const TNode* focused) {
 }
 
 TPfThread* TProcessFlowTree::ActiveThread(const TNode* focused) {
+    VL_METHOD();
     return focused && !focused->IsProcess() ? static_cast<TPfThread*>(focused->Element) : nullptr;
 }
 
 QString TProcessFlowTree::CopyText(const TNode& node) const {
+    VL_METHOD();
     QStringList fields;
     for (int column = 0; column < kColumnCount; ++column)
         fields << Text(node, column);

@@ -12,6 +12,9 @@
 #include "console/UtilsUnit.h"
 #include "console/ViewStreamUnit.h"
 #include "console/ViewUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Project");
 
 namespace console {
 
@@ -20,10 +23,14 @@ namespace {
 const QByteArray kMagicCurrent = QByteArrayLiteral("VLJ2");
 const QByteArray kMagicOldest = QByteArrayLiteral("VLJF");
 
-QString NotAProjectFile() { return QStringLiteral("The specified file is not a valid project file!"); }
+QString NotAProjectFile() {
+    VL_METHOD();
+    return QStringLiteral("The specified file is not a valid project file!");
+}
 
 // Reads the head; the reader is then at the views section.
 int32_t ReadHead(TViewStreamReader& reader) {
+    VL_METHOD();
     if (reader.Left() < 4)
         throw EProjectFileError(NotAProjectFile());
     QByteArray magic(4, '\0');
@@ -45,6 +52,7 @@ int32_t ReadHead(TViewStreamReader& reader) {
 // Reads the sections into the project's managers; the graph's step is returned.
 std::function<void()> ReadSections(TProject& project, TViewStreamReader& reader, int32_t version,
                                    IProjectGraphEntries* graph) {
+    VL_METHOD();
     if (!project.ViewManager() || !project.AutoViewRules())
         throw EProjectFileError(QStringLiteral("The project holds no views to load into."));
     project.ViewManager()->LoadFromStream(reader, version);
@@ -70,6 +78,7 @@ std::function<void()> ReadSections(TProject& project, TViewStreamReader& reader,
 } // namespace
 
 void SaveProjectToStream(TProject& project, QIODevice& device, const IProjectGraphEntries* graph) {
+    VL_METHOD();
     TViewStreamWriter writer(device);
     for (char c : kMagicCurrent)
         writer.WriteByte(static_cast<uint8_t>(c));
@@ -87,6 +96,7 @@ void SaveProjectToStream(TProject& project, QIODevice& device, const IProjectGra
 }
 
 void LoadProjectFromBytes(TProject& project, const QByteArray& bytes, IProjectGraphEntries* graph) {
+    VL_METHOD();
     // The check: the whole file into a project of its own, so the active one stays as it
     // is when anything fails.
     std::function<void()> applyGraph;
@@ -118,6 +128,7 @@ void LoadProjectFromBytes(TProject& project, const QByteArray& bytes, IProjectGr
 }
 
 void SaveProjectFile(TProject& project, const QString& fileName, const IProjectGraphEntries* graph) {
+    VL_METHOD();
     TUtils::SaveFileAtomically(fileName, [&](QIODevice& file) {
         SaveProjectToStream(project, file, graph);
         return true;
@@ -125,6 +136,7 @@ void SaveProjectFile(TProject& project, const QString& fileName, const IProjectG
 }
 
 void LoadProjectFile(TProject& project, const QString& fileName, IProjectGraphEntries* graph) {
+    VL_METHOD();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EConsoleError(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
@@ -132,9 +144,12 @@ void LoadProjectFile(TProject& project, const QString& fileName, IProjectGraphEn
 }
 
 TProjectManager::TProjectManager(TProject& activeProject, QString projectsFolder)
-    : FProject(activeProject), FFolder(std::move(projectsFolder)) {}
+    : FProject(activeProject), FFolder(std::move(projectsFolder)) {
+    VL_METHOD();
+}
 
 void TProjectManager::LoadFromDirectory() {
+    VL_METHOD();
     const QFileInfoList files =
         QDir(FFolder).entryInfoList({QStringLiteral("*") + kProjectFileExtension}, QDir::Files | QDir::Hidden,
                                     QDir::Name);
@@ -143,6 +158,7 @@ void TProjectManager::LoadFromDirectory() {
 }
 
 bool TProjectManager::Add(TProjectEntry entry) {
+    VL_METHOD();
     if (ProjectExists(entry.Name))
         return false;
     FProjects.push_back(std::move(entry));
@@ -151,16 +167,19 @@ bool TProjectManager::Add(TProjectEntry entry) {
 }
 
 void TProjectManager::AddProjectList(QStringList& list) const {
+    VL_METHOD();
     for (const TProjectEntry& entry : FProjects)
         list << entry.Name;
 }
 
 bool TProjectManager::ProjectExists(const QString& name) const {
+    VL_METHOD();
     QString ignored;
     return Find(name, ignored);
 }
 
 bool TProjectManager::Find(const QString& name, QString& fileName) const {
+    VL_METHOD();
     auto it = std::find_if(FProjects.begin(), FProjects.end(), [&](const TProjectEntry& e) { return e.Name == name; });
     if (it == FProjects.end())
         return false;
@@ -169,6 +188,7 @@ bool TProjectManager::Find(const QString& name, QString& fileName) const {
 }
 
 void TProjectManager::Delete(int index) {
+    VL_METHOD();
     if (index < 0 || index >= static_cast<int>(FProjects.size()))
         return;
     FProjects.erase(FProjects.begin() + index);
@@ -176,6 +196,7 @@ void TProjectManager::Delete(int index) {
 }
 
 void TProjectManager::LoadProject(const QString& name) {
+    VL_METHOD();
     QString fileName;
     if (!Find(name, fileName))
         throw EProjectFileError(QStringLiteral("Could not load project"));
@@ -183,11 +204,13 @@ void TProjectManager::LoadProject(const QString& name) {
 }
 
 void TProjectManager::LoadProjectFromFile(const QString& fileName) {
+    VL_METHOD();
     LoadProjectFile(FProject, fileName, FGraph);
     SelfLog("Project", skMessage, QStringLiteral("Project loaded: %1").arg(fileName));
 }
 
 void TProjectManager::SaveProject(const QString& name) {
+    VL_METHOD();
     // The name becomes a file name in the folder: never a path (a hand-edited setting
     // reaches here without the window's prompt).
     const QString error = ProjectNameError(name);
@@ -198,11 +221,13 @@ void TProjectManager::SaveProject(const QString& name) {
 }
 
 void TProjectManager::SaveProjectToFile(const QString& fileName) {
+    VL_METHOD();
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     SaveProjectFile(FProject, fileName, FGraph);
 }
 
 void TProjectManager::DeleteProject(const QString& name) {
+    VL_METHOD();
     auto it = std::find_if(FProjects.begin(), FProjects.end(), [&](const TProjectEntry& e) { return e.Name == name; });
     if (it == FProjects.end())
         return;
@@ -210,9 +235,13 @@ void TProjectManager::DeleteProject(const QString& name) {
     QFile::remove(FileNameOf(name));
 }
 
-QString TProjectManager::LastSessionFile() const { return FFolder + QStringLiteral("_LastSavedProject.sdd"); }
+QString TProjectManager::LastSessionFile() const {
+    VL_METHOD();
+    return FFolder + QStringLiteral("_LastSavedProject.sdd");
+}
 
 void TProjectManager::Changed() {
+    VL_METHOD();
     if (FOnChange)
         FOnChange();
 }

@@ -9,37 +9,43 @@
 #include "console/ConfigUnit.h"
 #include "console/LogEntryUnit.h"
 #include "console/ViewUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Project");
 
 namespace console {
 
 namespace {
 class TNoViews final : public IProjectViews {
 public:
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void NewLogEntry(TLogEntry&) override {}
-    void ClearLogEntries() override {}
-    void ClearCurrentView() override {}
-    void DeleteAutoViews() override {}
-    void DeleteProcessAndThreadViews() override {}
-    void DeleteVolatileViews() override {}
-    void SelectNoLogEntry() override {}
-    void Clear() override {}
+    void BeginUpdate() override { VL_METHOD(); }
+    void EndUpdate() override { VL_METHOD(); }
+    void NewLogEntry(TLogEntry&) override { VL_METHOD(); }
+    void ClearLogEntries() override { VL_METHOD(); }
+    void ClearCurrentView() override { VL_METHOD(); }
+    void DeleteAutoViews() override { VL_METHOD(); }
+    void DeleteProcessAndThreadViews() override { VL_METHOD(); }
+    void DeleteVolatileViews() override { VL_METHOD(); }
+    void SelectNoLogEntry() override { VL_METHOD(); }
+    void Clear() override { VL_METHOD(); }
 };
 
 class TNoRules final : public IAutoViewRules {
 public:
-    void NewLogEntry(TLogEntry&) override {}
-    void ResetTriggers() override {}
-    void Clear() override {}
+    void NewLogEntry(TLogEntry&) override { VL_METHOD(); }
+    void ResetTriggers() override { VL_METHOD(); }
+    void Clear() override { VL_METHOD(); }
 };
 } // namespace
 
 TViewEditData::TViewEditData()
-    : Rules(std::make_unique<TViewRules>()), Markers(std::make_unique<TMarkerManager>()) {}
+    : Rules(std::make_unique<TViewRules>()), Markers(std::make_unique<TMarkerManager>()) {
+    VL_METHOD();
+}
 TViewEditData::~TViewEditData() = default;
 
 TProject::TProject() {
+    VL_METHOD();
     FPackets.SetOnAdd([this](TPacket& packet) { FInstanceCounter.PacketAdd(packet); });
     ConnectCounter();
     FRootCategory = std::make_unique<TViewCategory>();
@@ -70,15 +76,18 @@ TProject::TProject(std::unique_ptr<IProjectViews> views, std::unique_ptr<IAutoVi
       FAutoViewRules(autoViewRules ? std::move(autoViewRules) : std::make_unique<TNoRules>()),
       FBuiltinAutoViewRules(builtinAutoViewRules ? std::move(builtinAutoViewRules)
                                                  : std::make_unique<TNoRules>()) {
+    VL_METHOD();
     FPackets.SetOnAdd([this](TPacket& packet) { FInstanceCounter.PacketAdd(packet); });
     ConnectCounter();
 }
 
 void TProject::ConnectCounter() {
+    VL_METHOD();
     FPackets.SetOnDelete([this](TPacket& packet) { FInstanceCounter.PacketDelete(packet); });
 }
 
 TProject::~TProject() {
+    VL_METHOD();
     FOnClearAll = nullptr;
     for (const QString& name : FFilesToDelete) {
         QFileInfo info(name);
@@ -97,6 +106,7 @@ TProject::~TProject() {
 }
 
 template <class F> void TProject::Busy(F&& work) {
+    VL_METHOD();
     if (FOnBusy)
         FOnBusy(true);
     try {
@@ -111,6 +121,7 @@ template <class F> void TProject::Busy(F&& work) {
 }
 
 void TProject::NewPacket(std::unique_ptr<TPacket> packet) {
+    VL_METHOD();
     if (!packet)
         return;
     switch (packet->PacketType()) {
@@ -142,33 +153,39 @@ void TProject::NewPacket(std::unique_ptr<TPacket> packet) {
 }
 
 void TProject::BeginUpdate() {
+    VL_METHOD();
     if (FOnBeginUpdate)
         FOnBeginUpdate(*this);
     FViews->BeginUpdate();
 }
 
 void TProject::EndUpdate() {
+    VL_METHOD();
     FViews->EndUpdate();
     if (FOnEndUpdate)
         FOnEndUpdate(*this);
 }
 
 void TProject::BeforeSort() {
+    VL_METHOD();
     if (FOnBeforeSort)
         FOnBeforeSort(*this);
 }
 
 void TProject::AfterSort() {
+    VL_METHOD();
     if (FOnAfterSort)
         FOnAfterSort(*this);
 }
 
 void TProject::LockForAction(bool locked) {
+    VL_METHOD();
     if (FOnLockForAction)
         FOnLockForAction(locked);
 }
 
 void TProject::CallCommand(TControlCommandType command) {
+    VL_METHOD();
     switch (command) {
     case ccClearLog:
         ClearLogEntries();
@@ -189,6 +206,7 @@ void TProject::CallCommand(TControlCommandType command) {
 }
 
 void TProject::ClearLogEntries() {
+    VL_METHOD();
     Busy([this] {
         FInstanceCounter.Clear();
         FViews->ClearLogEntries();
@@ -206,6 +224,7 @@ void TProject::ClearLogEntries() {
 }
 
 void TProject::ClearWatches() {
+    VL_METHOD();
     Busy([this] {
         FWatches.Clear();
         FPackets.ClearWatches();
@@ -213,6 +232,7 @@ void TProject::ClearWatches() {
 }
 
 void TProject::ClearAutoViews() {
+    VL_METHOD();
     Busy([this] {
         FViews->DeleteAutoViews();
         FAutoViewRules->ResetTriggers();
@@ -221,6 +241,7 @@ void TProject::ClearAutoViews() {
 }
 
 void TProject::ClearProcessFlow() {
+    VL_METHOD();
     Busy([this] {
         FViews->DeleteProcessAndThreadViews();
         FProcessFlowManager.Clear();
@@ -229,6 +250,7 @@ void TProject::ClearProcessFlow() {
 }
 
 void TProject::ClearVolatileViews() {
+    VL_METHOD();
     Busy([this] {
         FViews->DeleteVolatileViews();
         FAutoViewRules->ResetTriggers();
@@ -237,6 +259,7 @@ void TProject::ClearVolatileViews() {
 }
 
 void TProject::ClearCurrentView() {
+    VL_METHOD();
     Busy([this] {
         FViews->ClearCurrentView();
         FViews->SelectNoLogEntry();
@@ -244,6 +267,7 @@ void TProject::ClearCurrentView() {
 }
 
 void TProject::ClearAll() {
+    VL_METHOD();
     ClearLogEntries();
     ClearVolatileViews();
     ClearProcessFlow();
@@ -253,6 +277,7 @@ void TProject::ClearAll() {
 }
 
 void TProject::Clear() {
+    VL_METHOD();
     FViews->Clear();
     FAutoViewRules->Clear();
     FBuiltinAutoViewRules->ResetTriggers();
@@ -263,15 +288,18 @@ void TProject::Clear() {
 namespace console {
 
 TView* TProject::ActiveView() const {
+    VL_METHOD();
     return FViewManager ? FViewManager->ActiveView() : nullptr;
 }
 
 void TProject::CategoryDeleted(TViewCategory& category) {
+    VL_METHOD();
     if (FAutoViewRuleManager)
         FAutoViewRuleManager->CategoryDeleted(category);
 }
 
 TView* TProject::FindView(const std::function<bool(const TViewRules&)>& filtersFor) const {
+    VL_METHOD();
     if (FViewManager)
         for (int i = 0; i < FViewManager->Count(); ++i) {
             TView& view = FViewManager->Views(i);
@@ -282,26 +310,32 @@ TView* TProject::FindView(const std::function<bool(const TViewRules&)>& filtersF
 }
 
 TView* TProject::FindProcessIdView(uint32_t processId) const {
+    VL_METHOD();
     return FindView([&](const TViewRules& rules) { return rules.FiltersForProcess(processId); });
 }
 
 TView* TProject::FindThreadIdView(uint32_t processId, uint32_t threadId) const {
+    VL_METHOD();
     return FindView([&](const TViewRules& rules) { return rules.FiltersForThread(processId, threadId); });
 }
 
 TView* TProject::FindSessionView(const QString& session) const {
+    VL_METHOD();
     return FindView([&](const TViewRules& rules) { return rules.FiltersForSession(session); });
 }
 
 TView* TProject::FindApplicationView(const QString& application) const {
+    VL_METHOD();
     return FindView([&](const TViewRules& rules) { return rules.FiltersForApplication(application); });
 }
 
 TView* TProject::FindHostnameView(const QString& hostname) const {
+    VL_METHOD();
     return FindView([&](const TViewRules& rules) { return rules.FiltersForHostname(hostname); });
 }
 
 void TProject::CreateView(TViewType AViewType) {
+    VL_METHOD();
     TView* active = ActiveView();
     TLogEntry* entry = active ? active->ActiveLogEntry() : nullptr;
     if (!entry)
@@ -373,6 +407,7 @@ void TProject::CreateView(TViewType AViewType) {
 }
 
 bool TProject::RunViewDialog(TViewEditData& data) {
+    VL_METHOD();
     data.RootCategory = FRootCategory.get();
     data.InstanceCounter = &FInstanceCounter;
     TView* active = ActiveView();
@@ -381,6 +416,7 @@ bool TProject::RunViewDialog(TViewEditData& data) {
 }
 
 void TProject::FillViewDialog(TViewEditData& data, TView& view, const QString& caption, int helpContext) {
+    VL_METHOD();
     data.Caption = caption;
     data.HelpContext = helpContext;
     data.Name = view.Title();
@@ -391,6 +427,7 @@ void TProject::FillViewDialog(TViewEditData& data, TView& view, const QString& c
 }
 
 TView& TProject::AddEditedView(TViewEditData& data) {
+    VL_METHOD();
     TView& view = FViewManager->Add(data.Name, vtNormal);
     view.Markers().Assign(*data.Markers);
     view.Rules().Assign(*data.Rules);
@@ -401,6 +438,7 @@ TView& TProject::AddEditedView(TViewEditData& data) {
 }
 
 void TProject::NewView(TViewCategory* ACategory) {
+    VL_METHOD();
     if (!FViewManager)
         return;
     TViewEditData data;
@@ -411,6 +449,7 @@ void TProject::NewView(TViewCategory* ACategory) {
 }
 
 void TProject::EditView(TView* AView) {
+    VL_METHOD();
     TView* view = AView ? AView : ActiveView();
     if (!FViewManager || !view)
         return;
@@ -427,6 +466,7 @@ void TProject::EditView(TView* AView) {
 }
 
 void TProject::CloneView() {
+    VL_METHOD();
     TView* view = ActiveView();
     if (!FViewManager || !view)
         return;
@@ -437,6 +477,7 @@ void TProject::CloneView() {
 }
 
 void TProject::DeleteView(TView* AView) {
+    VL_METHOD();
     if (!FViewManager)
         return;
     TView* view = AView ? AView : ActiveView();
@@ -445,11 +486,13 @@ void TProject::DeleteView(TView* AView) {
 }
 
 void TProject::EditAutoViews() {
+    VL_METHOD();
     if (FViewDialogs && FAutoViewRuleManager)
         FViewDialogs->EditAutoViews(*FAutoViewRuleManager, *FRootCategory, FInstanceCounter);
 }
 
 void TProject::Delete() {
+    VL_METHOD();
     TView* view = ActiveView();
     if (!FViewManager || !view || !view->HasSelection())
         return;
@@ -509,6 +552,7 @@ void TProject::Delete() {
 }
 
 void TProject::InsertLogEntry(std::unique_ptr<TLogEntry> entry) {
+    VL_METHOD();
     if (!entry)
         return;
     const int32_t index = std::clamp(entry->Index(), 0, FPackets.Count());
@@ -525,6 +569,7 @@ void TProject::InsertLogEntry(std::unique_ptr<TLogEntry> entry) {
 }
 
 void TProject::BuildPacketList(const TBuildPacketListOptions& options, std::vector<TPacket*>& list) const {
+    VL_METHOD();
     // The marks say which log entries of the view count; the walk over the store then keeps
     // store order whatever order the rows or the selection have.
     std::vector<TLogEntry*> marked;

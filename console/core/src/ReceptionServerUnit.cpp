@@ -1,20 +1,26 @@
 #include "console/ReceptionServerUnit.h"
 
 #include "console/SelfLogHookUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ConnectionLog");
 
 namespace console {
 
 void TReceptionServer::SetOnLog(TConnectionLogEvent handler) {
+    VL_METHOD();
     std::lock_guard guard(FEventLock);
     FOnLog = handler ? std::make_shared<TConnectionLogEvent>(std::move(handler)) : nullptr;
 }
 
 void TReceptionServer::SetOnClientChanged(TClientChangedEvent handler) {
+    VL_METHOD();
     std::lock_guard guard(FEventLock);
     FOnClientChanged = handler ? std::make_shared<TClientChangedEvent>(std::move(handler)) : nullptr;
 }
 
 void TReceptionServer::ClientChanged() {
+    VL_METHOD();
     std::shared_ptr<TClientChangedEvent> handler;
     {
         std::lock_guard guard(FEventLock);
@@ -25,6 +31,7 @@ void TReceptionServer::ClientChanged() {
 }
 
 int32_t TReceptionServer::IncrementClientCount() {
+    VL_METHOD();
     int32_t count = FClientCount.fetch_add(1) + 1;
     FPacketDispatcher.IncrementClientCount();
     ClientChanged();
@@ -32,6 +39,7 @@ int32_t TReceptionServer::IncrementClientCount() {
 }
 
 int32_t TReceptionServer::DecrementClientCount() {
+    VL_METHOD();
     int32_t count = FClientCount.fetch_sub(1) - 1;
     FPacketDispatcher.DecrementClientCount();
     ClientChanged();
@@ -39,6 +47,7 @@ int32_t TReceptionServer::DecrementClientCount() {
 }
 
 void TReceptionServer::Log(const QString& text, TConnectionLogType type, const QString& client) {
+    VL_METHOD();
     if (!FLogEnabled.load())
         return;
     TSelfLogKind kind = type == clWarning ? skWarning : type == clError ? skError : skMessage;

@@ -8,6 +8,9 @@
 #include "console/UtilsUnit.h"
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelRegexUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("RuleEdit");
 
 namespace console {
 
@@ -43,6 +46,7 @@ const TFilterAccess kAccess[kFilterFieldCount] = {
 };
 
 QString TitleOf(TEditKind kind) {
+    VL_METHOD();
     switch (kind) {
     case ekView: return QStringLiteral("view");
     case ekMarker: return QStringLiteral("marker");
@@ -51,6 +55,7 @@ QString TitleOf(TEditKind kind) {
 }
 
 void AddCategories(TViewCategory* category, int depth, std::vector<std::pair<TViewCategory*, int>>& list) {
+    VL_METHOD();
     list.emplace_back(category, depth);
     for (int i = 0; i < category->Count(); ++i)
         AddCategories(&category->SubCategories(i), depth + 1, list);
@@ -59,6 +64,7 @@ void AddCategories(TViewCategory* category, int depth, std::vector<std::pair<TVi
 } // namespace
 
 void TRuleEditState::Load(const TViewRules& rules) {
+    VL_METHOD();
     for (int f = 0; f < kFilterFieldCount; ++f) {
         const TFilterAccess& a = kAccess[f];
         Filters[size_t(f)] = {(rules.*a.Filter)(), (rules.*a.Text)(), (rules.*a.Invert)()};
@@ -73,6 +79,7 @@ void TRuleEditState::Load(const TViewRules& rules) {
 }
 
 void TRuleEditState::Store(TViewRules& rules) const {
+    VL_METHOD();
     for (int f = 0; f < kFilterFieldCount; ++f) {
         const TFilterAccess& a = kAccess[f];
         const TValueFilter& filter = Filters[size_t(f)];
@@ -90,6 +97,7 @@ void TRuleEditState::Store(TViewRules& rules) const {
 }
 
 QString TRuleEditState::FieldValue(TFilterField field, const TLogEntry& entry) {
+    VL_METHOD();
     switch (field) {
     case ffSession: return TLogEntry::EscapeString(entry.Session());
     case ffApplication: return TLogEntry::EscapeString(entry.AppName());
@@ -100,6 +108,7 @@ QString TRuleEditState::FieldValue(TFilterField field, const TLogEntry& entry) {
 }
 
 void TRuleEditState::Suggest(const TLogEntry* activeEntry) {
+    VL_METHOD();
     for (int f = 0; f < kFilterFieldCount; ++f) {
         TValueFilter& filter = Filters[size_t(f)];
         if (filter.Enabled)
@@ -110,11 +119,13 @@ void TRuleEditState::Suggest(const TLogEntry* activeEntry) {
 }
 
 QString TRuleEditState::PickerCategory(TFilterField field) {
+    VL_METHOD();
     static const char* const kNames[] = {"Sessions", "Applications", "Hostnames", "Process IDs", "Thread IDs"};
     return QString::fromLatin1(kNames[field]);
 }
 
 QStringList TRuleEditState::PickList(TFilterField field, TInstanceCounter* counter) {
+    VL_METHOD();
     QStringList list;
     if (!counter)
         return list;
@@ -129,6 +140,7 @@ QStringList TRuleEditState::PickList(TFilterField field, TInstanceCounter* count
 }
 
 QString TRuleEditState::FixIdText(const QString& text, bool& removed) {
+    VL_METHOD();
     QString fixed;
     fixed.reserve(text.size());
     for (QChar c : text)
@@ -139,6 +151,7 @@ QString TRuleEditState::FixIdText(const QString& text, bool& removed) {
 }
 
 std::vector<TLogEntryType> TRuleEditState::OfferedTypes() const {
+    VL_METHOD();
     std::vector<TLogEntryType> offered;
     for (TLogEntryType type : kSelectableLogEntryTypes)
         if (std::find(Types.begin(), Types.end(), type) == Types.end())
@@ -147,6 +160,7 @@ std::vector<TLogEntryType> TRuleEditState::OfferedTypes() const {
 }
 
 int TRuleEditState::DeleteType(int index) {
+    VL_METHOD();
     if (index < 0 || index >= static_cast<int>(Types.size()))
         return Types.empty() ? -1 : std::min(index, static_cast<int>(Types.size()) - 1);
     Types.erase(Types.begin() + index);
@@ -154,6 +168,7 @@ int TRuleEditState::DeleteType(int index) {
 }
 
 TEditCheck TRuleEditState::CheckTitle(TEditKind kind) const {
+    VL_METHOD();
     if (!FilterTitle)
         return {};
     if (Title.trimmed().isEmpty())
@@ -166,6 +181,7 @@ TEditCheck TRuleEditState::CheckTitle(TEditKind kind) const {
 }
 
 std::vector<std::pair<TViewCategory*, int>> CategoryList(TViewCategory* root) {
+    VL_METHOD();
     std::vector<std::pair<TViewCategory*, int>> list;
     if (root)
         AddCategories(root, 0, list);
@@ -173,6 +189,7 @@ std::vector<std::pair<TViewCategory*, int>> CategoryList(TViewCategory* root) {
 }
 
 int MoveMarker(TMarkerManager& markers, int index, int delta) {
+    VL_METHOD();
     const int target = index + delta;
     if (index < 0 || index >= markers.Count() || target < 0 || target >= markers.Count())
         return index;
@@ -180,15 +197,20 @@ int MoveMarker(TMarkerManager& markers, int index, int delta) {
     return target;
 }
 
-TTitlePatternHistory::TTitlePatternHistory(TConfigFile* config) : FConfig(config) { Reload(); }
+TTitlePatternHistory::TTitlePatternHistory(TConfigFile* config) : FConfig(config) {
+    VL_METHOD();
+    Reload();
+}
 
 void TTitlePatternHistory::Reload() {
+    VL_METHOD();
     FItems.clear();
     if (FConfig)
         FConfig->LoadUtf8Strings(kSection, FItems);
 }
 
 void TTitlePatternHistory::Accept(const QString& pattern) {
+    VL_METHOD();
     if (pattern.trimmed().isEmpty())
         return;
     TUtils::AddToHistory(FItems, pattern, kMaximum);
@@ -196,10 +218,13 @@ void TTitlePatternHistory::Accept(const QString& pattern) {
         FConfig->SaveUtf8Strings(kSection, FItems);
 }
 
-TViewEditState::TViewEditState() : Markers(std::make_unique<TMarkerManager>()) {}
+TViewEditState::TViewEditState() : Markers(std::make_unique<TMarkerManager>()) {
+    VL_METHOD();
+}
 TViewEditState::~TViewEditState() = default;
 
 void TViewEditState::Load(const QString& name, const TViewRules& rules, const TMarkerManager* markers) {
+    VL_METHOD();
     Name = name;
     HideMethodLogEntries = rules.HideMethodLogEntries();
     HideSeparators = rules.HideSeparators();
@@ -212,6 +237,7 @@ void TViewEditState::Load(const QString& name, const TViewRules& rules, const TM
 }
 
 void TViewEditState::Store(TViewRules& rules, TMarkerManager& markers) const {
+    VL_METHOD();
     rules.SetHideMethodLogEntries(HideMethodLogEntries);
     rules.SetHideSeparators(HideSeparators);
     rules.SetHideResetCallstack(HideResetCallstack);
@@ -220,6 +246,7 @@ void TViewEditState::Store(TViewRules& rules, TMarkerManager& markers) const {
 }
 
 TEditCheck TViewEditState::Check() const {
+    VL_METHOD();
     if (Name.trimmed().isEmpty())
         return {QStringLiteral("You need to enter a name for the view."), epGeneral, ecName};
     if (CategoryIndex < 0)
@@ -228,12 +255,14 @@ TEditCheck TViewEditState::Check() const {
 }
 
 void TMarkerEditState::Load(const TMarker& marker) {
+    VL_METHOD();
     Name = marker.Name();
     ColorIndex = std::clamp(marker.ColorIndex(), 0, static_cast<int>(kMarkerPalette.size()) - 1);
     Rules.Load(marker.Rules());
 }
 
 void TMarkerEditState::Store(TMarker& marker) const {
+    VL_METHOD();
     marker.SetName(Name);
     const int index = std::clamp(ColorIndex, 0, static_cast<int>(kMarkerPalette.size()) - 1);
     marker.SetColorIndex(index);
@@ -242,6 +271,7 @@ void TMarkerEditState::Store(TMarker& marker) const {
 }
 
 TEditCheck TMarkerEditState::Check() const {
+    VL_METHOD();
     if (Name.trimmed().isEmpty())
         return {QStringLiteral("You need to enter a name for the marker."), epGeneral, ecName};
     return Rules.CheckTitle(ekMarker);

@@ -5,6 +5,9 @@
 #include "console/LogEntryUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/SelfLogHookUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("SortPackets");
 
 namespace console {
 
@@ -12,6 +15,7 @@ namespace {
 
 // What the views and the two stores show of the stored packets.
 void ClearShownPackets(TProject& project) {
+    VL_METHOD();
     project.Views().ClearLogEntries();
     project.Watches().Clear();
     project.ProcessFlowManager().Clear();
@@ -20,6 +24,7 @@ void ClearShownPackets(TProject& project) {
 } // namespace
 
 void SortProjectPackets(TProject& project, const TSortStatus& status) {
+    VL_METHOD();
     auto report = [&status](const char* stage, int percent) {
         if (status)
             status(QString::fromLatin1(stage), percent);

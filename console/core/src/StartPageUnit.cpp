@@ -4,6 +4,10 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("StartPage");
+
 namespace console {
 
 namespace {
@@ -21,22 +25,27 @@ constexpr int kJavaTutorialTopic = 26;
 constexpr int kPellanTutorialTopic = 27;
 
 THelpLink Web(const char* caption, const QString& address) {
+    VL_METHOD();
     return {QString::fromLatin1(caption), hkWebPage, address, 0};
 }
 THelpLink Topic(const char* caption, int topic) {
+    VL_METHOD();
     return {QString::fromLatin1(caption), hkHelpTopic, {}, topic};
 }
 THelpLink Folder(const char* caption, const QString& folder) {
+    VL_METHOD();
     return {QString::fromLatin1(caption), hkFolder, folder, 0};
 }
 // The logging adapters ship nothing yet.
 THelpLink Nothing(const char* caption) {
+    VL_METHOD();
     return {QString::fromLatin1(caption), hkNone, {}, 0};
 }
 
 } // namespace
 
 std::vector<TRecentLogRow> RecentLogRows(const QStringList& files) {
+    VL_METHOD();
     std::vector<TRecentLogRow> rows;
     const qsizetype count = std::min<qsizetype>(files.size(), kRecentLogRowCount);
     for (qsizetype i = 0; i < count; ++i) {
@@ -47,6 +56,7 @@ std::vector<TRecentLogRow> RecentLogRows(const QStringList& files) {
 }
 
 TQuickSearch::TRequest TQuickSearch::Request(const QString& text) {
+    VL_METHOD();
     if (text.trimmed().isEmpty())
         return qrNothing;
     if (!FNewSearch)
@@ -57,16 +67,19 @@ TQuickSearch::TRequest TQuickSearch::Request(const QString& text) {
 }
 
 void TQuickSearch::TextEdited(const QString& text) {
+    VL_METHOD();
     if (text != FLastSearch)
         ResetSearch();
 }
 
 void TQuickSearch::ResetSearch() {
+    VL_METHOD();
     FNewSearch = true;
     FLastSearch.clear();
 }
 
 TFindRec TQuickSearch::FindRec(const QString& text) {
+    VL_METHOD();
     TFindRec rec;
     rec.Title = text;
     rec.CaseSensitive = false;
@@ -78,6 +91,7 @@ TFindRec TQuickSearch::FindRec(const QString& text) {
 }
 
 QString HelpCardCaption(THelpCard card) {
+    VL_METHOD();
     switch (card) {
     case hcDotNet:
         return QStringLiteral(".NET");
@@ -93,6 +107,7 @@ QString HelpCardCaption(THelpCard card) {
 
 std::vector<THelpLink> HelpCardLinks(THelpCard card, const QString& examplesFolder,
                                      const QString& sourcesFolder) {
+    VL_METHOD();
     switch (card) {
     case hcDotNet:
         return {Web("Client Library on nuget", kDotNetPackage),
@@ -121,6 +136,7 @@ std::vector<THelpLink> HelpCardLinks(THelpCard card, const QString& examplesFold
 }
 
 bool IsWebPageAddress(const QString& address) {
+    VL_METHOD();
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
@@ -128,6 +144,7 @@ bool IsWebPageAddress(const QString& address) {
 }
 
 bool HelpLinkShown(const THelpLink& link, const std::function<bool(const QString& folder)>& folderExists) {
+    VL_METHOD();
     switch (link.Kind) {
     case hkWebPage:
         return IsWebPageAddress(link.Target);
@@ -143,6 +160,7 @@ bool HelpLinkShown(const THelpLink& link, const std::function<bool(const QString
 
 TStartPagePanels ArrangeStartPagePanels(int width, int height, int recentFilesHeight, int quickSearchHeight,
                                         int minHeight) {
+    VL_METHOD();
     TStartPagePanels panels;
     width = std::max(width, 0);
     height = std::max(height, 0);

@@ -12,12 +12,16 @@
 #include "console/ByteReaders.h"
 #include "console/SelfLogHookUnit.h"
 #include "inhouse/OstrelStringPoolUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("TcpListener");
 
 namespace console {
 
 namespace {
 
 QString PeerText(int handle) {
+    VL_METHOD();
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
     if (getpeername(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -37,12 +41,14 @@ QString PeerText(int handle) {
 }
 
 QString ErrorText(const std::exception& error) {
+    VL_METHOD();
     return QString::fromUtf8(error.what());
 }
 
 } // namespace
 
 QString ReadBannerLine(TSocketReader& reader, int socketHandle, int timeoutMs) {
+    VL_METHOD();
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
     QByteArray line;
@@ -71,6 +77,7 @@ QString ReadBannerLine(TSocketReader& reader, int socketHandle, int timeoutMs) {
 
 QStringList TcpBindAddresses(bool useAllInterfaces, const QStringList& interfaces,
                              const QStringList& localAddresses) {
+    VL_METHOD();
     if (useAllInterfaces)
         return {QString::fromLatin1(kAllInterfaces)};
     QStringList result;
@@ -84,13 +91,17 @@ QStringList TcpBindAddresses(bool useAllInterfaces, const QStringList& interface
     return result;
 }
 
-TTcpListener::TTcpListener(TPacketDispatcher& dispatcher) : TReceptionServer(dispatcher, true) {}
+TTcpListener::TTcpListener(TPacketDispatcher& dispatcher) : TReceptionServer(dispatcher, true) {
+    VL_METHOD();
+}
 
 TTcpListener::~TTcpListener() {
+    VL_METHOD();
     SetActive(false);
 }
 
 void TTcpListener::SetActive(bool active) {
+    VL_METHOD();
     if (active == FActive)
         return;
     if (!active) {
@@ -122,6 +133,7 @@ void TTcpListener::SetActive(bool active) {
 }
 
 void TTcpListener::Serve(platform::ServerConnection& connection) {
+    VL_METHOD();
     inhouse::TOstrelStringPool::Initialize(262144);
     SelfLog("TcpListener", skMessage, QStringLiteral("Thread started: TCP Client"));
     const QString client = PeerText(connection.Connection().Handle());

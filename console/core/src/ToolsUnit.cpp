@@ -7,6 +7,9 @@
 #include "console/ByteReaders.h"
 #include "console/SelfLogHookUnit.h"
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Main");
 
 namespace console {
 
@@ -15,18 +18,21 @@ namespace {
 constexpr int32_t kCurrentVersion = 1;
 
 void PutInt32(QByteArray& bytes, int32_t value) {
+    VL_METHOD();
     const auto v = static_cast<uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8)
         bytes.append(static_cast<char>((v >> shift) & 0xFF));
 }
 
 void PutString(QByteArray& bytes, const QString& text) {
+    VL_METHOD();
     const QByteArray utf8 = text.toUtf8();
     PutInt32(bytes, static_cast<int32_t>(utf8.size()));
     bytes.append(utf8);
 }
 
 void PutOptions(QByteArray& bytes, const TBuildPacketListOptions& options) {
+    VL_METHOD();
     bytes.append(static_cast<char>(options.LogEntries ? 1 : 0));
     bytes.append(static_cast<char>(options.Watches ? 1 : 0));
     bytes.append(static_cast<char>(options.ProcessFlow ? 1 : 0));
@@ -34,16 +40,19 @@ void PutOptions(QByteArray& bytes, const TBuildPacketListOptions& options) {
 }
 
 int32_t TakeInt32(TByteReader& reader) {
+    VL_METHOD();
     const uint8_t* p = reader.Take(4);
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                                 uint32_t(p[3]) << 24);
 }
 
 uint8_t TakeByte(TByteReader& reader) {
+    VL_METHOD();
     return *reader.Take(1);
 }
 
 TBuildPacketListOptions TakeOptions(TByteReader& reader) {
+    VL_METHOD();
     const uint8_t* p = reader.Take(4);
     TBuildPacketListOptions options;
     options.LogEntries = p[0] != 0;
@@ -56,6 +65,7 @@ TBuildPacketListOptions TakeOptions(TByteReader& reader) {
 }
 
 QString TakeString(TByteReader& reader, int32_t version) {
+    VL_METHOD();
     return version == 0 ? TUtils::ReadAnsiStringFromStreamAndCast(reader, -1)
                         : TUtils::ReadUtf8StringFromStream(reader, -1);
 }
@@ -63,6 +73,7 @@ QString TakeString(TByteReader& reader, int32_t version) {
 } // namespace
 
 QStringList TTool::Arguments(const QString& logFile, const QString& exportPath) const {
+    VL_METHOD();
     QStringList arguments = QProcess::splitCommand(FParameters);
     for (QString& argument : arguments) {
         QString out;
@@ -84,26 +95,31 @@ QStringList TTool::Arguments(const QString& logFile, const QString& exportPath) 
 }
 
 QString ToolExportArgument(const QString& exportPath, bool savedLogFile, const QString& tempFolder) {
+    VL_METHOD();
     if (!exportPath.isEmpty())
         return exportPath;
     return savedLogFile ? tempFolder : QString();
 }
 
 TTool& TToolManager::Add() {
+    VL_METHOD();
     FTools.push_back(std::make_unique<TTool>());
     return *FTools.back();
 }
 
 void TToolManager::Delete(int index) {
+    VL_METHOD();
     if (index >= 0 && index < Count())
         FTools.erase(FTools.begin() + index);
 }
 
 void TToolManager::Clear() {
+    VL_METHOD();
     FTools.clear();
 }
 
 int TToolManager::IndexOf(const TTool* tool) const {
+    VL_METHOD();
     for (int i = 0; i < Count(); ++i)
         if (FTools[static_cast<size_t>(i)].get() == tool)
             return i;
@@ -111,6 +127,7 @@ int TToolManager::IndexOf(const TTool* tool) const {
 }
 
 int TToolManager::GetCountForTag(int32_t tag) const {
+    VL_METHOD();
     int count = 0;
     for (const auto& tool : FTools)
         count += tool->FTag == tag ? 1 : 0;
@@ -118,6 +135,7 @@ int TToolManager::GetCountForTag(int32_t tag) const {
 }
 
 void TToolManager::LoadFromFile(const QString& fileName, int32_t tag) {
+    VL_METHOD();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ETools(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
@@ -125,6 +143,7 @@ void TToolManager::LoadFromFile(const QString& fileName, int32_t tag) {
 }
 
 void TToolManager::LoadFromBytes(const QByteArray& bytes, int32_t tag) {
+    VL_METHOD();
     if (bytes.size() < 4)
         throw ETools(kInvalidToolsFile);
     std::vector<std::unique_ptr<TTool>> loaded;
@@ -173,6 +192,7 @@ void TToolManager::LoadFromBytes(const QByteArray& bytes, int32_t tag) {
 }
 
 QByteArray TToolManager::SaveToBytes(int32_t tag) const {
+    VL_METHOD();
     QByteArray bytes("VLT2");
     PutInt32(bytes, kCurrentVersion);
     PutInt32(bytes, GetCountForTag(tag));
@@ -194,12 +214,14 @@ QByteArray TToolManager::SaveToBytes(int32_t tag) const {
 }
 
 void TToolManager::SaveToFile(const QString& fileName, int32_t tag) const {
+    VL_METHOD();
     const QByteArray bytes = SaveToBytes(tag);
     TUtils::SaveFileAtomically(fileName, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
 QStringList LoadToolFiles(TToolManager& tools, const QString& globalFile, const QString& userFile,
                           const QString& exampleFile) {
+    VL_METHOD();
     QStringList errors;
     const auto load = [&](const QString& file, int32_t tag) {
         if (!QFile::exists(file))

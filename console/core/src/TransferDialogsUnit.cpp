@@ -3,11 +3,15 @@
 #include <QDir>
 
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("TransferDialogs");
 
 namespace console {
 
 TRecentList::TRecentList(TConfigFile* config, QString section, bool utf8Hex)
     : FConfig(config), FSection(std::move(section)), FUtf8Hex(utf8Hex) {
+    VL_METHOD();
     if (!FConfig)
         return;
     if (FUtf8Hex)
@@ -17,6 +21,7 @@ TRecentList::TRecentList(TConfigFile* config, QString section, bool utf8Hex)
 }
 
 void TRecentList::Accept(const QString& entry) {
+    VL_METHOD();
     TUtils::AddToHistory(FItems, entry, kMaximum);
     if (!FConfig)
         return;
@@ -27,21 +32,25 @@ void TRecentList::Accept(const QString& entry) {
 }
 
 TWizardCheck CheckSelection(const TPacketListChoice& choice, const QString& verb) {
+    VL_METHOD();
     if (choice.HasDetail())
         return {};
     return {QStringLiteral("You need to select at least one detail type to %1.").arg(verb), wcSelection};
 }
 
 TExportRows TExportWizardRules::Rows(int format) {
+    VL_METHOD();
     return {format == ftHtml, format == ftXml || format == ftCsv, format == ftCsv};
 }
 
 QString TExportWizardRules::Filter(int format) {
+    VL_METHOD();
     return format == ftXml ? QStringLiteral("XML Files (*.xml);;All Files (*)")
                            : QStringLiteral("CSV Files (*.txt);;All Files (*)");
 }
 
 TWizardCheck TExportWizardRules::CheckExport(int format, const QString& fileName, const QString& directory) {
+    VL_METHOD();
     if (format < ftHtml || format > ftCsv)
         return {QStringLiteral("You need to select an export format."), wcFormat};
     if (format == ftHtml) {
@@ -59,6 +68,7 @@ TWizardCheck TExportWizardRules::CheckExport(int format, const QString& fileName
 }
 
 TWizardCheck TForwardWizardRules::CheckForward(const QString& hostName, const QString& port) {
+    VL_METHOD();
     if (hostName.trimmed().isEmpty())
         return {QStringLiteral("You need to enter the hostname of the receiving Console."), wcHostName};
     const QString text = port.trimmed();

@@ -16,8 +16,11 @@
 #include "inhouse/OstrelSaveFileUnit.h"
 #include "platform/LockFile.h"
 #include "platform/TempFiles.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlStreams.h"
 #include "varlo/VlUnicode.h"
+
+VL_UNIT_SESSION("Utils");
 
 namespace console {
 
@@ -26,29 +29,34 @@ namespace {
 constexpr int32_t kReadPiece = 64 * 1024;
 
 void WriteAll(QIODevice& stream, const char* data, qint64 size) {
+    VL_METHOD();
     if (size > 0 && stream.write(data, size) != size) {
         throw EConsoleError(QStringLiteral("Stream write error: %1").arg(stream.errorString()));
     }
 }
 
 void WriteLength(QIODevice& stream, qsizetype length) {
+    VL_METHOD();
     char b[4];
     varlo::PutI32(reinterpret_cast<uint8_t*>(b), static_cast<int32_t>(length));
     WriteAll(stream, b, 4);
 }
 
 std::unique_ptr<platform::TLockFile>& SetupLock() {
+    VL_METHOD();
     static std::unique_ptr<platform::TLockFile> lock;
     return lock;
 }
 
 QString Pointer(const void* p) {
+    VL_METHOD();
     return QStringLiteral("$") + QString::number(reinterpret_cast<quintptr>(p), 16)
                                      .toUpper()
                                      .rightJustified(2 * sizeof(void*), '0');
 }
 
 int HexDigit(QChar c) {
+    VL_METHOD();
     ushort u = c.unicode();
     if (u >= '0' && u <= '9') {
         return u - '0';
@@ -65,6 +73,7 @@ int HexDigit(QChar c) {
 } // namespace
 
 QByteArray TUtils::ReadAnsiStringFromStream(TByteReader& stream, int32_t length) {
+    VL_METHOD();
     if (length == -1) {
         uint8_t b[4];
         stream.Read(b, 4);
@@ -85,16 +94,19 @@ QByteArray TUtils::ReadAnsiStringFromStream(TByteReader& stream, int32_t length)
 }
 
 QString TUtils::ReadAnsiStringFromStreamAndCast(TByteReader& stream, int32_t length) {
+    VL_METHOD();
     QByteArray bytes = ReadAnsiStringFromStream(stream, length);
     std::string utf8 = varlo::Cp1252ToUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 QString TUtils::ReadUtf8StringFromStream(TByteReader& stream, int32_t length) {
+    VL_METHOD();
     return QString::fromUtf8(ReadAnsiStringFromStream(stream, length));
 }
 
 void TUtils::WriteAnsiStringToStream(QIODevice& stream, const QByteArray& bytes, bool withLength) {
+    VL_METHOD();
     if (withLength) {
         WriteLength(stream, bytes.size());
     }
@@ -102,14 +114,17 @@ void TUtils::WriteAnsiStringToStream(QIODevice& stream, const QByteArray& bytes,
 }
 
 void TUtils::WriteUtf8StringToStream(QIODevice& stream, const QString& text, bool withLength) {
+    VL_METHOD();
     WriteAnsiStringToStream(stream, text.toUtf8(), withLength);
 }
 
 void TUtils::WriteUtf8ToStream(QIODevice& stream, const QString& text) {
+    VL_METHOD();
     WriteAnsiStringToStream(stream, text.toUtf8(), false);
 }
 
 QString TUtils::ReadTextStream(QIODevice* stream) {
+    VL_METHOD();
     if (!stream) {
         return {};
     }
@@ -120,6 +135,7 @@ QString TUtils::ReadTextStream(QIODevice* stream) {
 }
 
 QString TUtils::DecodeText(const QByteArray& bytes) {
+    VL_METHOD();
     auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -135,10 +151,12 @@ QString TUtils::DecodeText(const QByteArray& bytes) {
 }
 
 QString TUtils::StringToHexUtf8(const QString& text) {
+    VL_METHOD();
     return QString::fromLatin1(text.toUtf8().toHex().toUpper());
 }
 
 QString TUtils::HexUtf8ToString(const QString& hex) {
+    VL_METHOD();
     if (hex.size() % 2 != 0) {
         return hex;
     }
@@ -156,6 +174,7 @@ QString TUtils::HexUtf8ToString(const QString& hex) {
 }
 
 QString TUtils::GetTempPath() {
+    VL_METHOD();
     try {
         return QString::fromStdString(platform::PrivateTempFolder());
     } catch (const platform::TTempFileError& e) {
@@ -164,6 +183,7 @@ QString TUtils::GetTempPath() {
 }
 
 QString TUtils::GetTempFile(const QString& prefix) {
+    VL_METHOD();
     try {
         return QString::fromStdString(platform::CreateTempFile(prefix.toStdString()));
     } catch (const platform::TTempFileError& e) {
@@ -172,10 +192,12 @@ QString TUtils::GetTempFile(const QString& prefix) {
 }
 
 QString TUtils::CreateGuid() {
+    VL_METHOD();
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 void TUtils::CopyFile(const QString& from, const QString& to) {
+    VL_METHOD();
     QFile source(from);
     const auto fail = [&] {
         throw EConsoleError(QStringLiteral("Cannot copy %1 to %2: %3").arg(from, to, source.errorString()));
@@ -197,6 +219,7 @@ void TUtils::CopyFile(const QString& from, const QString& to) {
 
 void TUtils::CopyDirectoryContent(const QString& sourceFolder, const QString& mask,
                                   const QString& targetFolder) {
+    VL_METHOD();
     QDir target(targetFolder);
     if (!target.exists() && !QDir().mkpath(targetFolder)) {
         throw EConsoleError(QStringLiteral("Cannot create the folder %1").arg(targetFolder));
@@ -209,6 +232,7 @@ void TUtils::CopyDirectoryContent(const QString& sourceFolder, const QString& ma
 
 bool TUtils::SaveFileAtomically(const QString& fileName, const std::function<bool(QIODevice&)>& write,
                                 bool ownerOnly) {
+    VL_METHOD();
     try {
         return inhouse::SaveFileAtomically(fileName, write, ownerOnly);
     } catch (const inhouse::EOstrelSaveFileError& e) {
@@ -217,6 +241,7 @@ bool TUtils::SaveFileAtomically(const QString& fileName, const std::function<boo
 }
 
 bool TUtils::CreateSetupMutexes(const QString& name) {
+    VL_METHOD();
     auto& lock = SetupLock();
     if (lock && lock->Locked()) {
         return true;
@@ -234,11 +259,13 @@ bool TUtils::CreateSetupMutexes(const QString& name) {
 }
 
 void TUtils::ReleaseSetupMutexes() {
+    VL_METHOD();
     SetupLock().reset();
 }
 
 QString TUtils::GenerateExceptionReport(const QString& message, const QString& stackTrace,
                                         const void* exceptionAddress) {
+    VL_METHOD();
     Dl_info info{};
     const void* base = nullptr;
     if (dladdr(reinterpret_cast<const void*>(&TUtils::GenerateExceptionReport), &info) != 0) {
@@ -260,6 +287,7 @@ QString TUtils::GenerateExceptionReport(const QString& message, const QString& s
 }
 
 bool TUtils::SaveExceptionFile(const QString& message, const QString& stackTrace, QString& fileName) {
+    VL_METHOD();
     try {
         const QString name = GetTempFile(QStringLiteral("vl"));
         const QByteArray bytes = "\xEF\xBB\xBF" + GenerateExceptionReport(message, stackTrace).toUtf8();
@@ -274,6 +302,7 @@ bool TUtils::SaveExceptionFile(const QString& message, const QString& stackTrace
 }
 
 void TUtils::AddToHistory(QStringList& items, const QString& entry, int maximum) {
+    VL_METHOD();
     const QString trimmed = entry.trimmed();
     if (trimmed.isEmpty()) {
         return;
@@ -290,6 +319,7 @@ void TUtils::AddToHistory(QStringList& items, const QString& entry, int maximum)
 }
 
 int TUtils::FindWord(const QString& pattern, const QString& text, int start, bool caseSensitive) {
+    VL_METHOD();
     if (text.isEmpty()) {
         return 0;
     }
@@ -314,6 +344,7 @@ int TUtils::FindWord(const QString& pattern, const QString& text, int start, boo
 }
 
 QString TUtils::IntegerFixText(const QString& text, int maximum) {
+    VL_METHOD();
     QString digits;
     for (QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
@@ -331,6 +362,7 @@ QString TUtils::IntegerFixText(const QString& text, int maximum) {
 }
 
 QString TUtils::StreamlineDisplayString(const QString& text) {
+    VL_METHOD();
     constexpr qsizetype kMax = 300;
     QString cut = text.size() > kMax ? text.left(kMax) + QStringLiteral("...") : text;
     QString result;
@@ -346,6 +378,7 @@ QString TUtils::StreamlineDisplayString(const QString& text) {
 }
 
 QString TUtils::ShortenFileName(const QString& name, int maximum) {
+    VL_METHOD();
     if (name.size() <= maximum) {
         return name;
     }
@@ -354,6 +387,7 @@ QString TUtils::ShortenFileName(const QString& name, int maximum) {
 }
 
 QString TUtils::FormatDisplayNumber(double number) {
+    VL_METHOD();
     QLocale locale = QLocale::system();
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(number, 'f', 0);
@@ -361,6 +395,7 @@ QString TUtils::FormatDisplayNumber(double number) {
 
 void TUtils::SplitKeyValue(const QString& line, const QString& escapeCharacters, QString& key,
                            QString& value) {
+    VL_METHOD();
     bool escaped = false;
     for (qsizetype i = 0; i + 1 < line.size(); ++i) {
         if (line[i] == QLatin1Char('\\') && escapeCharacters.contains(line[i + 1])) {
@@ -392,6 +427,7 @@ void TUtils::SplitKeyValue(const QString& line, const QString& escapeCharacters,
 varlo::TVlColor
 TUtils::GetForegroundColor(varlo::TVlColor background, varlo::TVlColor windowFontColor,
                            const std::function<varlo::TVlColor(varlo::TVlColor)>& lookupSysColor) {
+    VL_METHOD();
     if (background == varlo::clDefaultColor) {
         return windowFontColor;
     }

@@ -6,6 +6,9 @@
 #include "console/UtilsUnit.h"
 #include "console/ViewStreamUnit.h"
 #include "console/ViewUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ViewManager");
 
 namespace console {
 
@@ -23,6 +26,7 @@ struct TCategoryRecord {
 
 void ReadCategoryRecord(TViewStreamReader& stream, int32_t version, int32_t viewCount, int depth,
                         TCategoryRecord& record) {
+    VL_METHOD();
     if (depth > kMaxCategoryDepth)
         throw EViewStreamError("The stream is damaged or truncated.");
     const int32_t subCount = stream.ReadCount(16);
@@ -42,6 +46,7 @@ void ReadCategoryRecord(TViewStreamReader& stream, int32_t version, int32_t view
 }
 
 void WriteCategoryRecord(TViewStreamWriter& stream, const TViewCategory& category, const TViewManager& views) {
+    VL_METHOD();
     stream.WriteInt32(category.Count());
     for (int i = 0; i < category.Count(); ++i) {
         const TViewCategory& sub = category.SubCategories(i);
@@ -58,6 +63,7 @@ void WriteCategoryRecord(TViewStreamWriter& stream, const TViewCategory& categor
 }
 
 void PlaceCategoryRecord(const TCategoryRecord& record, TViewCategory& category, const std::vector<TView*>& views) {
+    VL_METHOD();
     for (const TCategoryRecord& subRecord : record.SubCategories) {
         TViewCategory& sub = category.Add(subRecord.Name);
         sub.SetGuid(subRecord.Guid);
@@ -76,9 +82,12 @@ void PlaceCategoryRecord(const TCategoryRecord& record, TViewCategory& category,
 // ---- TViewCategory
 
 TViewCategory::TViewCategory(TViewCategory* AParentCategory)
-    : FParent(AParentCategory), FGuid(QLatin1Char('{') + TUtils::CreateGuid() + QLatin1Char('}')) {}
+    : FParent(AParentCategory), FGuid(QLatin1Char('{') + TUtils::CreateGuid() + QLatin1Char('}')) {
+    VL_METHOD();
+}
 
 TViewCategory::~TViewCategory() {
+    VL_METHOD();
     while (!FSubCategories.empty()) {
         FSubCategories.back()->FClosing = FClosing;
         FSubCategories.pop_back();
@@ -89,6 +98,7 @@ TViewCategory::~TViewCategory() {
 }
 
 TViewCategory& TViewCategory::Add(const QString& AName) {
+    VL_METHOD();
     auto category = std::make_unique<TViewCategory>(this);
     category->SetName(AName);
     category->FOnDelete = FOnDelete;
@@ -96,6 +106,7 @@ TViewCategory& TViewCategory::Add(const QString& AName) {
 }
 
 TViewCategory& TViewCategory::Add(std::unique_ptr<TViewCategory> ACategory) {
+    VL_METHOD();
     ACategory->FParent = this;
     FSubCategories.push_back(std::move(ACategory));
     TreeChanged();
@@ -103,6 +114,7 @@ TViewCategory& TViewCategory::Add(std::unique_ptr<TViewCategory> ACategory) {
 }
 
 TViewCategory& TViewCategory::InsertFirst(std::unique_ptr<TViewCategory> ACategory) {
+    VL_METHOD();
     ACategory->FParent = this;
     FSubCategories.insert(FSubCategories.begin(), std::move(ACategory));
     TreeChanged();
@@ -110,6 +122,7 @@ TViewCategory& TViewCategory::InsertFirst(std::unique_ptr<TViewCategory> ACatego
 }
 
 void TViewCategory::Delete(int Index, bool AClosing) {
+    VL_METHOD();
     if (Index < 0 || Index >= Count())
         return;
     TViewCategory& category = *FSubCategories[static_cast<size_t>(Index)];
@@ -123,6 +136,7 @@ void TViewCategory::Delete(int Index, bool AClosing) {
 }
 
 std::unique_ptr<TViewCategory> TViewCategory::DeleteWithoutFree(TViewCategory* ACategory) {
+    VL_METHOD();
     const int index = IndexOf(ACategory);
     if (index < 0)
         return nullptr;
@@ -134,12 +148,14 @@ std::unique_ptr<TViewCategory> TViewCategory::DeleteWithoutFree(TViewCategory* A
 }
 
 void TViewCategory::TakeView(TView* AView) {
+    VL_METHOD();
     if (AView->FCategory)
         AView->FCategory->DeleteView(AView);
     AView->FCategory = this;
 }
 
 void TViewCategory::DeleteView(TView* AView) {
+    VL_METHOD();
     auto it = std::find(FViews.begin(), FViews.end(), AView);
     if (it != FViews.end()) {
         FViews.erase(it);
@@ -149,18 +165,21 @@ void TViewCategory::DeleteView(TView* AView) {
 }
 
 void TViewCategory::AddView(TView* AView) {
+    VL_METHOD();
     TakeView(AView);
     FViews.push_back(AView);
     TreeChanged();
 }
 
 void TViewCategory::AddViewFirst(TView* AView) {
+    VL_METHOD();
     TakeView(AView);
     FViews.insert(FViews.begin(), AView);
     TreeChanged();
 }
 
 void TViewCategory::AddViewSibling(TView* ASibling, TView* AView) {
+    VL_METHOD();
     TakeView(AView);
     auto it = std::find(FViews.begin(), FViews.end(), ASibling);
     FViews.insert(it == FViews.end() ? it : it + 1, AView);
@@ -168,6 +187,7 @@ void TViewCategory::AddViewSibling(TView* ASibling, TView* AView) {
 }
 
 void TViewCategory::MoveViewTo(TView* AView, TViewCategory* ANewParent, TView* ASibling) {
+    VL_METHOD();
     if (!ANewParent)
         return;
     DeleteView(AView);
@@ -178,6 +198,7 @@ void TViewCategory::MoveViewTo(TView* AView, TViewCategory* ANewParent, TView* A
 }
 
 void TViewCategory::MoveTo(TViewCategory* ANewParent) {
+    VL_METHOD();
     if (!FParent || !ANewParent || ANewParent == FParent)
         return;
     for (TViewCategory* c = ANewParent; c; c = c->FParent)
@@ -188,11 +209,13 @@ void TViewCategory::MoveTo(TViewCategory* ANewParent) {
 }
 
 void TViewCategory::SetName(const QString& value) {
+    VL_METHOD();
     FName = value;
     TreeChanged();
 }
 
 void TViewCategory::TreeChanged(const TView* view) const {
+    VL_METHOD();
     const TViewCategory* root = this;
     while (root->FParent)
         root = root->FParent;
@@ -201,6 +224,7 @@ void TViewCategory::TreeChanged(const TView* view) const {
 }
 
 int TViewCategory::IndexOf(const TViewCategory* ACategory) const {
+    VL_METHOD();
     for (size_t i = 0; i < FSubCategories.size(); ++i)
         if (FSubCategories[i].get() == ACategory)
             return static_cast<int>(i);
@@ -208,16 +232,19 @@ int TViewCategory::IndexOf(const TViewCategory* ACategory) const {
 }
 
 int TViewCategory::IndexOfView(const TView* AView) const {
+    VL_METHOD();
     auto it = std::find(FViews.begin(), FViews.end(), AView);
     return it == FViews.end() ? -1 : static_cast<int>(it - FViews.begin());
 }
 
 int TViewCategory::NormalViewCount() const {
+    VL_METHOD();
     return static_cast<int>(
         std::count_if(FViews.begin(), FViews.end(), [](const TView* v) { return v->ViewType() == vtNormal; }));
 }
 
 TViewCategory* TViewCategory::FindGuid(const QString& guid, TViewCategory* category) {
+    VL_METHOD();
     if (category->FGuid == guid)
         return category;
     for (auto& sub : category->FSubCategories)
@@ -227,6 +254,7 @@ TViewCategory* TViewCategory::FindGuid(const QString& guid, TViewCategory* categ
 }
 
 TViewCategory* TViewCategory::GuidToCategory(const QString& AGuid, TViewCategory* ARootCategory) {
+    VL_METHOD();
     if (!ARootCategory)
         return nullptr;
     TViewCategory* found = FindGuid(AGuid, ARootCategory);
@@ -236,13 +264,17 @@ TViewCategory* TViewCategory::GuidToCategory(const QString& AGuid, TViewCategory
 // ---- TViewManager
 
 TViewManager::TViewManager(TPacketManager* packets, TViewCategory* rootCategory)
-    : FPackets(packets), FRootCategory(rootCategory) {}
+    : FPackets(packets), FRootCategory(rootCategory) {
+    VL_METHOD();
+}
 
 TViewManager::~TViewManager() {
+    VL_METHOD();
     Clear(true);
 }
 
 TView& TViewManager::Add(const QString& ATitle, TViewType AViewType) {
+    VL_METHOD();
     auto owned = std::make_unique<TView>(FPackets);
     TView& view = *owned;
     view.FTitle = ATitle;
@@ -289,6 +321,7 @@ TView& TViewManager::Add(const QString& ATitle, TViewType AViewType) {
 }
 
 void TViewManager::Delete(int Index, bool AClosing) {
+    VL_METHOD();
     if (Index < 0 || Index >= Count())
         return;
     TView* view = FViews[static_cast<size_t>(Index)].get();
@@ -312,10 +345,12 @@ void TViewManager::Delete(int Index, bool AClosing) {
 }
 
 void TViewManager::DeleteView(TView* AView) {
+    VL_METHOD();
     Delete(IndexOf(AView));
 }
 
 void TViewManager::Clear(bool AClosing) {
+    VL_METHOD();
     for (int i = Count() - 1; i >= 0; --i)
         Delete(i, AClosing);
     if (FRootCategory) {
@@ -325,33 +360,39 @@ void TViewManager::Clear(bool AClosing) {
 }
 
 void TViewManager::BeginUpdate() {
+    VL_METHOD();
     FUpdateLocked = true;
     for (auto& view : FViews)
         view->BeginUpdate();
 }
 
 void TViewManager::EndUpdate() {
+    VL_METHOD();
     for (auto& view : FViews)
         view->EndUpdate();
     FUpdateLocked = false;
 }
 
 void TViewManager::NewLogEntry(TLogEntry& ALogEntry) {
+    VL_METHOD();
     for (auto& view : FViews)
         view->AddLogEntry(ALogEntry);
 }
 
 void TViewManager::ClearLogEntries() {
+    VL_METHOD();
     for (auto& view : FViews)
         view->ClearLogEntries();
 }
 
 void TViewManager::ClearCurrentView() {
+    VL_METHOD();
     if (FActiveView)
         FActiveView->ClearLogEntries();
 }
 
 void TViewManager::DeleteWhere(const std::function<bool(const TView&)>& doomed) {
+    VL_METHOD();
     BeginUpdate();
     try {
         for (int i = Count() - 1; i >= 0; --i)
@@ -365,28 +406,34 @@ void TViewManager::DeleteWhere(const std::function<bool(const TView&)>& doomed) 
 }
 
 void TViewManager::DeleteAutoViews() {
+    VL_METHOD();
     DeleteWhere([](const TView& v) { return v.ViewType() == vtAutoView; });
 }
 
 void TViewManager::DeleteProcessAndThreadViews() {
+    VL_METHOD();
     DeleteWhere([](const TView& v) { return v.ViewType() == vtProcessView || v.ViewType() == vtThreadView; });
 }
 
 void TViewManager::DeleteVolatileViews() {
+    VL_METHOD();
     DeleteWhere([](const TView& v) { return v.ViewType() != vtNormal; });
 }
 
 void TViewManager::SelectNoLogEntry() {
+    VL_METHOD();
     if (FActiveView && FOnSelection)
         FOnSelection(*FActiveView, true);
 }
 
 void TViewManager::Invalidate() {
+    VL_METHOD();
     for (auto& view : FViews)
         view->Changed();
 }
 
 void TViewManager::SetActiveView(TView* view) {
+    VL_METHOD();
     if (view == FActiveView || (view && IndexOf(view) < 0))
         return;
     FActiveView = view;
@@ -395,10 +442,12 @@ void TViewManager::SetActiveView(TView* view) {
 }
 
 TView* TViewManager::TryGet(int index) const {
+    VL_METHOD();
     return index >= 0 && index < Count() ? FViews[static_cast<size_t>(index)].get() : nullptr;
 }
 
 int TViewManager::IndexOf(const TView* view) const {
+    VL_METHOD();
     for (size_t i = 0; i < FViews.size(); ++i)
         if (FViews[i].get() == view)
             return static_cast<int>(i);
@@ -406,11 +455,13 @@ int TViewManager::IndexOf(const TView* view) const {
 }
 
 int TViewManager::NormalViewCount() const {
+    VL_METHOD();
     return static_cast<int>(std::count_if(FViews.begin(), FViews.end(),
                                           [](const auto& v) { return v->ViewType() == vtNormal; }));
 }
 
 int TViewManager::NormalViewOnlyIndexOf(const TView* AView) const {
+    VL_METHOD();
     int index = 0;
     for (const auto& view : FViews) {
         if (view.get() == AView)
@@ -422,6 +473,7 @@ int TViewManager::NormalViewOnlyIndexOf(const TView* AView) const {
 }
 
 void TViewManager::SetAutoScroll(bool value) {
+    VL_METHOD();
     if (value == FAutoScroll)
         return;
     FAutoScroll = value;
@@ -430,6 +482,7 @@ void TViewManager::SetAutoScroll(bool value) {
 }
 
 void TViewManager::SetShowColumn(int column, bool value) {
+    VL_METHOD();
     if (column <= vcTitle || column >= kViewColumnCount || FShowColumn[static_cast<size_t>(column)] == value)
         return;
     FShowColumn[static_cast<size_t>(column)] = value;
@@ -438,6 +491,7 @@ void TViewManager::SetShowColumn(int column, bool value) {
 }
 
 void TViewManager::SetTimeFormat(TTimeFormat value) {
+    VL_METHOD();
     if (value == FTimeFormat)
         return;
     FTimeFormat = value;
@@ -447,6 +501,7 @@ void TViewManager::SetTimeFormat(TTimeFormat value) {
 
 void TViewManager::SetTimeFormatters(std::function<QString(varlo::TVlDateTime)> time,
                                      std::function<QString(double)> span) {
+    VL_METHOD();
     FFormatTime = std::move(time);
     FFormatTimeDiff = std::move(span);
     for (auto& view : FViews)
@@ -454,6 +509,7 @@ void TViewManager::SetTimeFormatters(std::function<QString(varlo::TVlDateTime)> 
 }
 
 void TViewManager::SetColumnWidth(int AColumnIndex, int AColumnWidth, bool ProjectLoading) {
+    VL_METHOD();
     if (AColumnIndex < 0 || AColumnIndex >= kViewColumnCount || FViews.empty())
         return;
     const TView& first = *FViews.front();
@@ -468,24 +524,28 @@ void TViewManager::SetColumnWidth(int AColumnIndex, int AColumnWidth, bool Proje
 }
 
 void TViewManager::SetPackets(TPacketManager* packets) {
+    VL_METHOD();
     FPackets = packets;
     for (auto& view : FViews)
         view->SetPackets(packets);
 }
 
 void TViewManager::SetOnDelete(TViewEvent h) {
+    VL_METHOD();
     FOnDelete = std::move(h);
     for (auto& view : FViews)
         view->SetOnDelete(FOnDelete);
 }
 
 void TViewManager::SetOnLogEntryCount(TViewEvent h) {
+    VL_METHOD();
     FOnLogEntryCount = std::move(h);
     for (auto& view : FViews)
         view->SetOnLogEntryCount(FOnLogEntryCount);
 }
 
 void TViewManager::LoadFromStream(TViewStreamReader& stream, int32_t version) {
+    VL_METHOD();
     // The whole section first: a damaged stream adds nothing.
     const int32_t count = stream.ReadCount(TViewRecord::MinStreamSize(version));
     std::vector<TViewRecord> records;
@@ -509,6 +569,7 @@ void TViewManager::LoadFromStream(TViewStreamReader& stream, int32_t version) {
 }
 
 void TViewManager::SaveToStream(TViewStreamWriter& stream) const {
+    VL_METHOD();
     stream.WriteInt32(NormalViewCount());
     for (const auto& view : FViews)
         if (view->ViewType() == vtNormal)

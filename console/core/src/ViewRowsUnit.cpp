@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ViewRows");
+
 namespace console {
 
 TRowIndex TViewRows::Append(TLogEntry* entry) {
+    VL_METHOD();
     const TLogEntryType type = entry->LogEntryType();
     if (type == ltLeaveMethod) {
         if (!FOpen.empty())
@@ -38,6 +43,7 @@ TRowIndex TViewRows::Append(TLogEntry* entry) {
 }
 
 void TViewRows::Clear() {
+    VL_METHOD();
     FEntries = {};
     FRecords = {};
     FAllLines = true;
@@ -51,6 +57,7 @@ void TViewRows::Clear() {
 }
 
 TRowIndex TViewRows::SubtreeEnd(TRowIndex row) const {
+    VL_METHOD();
     const uint32_t depth = Depth(row);
     TRowIndex end = row + 1;
     if (Rec(row).ChildCount == 0)
@@ -61,11 +68,13 @@ TRowIndex TViewRows::SubtreeEnd(TRowIndex row) const {
 }
 
 TRowIndex TViewRows::NextSibling(TRowIndex row) const {
+    VL_METHOD();
     const TRowIndex end = SubtreeEnd(row);
     return end < Count() && Rec(end).Parent == Rec(row).Parent ? end : kNoRow;
 }
 
 TRowIndex TViewRows::PreviousSibling(TRowIndex row) const {
+    VL_METHOD();
     const uint32_t depth = Depth(row);
     for (TRowIndex r = row - 1; r >= 0; --r) {
         const uint32_t d = Depth(r);
@@ -78,6 +87,7 @@ TRowIndex TViewRows::PreviousSibling(TRowIndex row) const {
 }
 
 void TViewRows::MaterializeLines(TRowIndex count) {
+    VL_METHOD();
     FLines.resize(static_cast<size_t>(count));
     for (size_t i = 0; i < FLines.size(); ++i)
         FLines[i] = static_cast<TRowIndex>(i);
@@ -85,6 +95,7 @@ void TViewRows::MaterializeLines(TRowIndex count) {
 }
 
 TLineIndex TViewRows::LineOf(TRowIndex row) const {
+    VL_METHOD();
     if (FAllLines)
         return row >= 0 && row < Count() ? row : -1;
     auto it = std::lower_bound(FLines.begin(), FLines.end(), row);
@@ -92,6 +103,7 @@ TLineIndex TViewRows::LineOf(TRowIndex row) const {
 }
 
 void TViewRows::SetExpanded(TRowIndex row, bool expanded) {
+    VL_METHOD();
     TRowRecord& rec = Rec(row);
     if (((rec.DepthFlags & kExpanded) != 0) == expanded)
         return;
@@ -127,6 +139,7 @@ void TViewRows::SetExpanded(TRowIndex row, bool expanded) {
 }
 
 void TViewRows::MakeVisible(TRowIndex row) {
+    VL_METHOD();
     std::vector<TRowIndex> ancestors;
     for (TRowIndex p = Parent(row); p != kNoRow; p = Parent(p))
         ancestors.push_back(p);
@@ -136,6 +149,7 @@ void TViewRows::MakeVisible(TRowIndex row) {
 }
 
 void TViewRows::RecomputeOpenVisibility() {
+    VL_METHOD();
     bool visible = true;
     for (TOpenMethod& open : FOpen) {
         // A method's row shows when its parent shows children; its children show when it
@@ -146,6 +160,7 @@ void TViewRows::RecomputeOpenVisibility() {
 }
 
 void TViewRows::SetSelected(TRowIndex row, bool selected) {
+    VL_METHOD();
     TRowRecord& rec = Rec(row);
     if (((rec.DepthFlags & kSelected) != 0) == selected)
         return;
@@ -164,6 +179,7 @@ void TViewRows::SetSelected(TRowIndex row, bool selected) {
 }
 
 void TViewRows::ClearSelection() {
+    VL_METHOD();
     if (FSelectedCount > 0) {
         for (TRowIndex r = FSelectedLow; r <= FSelectedHigh && r < Count(); ++r)
             Rec(r).DepthFlags &= ~kSelected;
@@ -174,6 +190,7 @@ void TViewRows::ClearSelection() {
 }
 
 std::vector<TRowIndex> TViewRows::SelectedRows() const {
+    VL_METHOD();
     std::vector<TRowIndex> rows;
     if (FSelectedCount == 0)
         return rows;
@@ -185,6 +202,7 @@ std::vector<TRowIndex> TViewRows::SelectedRows() const {
 }
 
 TRowIndex TViewRows::FirstSelected() const {
+    VL_METHOD();
     if (FSelectedCount > 0)
         for (TRowIndex r = FSelectedLow; r <= FSelectedHigh && r < Count(); ++r)
             if (Selected(r))
@@ -193,6 +211,7 @@ TRowIndex TViewRows::FirstSelected() const {
 }
 
 TRowIndex TViewRows::LastSelected() const {
+    VL_METHOD();
     if (FSelectedCount > 0)
         for (TRowIndex r = std::min(FSelectedHigh, Count() - 1); r >= FSelectedLow; --r)
             if (Selected(r))
@@ -201,6 +220,7 @@ TRowIndex TViewRows::LastSelected() const {
 }
 
 int TViewRows::BookmarkOf(TRowIndex row) const {
+    VL_METHOD();
     for (int i = 0; i < kBookmarkCount; ++i)
         if (FBookmarks[static_cast<size_t>(i)] == row && row != kNoRow)
             return i;
@@ -208,6 +228,7 @@ int TViewRows::BookmarkOf(TRowIndex row) const {
 }
 
 size_t TViewRows::MemoryUsed() const {
+    VL_METHOD();
     return FEntries.ResidentBytes() + FRecords.ResidentBytes() + FLines.capacity() * sizeof(TRowIndex) +
            FOpen.capacity() * sizeof(TOpenMethod);
 }

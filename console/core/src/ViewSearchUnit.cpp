@@ -3,11 +3,15 @@
 #include "console/UtilsUnit.h"
 #include "console/ViewRulesUnit.h"
 #include "inhouse/OstrelRegexUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ViewSearch");
 
 namespace console {
 
 TViewSearch::TViewSearch(const TViewRows& rows, const TFindRec& rec, TRowIndex start)
     : FRows(rows), FRec(rec), FNext(start), FStart(start) {
+    VL_METHOD();
     if (FRec.RegularExpression) {
         FRegex = std::make_unique<inhouse::TOstrelRegex>();
         if (!FRegex->TryCompile(FRec.Title, FRec.CaseSensitive, FError))
@@ -21,6 +25,7 @@ TViewSearch::~TViewSearch() = default;
 
 TRowIndex TViewSearch::StartRow(const TViewRows& rows, const TFindRec& rec, bool alwaysFromSelected,
                                 TRowIndex active) {
+    VL_METHOD();
     const TFindOrigin origin = alwaysFromSelected ? foSelected : rec.Origin;
     if (origin == foStart)
         return 0;
@@ -30,6 +35,7 @@ TRowIndex TViewSearch::StartRow(const TViewRows& rows, const TFindRec& rec, bool
 }
 
 int64_t TViewSearch::Total() const {
+    VL_METHOD();
     const int64_t count = FRows.Count();
     if (FStart < 0 || FStart >= count)
         return 0;
@@ -37,6 +43,7 @@ int64_t TViewSearch::Total() const {
 }
 
 bool TViewSearch::Matches(TEntryText title) {
+    VL_METHOD();
     if (FRegex || FRec.WholeWordOnly) {
         // A reused buffer: after the first rows it never allocates.
         const QString& text = title.CopyTo(FScratch);
@@ -48,6 +55,7 @@ bool TViewSearch::Matches(TEntryText title) {
 }
 
 TViewSearch::TState TViewSearch::Step(int32_t maxRows) {
+    VL_METHOD();
     if (FState != ssRunning)
         return FState;
     const int step = FRec.DirectionForward ? 1 : -1;
@@ -69,6 +77,7 @@ TViewSearch::TState TViewSearch::Step(int32_t maxRows) {
 }
 
 TViewSearch::TState TViewSearch::RunToEnd() {
+    VL_METHOD();
     while (Step(1 << 20) == ssRunning) {
     }
     return FState;

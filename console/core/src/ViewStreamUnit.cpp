@@ -3,32 +3,42 @@
 #include <QIODevice>
 
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlStreams.h"
+
+VL_UNIT_SESSION("ViewStream");
 
 namespace console {
 
 namespace {
 [[noreturn]] void Damaged() {
+    VL_METHOD();
     throw EViewStreamError("The stream is damaged or truncated.");
 }
 } // namespace
 
 TViewStreamReader::TViewStreamReader(TByteReader& reader, int64_t size)
-    : FReader(reader), FLeft(size < 0 ? 0 : size) {}
+    : FReader(reader), FLeft(size < 0 ? 0 : size) {
+    VL_METHOD();
+}
 
 TViewStreamReader::TViewStreamReader(const QByteArray& bytes)
     : FOwnReader(std::make_unique<TMemoryReader>(bytes.constData(), static_cast<size_t>(bytes.size()))),
-      FReader(*FOwnReader), FLeft(bytes.size()) {}
+      FReader(*FOwnReader), FLeft(bytes.size()) {
+    VL_METHOD();
+}
 
 TViewStreamReader::~TViewStreamReader() = default;
 
 void TViewStreamReader::Claim(int64_t count) {
+    VL_METHOD();
     if (count < 0 || count > FLeft)
         Damaged();
     FLeft -= count;
 }
 
 uint8_t TViewStreamReader::ReadByte() {
+    VL_METHOD();
     Claim(1);
     uint8_t b = 0;
     FReader.Read(&b, 1);
@@ -36,10 +46,12 @@ uint8_t TViewStreamReader::ReadByte() {
 }
 
 bool TViewStreamReader::ReadBool() {
+    VL_METHOD();
     return ReadByte() != 0;
 }
 
 int32_t TViewStreamReader::ReadInt32() {
+    VL_METHOD();
     Claim(4);
     uint8_t b[4];
     FReader.Read(b, 4);
@@ -47,6 +59,7 @@ int32_t TViewStreamReader::ReadInt32() {
 }
 
 QString TViewStreamReader::ReadString(int32_t version) {
+    VL_METHOD();
     const int32_t length = ReadInt32();
     Claim(length);
     if (length == 0)
@@ -56,6 +69,7 @@ QString TViewStreamReader::ReadString(int32_t version) {
 }
 
 int32_t TViewStreamReader::ReadCount(int32_t minItemSize) {
+    VL_METHOD();
     const int32_t count = ReadInt32();
     if (count < 0 || static_cast<int64_t>(count) * std::max(minItemSize, 1) > FLeft)
         Damaged();
@@ -63,15 +77,18 @@ int32_t TViewStreamReader::ReadCount(int32_t minItemSize) {
 }
 
 void TViewStreamWriter::WriteByte(uint8_t value) {
+    VL_METHOD();
     if (FDevice.write(reinterpret_cast<const char*>(&value), 1) != 1)
         throw EConsoleError(QStringLiteral("Stream write error: %1").arg(FDevice.errorString()));
 }
 
 void TViewStreamWriter::WriteBool(bool value) {
+    VL_METHOD();
     WriteByte(value ? 1 : 0);
 }
 
 void TViewStreamWriter::WriteInt32(int32_t value) {
+    VL_METHOD();
     uint8_t b[4];
     varlo::PutI32(b, value);
     if (FDevice.write(reinterpret_cast<const char*>(b), 4) != 4)
@@ -79,6 +96,7 @@ void TViewStreamWriter::WriteInt32(int32_t value) {
 }
 
 void TViewStreamWriter::WriteString(const QString& text) {
+    VL_METHOD();
     TUtils::WriteUtf8StringToStream(FDevice, text, true);
 }
 

@@ -10,6 +10,9 @@
 #include "console/ViewStreamUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelRegexUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("View");
 
 namespace console {
 
@@ -18,24 +21,29 @@ namespace {
 constexpr int kDefaultNodeHeight = 20;
 
 QString NewGuid() {
+    VL_METHOD();
     return QLatin1Char('{') + TUtils::CreateGuid() + QLatin1Char('}');
 }
 
 QString DefaultTime(varlo::TVlDateTime value) {
+    VL_METHOD();
     return FormatTimestamp(QStringLiteral("dd.mm.yyyy hh:nn:ss.uuuuuu"), value);
 }
 
 QString DefaultSpan(double days) {
+    VL_METHOD();
     return QString::number(days * 86400000.0, 'f', 3) + QStringLiteral(" ms");
 }
 
 } // namespace
 
 int ViewTypeImageIndex(TViewType type) {
+    VL_METHOD();
     return 2 + static_cast<int>(type);
 }
 
 int LogEntryTypeImageIndex(TLogEntryType type) {
+    VL_METHOD();
     static constexpr std::array<int, kLogEntryTypeCount> kImages{
         23, // ltUnknown
         14, // ltSeparator
@@ -73,16 +81,19 @@ int LogEntryTypeImageIndex(TLogEntryType type) {
 }
 
 const char* ViewColumnCaption(int column) {
+    VL_METHOD();
     static constexpr const char* kCaptions[kViewColumnCount] = {
         "Title", "ID", "Application", "Session", "Hostname", "Process ID", "Thread ID", "Time"};
     return column >= 0 && column < kViewColumnCount ? kCaptions[column] : "";
 }
 
 int32_t TViewRecord::MinStreamSize(int32_t version) {
+    VL_METHOD();
     return 4 + TViewRules::MinStreamSize(version) + TMarkerManager::MinStreamSize(version);
 }
 
 TViewRecord TViewRecord::Read(TViewStreamReader& stream, int32_t version) {
+    VL_METHOD();
     TViewRecord record;
     record.Title = stream.ReadString(version);
     record.Rules = std::make_unique<TViewRules>();
@@ -95,9 +106,12 @@ TViewRecord TViewRecord::Read(TViewStreamReader& stream, int32_t version) {
 }
 
 TView::TView(TPacketManager* packets)
-    : FKey(NewGuid()), FPackets(packets), FFormatTime(DefaultTime), FFormatTimeDiff(DefaultSpan) {}
+    : FKey(NewGuid()), FPackets(packets), FFormatTime(DefaultTime), FFormatTimeDiff(DefaultSpan) {
+    VL_METHOD();
+}
 
 TView::~TView() {
+    VL_METHOD();
     // Closing: the whole project goes, entries included.
     if (FMarkers && !FClosing)
         RemoveColorsFromRows();
@@ -108,33 +122,39 @@ TView::~TView() {
 }
 
 void TView::RemoveColorsFromRows() {
+    VL_METHOD();
     // A view's colour is only ever left in the entries it holds as rows.
     for (TRowIndex r = 0; r < FRows.Count(); ++r)
         FRows.Entry(r)->ClearColor(FKey);
 }
 
 void TView::SetTitle(const QString& value) {
+    VL_METHOD();
     FTitle = value;
     InvalidateView();
 }
 
 void TView::SetViewType(TViewType value) {
+    VL_METHOD();
     FViewType = value;
     InvalidateView();
 }
 
 TMarkerManager& TView::Markers() {
+    VL_METHOD();
     if (!FMarkers)
         FMarkers = std::make_unique<TMarkerManager>();
     return *FMarkers;
 }
 
 void TView::Changed() {
+    VL_METHOD();
     if (!FUpdateLocked && FListener)
         FListener->ViewChanged();
 }
 
 void TView::InvalidateView() {
+    VL_METHOD();
     if (FCategory)
         FCategory->ViewChanged(*this);
     if (FOnChange)
@@ -142,11 +162,13 @@ void TView::InvalidateView() {
 }
 
 void TView::MakePersistent() {
+    VL_METHOD();
     FViewType = vtNormal;
     InvalidateView();
 }
 
 void TView::AddLogEntry(TLogEntry& ALogEntry) {
+    VL_METHOD();
     if (!FRules.Check(ALogEntry)) {
         ALogEntry.ClearColor(FKey);
         return;
@@ -161,10 +183,12 @@ void TView::AddLogEntry(TLogEntry& ALogEntry) {
 }
 
 void TView::BeginUpdate() {
+    VL_METHOD();
     FUpdateLocked = true;
 }
 
 void TView::EndUpdate() {
+    VL_METHOD();
     FUpdateLocked = false;
     if (FOnLogEntryCount)
         FOnLogEntryCount(*this);
@@ -176,6 +200,7 @@ void TView::EndUpdate() {
 }
 
 void TView::ClearLogEntries() {
+    VL_METHOD();
     if (FMarkers)
         RemoveColorsFromRows();
     FRows.Clear();
@@ -187,12 +212,14 @@ void TView::ClearLogEntries() {
 }
 
 void TView::ClearFilters() {
+    VL_METHOD();
     FRules.Clear();
     if (FMarkers)
         FMarkers->Clear();
 }
 
 TView::TReloadState TView::RememberState() {
+    VL_METHOD();
     TReloadState state;
     auto live = [](TLogEntry* entry) { return entry && !entry->MarkedForDeletion() ? entry : nullptr; };
     state.HadRows = FRows.LineCount() > 0;
@@ -219,10 +246,12 @@ TView::TReloadState TView::RememberState() {
 }
 
 void TView::ReloadAll() {
+    VL_METHOD();
     ReloadAll(RememberState());
 }
 
 void TView::ReloadAll(const TReloadState& state) {
+    VL_METHOD();
     ReloadBegin();
     if (FPackets) {
         for (int32_t i = 0; i < FPackets->Count(); ++i) {
@@ -235,6 +264,7 @@ void TView::ReloadAll(const TReloadState& state) {
 }
 
 void TView::ReloadBegin() {
+    VL_METHOD();
     FReloadAutoScroll = FAutoScroll;
     FAutoScroll = false;
     FReloadWasLocked = FUpdateLocked;
@@ -244,6 +274,7 @@ void TView::ReloadBegin() {
 }
 
 void TView::ReloadEnd(const TReloadState& state) {
+    VL_METHOD();
     TRowIndex topRow = kNoRow;
     TRowIndex activeRow = kNoRow;
     for (TRowIndex r = 0; r < FRows.Count(); ++r) {
@@ -282,6 +313,7 @@ void TView::ReloadEnd(const TReloadState& state) {
 }
 
 void TView::ApplyRecord(TViewRecord&& record) {
+    VL_METHOD();
     FTitle = record.Title;
     FRules.Assign(*record.Rules);
     if (record.Markers)
@@ -290,10 +322,12 @@ void TView::ApplyRecord(TViewRecord&& record) {
 }
 
 void TView::LoadFromStream(TViewStreamReader& stream, int32_t version) {
+    VL_METHOD();
     ApplyRecord(TViewRecord::Read(stream, version));
 }
 
 void TView::SaveToStream(TViewStreamWriter& stream) const {
+    VL_METHOD();
     stream.WriteString(FTitle);
     FRules.SaveToStream(stream);
     if (FMarkers) {
@@ -304,20 +338,24 @@ void TView::SaveToStream(TViewStreamWriter& stream) const {
 }
 
 TRowIndex TView::ActiveRow() const {
+    VL_METHOD();
     return FRows.SelectedCount() > 0 ? FRows.Focused() : kNoRow;
 }
 
 TLogEntry* TView::ActiveLogEntry() const {
+    VL_METHOD();
     const TRowIndex row = ActiveRow();
     return row != kNoRow ? FRows.Entry(row) : nullptr;
 }
 
 void TView::FireSelection(bool force) {
+    VL_METHOD();
     if (FOnSelection)
         FOnSelection(*this, force);
 }
 
 void TView::Select(TRowIndex row) {
+    VL_METHOD();
     FRows.ClearSelection();
     FRows.SetSelected(row, true);
     FRows.SetFocused(row);
@@ -326,6 +364,7 @@ void TView::Select(TRowIndex row) {
 }
 
 void TView::SelectOnly(TRowIndex row) {
+    VL_METHOD();
     if (row < 0 || row >= FRows.Count())
         return;
     Select(row);
@@ -334,12 +373,14 @@ void TView::SelectOnly(TRowIndex row) {
 }
 
 void TView::SetRowSelected(TRowIndex row, bool selected) {
+    VL_METHOD();
     FRows.SetSelected(row, selected);
     Changed();
     FireSelection(false);
 }
 
 void TView::SelectLines(TLineIndex from, TLineIndex to, TRowIndex focus) {
+    VL_METHOD();
     if (from > to)
         std::swap(from, to);
     from = std::max(from, 0);
@@ -355,18 +396,21 @@ void TView::SelectLines(TLineIndex from, TLineIndex to, TRowIndex focus) {
 }
 
 void TView::SetFocusedRow(TRowIndex row) {
+    VL_METHOD();
     FRows.SetFocused(row);
     Changed();
     FireSelection(false);
 }
 
 void TView::ClearSelection() {
+    VL_METHOD();
     FRows.ClearSelection();
     Changed();
     FireSelection(false);
 }
 
 void TView::SetExpanded(TRowIndex row, bool expanded) {
+    VL_METHOD();
     if (row < 0 || row >= FRows.Count() || FRows.Expanded(row) == expanded)
         return;
     FRows.SetExpanded(row, expanded);
@@ -377,6 +421,7 @@ void TView::SetExpanded(TRowIndex row, bool expanded) {
 }
 
 QString TView::SelectedTitlesText() const {
+    VL_METHOD();
     QString text;
     for (TRowIndex row : FRows.SelectedRows())
         text += FRows.Entry(row)->Title() + QStringLiteral("\r\n");
@@ -384,6 +429,7 @@ QString TView::SelectedTitlesText() const {
 }
 
 void TView::SetTopLine(TLineIndex line) {
+    VL_METHOD();
     const TLineIndex last = std::max(0, FRows.LineCount() - FPageLines);
     const TLineIndex top = std::clamp(line, 0, last);
     if (top == FTopLine)
@@ -393,6 +439,7 @@ void TView::SetTopLine(TLineIndex line) {
 }
 
 void TView::SetPageLines(int32_t lines) {
+    VL_METHOD();
     lines = std::max(1, lines);
     if (lines == FPageLines)
         return;
@@ -401,6 +448,7 @@ void TView::SetPageLines(int32_t lines) {
 }
 
 void TView::ScrollIntoView(TLineIndex line) {
+    VL_METHOD();
     if (line < 0)
         return;
     if (line < FTopLine)
@@ -410,10 +458,12 @@ void TView::ScrollIntoView(TLineIndex line) {
 }
 
 void TView::ScrollToEnd() {
+    VL_METHOD();
     SetTopLine(FRows.LineCount());
 }
 
 bool TView::Search(const TFindRec& rec, TRowIndex start) {
+    VL_METHOD();
     TViewSearch search(FRows, rec, start);
     const TViewSearch::TState state = search.RunToEnd();
     if (state == TViewSearch::ssInvalidPattern)
@@ -427,6 +477,7 @@ bool TView::Search(const TFindRec& rec, TRowIndex start) {
 }
 
 void TView::ShowFoundRow(TRowIndex row) {
+    VL_METHOD();
     if (row < 0 || row >= FRows.Count())
         return;
     Select(row);
@@ -437,29 +488,35 @@ void TView::ShowFoundRow(TRowIndex row) {
 }
 
 void TView::ReportNotFound(const QString& title) {
+    VL_METHOD();
     inhouse::Dialogs().ShowMessageBox(inhouse::mtInformation, QStringLiteral("Search string '%1' not found.").arg(title),
                                       0);
 }
 
 bool TView::FindLogEntry(const TFindRec& ARec, bool AAlwaysFromSelected) {
+    VL_METHOD();
     return Search(ARec, TViewSearch::StartRow(FRows, ARec, AAlwaysFromSelected, ActiveRow()));
 }
 
 bool TView::Find(const TFindRec& ARec) {
+    VL_METHOD();
     return FindLogEntry(ARec, false);
 }
 
 bool TView::FindNext(const TFindRec& ARec) {
+    VL_METHOD();
     return FindLogEntry(ARec, true);
 }
 
 bool TView::FindPrev(const TFindRec& ARec) {
+    VL_METHOD();
     TFindRec inverted = ARec;
     inverted.DirectionForward = !ARec.DirectionForward;
     return FindLogEntry(inverted, true);
 }
 
 void TView::Navigate(TNavigateAction ANavigateAction, TLogEntryType ALogEntryType) {
+    VL_METHOD();
     const TRowIndex active = ActiveRow();
     if (FRows.Count() == 0)
         return;
@@ -494,6 +551,7 @@ void TView::Navigate(TNavigateAction ANavigateAction, TLogEntryType ALogEntryTyp
 }
 
 void TView::ToggleBookmark(int index) {
+    VL_METHOD();
     const TRowIndex active = ActiveRow();
     if (active == kNoRow || index < 0 || index >= TViewRows::kBookmarkCount)
         return;
@@ -509,6 +567,7 @@ void TView::ToggleBookmark(int index) {
 }
 
 void TView::GotoBookmark(int index) {
+    VL_METHOD();
     if (index < 0 || index >= TViewRows::kBookmarkCount || FRows.Bookmark(index) == kNoRow)
         return;
     Select(FRows.Bookmark(index));
@@ -517,6 +576,7 @@ void TView::GotoBookmark(int index) {
 }
 
 void TView::ClearBookmark(int index) {
+    VL_METHOD();
     if (index < 0 || index >= TViewRows::kBookmarkCount)
         return;
     FRows.SetBookmark(index, kNoRow);
@@ -524,6 +584,7 @@ void TView::ClearBookmark(int index) {
 }
 
 TRowIndex TView::GetMatchingNode(TRowIndex row) const {
+    VL_METHOD();
     if (row < 0 || row >= FRows.Count())
         return kNoRow;
     const TLogEntryType type = FRows.Entry(row)->LogEntryType();
@@ -539,6 +600,7 @@ TRowIndex TView::GetMatchingNode(TRowIndex row) const {
 }
 
 bool TView::JumpTo(TRowIndex row) {
+    VL_METHOD();
     if (row == kNoRow)
         return false;
     SelectOnly(row);
@@ -548,20 +610,24 @@ bool TView::JumpTo(TRowIndex row) {
 }
 
 bool TView::JumpToMatchingNode() {
+    VL_METHOD();
     return JumpTo(GetMatchingNode(ActiveRow()));
 }
 
 bool TView::JumpToMethodStart() {
+    VL_METHOD();
     const TRowIndex active = ActiveRow();
     return active != kNoRow && JumpTo(FRows.Parent(active));
 }
 
 bool TView::JumpToMethodEnd() {
+    VL_METHOD();
     const TRowIndex active = ActiveRow();
     return active != kNoRow && FRows.Parent(active) != kNoRow && JumpTo(GetMatchingNode(FRows.Parent(active)));
 }
 
 bool TView::JumpToParent(const TLogEntry* ALogEntry) {
+    VL_METHOD();
     const TRowIndex focused = FRows.Focused();
     for (TRowIndex r = focused == kNoRow ? kNoRow : FRows.Parent(focused); r != kNoRow; r = FRows.Parent(r))
         if (FRows.Entry(r) == ALogEntry)
@@ -570,6 +636,7 @@ bool TView::JumpToParent(const TLogEntry* ALogEntry) {
 }
 
 bool TView::JumpToLogEntry(const TLogEntry* ALogEntry) {
+    VL_METHOD();
     for (TRowIndex r = 0; r < FRows.Count(); ++r)
         if (FRows.Entry(r) == ALogEntry)
             return JumpTo(r);
@@ -577,6 +644,7 @@ bool TView::JumpToLogEntry(const TLogEntry* ALogEntry) {
 }
 
 QString TView::CellText(TLineIndex line, int column) const {
+    VL_METHOD();
     if (line < 0 || line >= FRows.LineCount())
         return {};
     const TRowIndex row = FRows.LineRow(line);
@@ -624,10 +692,12 @@ QString TView::CellText(TLineIndex line, int column) const {
 }
 
 varlo::TVlColor TView::RowColor(TRowIndex row) const {
+    VL_METHOD();
     return RowColorOf(*FRows.Entry(row), FMarkers.get(), FKey);
 }
 
 void TView::SetColumnVisible(int column, bool visible) {
+    VL_METHOD();
     if (column <= vcTitle || column >= kViewColumnCount)
         return;
     FColumnVisible[static_cast<size_t>(column)] = visible;
@@ -641,6 +711,7 @@ void TView::SetColumnVisible(int column, bool visible) {
 }
 
 void TView::SetColumnSize(int column, int width) {
+    VL_METHOD();
     if (column < 0 || column >= kViewColumnCount || !ColumnVisible(column))
         return;
     FColumnWidth[static_cast<size_t>(column)] = std::max(50, width);
@@ -648,6 +719,7 @@ void TView::SetColumnSize(int column, int width) {
 }
 
 void TView::UserResizedColumn(int column, int width) {
+    VL_METHOD();
     if (column < 0 || column >= kViewColumnCount)
         return;
     FColumnWidth[static_cast<size_t>(column)] = std::max(50, width);
@@ -657,6 +729,7 @@ void TView::UserResizedColumn(int column, int width) {
 }
 
 int TView::AutoSizeColumn() const {
+    VL_METHOD();
     for (int c = kViewColumnCount - 1; c > 0; --c)
         if (ColumnVisible(c))
             return c;
@@ -664,6 +737,7 @@ int TView::AutoSizeColumn() const {
 }
 
 int TView::RowHeight() const {
+    VL_METHOD();
     if (FScaleFactor == 1.0)
         return kDefaultNodeHeight;
     int height = static_cast<int>(kDefaultNodeHeight * FScaleFactor);
@@ -673,11 +747,13 @@ int TView::RowHeight() const {
 }
 
 void TView::SetTimeFormat(TTimeFormat value) {
+    VL_METHOD();
     FTimeFormat = value;
     Changed();
 }
 
 void TView::SetTimeFormatters(std::function<QString(varlo::TVlDateTime)> time, std::function<QString(double)> span) {
+    VL_METHOD();
     FFormatTime = time ? std::move(time) : DefaultTime;
     FFormatTimeDiff = span ? std::move(span) : DefaultSpan;
     Changed();

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlUnicode.h"
+
+VL_UNIT_SESSION("ViewerPayload");
 
 namespace console {
 
@@ -13,10 +16,12 @@ namespace {
 constexpr char16_t kLineSeparator = 0x2028;
 
 bool IsControl(QChar c) {
+    VL_METHOD();
     return c.unicode() <= 32;
 }
 
 bool IsBlankOrControl(QChar c) {
+    VL_METHOD();
     return c.unicode() >= 1 && c.unicode() <= 32;
 }
 
@@ -26,6 +31,7 @@ const QString kInspectorEscapes = QStringLiteral("=[\\]");
 } // namespace
 
 void ForEachPayloadLine(QStringView text, const std::function<void(QStringView line)>& line) {
+    VL_METHOD();
     const qsizetype n = text.size();
     qsizetype start = 0;
     qsizetype i = 0;
@@ -44,12 +50,14 @@ void ForEachPayloadLine(QStringView text, const std::function<void(QStringView l
 }
 
 QStringList SplitPayloadLines(QStringView text) {
+    VL_METHOD();
     QStringList lines;
     ForEachPayloadLine(text, [&lines](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 
 TEditorText MakeEditorText(QStringView text, int maxLineLength) {
+    VL_METHOD();
     TEditorText result;
     if (text.isEmpty())
         return result;
@@ -100,6 +108,7 @@ TEditorText MakeEditorText(QStringView text, int maxLineLength) {
 }
 
 QStringView TrimControl(QStringView text) {
+    VL_METHOD();
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && IsControl(text[start]))
@@ -110,6 +119,7 @@ QStringView TrimControl(QStringView text) {
 }
 
 std::vector<TListEntry> ParseListPayload(QStringView text) {
+    VL_METHOD();
     std::vector<TListEntry> entries;
     ForEachPayloadLine(text, [&entries](QStringView line) {
         entries.push_back({line.toString(), int32_t(entries.size())});
@@ -118,6 +128,7 @@ std::vector<TListEntry> ParseListPayload(QStringView text) {
 }
 
 std::vector<TValueEntry> ParseValueListPayload(QStringView text) {
+    VL_METHOD();
     std::vector<TValueEntry> entries;
     ForEachPayloadLine(text, [&entries](QStringView line) {
         TValueEntry entry;
@@ -129,6 +140,7 @@ std::vector<TValueEntry> ParseValueListPayload(QStringView text) {
 }
 
 std::vector<TInspectorGroup> ParseInspectorPayload(QStringView text) {
+    VL_METHOD();
     std::vector<TInspectorGroup> groups;
     ForEachPayloadLine(text, [&groups](QStringView raw) {
         const QStringView line = TrimControl(raw);
@@ -152,6 +164,7 @@ std::vector<TInspectorGroup> ParseInspectorPayload(QStringView text) {
 }
 
 void ReadCommaText(QStringView line, int32_t offset, std::vector<TCommaField>& fields) {
+    VL_METHOD();
     qsizetype n = line.indexOf(QChar(u'\0'));
     if (n < 0)
         n = line.size();
@@ -201,6 +214,7 @@ void ReadCommaText(QStringView line, int32_t offset, std::vector<TCommaField>& f
 namespace {
 
 QString FieldString(QStringView text, const TCommaField& field) {
+    VL_METHOD();
     QStringView span = text.mid(field.Start, field.Length);
     if (!field.Quoted || !span.contains(u'"'))
         return span.toString();
@@ -210,6 +224,7 @@ QString FieldString(QStringView text, const TCommaField& field) {
 }
 
 int FieldLength(QStringView text, const TCommaField& field) {
+    VL_METHOD();
     if (!field.Quoted)
         return field.Length;
     return field.Length - int(text.mid(field.Start, field.Length).count(u'"') / 2);
@@ -218,6 +233,7 @@ int FieldLength(QStringView text, const TCommaField& field) {
 } // namespace
 
 QStringList ReadCommaText(QStringView line) {
+    VL_METHOD();
     std::vector<TCommaField> fields;
     ReadCommaText(line, 0, fields);
     QStringList result;
@@ -227,6 +243,7 @@ QStringList ReadCommaText(QStringView line) {
 }
 
 QString WriteCommaText(const QStringList& fields) {
+    VL_METHOD();
     if (fields.size() == 1 && fields.front().isEmpty())
         return QStringLiteral("\"\"");
     QString result;
@@ -255,6 +272,7 @@ QString WriteCommaText(const QStringList& fields) {
 }
 
 TTablePayload TTablePayload::Parse(const QString& text) {
+    VL_METHOD();
     TTablePayload table;
     table.FText = text;
     const QStringView all(table.FText);
@@ -291,16 +309,19 @@ TTablePayload TTablePayload::Parse(const QString& text) {
 }
 
 QString TTablePayload::FieldText(const TCommaField& field) const {
+    VL_METHOD();
     return FieldString(FText, field);
 }
 
 QString TTablePayload::Field(int row, int field) const {
+    VL_METHOD();
     if (row < 0 || row >= RowCount() || field < 0 || field >= FieldCount(row))
         return {};
     return FieldText(FFields[FRowStart[size_t(row)] + size_t(field)]);
 }
 
 QString TTablePayload::RowAsCommaText(int row) const {
+    VL_METHOD();
     QStringList values;
     for (int c = 0; c < ColumnCount(); ++c)
         values.append(Field(row, c));
@@ -309,6 +330,7 @@ QString TTablePayload::RowAsCommaText(int row) const {
 
 std::vector<int> TableColumnWidths(const std::vector<int>& measures, int clientWidth,
                                    const std::function<int(int letters)>& widthOfWs) {
+    VL_METHOD();
     const int count = int(measures.size());
     std::vector<int> widths(measures.size(), 50);
     int64_t sum = 0;
@@ -325,10 +347,12 @@ std::vector<int> TableColumnWidths(const std::vector<int>& measures, int clientW
 }
 
 QString HexOffsetText(int64_t offset) {
+    VL_METHOD();
     return QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 QString HexRowText(const uint8_t* data, int64_t size, int64_t row) {
+    VL_METHOD();
     static const char kDigits[] = "0123456789ABCDEF";
     QString text;
     text.reserve(kHexBytesPerRow * 3);
@@ -348,6 +372,7 @@ QString HexRowText(const uint8_t* data, int64_t size, int64_t row) {
 }
 
 QString HexRowCharacters(const uint8_t* data, int64_t size, int64_t row) {
+    VL_METHOD();
     QString text;
     const int64_t start = row * kHexBytesPerRow;
     for (int64_t at = start; at < std::min(size, start + kHexBytesPerRow); ++at)
@@ -356,6 +381,7 @@ QString HexRowCharacters(const uint8_t* data, int64_t size, int64_t row) {
 }
 
 QString BytesAsHex(const uint8_t* data, int64_t size) {
+    VL_METHOD();
     QString text;
     text.reserve(qsizetype(size) * 3);
     for (int64_t i = 0; i < size; ++i) {
@@ -367,6 +393,7 @@ QString BytesAsHex(const uint8_t* data, int64_t size) {
 }
 
 QString BytesAsText(const uint8_t* data, int64_t size) {
+    VL_METHOD();
     const auto* chars = reinterpret_cast<const char*>(data);
     const auto* end = std::find(chars, chars + size, '\0');
     return QString::fromStdString(varlo::Cp1252ToUtf8(std::string_view(chars, size_t(end - chars))));

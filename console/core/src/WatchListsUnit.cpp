@@ -3,28 +3,35 @@
 #include <algorithm>
 
 #include "console/LogEntryUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("WatchLists");
 
 namespace console {
 
 namespace {
 
 char16_t FoldAscii(char16_t c) {
+    VL_METHOD();
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
 int64_t SteadyMs() {
+    VL_METHOD();
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 bool RowLess(const TLatestWatches::TRow* a, const TLatestWatches::TRow* b) {
+    VL_METHOD();
     return WatchNameLess(a->Watch->Name(), b->Watch->Name());
 }
 
 } // namespace
 
 bool WatchNameLess(const QString& a, const QString& b) {
+    VL_METHOD();
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t x = FoldAscii(a[i].unicode()), y = FoldAscii(b[i].unicode());
@@ -34,13 +41,17 @@ bool WatchNameLess(const QString& a, const QString& b) {
     return a.size() < b.size();
 }
 
-TLatestWatches::TLatestWatches() : FClock(SteadyMs) {}
+TLatestWatches::TLatestWatches() : FClock(SteadyMs) {
+    VL_METHOD();
+}
 
 void TLatestWatches::SetClock(TClock clock) {
+    VL_METHOD();
     FClock = clock ? std::move(clock) : TClock(SteadyMs);
 }
 
 void TLatestWatches::Attach(TWatchManager& store) {
+    VL_METHOD();
     Detach();
     FStore = &store;
     store.OnWatch().Add(inhouse::TEventHandler::Of<&TLatestWatches::WatchEvent>(this));
@@ -52,6 +63,7 @@ void TLatestWatches::Attach(TWatchManager& store) {
 }
 
 void TLatestWatches::Detach() {
+    VL_METHOD();
     if (!FStore)
         return;
     FStore->OnWatch().Remove(inhouse::TEventHandler::Of<&TLatestWatches::WatchEvent>(this));
@@ -61,15 +73,18 @@ void TLatestWatches::Detach() {
 }
 
 void TLatestWatches::WatchEvent(void*, inhouse::TEventArgs& args) {
+    VL_METHOD();
     if (TWatch* watch = static_cast<TWatchEventArgs&>(args).Watch)
         AddWatch(*watch);
 }
 
 void TLatestWatches::ClearEvent(void*, inhouse::TEventArgs&) {
+    VL_METHOD();
     Clear();
 }
 
 void TLatestWatches::AddWatch(TWatch& watch) {
+    VL_METHOD();
     TWatchSeries* series = watch.Series();
     TRow* row = series ? static_cast<TRow*>(series->Data(sdWatchesToolbox)) : nullptr;
     if (!row) {
@@ -84,6 +99,7 @@ void TLatestWatches::AddWatch(TWatch& watch) {
 }
 
 void TLatestWatches::ChangeNode(TRow& row, TWatch& watch) {
+    VL_METHOD();
     row.Watch = &watch;
     row.ChangeTime = FClock();
     if (!row.Changed) {
@@ -97,16 +113,19 @@ void TLatestWatches::ChangeNode(TRow& row, TWatch& watch) {
 }
 
 void TLatestWatches::EndUpdate() {
+    VL_METHOD();
     if (FUpdateCount > 0 && --FUpdateCount == 0)
         Flush();
 }
 
 void TLatestWatches::Renumber(int from) {
+    VL_METHOD();
     for (size_t i = static_cast<size_t>(from); i < FRows.size(); ++i)
         FRows[i]->Index = static_cast<int32_t>(i);
 }
 
 void TLatestWatches::Flush() {
+    VL_METHOD();
     if (FDirtyLow >= 0) {
         const int low = FDirtyLow, high = FDirtyHigh;
         FDirtyLow = FDirtyHigh = -1;
@@ -134,6 +153,7 @@ void TLatestWatches::Flush() {
 }
 
 void TLatestWatches::Clear() {
+    VL_METHOD();
     if (FListener)
         FListener->BeforeReset();
     if (FStore) {
@@ -154,6 +174,7 @@ void TLatestWatches::Clear() {
 }
 
 void TLatestWatches::ExpireMarks() {
+    VL_METHOD();
     const int64_t now = FClock();
     int low = -1, high = -1;
     std::erase_if(FChangedRows, [&](TRow* row) {
@@ -172,6 +193,7 @@ void TLatestWatches::ExpireMarks() {
 }
 
 void TSelectedWatches::Fill(TWatchManager& store, const TLogEntry* entry) {
+    VL_METHOD();
     FWatches.clear();
     if (!entry || store.Count() == 0)
         return;
@@ -188,6 +210,7 @@ void TSelectedWatches::Fill(TWatchManager& store, const TLogEntry* entry) {
 }
 
 QString WatchesCopyText(const std::vector<const TWatch*>& watches) {
+    VL_METHOD();
     QString text;
     for (const TWatch* watch : watches)
         text += QStringLiteral("%1 = %2\r\n").arg(watch->Name(), watch->Value());

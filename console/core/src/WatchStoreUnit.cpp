@@ -1,12 +1,18 @@
 #include "console/WatchStoreUnit.h"
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Watches");
+
 namespace console {
 
 TWatchManager::TWatchManager() {
+    VL_METHOD();
     FSeries.SetMode(inhouse::hmFuzzy);
 }
 
 void TWatchManager::Add(TWatch* watch) {
+    VL_METHOD();
     FWatches.push_back(watch);
     TWatchSeries* series = FSeries.Get(watch->Name());
     if (!series) {
@@ -20,6 +26,7 @@ void TWatchManager::Add(TWatch* watch) {
 }
 
 void TWatchManager::Clear() {
+    VL_METHOD();
     inhouse::TEventArgs args;
     FOnClear.Invoke(args);
     for (TWatch* watch : FWatches)
@@ -29,12 +36,14 @@ void TWatchManager::Clear() {
 }
 
 void TWatchManager::GetSeriesNames(QStringList& names) {
+    VL_METHOD();
     FSeries.Restart();
     while (FSeries.Next())
         names.append(FSeries.CurrentValue()->Name());
 }
 
 void TWatchManager::BuildLatestWatchesList(const std::vector<TWatch*>& watches, std::vector<TWatch*>& list) {
+    VL_METHOD();
     list.clear();
     inhouse::TOstrelObjectHash<TWatch> latest(false);
     latest.SetMode(inhouse::hmFuzzy);

@@ -10,6 +10,9 @@
 #include "console/ViewStreamUnit.h"
 #include "console/WatchListsUnit.h"
 #include "inhouse/OstrelSafeFormatUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("WatchesGraphToolBox");
 
 namespace console {
 
@@ -40,10 +43,12 @@ constexpr double kLastPlottableTime = 54789;
 constexpr double kZeroBelow = 1E-10;
 
 bool IsDigit(char c) {
+    VL_METHOD();
     return c >= '0' && c <= '9';
 }
 
 QString FoldedName(const QString& name) {
+    VL_METHOD();
     QString folded = name.trimmed();
     for (QChar& c : folded)
         if (c >= u'A' && c <= u'Z')
@@ -54,10 +59,12 @@ QString FoldedName(const QString& name) {
 } // namespace
 
 const TWatchesGraphColor& WatchesGraphColor(int index) {
+    VL_METHOD();
     return kColors[index >= 0 && index < kWatchesGraphColorCount ? index : 0];
 }
 
 std::optional<double> WatchesGraphValueOf(const QString& text) {
+    VL_METHOD();
     QString number = text;
     if (const qsizetype bracket = number.indexOf(u'('); bracket >= 0)
         number.truncate(bracket);
@@ -117,6 +124,7 @@ std::optional<double> WatchesGraphValueOf(const QString& text) {
 }
 
 std::optional<double> PlottableWatchValue(const TWatch& watch) {
+    VL_METHOD();
     if ((watch.WatchType() != wtInteger && watch.WatchType() != wtFloat) || !watch.HasTime())
         return std::nullopt;
     const double time = watch.Timestamp();
@@ -129,6 +137,7 @@ std::optional<double> PlottableWatchValue(const TWatch& watch) {
 }
 
 void TWatchesGraphEntry::ClearStatistics() {
+    VL_METHOD();
     FMax = -std::numeric_limits<double>::infinity();
     FMin = std::numeric_limits<double>::infinity();
     FMean = 0;
@@ -137,6 +146,7 @@ void TWatchesGraphEntry::ClearStatistics() {
 }
 
 void TWatchesGraphEntry::Update(double value) {
+    VL_METHOD();
     FMax = std::max(FMax, value);
     FMin = std::min(FMin, value);
     ++FCount;
@@ -145,6 +155,7 @@ void TWatchesGraphEntry::Update(double value) {
 }
 
 QString TWatchesGraphEntry::StatisticsText() const {
+    VL_METHOD();
     if (FCount < 1)
         return QStringLiteral("0..0 (Avg: 0)");
     return QStringLiteral("%1..%2 (Avg: %3)")
@@ -153,10 +164,12 @@ QString TWatchesGraphEntry::StatisticsText() const {
 }
 
 QString TWatchesGraphEntry::ScaleText() const {
+    VL_METHOD();
     return inhouse::FloatToStrThreadSafe(15, FGraphSeries ? FGraphSeries->Scale() : 1.0);
 }
 
 TWatchesGraphEntries::TWatchesGraphEntries(IWatchesGraphPlot& plot) : FPlot(plot) {
+    VL_METHOD();
     FByName.SetMode(inhouse::hmFuzzy);
     FRandom = [] {
         static std::mt19937 generator{std::random_device{}()};
@@ -166,11 +179,13 @@ TWatchesGraphEntries::TWatchesGraphEntries(IWatchesGraphPlot& plot) : FPlot(plot
 }
 
 TWatchesGraphEntries::~TWatchesGraphEntries() {
+    VL_METHOD();
     FListener = nullptr;
     SetWatches(nullptr);
 }
 
 void TWatchesGraphEntries::SetWatches(TWatchManager* watches) {
+    VL_METHOD();
     if (FWatches) {
         FWatches->OnWatch().Remove(inhouse::TEventHandler::Of<&TWatchesGraphEntries::WatchEvent>(this));
         FWatches->OnClear().Remove(inhouse::TEventHandler::Of<&TWatchesGraphEntries::ClearEvent>(this));
@@ -189,6 +204,7 @@ void TWatchesGraphEntries::SetWatches(TWatchManager* watches) {
 }
 
 int TWatchesGraphEntries::IndexOf(const TWatchesGraphEntry* entry) const {
+    VL_METHOD();
     for (size_t i = 0; i < FEntries.size(); ++i)
         if (FEntries[i].get() == entry)
             return static_cast<int>(i);
@@ -196,15 +212,18 @@ int TWatchesGraphEntries::IndexOf(const TWatchesGraphEntry* entry) const {
 }
 
 TWatchesGraphEntry* TWatchesGraphEntries::Find(const QString& name) const {
+    VL_METHOD();
     return const_cast<inhouse::TOstrelObjectHash<TWatchesGraphEntry>&>(FByName).Get(name.trimmed());
 }
 
 TWatchesGraphEntry& TWatchesGraphEntries::AddEntry(const QString& name, int32_t colorIndex) {
+    VL_METHOD();
     return AddEntry(name, colorIndex, WatchesGraphColor(colorIndex).SeriesColor);
 }
 
 TWatchesGraphEntry& TWatchesGraphEntries::AddEntry(const QString& name, int32_t colorIndex,
                                                    varlo::TVlColor color) {
+    VL_METHOD();
     if (colorIndex < 0 || colorIndex >= kWatchesGraphColorCount)
         colorIndex = 0;
     auto owned = std::make_unique<TWatchesGraphEntry>(name.trimmed(), colorIndex, color);
@@ -222,6 +241,7 @@ TWatchesGraphEntry& TWatchesGraphEntries::AddEntry(const QString& name, int32_t 
 }
 
 void TWatchesGraphEntries::EditEntry(TWatchesGraphEntry& entry, const QString& name, int32_t colorIndex) {
+    VL_METHOD();
     const QString oldName = entry.FName;
     entry.FName = name.trimmed();
     entry.FColorIndex = colorIndex >= 0 && colorIndex < kWatchesGraphColorCount ? colorIndex : 0;
@@ -248,6 +268,7 @@ void TWatchesGraphEntries::EditEntry(TWatchesGraphEntry& entry, const QString& n
 }
 
 void TWatchesGraphEntries::DeleteEntry(TWatchesGraphEntry& entry) {
+    VL_METHOD();
     const int row = IndexOf(&entry);
     if (row < 0)
         return;
@@ -269,6 +290,7 @@ void TWatchesGraphEntries::DeleteEntry(TWatchesGraphEntry& entry) {
 }
 
 void TWatchesGraphEntries::DeleteAll() {
+    VL_METHOD();
     BeginUpdate();
     while (!FEntries.empty())
         DeleteEntry(*FEntries.back());
@@ -276,6 +298,7 @@ void TWatchesGraphEntries::DeleteAll() {
 }
 
 void TWatchesGraphEntries::Clear() {
+    VL_METHOD();
     BeginUpdate();
     for (const auto& entry : FEntries) {
         entry->ClearStatistics();
@@ -288,6 +311,7 @@ void TWatchesGraphEntries::Clear() {
 }
 
 void TWatchesGraphEntries::WatchEvent(void*, inhouse::TEventArgs& args) {
+    VL_METHOD();
     auto* watchArgs = dynamic_cast<TWatchEventArgs*>(&args);
     if (!watchArgs || !watchArgs->Watch) {
         SelfLog("WatchesGraphToolBox", skError, QStringLiteral("AEventArgs invalid"));
@@ -297,10 +321,12 @@ void TWatchesGraphEntries::WatchEvent(void*, inhouse::TEventArgs& args) {
 }
 
 void TWatchesGraphEntries::ClearEvent(void*, inhouse::TEventArgs&) {
+    VL_METHOD();
     Clear();
 }
 
 void TWatchesGraphEntries::AddWatch(TWatch& watch) {
+    VL_METHOD();
     TWatchSeries* series = watch.Series();
     auto* entry = series ? static_cast<TWatchesGraphEntry*>(series->Data(sdWatchesGraphToolbox)) : nullptr;
     if (!entry)
@@ -313,6 +339,7 @@ void TWatchesGraphEntries::AddWatch(TWatch& watch) {
 }
 
 void TWatchesGraphEntries::FillEntryWatches(TWatchesGraphEntry& entry) {
+    VL_METHOD();
     TWatchSeries* series = FWatches ? FWatches->Series(entry.FName) : nullptr;
     if (!series)
         return;
@@ -324,6 +351,7 @@ void TWatchesGraphEntries::FillEntryWatches(TWatchesGraphEntry& entry) {
 }
 
 void TWatchesGraphEntries::AddWatchValue(TWatchesGraphEntry& entry, const TWatch& watch) {
+    VL_METHOD();
     if (const std::optional<double> value = PlottableWatchValue(watch)) {
         entry.Update(*value);
         entry.FGraphSeries->Add(watch.Timestamp(), *value);
@@ -335,6 +363,7 @@ void TWatchesGraphEntries::AddWatchValue(TWatchesGraphEntry& entry, const TWatch
 }
 
 void TWatchesGraphEntries::ReleaseSlot(const QString& name) {
+    VL_METHOD();
     if (!FWatches)
         return;
     if (TWatchSeries* series = FWatches->Series(name))
@@ -342,6 +371,7 @@ void TWatchesGraphEntries::ReleaseSlot(const QString& name) {
 }
 
 void TWatchesGraphEntries::RowChanged(const TWatchesGraphEntry& entry) {
+    VL_METHOD();
     if (!FListener)
         return;
     const int row = IndexOf(&entry);
@@ -356,6 +386,7 @@ void TWatchesGraphEntries::RowChanged(const TWatchesGraphEntry& entry) {
 }
 
 int32_t TWatchesGraphEntries::FindNextColor() const {
+    VL_METHOD();
     bool used[kWatchesGraphColorCount] = {};
     for (const auto& entry : FEntries)
         if (entry->FColorIndex >= 0 && entry->FColorIndex < kWatchesGraphColorCount)
@@ -367,6 +398,7 @@ int32_t TWatchesGraphEntries::FindNextColor() const {
 }
 
 QStringList TWatchesGraphEntries::NamesWithoutEntry(const TWatchesGraphEntry* own) const {
+    VL_METHOD();
     QStringList names;
     if (FWatches)
         FWatches->ForEachSeries([&](TWatchSeries& series) {
@@ -380,11 +412,13 @@ QStringList TWatchesGraphEntries::NamesWithoutEntry(const TWatchesGraphEntry* ow
 }
 
 bool TWatchesGraphEntries::IsValidName(const QString& name, const QString& oldName) const {
+    VL_METHOD();
     const QString folded = FoldedName(name);
     return folded == FoldedName(oldName) || !Find(folded);
 }
 
 QString TWatchesGraphEntries::CopyText(const std::vector<const TWatchesGraphEntry*>& entries) {
+    VL_METHOD();
     QString text;
     for (const TWatchesGraphEntry* entry : entries) {
         text += entry->Name() + QStringLiteral(" x") + entry->ScaleText() + QStringLiteral("\r\n");
@@ -394,12 +428,14 @@ QString TWatchesGraphEntries::CopyText(const std::vector<const TWatchesGraphEntr
 }
 
 void TWatchesGraphEntries::BeginUpdate() {
+    VL_METHOD();
     if (FUpdateCount++ == 0)
         FDirtyLow = FDirtyHigh = -1;
     FPlot.BeginUpdate();
 }
 
 void TWatchesGraphEntries::EndUpdate() {
+    VL_METHOD();
     FPlot.EndUpdate();
     if (--FUpdateCount > 0)
         return;
@@ -409,6 +445,7 @@ void TWatchesGraphEntries::EndUpdate() {
 }
 
 void TWatchesGraphEntries::SaveToStream(TViewStreamWriter& stream) const {
+    VL_METHOD();
     stream.WriteInt32(Count());
     for (const auto& entry : FEntries) {
         stream.WriteInt32(entry->FColorIndex);
@@ -418,6 +455,7 @@ void TWatchesGraphEntries::SaveToStream(TViewStreamWriter& stream) const {
 }
 
 std::function<void()> TWatchesGraphEntries::LoadFromStream(TViewStreamReader& stream, int32_t version) {
+    VL_METHOD();
     struct TRead {
         QString Name;
         int32_t ColorIndex;

@@ -5,12 +5,16 @@
 #include "console/LogEntryUnit.h"
 #include "console/ProcessFlowUnit.h"
 #include "console/WatchesUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("XmlFormat");
 
 namespace console {
 
 namespace {
 
 void Element(QString& out, const char* name, const QString& value) {
+    VL_METHOD();
     out += QLatin1String("    <");
     out += QLatin1String(name);
     out += QLatin1String("><![CDATA[");
@@ -26,6 +30,7 @@ namespace {
 
 // The code units of the character at i (1 or 2), or 0 when XML 1.0 can't hold it.
 int XmlCharWidth(const char16_t* units, qsizetype i, qsizetype size) {
+    VL_METHOD();
     const char16_t c = units[i];
     if (c >= 0x20 && c < 0xD800)
         return 1;
@@ -39,6 +44,7 @@ int XmlCharWidth(const char16_t* units, qsizetype i, qsizetype size) {
 } // namespace
 
 QString TXmlFormat::Escape(const QString& text) {
+    VL_METHOD();
     QString result = text; // shares text's buffer until a character is replaced
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
@@ -54,6 +60,7 @@ QString TXmlFormat::Escape(const QString& text) {
 }
 
 void TXmlFormat::WriteHeader(QIODevice& AStream) {
+    VL_METHOD();
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                                  "<!DOCTYPE log [\r\n"
                                  "  <!ELEMENT log ((logentry|watch|processflow)*)>\r\n"
@@ -72,9 +79,13 @@ void TXmlFormat::WriteHeader(QIODevice& AStream) {
     Write(AStream, out.toUtf8());
 }
 
-void TXmlFormat::WriteFooter(QIODevice& AStream) { Write(AStream, QByteArrayLiteral("</log>\r\n")); }
+void TXmlFormat::WriteFooter(QIODevice& AStream) {
+    VL_METHOD();
+    Write(AStream, QByteArrayLiteral("</log>\r\n"));
+}
 
 void TXmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
+    VL_METHOD();
     QString& out = FText; // its buffer is kept from entry to entry
     out.resize(0);
     out += QLatin1String("  <logentry>\r\n");
@@ -92,6 +103,7 @@ void TXmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
 }
 
 void TXmlFormat::WriteWatch(QIODevice& AStream, const TWatch& watch) {
+    VL_METHOD();
     QString out = QStringLiteral("  <watch>\r\n");
     Element(out, "watchtype", TWatch::TypeToString(watch.WatchType()));
     Element(out, "name", Escape(watch.Name()));
@@ -103,6 +115,7 @@ void TXmlFormat::WriteWatch(QIODevice& AStream, const TWatch& watch) {
 }
 
 void TXmlFormat::WriteProcessFlow(QIODevice& AStream, const TProcessFlowEntry& entry) {
+    VL_METHOD();
     QString out = QStringLiteral("  <processflow>\r\n");
     Element(out, "processflowtype", TProcessFlowEntry::TypeToString(entry.ProcessFlowType()));
     Element(out, "title", Escape(entry.Title()));

@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "LibraryLogWriter.h"
+#include "console/LogEntryUnit.h"
 #include "console/LogFileUnit.h"
+#include "console/ProcessFlowUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/SelfLogHookUnit.h"
 #include "console/SortPacketsUnit.h"
+#include "console/ViewUnit.h"
 #include "platform/OsInfo.h"
 #include "platform/StackTrace.h"
 #include "varlo/VlAuto.h"
@@ -103,6 +109,14 @@ TEST(Logging, DebugRunLogsIntoTheFileAndNeverTheKey) {
     EXPECT_GE(reader.Packets().Count(), 3);
 }
 
+// The self-log, one part after a short run, as the console loads it.
+void LoadSelfLog(const QTemporaryDir& dir, TProject& reader) {
+    const QStringList parts = QDir(dir.path()).entryList({"Debug*.vlg"}, QDir::Files);
+    ASSERT_EQ(parts.size(), 1);
+    TNoProgress progress;
+    TLogFiles(reader, progress).LoadLogFile(dir.filePath(parts.first()), false);
+}
+
 TEST(Logging, EachUnitLogsThroughItsOwnSessionWithItsColour) {
     QTemporaryDir dir;
     InitLogging({"console", "/Debug"}, dir.filePath("Debug.vlg"));
@@ -113,11 +127,8 @@ TEST(Logging, EachUnitLogsThroughItsOwnSessionWithItsColour) {
     SortProjectPackets(sorted);
     DoneLogging();
 
-    const QStringList parts = QDir(dir.path()).entryList({"Debug*.vlg"}, QDir::Files);
-    ASSERT_EQ(parts.size(), 1);
     TProject reader{nullptr};
-    TNoProgress progress;
-    TLogFiles(reader, progress).LoadLogFile(dir.filePath(parts.first()), false);
+    LoadSelfLog(dir, reader);
     struct TSeen {
         QString Session;
         varlo::TVlColor Color;
@@ -145,6 +156,64 @@ TEST(Logging, EachUnitLogsThroughItsOwnSessionWithItsColour) {
         EXPECT_EQ(seen[c.TitleStart].Color, c.Color) << c.TitleStart;
     }
     EXPECT_EQ(seen["listener note"].Type, ltWarning);
+}
+
+TEST(Logging, DebugRunLogsBalancedMethodEnterAndLeaveOfTheUnitsButNoFlowTree) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("a.vlg");
+    test_support::WriteLibraryLog(log, {"first", "second", "third"});
+    InitLogging({"console", "/Debug"}, dir.filePath("Debug.vlg"));
+    {
+        TProject project;
+        TView& main = project.ViewManager()->Add("Main", vtNormal);
+        project.RootCategory()->AddView(&main);
+        project.ViewManager()->SetActiveView(&main);
+        TNoProgress progress;
+        TLogFiles(project, progress).LoadLogFile(log, false);
+        ASSERT_EQ(main.Rows().Count(), 3);
+        main.SelectOnly(1);
+        TView& other = project.ViewManager()->Add("Other", vtNormal);
+        project.RootCategory()->AddView(&other);
+        project.ViewManager()->SetActiveView(&other);
+    }
+    DoneLogging();
+
+    TProject reader{nullptr};
+    LoadSelfLog(dir, reader);
+    // Per thread, every leave closes the innermost open enter of the same method and session.
+    std::map<uint32_t, std::vector<const TLogEntry*>> open;
+    std::set<QString> entered, left;
+    int mismatched = 0;
+    for (int i = 0; i < reader.Packets().Count(); ++i) {
+        TPacket* packet = reader.Packets().Packets(i);
+        if (auto* flow = dynamic_cast<TProcessFlowEntry*>(packet)) {
+            EXPECT_TRUE(flow->ProcessFlowType() != pfEnterMethod && flow->ProcessFlowType() != pfLeaveMethod);
+        }
+        auto* entry = dynamic_cast<TLogEntry*>(packet);
+        if (!entry)
+            continue;
+        std::vector<const TLogEntry*>& stack = open[entry->ThreadId()];
+        if (entry->LogEntryType() == ltEnterMethod) {
+            stack.push_back(entry);
+            entered.insert(entry->Session() + ": " + entry->Title().ToString());
+        } else if (entry->LogEntryType() == ltLeaveMethod) {
+            if (stack.empty() || stack.back()->Title().ToString() != entry->Title().ToString() ||
+                stack.back()->Session() != entry->Session())
+                ++mismatched;
+            else
+                stack.pop_back();
+            left.insert(entry->Session() + ": " + entry->Title().ToString());
+        }
+    }
+    EXPECT_EQ(mismatched, 0);
+    for (const auto& [thread, stack] : open)
+        EXPECT_TRUE(stack.empty()) << thread << " still in "
+                                   << stack.back()->Title().ToString().toStdString();
+    EXPECT_EQ(entered, left);
+    for (const char* method :
+         {"Project: TLogFiles.LoadLogFile", "Project: TProject.Create", "View: TView.SelectOnly",
+          "ViewManager: TViewManager.SetActiveView", "LogEntry: TLogEntry.Create"})
+        EXPECT_TRUE(entered.count(method)) << method;
 }
 
 // A client of its own whose entries the test reads back.

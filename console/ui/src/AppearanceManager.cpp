@@ -4,19 +4,24 @@
 #include "inhouse/OstrelAppearanceHooksUnit.h"
 #include "inhouse/OstrelDarkModeUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
+#include "varlo/VlMethodScope.h"
 
 #include <QApplication>
 #include <QPointer>
+
+VL_UNIT_SESSION("AppearanceManager");
 
 namespace ui {
 
 TAppearanceManager::TAppearanceManager(console::TConfigFile& config, TDarkModeQuery systemDarkMode,
                                        QObject* parent)
     : QObject(parent), FConfig(config), FSystemDarkMode(std::move(systemDarkMode)) {
+    VL_METHOD();
     LoadStyle();
 }
 
 void TAppearanceManager::LoadStyle() {
+    VL_METHOD();
     const bool systemDark = FConfig.FollowSystemStyle() && FSystemDarkMode && FSystemDarkMode();
     FStyleName = console::ChooseStyleName(FConfig.FollowSystemStyle(), systemDark, FConfig.StyleName());
     inhouse::TStyleManager::TrySetStyle(FStyleName);
@@ -24,16 +29,19 @@ void TAppearanceManager::LoadStyle() {
 }
 
 void TAppearanceManager::SetStyleName(const QString& name) {
+    VL_METHOD();
     const QString active = inhouse::TStyleManager::ActiveStyleName();
     if (!active.isEmpty() && name.compare(active, Qt::CaseInsensitive) == 0)
         FStyleName = active;
 }
 
 void TAppearanceManager::PropagateChanges() {
+    VL_METHOD();
     Q_EMIT OnAppearanceChanged(TAppearanceChangedMessage{FStyleName, IsDarkStyle()});
 }
 
 void TAppearanceManager::SystemDarkModeChanged() {
+    VL_METHOD();
     if (!FConfig.FollowSystemStyle())
         return;
     LoadStyle();
@@ -42,6 +50,7 @@ void TAppearanceManager::SystemDarkModeChanged() {
 
 TAppearanceManager* CreateAppearanceManager(console::TConfigFile& config, const QDBusConnection& bus,
                                             QObject* parent) {
+    VL_METHOD();
     auto* scheme = new inhouse::TDesktopColorScheme(bus);
     auto* manager = new TAppearanceManager(
         config, [scheme] { return scheme->IsDark(); }, parent);
@@ -52,6 +61,7 @@ TAppearanceManager* CreateAppearanceManager(console::TConfigFile& config, const 
 }
 
 TAppearanceManager& GetAppearanceManager() {
+    VL_METHOD();
     static QPointer<TAppearanceManager> manager;
     if (!manager)
         manager = CreateAppearanceManager(console::GetConfigFile(), QDBusConnection::sessionBus(), qApp);
@@ -59,6 +69,7 @@ TAppearanceManager& GetAppearanceManager() {
 }
 
 void InstallAppearanceHooks(const TAppearanceManager& manager) {
+    VL_METHOD();
     // Once the manager is gone (at exit) the hooks answer 0 and light.
     QPointer<const TAppearanceManager> m(&manager);
     auto color = [m](const QString& name) -> varlo::TVlColor {

@@ -17,6 +17,9 @@
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("AutoViewRules");
 
 namespace ui {
 
@@ -32,6 +35,7 @@ const char* const kTriggerCaptions[] = {"New Session", "New Hostname", "New Appl
 TAutoViewRulesEditForm::TAutoViewRulesEditForm(TConfigFile* config, QWidget* owner)
     : TRuleEditorForm(QStringLiteral("AutoViewRulesEditForm"), QStringLiteral("Add AutoView Rule"),
                       kHelpContext, owner) {
+    VL_METHOD();
     QWidget* general = AddGeneralPage();
     FViewNames = new QLineEdit(general);
     FViewNames->setObjectName(QStringLiteral("ViewNamesEdit"));
@@ -90,12 +94,14 @@ TAutoViewRulesEditForm::TAutoViewRulesEditForm(TConfigFile* config, QWidget* own
 }
 
 void TAutoViewRulesEditForm::SetInstanceCounter(TInstanceCounter* counter) {
+    VL_METHOD();
     FPages->SetInstanceCounter(counter);
     FPages->LoadInstances();
     FMarkerPage->SetInstanceCounter(counter);
 }
 
 void TAutoViewRulesEditForm::LoadCategories(TViewCategory* ARootCategory) {
+    VL_METHOD();
     FCategory->clear();
     for (const auto& [category, depth] : console::CategoryList(ARootCategory))
         FCategory->addItem(QString(depth * 4, QLatin1Char(' ')) +
@@ -104,6 +110,7 @@ void TAutoViewRulesEditForm::LoadCategories(TViewCategory* ARootCategory) {
 }
 
 void TAutoViewRulesEditForm::Load(const TAutoViewRuleEditState& state) {
+    VL_METHOD();
     FName->setText(state.Name);
     FViewNames->setText(state.ViewTitles);
     FCategory->setCurrentIndex(state.CategoryIndex < FCategory->count() ? state.CategoryIndex : 0);
@@ -116,6 +123,7 @@ void TAutoViewRulesEditForm::Load(const TAutoViewRuleEditState& state) {
 }
 
 void TAutoViewRulesEditForm::Save(TAutoViewRuleEditState& state) const {
+    VL_METHOD();
     state.Name = FName->text();
     state.ViewTitles = FViewNames->text();
     state.CategoryIndex = FCategory->currentIndex();
@@ -128,11 +136,13 @@ void TAutoViewRulesEditForm::Save(TAutoViewRuleEditState& state) const {
 }
 
 void TAutoViewRulesEditForm::showEvent(QShowEvent* event) {
+    VL_METHOD();
     FName->setFocus();
     QDialog::showEvent(event);
 }
 
 bool TAutoViewRulesEditForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (event->type() == QEvent::MouseButtonRelease)
         for (QLabel* variable : FVariables)
             if (watched == variable) {
@@ -145,6 +155,7 @@ bool TAutoViewRulesEditForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TAutoViewRulesEditForm::accept() {
+    VL_METHOD();
     Save(FState);
     AcceptChecked(FState.Check(), [this](TEditControl control) -> QWidget* {
         if (control == ecViewNames)
@@ -157,6 +168,7 @@ void TAutoViewRulesEditForm::accept() {
 
 TManageAutoViewRulesForm::TManageAutoViewRulesForm(TConfigFile* config, QWidget* owner)
     : QDialog(owner), FConfig(config) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ManageAutoViewRulesForm"));
     setWindowTitle(QStringLiteral("AutoView Rules"));
     FList = new QListWidget(this);
@@ -192,6 +204,7 @@ TManageAutoViewRulesForm::TManageAutoViewRulesForm(TConfigFile* config, QWidget*
 }
 
 void TManageAutoViewRulesForm::Init() {
+    VL_METHOD();
     FList->clear();
     if (FRules)
         for (int i = 0; i < FRules->Count(); ++i)
@@ -202,18 +215,21 @@ void TManageAutoViewRulesForm::Init() {
 }
 
 void TManageAutoViewRulesForm::UpdateButtons() {
+    VL_METHOD();
     const bool selected = TAutoViewRulesList::CanEdit(FList->selectedItems().isEmpty() ? -1 : FList->currentRow());
     FEdit->setEnabled(selected);
     FDelete->setEnabled(selected);
 }
 
 void TManageAutoViewRulesForm::Prepare(TAutoViewRulesEditForm& form) {
+    VL_METHOD();
     form.SetInstanceCounter(FCounter);
     form.LoadCategories(FRoot);
     form.SetRunner(FRunner);
 }
 
 void TManageAutoViewRulesForm::AddRule() {
+    VL_METHOD();
     if (!FRules)
         return;
     TAutoViewRulesEditForm form(FConfig, this);
@@ -231,6 +247,7 @@ void TManageAutoViewRulesForm::AddRule() {
 }
 
 void TManageAutoViewRulesForm::EditRule() {
+    VL_METHOD();
     const int index = FList->currentRow();
     if (!FRules || index < 0 || FList->selectedItems().isEmpty())
         return;
@@ -250,6 +267,7 @@ void TManageAutoViewRulesForm::EditRule() {
 }
 
 void TManageAutoViewRulesForm::DeleteRule() {
+    VL_METHOD();
     const int index = FList->currentRow();
     if (!FRules || index < 0 || FList->selectedItems().isEmpty())
         return;
@@ -266,6 +284,7 @@ void TManageAutoViewRulesForm::DeleteRule() {
 }
 
 bool TManageAutoViewRulesForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FList && HandleListEditKeys(
                                 event, [this] { AddRule(); }, [this] { DeleteRule(); }))
         return true;

@@ -19,6 +19,9 @@
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("BinaryViewer");
 
 namespace ui {
 
@@ -34,6 +37,7 @@ constexpr int kMargin = 4; // pixels left of the offsets
 } // namespace
 
 THexView::THexView(QWidget* parent) : QAbstractScrollArea(parent) {
+    VL_METHOD();
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     QFont font(QStringLiteral("Monospace"));
@@ -48,6 +52,7 @@ THexView::THexView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void THexView::SetData(QByteArray data) {
+    VL_METHOD();
     FData = std::move(data);
     FAnchor = FCaret = -1;
     verticalScrollBar()->setValue(0);
@@ -57,6 +62,7 @@ void THexView::SetData(QByteArray data) {
 
 void THexView::SetColors(const QColor& background, const QColor& text, const QColor& offsetBackground,
                          const QColor& oddColumns, const QColor& selection) {
+    VL_METHOD();
     FBackground = background;
     FText = text;
     FOffsetBackground = offsetBackground;
@@ -66,23 +72,28 @@ void THexView::SetColors(const QColor& background, const QColor& text, const QCo
 }
 
 int64_t THexView::RowCount() const {
+    VL_METHOD();
     return (int64_t(FData.size()) + console::kHexBytesPerRow - 1) / console::kHexBytesPerRow;
 }
 
 int THexView::RowHeight() const {
+    VL_METHOD();
     return fontMetrics().height();
 }
 
 int THexView::CharWidth() const {
+    VL_METHOD();
     return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
 }
 
 // The scroll bar counts rows; 100 MB has 6.5 million rows, far inside its range.
 int64_t THexView::FirstVisibleRow() const {
+    VL_METHOD();
     return verticalScrollBar()->value();
 }
 
 void THexView::UpdateScrollBars() {
+    VL_METHOD();
     // The ruler takes the first row.
     const int visible = std::max(1, viewport()->height() / std::max(1, RowHeight()) - 1);
     verticalScrollBar()->setRange(0, int(std::max<int64_t>(0, RowCount() - visible)));
@@ -93,11 +104,13 @@ void THexView::UpdateScrollBars() {
 }
 
 void THexView::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
 }
 
 void THexView::SetSelection(int64_t anchor, int64_t caret) {
+    VL_METHOD();
     if (FData.isEmpty()) {
         FAnchor = FCaret = -1;
     } else {
@@ -109,6 +122,7 @@ void THexView::SetSelection(int64_t anchor, int64_t caret) {
 }
 
 QByteArray THexView::SelectedBytes() const {
+    VL_METHOD();
     if (FAnchor < 0 || FCaret < 0)
         return {};
     const int64_t from = std::min(FAnchor, FCaret);
@@ -117,6 +131,7 @@ QByteArray THexView::SelectedBytes() const {
 }
 
 int64_t THexView::ByteAt(const QPoint& position) const {
+    VL_METHOD();
     const int column = (position.x() - kMargin + horizontalScrollBar()->value()) / CharWidth();
     const int rowInSight = position.y() / std::max(1, RowHeight()) - 1;
     if (rowInSight < 0 || column < 0)
@@ -134,6 +149,7 @@ int64_t THexView::ByteAt(const QPoint& position) const {
 }
 
 void THexView::mousePressEvent(QMouseEvent* event) {
+    VL_METHOD();
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -144,6 +160,7 @@ void THexView::mousePressEvent(QMouseEvent* event) {
 }
 
 void THexView::mouseMoveEvent(QMouseEvent* event) {
+    VL_METHOD();
     if (!(event->buttons() & Qt::LeftButton) || FAnchor < 0)
         return;
     const int64_t at = ByteAt(event->position().toPoint());
@@ -152,6 +169,7 @@ void THexView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void THexView::keyPressEvent(QKeyEvent* event) {
+    VL_METHOD();
     if (event->matches(QKeySequence::SelectAll)) {
         SetSelection(0, FData.size() - 1);
         return;
@@ -178,6 +196,7 @@ void THexView::keyPressEvent(QKeyEvent* event) {
 }
 
 void THexView::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     QPainter painter(viewport());
     painter.setFont(font());
     const int w = CharWidth();
@@ -223,6 +242,7 @@ void THexView::paintEvent(QPaintEvent*) {
 }
 
 TBinaryViewer::TBinaryViewer(QWidget* parent) : TViewerFrame(parent) {
+    VL_METHOD();
     FHexEditor = new THexView(this);
     FHexEditor->setObjectName(QStringLiteral("HexEditor"));
     AddAction(QStringLiteral("acSave"), QStringLiteral("Save"), QStringLiteral("Save|Save data to file"), [this] {
@@ -238,6 +258,7 @@ TBinaryViewer::TBinaryViewer(QWidget* parent) : TViewerFrame(parent) {
 }
 
 void TBinaryViewer::Init() {
+    VL_METHOD();
     FViewerIdStart = 200;
     FViewerIdEnd = 200;
     ShowStatus();
@@ -247,6 +268,7 @@ void TBinaryViewer::Init() {
 }
 
 void TBinaryViewer::ApplyAppearance() {
+    VL_METHOD();
     if (const TSharedDataModule* shared = SharedDataModule()) {
         const TAppearanceManager& a = shared->Appearance();
         FHexEditor->SetColors(inhouse::ToQColor(a.ContentBackgroundColor()), inhouse::ToQColor(a.FontColor()),
@@ -256,28 +278,33 @@ void TBinaryViewer::ApplyAppearance() {
 }
 
 void TBinaryViewer::ShowStatus() {
+    VL_METHOD();
     SetStatus(QStringLiteral("Size: ") + console::TUtils::FormatDisplayNumber(double(FHexEditor->Data().size())) +
               QStringLiteral(" Bytes"));
 }
 
 void TBinaryViewer::LoadLogEntry(console::TLogEntry& entry) {
+    VL_METHOD();
     UnloadLogEntry();
     FHexEditor->SetData(EntryData(entry));
     ShowStatus();
 }
 
 void TBinaryViewer::UnloadLogEntry() {
+    VL_METHOD();
     FHexEditor->SetData({});
     ShowStatus();
 }
 
 void TBinaryViewer::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     QFont font = FHexEditor->font();
     SetAreaFont(config, QStringLiteral("Viewer_Binary"), font);
     FHexEditor->setFont(font);
 }
 
 void TBinaryViewer::Copy() {
+    VL_METHOD();
     const QByteArray bytes = FHexEditor->SelectedBytes();
     if (!bytes.isEmpty())
         QApplication::clipboard()->setText(
@@ -285,6 +312,7 @@ void TBinaryViewer::Copy() {
 }
 
 void TBinaryViewer::CopyAsHex() {
+    VL_METHOD();
     const QByteArray bytes = FHexEditor->SelectedBytes();
     if (!bytes.isEmpty())
         QApplication::clipboard()->setText(

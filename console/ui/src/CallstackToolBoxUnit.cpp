@@ -9,10 +9,14 @@
 
 #include "console/UtilsUnit.h"
 #include "console/ViewUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CallstackToolBox");
 
 namespace ui {
 
 QVariant TCallstackModel::data(const QModelIndex& index, int role) const {
+    VL_METHOD();
     if (!index.isValid() || index.row() >= FChain.Count())
         return {};
     if (role == Qt::DisplayRole)
@@ -23,18 +27,21 @@ QVariant TCallstackModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TCallstackModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    VL_METHOD();
     return section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole
                ? QVariant(QStringLiteral("Name"))
                : QVariant();
 }
 
 void TCallstackModel::SetArrow(const QIcon& icon) {
+    VL_METHOD();
     FArrow = icon;
     if (FChain.Count() > 0)
         Q_EMIT dataChanged(index(0), index(0), {Qt::DecorationRole});
 }
 
 TCallstackToolBox::TCallstackToolBox(QWidget* parent) : TViewFollowerToolBox(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("CallstackToolBox"));
     SetHelpContext(69);
     auto* layout = new QVBoxLayout(this);
@@ -59,31 +66,37 @@ TCallstackToolBox::TCallstackToolBox(QWidget* parent) : TViewFollowerToolBox(par
 }
 
 void TCallstackToolBox::ImagesChanged() {
+    VL_METHOD();
     FModel->SetArrow(ToolBoxIcon(QStringLiteral("toolbox/button-arrow-right")));
 }
 
 void TCallstackToolBox::ShowRow(const console::TView& view, console::TRowIndex row) {
+    VL_METHOD();
     FModel->BeginReset();
     FChain.Fill(view.Rows(), row);
     FModel->EndReset();
 }
 
 void TCallstackToolBox::Clear() {
+    VL_METHOD();
     FModel->BeginReset();
     FChain.Clear();
     FModel->EndReset();
 }
 
 void TCallstackToolBox::DoubleClicked(const QModelIndex& index) {
+    VL_METHOD();
     if (FOnJumpToLogEntry && index.isValid() && index.row() < FChain.Count())
         FOnJumpToLogEntry(*FChain.Item(index.row()).Entry);
 }
 
 void TCallstackToolBox::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     ApplyAreaFont(config, QStringLiteral("Toolbox_CallStack"), FTree);
 }
 
 void TCallstackToolBox::CopyToClipboard() {
+    VL_METHOD();
     const std::vector<int> rows = SelectedRowNumbers(*FTree);
     if (!rows.empty())
         QApplication::clipboard()->setText(FChain.CopyText(rows));

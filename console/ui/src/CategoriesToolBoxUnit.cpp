@@ -12,6 +12,9 @@
 #include "console/ConfigUnit.h"
 #include "console/ViewUnit.h"
 #include "ui/SharedUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CategoriesToolBox");
 
 namespace ui {
 
@@ -24,6 +27,7 @@ class TRowHeightDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        VL_METHOD();
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(std::max(size.height(), kRowHeight));
         return size;
@@ -33,6 +37,7 @@ public:
 } // namespace
 
 TCategoriesToolBox::TCategoriesToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("CategoriesToolBox"));
     SetHelpContext(62);
     auto* layout = new QVBoxLayout(this);
@@ -86,16 +91,19 @@ TCategoriesToolBox::TCategoriesToolBox(QWidget* parent) : TToolBoxBaseFrame(pare
 }
 
 TCategoriesToolBox::~TCategoriesToolBox() {
+    VL_METHOD();
     FModel->SetOnRebuilt(nullptr);
     FModel->SetRootCategory(nullptr);
 }
 
 void TCategoriesToolBox::SetRootCategory(console::TViewCategory* root) {
+    VL_METHOD();
     FFocused = {};
     FModel->SetRootCategory(root);
 }
 
 void TCategoriesToolBox::Rebuilt() {
+    VL_METHOD();
     FRebuilding = true;
     FTree->expandAll();
     // A category the user collapsed stays collapsed after the rebuild.
@@ -127,6 +135,7 @@ void TCategoriesToolBox::Rebuilt() {
 }
 
 void TCategoriesToolBox::CurrentChanged() {
+    VL_METHOD();
     const QModelIndex current = FTree->currentIndex();
     FModel->SetSelectedItem(current);
     const console::TCategoryItem item = FModel->ItemOf(current);
@@ -138,10 +147,12 @@ void TCategoriesToolBox::CurrentChanged() {
 }
 
 console::TCategoryItem TCategoriesToolBox::FocusedItem() const {
+    VL_METHOD();
     return FModel->ItemOf(FTree->currentIndex());
 }
 
 console::TViewCategory* TCategoriesToolBox::FocusedCategory() const {
+    VL_METHOD();
     const console::TCategoryItem item = FocusedItem();
     if (item.Category)
         return item.Category;
@@ -151,6 +162,7 @@ console::TViewCategory* TCategoriesToolBox::FocusedCategory() const {
 }
 
 void TCategoriesToolBox::FocusItem(const console::TCategoryItem& item) {
+    VL_METHOD();
     const QModelIndex index = FModel->IndexOf(item);
     if (!index.isValid() || index == FTree->currentIndex())
         return;
@@ -159,6 +171,7 @@ void TCategoriesToolBox::FocusItem(const console::TCategoryItem& item) {
 }
 
 void TCategoriesToolBox::SetToolBarActions(const QList<QAction*>& actions) {
+    VL_METHOD();
     SetActionList(actions);
     FToolBar->clear();
     for (QAction* action : actions) {
@@ -174,6 +187,7 @@ void TCategoriesToolBox::SetToolBarActions(const QList<QAction*>& actions) {
 }
 
 void TCategoriesToolBox::Init(const console::TConfigFile& config) {
+    VL_METHOD();
     (void)config;
     for (QAction* action : ActionList())
         if (QWidget* button = action ? FToolBar->widgetForAction(action) : nullptr)
@@ -181,14 +195,17 @@ void TCategoriesToolBox::Init(const console::TConfigFile& config) {
 }
 
 void TCategoriesToolBox::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     ApplyAreaFont(config, QStringLiteral("Toolbox_Categories"), FTree);
 }
 
 void TCategoriesToolBox::InvalidateTree() {
+    VL_METHOD();
     FTree->viewport()->update();
 }
 
 void TCategoriesToolBox::ImagesChanged() {
+    VL_METHOD();
     FModel->RepaintAll();
     FTree->viewport()->update();
 }

@@ -9,11 +9,15 @@
 #include <QVBoxLayout>
 
 #include "inhouse/OstrelDialogsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CategoryEdit");
 
 namespace ui {
 
 TCategoryEditForm::TCategoryEditForm(console::TConfigFile& config, QWidget* owner)
     : QDialog(owner), FHistory(config) {
+    VL_METHOD();
     setObjectName(QStringLiteral("CategoryEditForm"));
     setWindowTitle(QStringLiteral("Category"));
     auto* label = new QLabel(QStringLiteral("Category:"), this);
@@ -37,11 +41,18 @@ TCategoryEditForm::TCategoryEditForm(console::TConfigFile& config, QWidget* owne
     FComboBox->setFocus();
 }
 
-QString TCategoryEditForm::CategoryName() const { return FComboBox->currentText().trimmed(); }
+QString TCategoryEditForm::CategoryName() const {
+    VL_METHOD();
+    return FComboBox->currentText().trimmed();
+}
 
-void TCategoryEditForm::SetCategoryName(const QString& name) { FComboBox->setEditText(name); }
+void TCategoryEditForm::SetCategoryName(const QString& name) {
+    VL_METHOD();
+    FComboBox->setEditText(name);
+}
 
 void TCategoryEditForm::accept() {
+    VL_METHOD();
     const QString error = console::TCategoryHistory::Check(FComboBox->currentText());
     if (!error.isEmpty()) {
         inhouse::Dialogs().ShowErrorBox(error);

@@ -10,18 +10,23 @@
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelPlainLabelUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ChoiceDialog");
 
 namespace ui {
 
 namespace {
 
 QFont DefaultFont(const QWidget* widget) {
+    VL_METHOD();
     QFont font = widget->font();
     inhouse::TOstrelPlatform::AssignDefaultFont(font);
     return font;
 }
 
 void Colour(QWidget* widget, varlo::TVlColor background, varlo::TVlColor text) {
+    VL_METHOD();
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, inhouse::ToQColor(background));
     palette.setColor(QPalette::WindowText, inhouse::ToQColor(text));
@@ -33,6 +38,7 @@ void Colour(QWidget* widget, varlo::TVlColor background, varlo::TVlColor text) {
 
 TDialogHeader::TDialogHeader(const QString& title, const QString& description, QWidget* parent)
     : QWidget(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("HeaderPanel"));
     const inhouse::TOstrelDialogColors& colors = inhouse::DialogColors();
     Colour(this, colors.DialogHeaderColor, colors.DialogHeaderFontColor);
@@ -50,11 +56,13 @@ TDialogHeader::TDialogHeader(const QString& title, const QString& description, Q
 }
 
 void ApplyDialogPanelLook(QWidget* panel) {
+    VL_METHOD();
     inhouse::ApplyDialogPanelPalette(panel);
     panel->setFont(DefaultFont(panel));
 }
 
 TPacketListSelection::TPacketListSelection(const QString& verb, QWidget* parent) : QWidget(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("SelectionPanel"));
     FLogEntries = new QCheckBox(verb + QStringLiteral(" Log Entries"), this);
     FLogEntries->setObjectName(QStringLiteral("LogEntriesCheckBox"));
@@ -88,6 +96,7 @@ TPacketListSelection::TPacketListSelection(const QString& verb, QWidget* parent)
 }
 
 void TPacketListSelection::SetChoice(const console::TPacketListChoice& choice) {
+    VL_METHOD();
     FChoice = choice;
     FLogEntries->setChecked(choice.LogEntries());
     FWatches->setChecked(choice.Watches());
@@ -101,6 +110,7 @@ void TPacketListSelection::SetChoice(const console::TPacketListChoice& choice) {
 }
 
 console::TPacketListChoice TPacketListSelection::Choice() const {
+    VL_METHOD();
     console::TPacketListChoice choice = FChoice;
     choice.SetLogEntries(FLogEntries->isChecked());
     choice.SetWatches(FWatches->isChecked());
@@ -112,6 +122,7 @@ console::TPacketListChoice TPacketListSelection::Choice() const {
 }
 
 void TPacketListSelection::UpdateState() {
+    VL_METHOD();
     const console::TPacketListChoice choice = Choice();
     FAll->setEnabled(choice.DetailsEnabled());
     FCurrentView->setEnabled(choice.DetailsEnabled());
@@ -119,6 +130,7 @@ void TPacketListSelection::UpdateState() {
 }
 
 TChoiceForm::TChoiceForm(const TTexts& texts, QWidget* owner) : QDialog(owner) {
+    VL_METHOD();
     setObjectName(texts.ObjectName);
     setWindowTitle(texts.Caption);
     auto* header = new TDialogHeader(texts.HeaderTitle, texts.HeaderDescription, this);
@@ -145,12 +157,17 @@ TChoiceForm::TChoiceForm(const TTexts& texts, QWidget* owner) : QDialog(owner) {
 }
 
 void TChoiceForm::SetOptions(const console::TBuildPacketListOptions& options) {
+    VL_METHOD();
     FSelection->SetChoice(console::TPacketListChoice(options, FSelectedLogEntriesEnabled));
 }
 
-console::TBuildPacketListOptions TChoiceForm::Options() const { return FSelection->Choice().Options(); }
+console::TBuildPacketListOptions TChoiceForm::Options() const {
+    VL_METHOD();
+    return FSelection->Choice().Options();
+}
 
 void TChoiceForm::accept() {
+    VL_METHOD();
     if (!FSelection->Choice().HasDetail()) {
         inhouse::Dialogs().ShowErrorBox(QStringLiteral("You need to select at least one detail type."));
         return;

@@ -27,6 +27,9 @@
 #include "ui/ConfiguratorUnit.h"
 #include "ui/VirtualFileCardViewerUnit.h"
 #include "ui/VirtualFileGridViewerUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CloudIntegrationForm");
 
 namespace ui {
 
@@ -40,6 +43,7 @@ constexpr int kMarkStripWidth = 10;
 
 // Shows a window again, restored from the minimised state, in front.
 void RestoreWindow(QWidget& window) {
+    VL_METHOD();
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
@@ -47,6 +51,7 @@ void RestoreWindow(QWidget& window) {
 }
 
 QToolButton* PageButton(QWidget* parent, const QString& name, const QString& text) {
+    VL_METHOD();
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(text);
@@ -59,6 +64,7 @@ QToolButton* PageButton(QWidget* parent, const QString& name, const QString& tex
 // The glyph collections.
 
 TCloudImages::TCloudImages(QObject* parent) : QObject(parent) {
+    VL_METHOD();
     const QString folder = QStringLiteral("cloud");
     FLight = TImageCollection::FromResources(folder, kCloudImageNames.data(), kCloudImageNames.size(), false);
     FDark = TImageCollection::FromResources(folder, kCloudImageNames.data(), kCloudImageNames.size(), true);
@@ -72,6 +78,7 @@ TCloudImages::TCloudImages(QObject* parent) : QObject(parent) {
 }
 
 void TCloudImages::ShowStyle(const QString& styleName) {
+    VL_METHOD();
     FList.SetCollection(styleName == inhouse::kStyleLight ? &FLight : &FDark);
     if (FOnChanged)
         FOnChanged();
@@ -80,6 +87,7 @@ void TCloudImages::ShowStyle(const QString& styleName) {
 // The access keys dialog.
 
 TAccessKeysDialog::TAccessKeysDialog(QWidget* parent) : QDialog(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("AccessKeysDialog"));
     setWindowTitle(QStringLiteral("Cloud Access Keys"));
     QFont font(QStringLiteral("Tahoma"));
@@ -117,11 +125,13 @@ TAccessKeysDialog::TAccessKeysDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void TAccessKeysDialog::SetWriteKey(const QString& value) {
+    VL_METHOD();
     FWriteKey = value;
     FEdit1->setText(value);
 }
 
 void TAccessKeysDialog::SetReadKey(const QString& value) {
+    VL_METHOD();
     FReadKey = value;
     FEdit2->setText(value);
 }
@@ -131,10 +141,12 @@ void TAccessKeysDialog::SetReadKey(const QString& value) {
 TVirtualFileSelectionViewerFilter::TVirtualFileSelectionViewerFilter(TVirtualFileSelectionController& controller,
                                                                      QWidget* parent)
     : QWidget(parent), FController(controller) {
+    VL_METHOD();
     setObjectName(QStringLiteral("FilterViewer"));
 }
 
 void TVirtualFileSelectionViewerFilter::LayoutChips() {
+    VL_METHOD();
     for (QToolButton* button : FCrossButtons) delete button;
     FCrossButtons.clear();
     const TVirtualFileFilterChips& chips = FController.Chips();
@@ -165,6 +177,7 @@ void TVirtualFileSelectionViewerFilter::LayoutChips() {
 }
 
 void TVirtualFileSelectionViewerFilter::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     QPainter painter(this);
     const TVirtualFileFilterChips& chips = FController.Chips();
     for (int i = 0; i < chips.Count() && i < static_cast<int>(FRects.size()); ++i) {
@@ -175,6 +188,7 @@ void TVirtualFileSelectionViewerFilter::paintEvent(QPaintEvent*) {
 }
 
 void TVirtualFileSelectionViewerFilter::wheelEvent(QWheelEvent* event) {
+    VL_METHOD();
     const int contentWidth = FRects.empty() ? 0 : FRects.back().right() + 1;
     const int notches = event->angleDelta().y() / 120;
     FOffset = std::clamp(FOffset - 50 * notches, 0, std::max(0, contentWidth - width()));
@@ -182,12 +196,16 @@ void TVirtualFileSelectionViewerFilter::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void TVirtualFileSelectionViewerFilter::resizeEvent(QResizeEvent*) { LayoutChips(); }
+void TVirtualFileSelectionViewerFilter::resizeEvent(QResizeEvent*) {
+    VL_METHOD();
+    LayoutChips();
+}
 
 // The selection viewer.
 
 TVirtualFileSelectionViewer::TVirtualFileSelectionViewer(QWidget* parent)
     : QWidget(parent), FController(std::make_unique<TVirtualFileSelectionController>()) {
+    VL_METHOD();
     setObjectName(QStringLiteral("VirtualFileSelectionViewer"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -296,11 +314,13 @@ TVirtualFileSelectionViewer::TVirtualFileSelectionViewer(QWidget* parent)
 }
 
 TVirtualFileSelectionViewer::~TVirtualFileSelectionViewer() {
+    VL_METHOD();
     FController->SetOnChange(nullptr);
     FCardViewer->SetOnMarksChanged(nullptr);
 }
 
 bool TVirtualFileSelectionViewer::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FLabelResetFilters && event->type() == QEvent::MouseButtonRelease) {
         FController->ResetFilters();
         return true;
@@ -315,12 +335,14 @@ bool TVirtualFileSelectionViewer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TVirtualFileSelectionViewer::SetConfigIniLocation(TConfigIniLocation location) {
+    VL_METHOD();
     FController->SetConfigIniLocation(location);
     FButtonConfig->setVisible(location == inifile);
     PlaceTopPanel();
 }
 
 void TVirtualFileSelectionViewer::SetKeys() {
+    VL_METHOD();
     QString writeKey = FController->AccessWriteKey();
     QString readKey = FController->AccessReadKey();
     bool confirmed = false;
@@ -338,6 +360,7 @@ void TVirtualFileSelectionViewer::SetKeys() {
 }
 
 void TVirtualFileSelectionViewer::EditLayout() {
+    VL_METHOD();
     const QString fileName = FController->ConfigIniFileLocation();
     bool confirmed = false;
     if (FDesignerPrompt) {
@@ -352,6 +375,7 @@ void TVirtualFileSelectionViewer::EditLayout() {
 }
 
 void TVirtualFileSelectionViewer::Changed(uint32_t what) {
+    VL_METHOD();
     TVirtualFileSelectionController& c = *FController;
     if (what & scUnmark) {
         FCardViewer->UnHoverAllCards();
@@ -398,6 +422,7 @@ void TVirtualFileSelectionViewer::Changed(uint32_t what) {
 }
 
 void TVirtualFileSelectionViewer::UpdateView() {
+    VL_METHOD();
     const TVirtualFileSelectionController& c = *FController;
     FKeyStatusLabel->setText(c.KeyStatusText());
     const TPagingBar bar = c.PagingBar();
@@ -411,6 +436,7 @@ void TVirtualFileSelectionViewer::UpdateView() {
 }
 
 void TVirtualFileSelectionViewer::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QWidget::resizeEvent(event);
     PlaceTopPanel();
     PlaceBottomPanel();
@@ -418,6 +444,7 @@ void TVirtualFileSelectionViewer::resizeEvent(QResizeEvent* event) {
 }
 
 void TVirtualFileSelectionViewer::PlaceTopPanel() {
+    VL_METHOD();
     const int w = FPanelTop->width();
     // 100 wide, or what its glyph and caption need.
     const int keysWidth = std::max(100, FKeysButton->sizeHint().width());
@@ -444,6 +471,7 @@ void TVirtualFileSelectionViewer::PlaceTopPanel() {
 }
 
 void TVirtualFileSelectionViewer::PlaceBottomPanel() {
+    VL_METHOD();
     const int w = FPanelBottom->width();
     const int half = w / 2;
     FLabelFileCount->setGeometry(3, 6, std::max(0, half - 25 - 70 - 10), 16);
@@ -465,10 +493,12 @@ void TVirtualFileSelectionViewer::PlaceBottomPanel() {
 }
 
 QString TVirtualFileSelectionViewer::StatusLineText() const {
+    VL_METHOD();
     return FController->Loading() ? kCloudLoadingText : FController->StatusText();
 }
 
 void TVirtualFileSelectionViewer::ApplyMode() {
+    VL_METHOD();
     // The grid drawer is made anew for grid mode and freed again for cards.
     delete std::exchange(FGridDrawer, nullptr);
     const bool grid = FController->Mode() == vmGrid;
@@ -483,11 +513,13 @@ void TVirtualFileSelectionViewer::ApplyMode() {
 }
 
 void TVirtualFileSelectionViewer::SetImageList(const TImageList* list) {
+    VL_METHOD();
     FImageList = list;
     ShowImages();
 }
 
 void TVirtualFileSelectionViewer::ShowImages() {
+    VL_METHOD();
     FButtonRefresh->setIcon(CloudGlyph(FImageList, "symbol-refresh-filled"));
     FButtonConfig->setIcon(CloudGlyph(FImageList, "tool-pencil"));
     FKeysButton->setIcon(CloudGlyph(FImageList, "key"));
@@ -495,6 +527,7 @@ void TVirtualFileSelectionViewer::ShowImages() {
 }
 
 void TVirtualFileSelectionViewer::PlaceMarks() {
+    VL_METHOD();
     const TVirtualFileViewer* root = FController->Root();
     const int viewHeight = FCardViewer->viewport()->height();
     const auto place = [&](QFrame* cell, int card, TVlColor color) {
@@ -520,6 +553,7 @@ void TVirtualFileSelectionViewer::PlaceMarks() {
 
 TCloudIntegrationForm::TCloudIntegrationForm(console::TConfigFile& config, QWidget* parent)
     : QWidget(parent, Qt::Window), FConfig(config) {
+    VL_METHOD();
     setObjectName(QStringLiteral("CloudIntegrationForm"));
     setWindowTitle(QString::fromLatin1(kCaption));
     QFont font(QStringLiteral("Segoe UI"));
@@ -559,24 +593,30 @@ TCloudIntegrationForm::TCloudIntegrationForm(console::TConfigFile& config, QWidg
     FViewer->UpdateView();
 }
 
-void TCloudIntegrationForm::RequestRegions() { FViewer->Controller().RequestRegions(); }
+void TCloudIntegrationForm::RequestRegions() {
+    VL_METHOD();
+    FViewer->Controller().RequestRegions();
+}
 
 void TCloudIntegrationForm::SetLoadingCaption(const QString& caption) {
     setWindowTitle(caption.isEmpty() ? QString::fromLatin1(kCaption) : caption);
 }
 
 void TCloudIntegrationForm::Restore() {
+    VL_METHOD();
     FIsMinimized = false;
     RestoreWindow(*this);
 }
 
 void TCloudIntegrationForm::changeEvent(QEvent* event) {
+    VL_METHOD();
     if (event->type() == QEvent::WindowStateChange) FIsMinimized = windowState() & Qt::WindowMinimized;
     QWidget::changeEvent(event);
 }
 
 TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWidget* parent)
     : QWidget(parent, Qt::Window), FConfig(config), FDefaultRegionName(config.RegionName()) {
+    VL_METHOD();
     setObjectName(QStringLiteral("CloudIntegrationForm2"));
     setWindowTitle(QStringLiteral("Cloud Browser"));
     resize(946, 422);
@@ -658,25 +698,32 @@ TCloudIntegrationForm2::TCloudIntegrationForm2(console::TConfigFile& config, QWi
 }
 
 void TCloudIntegrationForm2::ShowImages() {
+    VL_METHOD();
     FRefresh->setIcon(CloudGlyph(&FImages->ImageList(), "symbol-refresh-filled"));
     FKeys->setIcon(CloudGlyph(&FImages->ImageList(), "key"));
     FResetFilters->setIcon(CloudGlyph(&FImages->ImageList(), "filter-remove"));
 }
 
-QString TCloudIntegrationForm2::StatusText() const { return FStatus->text(); }
+QString TCloudIntegrationForm2::StatusText() const {
+    VL_METHOD();
+    return FStatus->text();
+}
 
 void TCloudIntegrationForm2::Restore() {
+    VL_METHOD();
     FIsMinimized = false;
     RestoreWindow(*this);
 }
 
 void TCloudIntegrationForm2::changeEvent(QEvent* event) {
+    VL_METHOD();
     if (event->type() == QEvent::WindowStateChange)
         FIsMinimized = windowState() & Qt::WindowMinimized;
     QWidget::changeEvent(event);
 }
 
 void TCloudIntegrationForm2::RequestRegions() {
+    VL_METHOD();
     const QUrl url(FConfig.GetStringOption(QStringLiteral("CloudIntegration"), kRegionsUrlKey, kDefaultRegionsUrl));
     const std::weak_ptr<int> alive = FAlive;
     FRest.RequestRegions(
@@ -695,6 +742,7 @@ void TCloudIntegrationForm2::RequestRegions() {
 }
 
 void TCloudIntegrationForm2::RefillRegionCombo() {
+    VL_METHOD();
     const QStringList names = FRegions.RegionNames();
     {
         const QSignalBlocker block(FRegionCombo);
@@ -707,6 +755,7 @@ void TCloudIntegrationForm2::RefillRegionCombo() {
 }
 
 void TCloudIntegrationForm2::RegionComboChange() {
+    VL_METHOD();
     const QString text = FRegionCombo->currentText();
     if (text == FActiveRegion) return;
     FActiveRegion = text;
@@ -715,6 +764,7 @@ void TCloudIntegrationForm2::RegionComboChange() {
 }
 
 QAction* CreateOpenCloudBrowser2Action(QWidget& owner, console::TConfigFile& config) {
+    VL_METHOD();
     auto* action = new QAction(QStringLiteral("Open Cloud Browser2..."), &owner);
     action->setObjectName(QStringLiteral("OpenCloudBrowser2Action"));
     action->setProperty("category", QStringLiteral("File"));
@@ -729,6 +779,7 @@ QAction* CreateOpenCloudBrowser2Action(QWidget& owner, console::TConfigFile& con
 }
 
 void InstallCloudBrowserColors(const TAppearanceManager& manager) {
+    VL_METHOD();
     QPointer<const TAppearanceManager> m(&manager);
     CloudBrowserAppearance().SetColorHook([m](const QString& name) -> varlo::TVlColor {
         return m ? console::AppearanceColorByName(m->Colors(), name) : 0;

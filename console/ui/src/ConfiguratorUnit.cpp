@@ -15,6 +15,9 @@
 #include "console/ConsoleError.h"
 #include "console/ConstUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Configurator");
 
 namespace ui {
 
@@ -24,6 +27,7 @@ namespace {
 
 // The colour names a colour box offers: standard, extended and system colours.
 const QStringList& ColorNames() {
+    VL_METHOD();
     static const QStringList names{
         "clBlack", "clMaroon", "clGreen", "clOlive", "clNavy", "clPurple", "clTeal", "clGray", "clSilver", "clRed",
         "clLime", "clYellow", "clBlue", "clFuchsia", "clAqua", "clWhite", "clMoneyGreen", "clSkyBlue", "clCream",
@@ -34,6 +38,7 @@ const QStringList& ColorNames() {
 }
 
 QSpinBox* Spin(QWidget* parent, const QString& name, int value, TDesignerValue rule, std::function<void(int)> store) {
+    VL_METHOD();
     auto* spin = new QSpinBox(parent);
     spin->setObjectName(name);
     spin->setRange(-1000, 100000);
@@ -50,6 +55,7 @@ QSpinBox* Spin(QWidget* parent, const QString& name, int value, TDesignerValue r
 }
 
 QSpinBox* PlainSpin(QWidget* parent, const QString& name, int value, std::function<void(int)> store) {
+    VL_METHOD();
     auto* spin = new QSpinBox(parent);
     spin->setObjectName(name);
     spin->setRange(-100000, 100000);
@@ -60,6 +66,7 @@ QSpinBox* PlainSpin(QWidget* parent, const QString& name, int value, std::functi
 
 QComboBox* List(QWidget* parent, const QString& name, const QStringList& entries, int index,
                 std::function<void(int)> store) {
+    VL_METHOD();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->addItems(entries);
@@ -69,6 +76,7 @@ QComboBox* List(QWidget* parent, const QString& name, const QStringList& entries
 }
 
 QComboBox* ColorBox(QWidget* parent, const QString& name, TVlColor value, std::function<void(TVlColor)> store) {
+    VL_METHOD();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true); // custom colours as numbers
@@ -81,6 +89,7 @@ QComboBox* ColorBox(QWidget* parent, const QString& name, TVlColor value, std::f
 }
 
 QLineEdit* Edit(QWidget* parent, const QString& name, const QString& value, std::function<void(QString)> store) {
+    VL_METHOD();
     auto* edit = new QLineEdit(value, parent);
     edit->setObjectName(name);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [store](const QString& text) { store(text); });
@@ -92,6 +101,7 @@ const QStringList kNoYes{QStringLiteral("No"), QStringLiteral("Yes")};
 // Tabs 1 .. n of a tab widget follow the count: the last go first, new ones are appended.
 void FollowCount(QTabWidget* tabs, int count, const std::function<QWidget*(int index)>& make,
                  const QString& captionPattern) {
+    VL_METHOD();
     while (tabs->count() > count + 1) {
         QWidget* page = tabs->widget(tabs->count() - 1);
         tabs->removeTab(tabs->count() - 1);
@@ -106,6 +116,7 @@ void FollowCount(QTabWidget* tabs, int count, const std::function<QWidget*(int i
 } // namespace
 
 TConfigurator::TConfigurator(QWidget* parent) : QDialog(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("Configurator"));
     setWindowTitle(QStringLiteral("Virtual File Viewer Configuration"));
     resize(721, 373);
@@ -132,9 +143,13 @@ TConfigurator::TConfigurator(QWidget* parent) : QDialog(parent) {
     BuildGlobalPage();
 }
 
-QString TConfigurator::UserLayoutFileName() { return console::Constants().ConfigFolder + QStringLiteral("CardLayout.ini"); }
+QString TConfigurator::UserLayoutFileName() {
+    VL_METHOD();
+    return console::Constants().ConfigFolder + QStringLiteral("CardLayout.ini");
+}
 
 void TConfigurator::BuildGlobalPage() {
+    VL_METHOD();
     while (FGlobalSettingsPageControl->count() > 0) {
         QWidget* page = FGlobalSettingsPageControl->widget(0);
         FGlobalSettingsPageControl->removeTab(0);
@@ -187,6 +202,7 @@ void TConfigurator::BuildGlobalPage() {
 }
 
 void TConfigurator::RebuildRegionTabs() {
+    VL_METHOD();
     FollowCount(
         FGlobalSettingsPageControl, static_cast<int>(FLayout.Regions.size()),
         [this](int k) -> QWidget* {
@@ -208,11 +224,13 @@ void TConfigurator::RebuildRegionTabs() {
 }
 
 void TConfigurator::RebuildColumnTabs() {
+    VL_METHOD();
     FollowCount(FViewerPageControl, static_cast<int>(FLayout.Columns.size()), [this](int c) { return ColumnPage(c); },
                 QStringLiteral("Column %s"));
 }
 
 QWidget* TConfigurator::ColumnPage(int c) {
+    VL_METHOD();
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("ColumnPageControl"));
     auto* page = new QWidget;
@@ -248,11 +266,13 @@ QWidget* TConfigurator::ColumnPage(int c) {
 }
 
 void TConfigurator::RebuildRowTabs(int c, QTabWidget* tabs) {
+    VL_METHOD();
     FollowCount(tabs, static_cast<int>(FLayout.Columns[static_cast<size_t>(c)].Rows.size()),
                 [this, c, tabs](int r) { return RowPage(c, r, tabs); }, QStringLiteral("Row %s"));
 }
 
 QWidget* TConfigurator::RowPage(int c, int r, QTabWidget*) {
+    VL_METHOD();
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("RowPageControl"));
     auto* page = new QWidget;
@@ -278,12 +298,14 @@ QWidget* TConfigurator::RowPage(int c, int r, QTabWidget*) {
 }
 
 void TConfigurator::RebuildItemTabs(int c, int r, QTabWidget* tabs) {
+    VL_METHOD();
     FollowCount(tabs,
                 static_cast<int>(FLayout.Columns[static_cast<size_t>(c)].Rows[static_cast<size_t>(r)].Items.size()),
                 [this, c, r](int i) { return ItemPage(c, r, i); }, QStringLiteral("Item %s"));
 }
 
 QWidget* TConfigurator::ItemPage(int c, int r, int i) {
+    VL_METHOD();
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
     const auto item = [this, c, r, i]() -> TDesignerItem& {
@@ -348,6 +370,7 @@ QWidget* TConfigurator::ItemPage(int c, int r, int i) {
 }
 
 void TConfigurator::LoadFromFile(const QString& fileName) {
+    VL_METHOD();
     FIni.Clear();
     if (!fileName.isEmpty()) FIni.LoadFromFile(fileName);
     FLayout = LoadDesignerLayout(FIni);
@@ -356,11 +379,13 @@ void TConfigurator::LoadFromFile(const QString& fileName) {
 }
 
 void TConfigurator::SaveToFile(const QString& fileName) {
+    VL_METHOD();
     SaveDesignerLayout(FLayout, FIni);
     FIni.SaveToFile(fileName);
 }
 
 void TConfigurator::Apply() {
+    VL_METHOD();
     try {
         SaveToFile(FTargetFileName);
     } catch (const console::EConsoleError& e) {

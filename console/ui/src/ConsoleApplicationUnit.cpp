@@ -8,12 +8,18 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "platform/StackTrace.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Logging");
 
 namespace ui {
 
-TConsoleApplication::TConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TConsoleApplication::TConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    VL_METHOD();
+}
 
 bool TConsoleApplication::notify(QObject* receiver, QEvent* event) {
+    VL_METHOD();
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
@@ -25,6 +31,7 @@ bool TConsoleApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void ApplicationEventsException(const QString& text) {
+    VL_METHOD();
     const QString message = text.trimmed();
     console::SelfLog("Logging", console::skError, QStringLiteral("Unhandled exception: ") + message);
     // Where the exception reached the event loop (the throw site is gone by now).

@@ -12,6 +12,9 @@
 #include "console/ConfigUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Customize");
 
 namespace ui {
 
@@ -23,6 +26,7 @@ const QString kSection = QStringLiteral("Customize");
 const QString kSeparatorCaption = QStringLiteral("\u2014 Separator \u2014");
 
 QListWidget* ListBox(const QString& name, QWidget* parent) {
+    VL_METHOD();
     auto* list = new QListWidget(parent);
     list->setObjectName(name);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -33,6 +37,7 @@ QListWidget* ListBox(const QString& name, QWidget* parent) {
 
 // Rows without a picture keep their text in line with the others.
 QIcon Picture(const TCustomizeCommand& command) {
+    VL_METHOD();
     if (command.Action && !command.Action->icon().isNull())
         return command.Action->icon();
     QPixmap blank(16, 16);
@@ -41,6 +46,7 @@ QIcon Picture(const TCustomizeCommand& command) {
 }
 
 QPushButton* Button(const QString& caption, const QString& name, QWidget* parent) {
+    VL_METHOD();
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setAutoDefault(false);
@@ -50,6 +56,7 @@ QPushButton* Button(const QString& caption, const QString& name, QWidget* parent
 } // namespace
 
 QString CommandCaption(const QString& text) {
+    VL_METHOD();
     QString caption;
     caption.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -64,6 +71,7 @@ QString CommandCaption(const QString& text) {
 TCustomizeForm::TCustomizeForm(console::TConfigFile& config, std::vector<TCustomizeCommand> commands,
                                const console::TBarLayout& bar, QWidget* owner)
     : QDialog(owner), FConfig(config), FCommandList(std::move(commands)), FLayout(bar) {
+    VL_METHOD();
     setObjectName(QStringLiteral("CustomizeForm"));
     setWindowTitle(QStringLiteral("Customize"));
 
@@ -162,6 +170,7 @@ TCustomizeForm::TCustomizeForm(console::TConfigFile& config, std::vector<TCustom
 }
 
 const TCustomizeCommand* TCustomizeForm::Command(const QString& name) const {
+    VL_METHOD();
     for (const TCustomizeCommand& command : FCommandList)
         if (command.Name == name)
             return &command;
@@ -169,10 +178,12 @@ const TCustomizeCommand* TCustomizeForm::Command(const QString& name) const {
 }
 
 bool TCustomizeForm::Shown(const TCustomizeCommand& command) const {
+    VL_METHOD();
     return !command.Action || command.Action->isVisible();
 }
 
 void TCustomizeForm::FillCategories() {
+    VL_METHOD();
     // The action list's categories in their order, any others behind them.
     QStringList categories;
     for (const QString& category : console::TBarLayout::kCategories)
@@ -189,6 +200,7 @@ void TCustomizeForm::FillCategories() {
 }
 
 void TCustomizeForm::FillCommands() {
+    VL_METHOD();
     const QString current =
         FCommands->currentItem() ? FCommands->currentItem()->data(kNameRole).toString() : QString();
     const QString category = FCategories->currentItem() ? FCategories->currentItem()->text() : QString();
@@ -214,6 +226,7 @@ void TCustomizeForm::FillCommands() {
 }
 
 void TCustomizeForm::FillToolBar(int selectIndex) {
+    VL_METHOD();
     FToolBar->clear();
     QListWidgetItem* select = nullptr;
     for (int i = 0; i < FLayout.Count(); ++i) {
@@ -240,6 +253,7 @@ void TCustomizeForm::FillToolBar(int selectIndex) {
 }
 
 void TCustomizeForm::ShowPictures() {
+    VL_METHOD();
     for (QListWidget* list : {FCommands, FToolBar})
         for (int row = 0; row < list->count(); ++row) {
             QListWidgetItem* item = list->item(row);
@@ -250,6 +264,7 @@ void TCustomizeForm::ShowPictures() {
 }
 
 bool TCustomizeForm::SelectCommand(const QString& name) {
+    VL_METHOD();
     const TCustomizeCommand* command = Command(name);
     if (!command || !Shown(*command))
         return false;
@@ -266,6 +281,7 @@ bool TCustomizeForm::SelectCommand(const QString& name) {
 }
 
 void TCustomizeForm::SelectBarItem(int index) {
+    VL_METHOD();
     if (index < 0) {
         FToolBar->setCurrentItem(nullptr);
         FToolBar->clearSelection();
@@ -280,11 +296,13 @@ void TCustomizeForm::SelectBarItem(int index) {
 }
 
 int TCustomizeForm::SelectedBarItem() const {
+    VL_METHOD();
     const QListWidgetItem* item = FToolBar->currentItem();
     return item && item->isSelected() ? item->data(kIndexRole).toInt() : -1;
 }
 
 void TCustomizeForm::AddCommand() {
+    VL_METHOD();
     const QListWidgetItem* item = FCommands->currentItem();
     if (!item)
         return;
@@ -297,6 +315,7 @@ void TCustomizeForm::AddCommand() {
 }
 
 void TCustomizeForm::AddSeparator() {
+    VL_METHOD();
     const int selected = SelectedBarItem();
     const int index = selected < 0 ? FLayout.Count() : selected + 1;
     FLayout.Insert(index, console::TBarLayout::kSeparator);
@@ -304,6 +323,7 @@ void TCustomizeForm::AddSeparator() {
 }
 
 void TCustomizeForm::RemoveItem() {
+    VL_METHOD();
     const int index = SelectedBarItem();
     if (!FLayout.Remove(index))
         return;
@@ -313,6 +333,7 @@ void TCustomizeForm::RemoveItem() {
 }
 
 void TCustomizeForm::MoveItem(int delta) {
+    VL_METHOD();
     const int row = FToolBar->currentRow();
     const int target = row + delta;
     if (SelectedBarItem() < 0 || target < 0 || target >= FToolBar->count())
@@ -324,12 +345,14 @@ void TCustomizeForm::MoveItem(int delta) {
 }
 
 void TCustomizeForm::ResetBar() {
+    VL_METHOD();
     FLayout.Reset();
     FillToolBar(-1);
     FillCommands();
 }
 
 void TCustomizeForm::UpdateButtons() {
+    VL_METHOD();
     const QListWidgetItem* command = FCommands->currentItem();
     FAddButton->setEnabled(command && !FLayout.Contains(command->data(kNameRole).toString()));
     const int row = SelectedBarItem() < 0 ? -1 : FToolBar->currentRow();
@@ -340,10 +363,12 @@ void TCustomizeForm::UpdateButtons() {
 }
 
 void TCustomizeForm::ShowDescription(const TCustomizeCommand* command) {
+    VL_METHOD();
     FDescription->setText(command ? command->Description : QString());
 }
 
 void TCustomizeForm::done(int result) {
+    VL_METHOD();
     FConfig.SetIntegerOption(kSection, QStringLiteral("Width"), width());
     FConfig.SetIntegerOption(kSection, QStringLiteral("Height"), height());
     QDialog::done(result);

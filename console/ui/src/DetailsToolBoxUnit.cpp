@@ -12,6 +12,9 @@
 #include "console/ConfigUnit.h"
 #include "console/ViewUnit.h"
 #include "ui/SharedUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("DetailsToolBox");
 
 namespace ui {
 
@@ -25,6 +28,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        VL_METHOD();
         QStyledItemDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(option.palette.color(QPalette::Mid));
@@ -37,18 +41,21 @@ public:
 } // namespace
 
 QVariant TDetailsModel::data(const QModelIndex& index, int role) const {
+    VL_METHOD();
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     return index.column() == 0 ? console::TDetailsFacts::Name(index.row()) : FFacts.Value(index.row());
 }
 
 QVariant TDetailsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    VL_METHOD();
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
 }
 
 TDetailsToolBox::TDetailsToolBox(QWidget* parent) : TViewFollowerToolBox(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("DetailsToolBox"));
     SetHelpContext(70);
     auto* layout = new QVBoxLayout(this);
@@ -69,6 +76,7 @@ TDetailsToolBox::TDetailsToolBox(QWidget* parent) : TViewFollowerToolBox(parent)
 }
 
 void TDetailsToolBox::ShowRow(const console::TView& view, console::TRowIndex row) {
+    VL_METHOD();
     const console::TViewRows& rows = view.Rows();
     FModel->BeginReset();
     FFacts.Show(rows, row, rows.FirstSelected(), rows.LastSelected());
@@ -76,36 +84,43 @@ void TDetailsToolBox::ShowRow(const console::TView& view, console::TRowIndex row
 }
 
 void TDetailsToolBox::Clear() {
+    VL_METHOD();
     FModel->BeginReset();
     FFacts.Clear();
     FModel->EndReset();
 }
 
 int TDetailsToolBox::DefaultNameWidth() const {
+    VL_METHOD();
     // 100 pixels, or what the longest name needs in this font.
     return std::max(100, FTree->fontMetrics().horizontalAdvance(QStringLiteral("Time Difference")) + 16);
 }
 
 void TDetailsToolBox::Init(const console::TConfigFile& config) {
+    VL_METHOD();
     FTree->setColumnWidth(
         0, config.GetIntegerOption(kSection, QStringLiteral("Column0.Width"), DefaultNameWidth()));
 }
 
 void TDetailsToolBox::Done(console::TConfigFile& config) {
+    VL_METHOD();
     config.SetIntegerOption(kSection, QStringLiteral("Column0.Width"), FTree->columnWidth(0));
 }
 
 void TDetailsToolBox::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     ApplyAreaFont(config, QStringLiteral("Toolbox_Details"), FTree);
 }
 
 void TDetailsToolBox::CopyToClipboard() {
+    VL_METHOD();
     const std::vector<int> rows = SelectedRowNumbers(*FTree);
     if (!rows.empty())
         QApplication::clipboard()->setText(FFacts.CopyText(rows));
 }
 
 void TDetailsToolBox::InvalidateTree() {
+    VL_METHOD();
     FTree->viewport()->update();
 }
 

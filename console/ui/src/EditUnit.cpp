@@ -10,10 +10,14 @@
 #include "console/EntryEditUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Edit");
 
 namespace ui {
 
 TEditForm::TEditForm(QWidget* owner) : QDialog(owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("EditForm"));
     setWindowTitle(QStringLiteral("Edit Title"));
     FNameLabel = new QLabel(QStringLiteral("Name:"), this);
@@ -41,33 +45,40 @@ TEditForm::TEditForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TEditForm::SetPrompt(const QString& prompt) {
+    VL_METHOD();
     FNameLabel->setText(prompt);
 }
 
 QString TEditForm::Text() const {
+    VL_METHOD();
     QString text = FEditMemo->toPlainText();
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
 }
 
 void TEditForm::SetText(const QString& text) {
+    VL_METHOD();
     FEditMemo->setPlainText(text);
     FEditMemo->moveCursor(QTextCursor::End);
 }
 
 void TEditForm::SetUseCurrentTimeVisible(bool visible) {
+    VL_METHOD();
     FUseCurrentTime->setVisible(visible);
 }
 
 bool TEditForm::UseCurrentTime() const {
+    VL_METHOD();
     return FUseCurrentTime->isChecked();
 }
 
 void TEditForm::SetUseCurrentTime(bool value) {
+    VL_METHOD();
     FUseCurrentTime->setChecked(value);
 }
 
 void TEditForm::accept() {
+    VL_METHOD();
     const QString error = console::EditTextError(Text(), FAllowNull);
     if (!error.isEmpty()) {
         inhouse::Dialogs().ShowErrorBox(error);
@@ -78,6 +89,7 @@ void TEditForm::accept() {
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FEditMemo && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // No line breaks: Enter presses the default button.

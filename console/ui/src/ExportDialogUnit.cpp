@@ -34,6 +34,9 @@
 #include "ui/ProgressUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ExportDialog");
 
 namespace ui {
 
@@ -42,6 +45,7 @@ using namespace console;
 namespace {
 
 QComboBox* HistoryCombo(const QString& name, const QStringList& items, QWidget* parent) {
+    VL_METHOD();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true);
@@ -52,6 +56,7 @@ QComboBox* HistoryCombo(const QString& name, const QStringList& items, QWidget* 
 }
 
 QWidget* Row(const QString& caption, QWidget* field, QPushButton* button, QWidget* parent, const QString& name) {
+    VL_METHOD();
     auto* row = new QWidget(parent);
     row->setObjectName(name);
     auto* label = new QLabel(caption, row);
@@ -70,6 +75,7 @@ QWidget* Row(const QString& caption, QWidget* field, QPushButton* button, QWidge
 }
 
 void ShowCheck(const TWizardCheck& check, QWidget* control) {
+    VL_METHOD();
     inhouse::Dialogs().ShowErrorBox(check.Message);
     if (control)
         control->setFocus();
@@ -81,6 +87,7 @@ void ShowCheck(const TWizardCheck& check, QWidget* control) {
 
 TTransferWizard::TTransferWizard(const QString& verb, const QString& lastVerb, int helpContext, QWidget* owner)
     : QDialog(owner), FVerb(verb), FLastVerb(lastVerb) {
+    VL_METHOD();
     FHeader = new TDialogHeader(QString(), QString(), this);
     FPages = new QStackedWidget(this);
     FPages->setObjectName(QStringLiteral("Pages"));
@@ -122,12 +129,14 @@ TTransferWizard::TTransferWizard(const QString& verb, const QString& lastVerb, i
 }
 
 void TTransferWizard::SetSecondPage(QWidget* page) {
+    VL_METHOD();
     ApplyDialogPanelLook(page);
     FPages->addWidget(page);
     ShowPage(0);
 }
 
 void TTransferWizard::SetHeaders(QString firstTitle, QString firstText, QString secondTitle, QString secondText) {
+    VL_METHOD();
     FTitles[0] = std::move(firstTitle);
     FTexts[0] = std::move(firstText);
     FTitles[1] = std::move(secondTitle);
@@ -136,14 +145,22 @@ void TTransferWizard::SetHeaders(QString firstTitle, QString firstText, QString 
 }
 
 void TTransferWizard::SetOptions(const TBuildPacketListOptions& options) {
+    VL_METHOD();
     FSelection->SetChoice(TPacketListChoice(options, FSelectedLogEntriesEnabled));
 }
 
-TBuildPacketListOptions TTransferWizard::Options() const { return FSelection->Choice().Options(); }
+TBuildPacketListOptions TTransferWizard::Options() const {
+    VL_METHOD();
+    return FSelection->Choice().Options();
+}
 
-int TTransferWizard::PageIndex() const { return FPages->currentIndex(); }
+int TTransferWizard::PageIndex() const {
+    VL_METHOD();
+    return FPages->currentIndex();
+}
 
 void TTransferWizard::ShowPage(int index) {
+    VL_METHOD();
     FPages->setCurrentIndex(index);
     FHeader->TitleLabel()->setText(FTitles[index]);
     FHeader->DescriptionLabel()->setText(FTexts[index]);
@@ -154,11 +171,13 @@ void TTransferWizard::ShowPage(int index) {
 }
 
 void TTransferWizard::Back() {
+    VL_METHOD();
     if (PageIndex() > 0)
         ShowPage(0);
 }
 
 void TTransferWizard::Next() {
+    VL_METHOD();
     if (PageIndex() == 0) {
         const TWizardCheck check = CheckSelection(FSelection->Choice(), FVerb.toLower());
         if (!check.Passed()) {
@@ -178,6 +197,7 @@ TExportForm::TExportForm(TConfigFile* config, QWidget* owner)
     : TTransferWizard(QStringLiteral("Export"), QStringLiteral("Export"), kHelpContext, owner),
       FFileNames(config, QStringLiteral("ExportFileNames"), true),
       FDirectories(config, QStringLiteral("ExportDirectories"), true) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ExportForm"));
     setWindowTitle(QStringLiteral("Export Log"));
     auto* page = new QWidget(this);
@@ -222,25 +242,43 @@ TExportForm::TExportForm(TConfigFile* config, QWidget* owner)
     UpdateRows();
 }
 
-void TExportForm::SetFormat(int format) { FFormatList->setCurrentRow(format >= ftHtml && format <= ftCsv ? format : ftHtml); }
-int TExportForm::Format() const { return FFormatList->currentRow(); }
-void TExportForm::SetEncoding(TCsvEncoding encoding) { FEncoding->setCurrentIndex(encoding <= ceUTF8 ? encoding : ceUnicode); }
-TCsvEncoding TExportForm::Encoding() const { return TCsvEncoding(std::max(0, FEncoding->currentIndex())); }
+void TExportForm::SetFormat(int format) {
+    VL_METHOD();
+    FFormatList->setCurrentRow(format >= ftHtml && format <= ftCsv ? format : ftHtml);
+}
+int TExportForm::Format() const {
+    VL_METHOD();
+    return FFormatList->currentRow();
+}
+void TExportForm::SetEncoding(TCsvEncoding encoding) {
+    VL_METHOD();
+    FEncoding->setCurrentIndex(encoding <= ceUTF8 ? encoding : ceUnicode);
+}
+TCsvEncoding TExportForm::Encoding() const {
+    VL_METHOD();
+    return TCsvEncoding(std::max(0, FEncoding->currentIndex()));
+}
 
 QString TExportForm::Target() const {
+    VL_METHOD();
     return Format() == ftHtml ? FDirectory->currentText().trimmed() : FFileName->currentText().trimmed();
 }
 
 void TExportForm::UpdateRows() {
+    VL_METHOD();
     const TExportRows rows = TExportWizardRules::Rows(Format());
     FDirectoryRow->setVisible(rows.Directory);
     FFileRow->setVisible(rows.FileName);
     FEncodingRow->setVisible(rows.Encoding);
 }
 
-void TExportForm::SecondPageShown() { FFormatList->setFocus(); }
+void TExportForm::SecondPageShown() {
+    VL_METHOD();
+    FFormatList->setFocus();
+}
 
 void TExportForm::BrowseForFile() {
+    VL_METHOD();
     inhouse::TFileDialogRequest request;
     request.Parent = this;
     request.Caption = TExportWizardRules::BrowseCaption();
@@ -259,6 +297,7 @@ void TExportForm::BrowseForFile() {
 }
 
 void TExportForm::BrowseForDirectory() {
+    VL_METHOD();
     inhouse::TFileDialogRequest request;
     request.Parent = this;
     request.Caption = QStringLiteral("Export Directory:");
@@ -269,6 +308,7 @@ void TExportForm::BrowseForDirectory() {
 }
 
 bool TExportForm::Finish() {
+    VL_METHOD();
     const TWizardCheck check = TExportWizardRules::CheckExport(Format(), FFileName->currentText(), FDirectory->currentText());
     if (!check.Passed()) {
         ShowCheck(check, check.Control == wcFormat      ? static_cast<QWidget*>(FFormatList)
@@ -292,6 +332,7 @@ TForwardForm::TForwardForm(TConfigFile* config, QWidget* owner)
     : TTransferWizard(QStringLiteral("Forward"), QStringLiteral("Forward"), kHelpContext, owner),
       FHostNames(config, QStringLiteral("ForwardHostnames"), false),
       FPorts(config, QStringLiteral("ForwardPorts"), false) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ForwardForm"));
     setWindowTitle(QStringLiteral("Forward Log"));
     auto* page = new QWidget(this);
@@ -319,11 +360,21 @@ TForwardForm::TForwardForm(TConfigFile* config, QWidget* owner)
                QStringLiteral("Host Options"), QStringLiteral("Please enter the host and port information."));
 }
 
-QString TForwardForm::HostName() const { return FHostName->currentText().trimmed(); }
-int TForwardForm::Port() const { return FPort->currentText().trimmed().toInt(); }
-void TForwardForm::SecondPageShown() { FHostName->setFocus(); }
+QString TForwardForm::HostName() const {
+    VL_METHOD();
+    return FHostName->currentText().trimmed();
+}
+int TForwardForm::Port() const {
+    VL_METHOD();
+    return FPort->currentText().trimmed().toInt();
+}
+void TForwardForm::SecondPageShown() {
+    VL_METHOD();
+    FHostName->setFocus();
+}
 
 void TForwardForm::BrowseForComputer() {
+    VL_METHOD();
     QString name = FHostName->currentText();
     if (inhouse::BrowseForComputer(this, QStringLiteral("Browse For Computer"),
                                    QStringLiteral("Select the hostname of a computer"), name))
@@ -331,6 +382,7 @@ void TForwardForm::BrowseForComputer() {
 }
 
 bool TForwardForm::Finish() {
+    VL_METHOD();
     const TWizardCheck check = TForwardWizardRules::CheckForward(FHostName->currentText(), FPort->currentText());
     if (!check.Passed()) {
         ShowCheck(check, check.Control == wcHostName ? FHostName : FPort);
@@ -349,7 +401,9 @@ TSendLogForm::TSendLogForm(QWidget* owner)
     : TChoiceForm({QStringLiteral("SendLogForm"), QStringLiteral("Send Log"), QStringLiteral("Email Selection"),
                    QStringLiteral("Please choose the details to include in the email."), QStringLiteral("Send"),
                    kHelpContext},
-                  owner) {}
+                  owner) {
+    VL_METHOD();
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -393,6 +447,7 @@ bool Complete(const TDrawnHtmlImages& drawn) {
 } // namespace
 
 QString HtmlImagesFolder() {
+    VL_METHOD();
     const QString own = TLogExporter::DefaultImagesFolder();
     if (QDir(own).exists())
         return own;
@@ -481,6 +536,7 @@ void RemoveStaleHtmlImagesFolders() {
 }
 
 bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
+    VL_METHOD();
     TBuildPacketListOptions options;
     int format = 0;
     TCsvEncoding encoding = ceUnicode;
@@ -510,6 +566,7 @@ bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, cons
 bool ExportLog(QWidget* parent, TProject& project, const TConfigFile& config,
                const TBuildPacketListOptions& options, TFormatType format, TCsvEncoding encoding,
                const QString& target) {
+    VL_METHOD();
     TProgressWindow progress(parent);
     TLogExporter exporter(project, progress);
     exporter.SetTimeFormatter([&config](varlo::TVlDateTime time) {
@@ -522,6 +579,7 @@ bool ExportLog(QWidget* parent, TProject& project, const TConfigFile& config,
 }
 
 bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
+    VL_METHOD();
     TBuildPacketListOptions options;
     {
         TSendLogForm form(parent);
@@ -538,6 +596,7 @@ bool SendLog(QWidget* parent, TProject& project, TConfigFile& config, const TDia
 }
 
 bool UserForwardLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
+    VL_METHOD();
     TBuildPacketListOptions options;
     QString host;
     int port = 0;

@@ -17,12 +17,16 @@
 #include "inhouse/OstrelHistoryBoxUnit.h"
 #include "inhouse/OstrelRegexUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Find");
 
 namespace ui {
 
 namespace {
 
 QRadioButton* Radio(const QString& caption, const QString& name, QWidget* parent) {
+    VL_METHOD();
     auto* radio = new QRadioButton(caption, parent);
     radio->setObjectName(name);
     return radio;
@@ -30,6 +34,7 @@ QRadioButton* Radio(const QString& caption, const QString& name, QWidget* parent
 } // namespace
 
 TFindForm::TFindForm(console::TConfigFile& config, QWidget* owner) : QDialog(owner), FConfig(config) {
+    VL_METHOD();
     setObjectName(QStringLiteral("FindForm"));
     setWindowTitle(QStringLiteral("Find"));
     auto* label = new QLabel(QStringLiteral("Title to find:"), this);
@@ -95,12 +100,14 @@ TFindForm::TFindForm(console::TConfigFile& config, QWidget* owner) : QDialog(own
 }
 
 void TFindForm::UpdateControls() {
+    VL_METHOD();
     FFindButton->setEnabled(!FTitleEdit->currentText().isEmpty());
     FRegularExpression->setEnabled(!FWholeWord->isChecked());
     FWholeWord->setEnabled(!FRegularExpression->isChecked());
 }
 
 void TFindForm::SetFindRec(const console::TFindRec& rec) {
+    VL_METHOD();
     FTitleEdit->setEditText(rec.Title);
     FCaseSensitive->setChecked(rec.CaseSensitive);
     // Both checked in the record: the whole word wins, the pattern box opens unchecked.
@@ -115,6 +122,7 @@ void TFindForm::SetFindRec(const console::TFindRec& rec) {
 }
 
 console::TFindRec TFindForm::FindRec() const {
+    VL_METHOD();
     console::TFindRec rec;
     rec.Title = FTitleEdit->currentText();
     rec.CaseSensitive = FCaseSensitive->isChecked();
@@ -128,6 +136,7 @@ console::TFindRec TFindForm::FindRec() const {
 }
 
 QStringList TFindForm::History() const {
+    VL_METHOD();
     QStringList items;
     for (int i = 0; i < FTitleEdit->count(); ++i)
         items << FTitleEdit->itemText(i);
@@ -135,6 +144,7 @@ QStringList TFindForm::History() const {
 }
 
 void TFindForm::accept() {
+    VL_METHOD();
     const QString title = FTitleEdit->currentText();
     if (title.isEmpty())
         return;

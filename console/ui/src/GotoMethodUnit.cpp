@@ -16,6 +16,9 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("GotoMethod");
 
 namespace ui {
 
@@ -26,10 +29,13 @@ constexpr int kNodeRole = Qt::UserRole;
 
 TGotoForm::TGotoForm(console::TConfigFile& config, console::TGotoTree tree, const QString& section,
                      QWidget* owner)
-    : QDialog(owner), FConfig(config), FTree(std::move(tree)), FSection(section) {}
+    : QDialog(owner), FConfig(config), FTree(std::move(tree)), FSection(section) {
+    VL_METHOD();
+}
 
 void TGotoForm::CreateSearchWidgets(const QString& clearCaption, const QString& clearHint,
                                     const QString& firstColumn) {
+    VL_METHOD();
     FSearchClearButton = new QToolButton(this);
     FSearchClearButton->setObjectName(QStringLiteral("SearchClearButton"));
     FSearchClearButton->setText(clearCaption);
@@ -47,6 +53,7 @@ void TGotoForm::CreateSearchWidgets(const QString& clearCaption, const QString& 
 }
 
 void TGotoForm::FillSearchTree(const std::function<QString(varlo::TVlDateTime)>& formatTime) {
+    VL_METHOD();
     FItems.reserve(static_cast<size_t>(FTree.Count()));
     const TSharedDataModule* shared = SharedDataModule();
     for (int32_t i = 0; i < FTree.Count(); ++i) {
@@ -66,10 +73,12 @@ void TGotoForm::FillSearchTree(const std::function<QString(varlo::TVlDateTime)>&
 }
 
 void TGotoForm::RestoreSize(int width, int height) {
+    VL_METHOD();
     TUiUtils::RestoreDialogSize(FConfig, FSection, *this, width, height, *FSearchTree, {340, 160});
 }
 
 void TGotoForm::done(int result) {
+    VL_METHOD();
     TUiUtils::StoreDialogSize(FConfig, FSection, *this, *FSearchTree, 2);
     QDialog::done(result);
 }
@@ -77,6 +86,7 @@ void TGotoForm::done(int result) {
 TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTree tree,
                                  std::function<QString(varlo::TVlDateTime)> formatTime, QWidget* owner)
     : TGotoForm(config, std::move(tree), kSection, owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("GotoMethodForm"));
     setWindowTitle(QStringLiteral("Go to Method"));
     auto* label = new QLabel(QStringLiteral("Search filter:"), this);
@@ -122,11 +132,13 @@ TGotoMethodForm::TGotoMethodForm(console::TConfigFile& config, console::TGotoTre
 }
 
 int32_t TGotoMethodForm::FocusedNode() const {
+    VL_METHOD();
     const QTreeWidgetItem* item = FSearchTree->currentItem();
     return item ? item->data(0, kNodeRole).toInt() : -1;
 }
 
 void TGotoMethodForm::Filter() {
+    VL_METHOD();
     FMatchCount = FTree.FilterMethods(FSearchEdit->text(), FEnabled, FDisabledCount);
     // Greyed, not disabled: a disabled row would disable its children in the tree too.
     const QBrush grey = palette().brush(QPalette::Disabled, QPalette::Text);
@@ -151,6 +163,7 @@ void TGotoMethodForm::Filter() {
 }
 
 int32_t TGotoMethodForm::NextAcceptable(int32_t start, int step) const {
+    VL_METHOD();
     for (int32_t i = start; i >= 0 && i < FTree.Count(); i += step)
         if (FTree.Acceptable(i, FEnabled))
             return i;
@@ -158,6 +171,7 @@ int32_t TGotoMethodForm::NextAcceptable(int32_t start, int step) const {
 }
 
 void TGotoMethodForm::FocusNode(int32_t node) {
+    VL_METHOD();
     if (node < 0)
         return;
     QTreeWidgetItem* item = FItems[static_cast<size_t>(node)];
@@ -167,10 +181,12 @@ void TGotoMethodForm::FocusNode(int32_t node) {
 }
 
 void TGotoMethodForm::UpdateOk() {
+    VL_METHOD();
     FOkButton->setEnabled(FSearchTree->hasFocus() && FTree.Acceptable(FocusedNode(), FEnabled));
 }
 
 void TGotoMethodForm::accept() {
+    VL_METHOD();
     const int32_t node = FocusedNode();
     if (!FTree.Acceptable(node, FEnabled))
         return;
@@ -179,6 +195,7 @@ void TGotoMethodForm::accept() {
 }
 
 bool TGotoMethodForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         UpdateOk();
     if (event->type() != QEvent::KeyPress)

@@ -20,6 +20,9 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/GotoMethodUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("GotoTime");
 
 namespace ui {
 
@@ -31,6 +34,7 @@ constexpr int kNodeRole = Qt::UserRole;
 TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tree,
                              std::function<QString(varlo::TVlDateTime)> formatTime, QWidget* owner)
     : TGotoForm(config, std::move(tree), kSection, owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("GotoTimeForm"));
     setWindowTitle(QStringLiteral("Go to Time"));
     FDatePicker = new QDateEdit(this);
@@ -109,10 +113,12 @@ TGotoTimeForm::TGotoTimeForm(console::TConfigFile& config, console::TGotoTree tr
 }
 
 varlo::TVlDateTime TGotoTimeForm::Timestamp() const {
+    VL_METHOD();
     return console::QDateTimeToDateTime(QDateTime(FDatePicker->date(), FTimePicker->time()));
 }
 
 void TGotoTimeForm::SetTimestamp(varlo::TVlDateTime value) {
+    VL_METHOD();
     ++FUpdateCount;
     const QDateTime time = console::DateTimeToQDateTime(value);
     FDatePicker->setDate(time.date());
@@ -122,6 +128,7 @@ void TGotoTimeForm::SetTimestamp(varlo::TVlDateTime value) {
 }
 
 void TGotoTimeForm::Filter() {
+    VL_METHOD();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<bool> visible;
     FVisibleCount =
@@ -135,17 +142,20 @@ void TGotoTimeForm::Filter() {
 }
 
 QTreeWidgetItem* TGotoTimeForm::SelectedRow() const {
+    VL_METHOD();
     QTreeWidgetItem* item = FSearchTree->currentItem();
     // The filter hides a row whose parent it hides.
     return item && !item->isHidden() && item->isSelected() ? item : nullptr;
 }
 
 void TGotoTimeForm::UpdateOk() {
+    VL_METHOD();
     if (FOkButton)
         FOkButton->setEnabled(FSearchTree->hasFocus() && SelectedRow() != nullptr);
 }
 
 bool TGotoTimeForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FSearchTree) {
         if (event->type() == QEvent::FocusIn && !SelectedRow()) {
             // Entering the list with no row chosen takes the first row in sight.
@@ -170,6 +180,7 @@ bool TGotoTimeForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TGotoTimeForm::accept() {
+    VL_METHOD();
     FConfig.SetStringOption(kSection, QStringLiteral("Timestamp"), QString::number(Timestamp(), 'g', 17));
     FConfig.SetIntegerOption(kSection, QStringLiteral("RangeIndex"), FSearchRange->currentIndex());
     const QTreeWidgetItem* item = SelectedRow();

@@ -15,10 +15,14 @@
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("GraphicViewer");
 
 namespace ui {
 
 const TPictureKind* PictureKindForViewerId(uint32_t viewerId) {
+    VL_METHOD();
     static const TPictureKind kinds[] = {
         {"bmp", "Bitmaps (*.bmp)|*.bmp", ".bmp"},
         {"jpeg", "JPEG Image File (*.jpg,*.jpeg)|*.jpg;*.jpeg", ".jpg"},
@@ -32,6 +36,7 @@ const TPictureKind* PictureKindForViewerId(uint32_t viewerId) {
 }
 
 bool DecodePicture(const QByteArray& bytes, const char* format, QImage& image) {
+    VL_METHOD();
     image = QImage();
     if (!format || !*format || bytes.isEmpty())
         return false;
@@ -53,6 +58,7 @@ bool DecodePicture(const QByteArray& bytes, const char* format, QImage& image) {
 }
 
 TGraphicViewer::TGraphicViewer(QWidget* parent) : TViewerFrame(parent) {
+    VL_METHOD();
     AddAction(QStringLiteral("acSave"), QStringLiteral("Save"), QStringLiteral("Save|Save graphic to a file"),
               [this] { SaveBytes(QStringLiteral("Save Graphic File"), FSaveFilter, FSaveExtension, FOriginalData); });
     QAction* copy = AddAction(QStringLiteral("acCopy"), QStringLiteral("Copy"),
@@ -79,6 +85,7 @@ TGraphicViewer::TGraphicViewer(QWidget* parent) : TViewerFrame(parent) {
 }
 
 void TGraphicViewer::Init() {
+    VL_METHOD();
     FViewerIdStart = 400;
     FViewerIdEnd = 404;
     Action(QStringLiteral("acSave"))->setEnabled(false);
@@ -88,6 +95,7 @@ void TGraphicViewer::Init() {
 }
 
 void TGraphicViewer::ApplyAppearance() {
+    VL_METHOD();
     QPalette pal = FScrollBox->palette();
     if (const TSharedDataModule* shared = SharedDataModule()) {
         pal.setColor(QPalette::Window, inhouse::ToQColor(shared->Appearance().ContentBackgroundColor()));
@@ -102,14 +110,17 @@ void TGraphicViewer::ApplyAppearance() {
 }
 
 bool TGraphicViewer::ShowsError() const {
+    VL_METHOD();
     return !FErrorLabel->isHidden();
 }
 
 bool TGraphicViewer::ShowsNoImage() const {
+    VL_METHOD();
     return !FNoImageLabel->isHidden();
 }
 
 void TGraphicViewer::ShowStatus() {
+    VL_METHOD();
     if (ShowsError() || FPicture.isNull())
         SetStatus(QString());
     else
@@ -117,6 +128,7 @@ void TGraphicViewer::ShowStatus() {
 }
 
 void TGraphicViewer::LoadLogEntry(console::TLogEntry& entry) {
+    VL_METHOD();
     UnloadLogEntry();
     const TPictureKind* kind = PictureKindForViewerId(entry.ViewerId());
     Action(QStringLiteral("acSave"))->setEnabled(false);
@@ -146,6 +158,7 @@ void TGraphicViewer::LoadLogEntry(console::TLogEntry& entry) {
 }
 
 void TGraphicViewer::UnloadLogEntry() {
+    VL_METHOD();
     FPicture = QImage();
     FOriginalData.clear();
     FImage->clear();
@@ -154,6 +167,7 @@ void TGraphicViewer::UnloadLogEntry() {
 }
 
 void TGraphicViewer::CopyToClipboard() {
+    VL_METHOD();
     if (Action(QStringLiteral("acCopy"))->isEnabled() && !FPicture.isNull())
         QApplication::clipboard()->setImage(FPicture);
 }

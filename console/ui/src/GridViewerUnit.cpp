@@ -12,13 +12,19 @@
 #include "console/LogEntryUnit.h"
 #include "console/UtilsUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("GridViewer");
 
 namespace ui {
 
-TGridViewer::TGridViewer(QWidget* parent) : TViewerFrame(parent) {}
+TGridViewer::TGridViewer(QWidget* parent) : TViewerFrame(parent) {
+    VL_METHOD();
+}
 
 void TGridViewer::AddSaveAndCopy(const QString& saveHint, const QString& copyHint, const QString& caption,
                                  const QString& filter, const QString& extension) {
+    VL_METHOD();
     AddAction(QStringLiteral("acSave"), QStringLiteral("Save"), saveHint,
               [this, caption, filter, extension] { SaveBytes(caption, filter, extension, FOriginalData); });
     QAction* copy = AddAction(QStringLiteral("acCopy"), QStringLiteral("Copy"), copyHint, [this] { CopyToClipboard(); });
@@ -26,6 +32,7 @@ void TGridViewer::AddSaveAndCopy(const QString& saveHint, const QString& copyHin
 }
 
 void TGridViewer::SetGrid(QAbstractItemView* grid) {
+    VL_METHOD();
     FGrid = grid;
     grid->setObjectName(QStringLiteral("Tree"));
     grid->setFrameShape(QFrame::NoFrame);
@@ -41,6 +48,7 @@ void TGridViewer::SetGrid(QAbstractItemView* grid) {
 }
 
 void TGridViewer::ApplyFontArea(const console::TConfigFile& config, const QString& area) {
+    VL_METHOD();
     QFont font = FGrid->font();
     SetAreaFont(config, area, font);
     FGrid->setFont(font);
@@ -49,12 +57,14 @@ void TGridViewer::ApplyFontArea(const console::TConfigFile& config, const QStrin
 }
 
 void TGridViewer::UnloadLogEntry() {
+    VL_METHOD();
     ClearRows();
     FOriginalData.clear();
     UpdateStatus();
 }
 
 void TGridViewer::LoadLogEntry(console::TLogEntry& entry) {
+    VL_METHOD();
     UnloadLogEntry();
     if (entry.DataSize() <= 0)
         return;
@@ -64,6 +74,7 @@ void TGridViewer::LoadLogEntry(console::TLogEntry& entry) {
 }
 
 QList<int> TGridViewer::SelectedRows() const {
+    VL_METHOD();
     QList<int> rows;
     if (!FGrid->selectionModel())
         return rows;

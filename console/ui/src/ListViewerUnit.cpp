@@ -9,6 +9,9 @@
 
 #include "console/ConfigUnit.h"
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ListViewer");
 
 namespace ui {
 
@@ -16,20 +19,32 @@ class TListModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
     void SetEntries(std::vector<console::TListEntry> entries) {
+        VL_METHOD();
         beginResetModel();
         FEntries = std::move(entries);
         endResetModel();
     }
-    const console::TListEntry& Entry(int row) const { return FEntries[size_t(row)]; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(FEntries.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    const console::TListEntry& Entry(int row) const {
+        VL_METHOD();
+        return FEntries[size_t(row)];
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        VL_METHOD();
+        return parent.isValid() ? 0 : int(FEntries.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        VL_METHOD();
+        return parent.isValid() ? 0 : 2;
+    }
     QVariant data(const QModelIndex& index, int role) const override {
+        VL_METHOD();
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
         const console::TListEntry& entry = Entry(index.row());
         return index.column() == 0 ? QVariant(QString::number(entry.Index)) : QVariant(entry.Value);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        VL_METHOD();
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
         return section == 0 ? QStringLiteral("Index") : QStringLiteral("Value");
@@ -40,6 +55,7 @@ private:
 };
 
 TListViewer::TListViewer(QWidget* parent) : TGridViewer(parent) {
+    VL_METHOD();
     AddSaveAndCopy(QStringLiteral("Save|Save values to a file"), QStringLiteral("Copy|Copy selected entries to clipboard"),
                    QStringLiteral("Save Text File"), QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"),
                    QStringLiteral(".txt"));
@@ -63,6 +79,7 @@ TListViewer::TListViewer(QWidget* parent) : TGridViewer(parent) {
 TListViewer::~TListViewer() = default;
 
 void TListViewer::Init() {
+    VL_METHOD();
     FViewerIdStart = 2;
     FViewerIdEnd = 2;
     const console::TConfigFile* config = Settings();
@@ -75,31 +92,38 @@ void TListViewer::Init() {
 }
 
 void TListViewer::Done() {
+    VL_METHOD();
     if (console::TConfigFile* config = Settings())
         config->SetBooleanOption(QStringLiteral("ListViewer"), QStringLiteral("ShowItemIndex"), FShowItemIndex->isChecked());
 }
 
 void TListViewer::ApplyShowItemIndex() {
+    VL_METHOD();
     FTable->setColumnHidden(0, !FShowItemIndex->isChecked());
 }
 
 bool TListViewer::IndexColumnShown() const {
+    VL_METHOD();
     return !FTable->isColumnHidden(0);
 }
 
 void TListViewer::ShowText(const QString& text) {
+    VL_METHOD();
     FModel->SetEntries(console::ParseListPayload(text));
 }
 
 void TListViewer::ClearRows() {
+    VL_METHOD();
     FModel->SetEntries({});
 }
 
 void TListViewer::UpdateStatus() {
+    VL_METHOD();
     SetStatus(QStringLiteral("Items: ") + console::TUtils::FormatDisplayNumber(FModel->rowCount()));
 }
 
 QString TListViewer::SelectionText() const {
+    VL_METHOD();
     QString text;
     for (int row : SelectedRows())
         text += FModel->Entry(row).Value + QStringLiteral("\r\n");
@@ -107,12 +131,14 @@ QString TListViewer::SelectionText() const {
 }
 
 void TListViewer::CopyToClipboard() {
+    VL_METHOD();
     const QString text = SelectionText();
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
 }
 
 void TListViewer::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     ApplyFontArea(config, QStringLiteral("Viewer_List"));
 }
 

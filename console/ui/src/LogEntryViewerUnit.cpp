@@ -19,15 +19,20 @@
 #include "ui/TextViewerUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/ValueListViewerUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("LogEntryViewer");
 
 namespace ui {
 
 void TLogEntryViewerRegistry::Register(const QString& className, TViewerFactory factory) {
+    VL_METHOD();
     FViewers.push_back({className, std::move(factory)});
     console::SelfLog("LogEntryViewer", console::skMessage, className);
 }
 
 TLogEntryViewerRegistry& ViewerRegistry() {
+    VL_METHOD();
     // In the order the viewers are numbered ("Viewer0" ...); the web viewer, which lives in a
     // target of its own, is registered by the program.
     static TLogEntryViewerRegistry registry = [] {
@@ -54,10 +59,12 @@ TLogEntryViewerRegistry& ViewerRegistry() {
 }
 
 void RegisterViewer(const QString& className, TViewerFactory factory) {
+    VL_METHOD();
     ViewerRegistry().Register(className, std::move(factory));
 }
 
 void TLogEntryViewerManager::InitViewers() {
+    VL_METHOD();
     int index = 0;
     for (const TLogEntryViewerRegistry::TViewer& registered : ViewerRegistry().Viewers()) {
         TLogEntryViewer* viewer = registered.Factory(FBasePanel);
@@ -70,6 +77,7 @@ void TLogEntryViewerManager::InitViewers() {
 }
 
 void TLogEntryViewerManager::DoneViewers() {
+    VL_METHOD();
     while (!FViewers.empty()) {
         TLogEntryViewer* viewer = FViewers.back();
         FViewers.pop_back();
@@ -79,6 +87,7 @@ void TLogEntryViewerManager::DoneViewers() {
 }
 
 TLogEntryViewer* TLogEntryViewerManager::FindViewer(uint32_t viewerId) const {
+    VL_METHOD();
     for (TLogEntryViewer* viewer : FViewers)
         if (viewer->Accepts(viewerId))
             return viewer;
@@ -86,6 +95,7 @@ TLogEntryViewer* TLogEntryViewerManager::FindViewer(uint32_t viewerId) const {
 }
 
 TViewerToolBox::TViewerToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ViewerToolBox"));
     SetHelpContext(63);
     FPanels = new QStackedLayout(this);
@@ -140,6 +150,7 @@ TViewerToolBox::TViewerToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
 TViewerToolBox::~TViewerToolBox() = default;
 
 void TViewerToolBox::UpdateErrorImage() {
+    VL_METHOD();
     const TSharedDataModule* shared = SharedDataModule();
     const bool dark = shared && shared->Appearance().IsDarkStyle();
     FErrorImage->setPixmap(
@@ -147,15 +158,18 @@ void TViewerToolBox::UpdateErrorImage() {
 }
 
 QSize TViewerToolBox::sizeHint() const {
+    VL_METHOD();
     // Fixed, so the dock keeps its height whichever panel or viewer shows.
     return {400, 200};
 }
 
 QSize TViewerToolBox::minimumSizeHint() const {
+    VL_METHOD();
     return {100, 60};
 }
 
 void TViewerToolBox::Forget() {
+    VL_METHOD();
     if (FCurrentViewer) {
         FCurrentViewer->UnloadLogEntry();
         FCurrentViewer->hide();
@@ -164,6 +178,7 @@ void TViewerToolBox::Forget() {
 }
 
 void TViewerToolBox::ShowLogEntry(console::TLogEntry* entry) {
+    VL_METHOD();
     const uint32_t id = entry ? entry->ViewerId() : kNoViewer;
     if (id == kNoViewer) {
         Forget();
@@ -191,6 +206,7 @@ void TViewerToolBox::ShowLogEntry(console::TLogEntry* entry) {
 }
 
 void TViewerToolBox::ShowLogEntryError(console::TLogEntry* entry, const QString& message) {
+    VL_METHOD();
     Forget();
     FErrorLabel->setText(message);
     FUnknownIdLabel->setText(entry ? QStringLiteral("Viewer ID: %1").arg(entry->ViewerId()) : QString());
@@ -198,14 +214,17 @@ void TViewerToolBox::ShowLogEntryError(console::TLogEntry* entry, const QString&
 }
 
 QString TViewerToolBox::UnknownText() const {
+    VL_METHOD();
     return FErrorLabel->text() + u'\n' + FUnknownIdLabel->text();
 }
 
 bool TViewerToolBox::ShowsNoEntry() const {
+    VL_METHOD();
     return FPanels->currentWidget() == FNoLogEntryPanel;
 }
 
 bool TViewerToolBox::ShowsUnknown() const {
+    VL_METHOD();
     return FPanels->currentWidget() == FUnknownPanel;
 }
 

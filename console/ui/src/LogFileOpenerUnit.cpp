@@ -3,14 +3,20 @@
 #include "console/LogFileUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/ProgressUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("LogFileOpener");
 
 namespace ui {
 
 TLogFileOpener::TLogFileOpener(TMainForm& form, console::ISecretKeyAsker* keyAsker,
                                std::function<bool()> askForReset, std::function<bool()> ignoreClear)
-    : FForm(form), FKeyAsker(keyAsker), FAskForReset(std::move(askForReset)), FIgnoreClear(std::move(ignoreClear)) {}
+    : FForm(form), FKeyAsker(keyAsker), FAskForReset(std::move(askForReset)), FIgnoreClear(std::move(ignoreClear)) {
+    VL_METHOD();
+}
 
 void TLogFileOpener::OpenFiles(const QStringList& files) {
+    VL_METHOD();
     if (files.isEmpty())
         return;
     TProgressWindow progress(&FForm);

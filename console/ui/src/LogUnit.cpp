@@ -17,12 +17,16 @@
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Log");
 
 namespace ui {
 
 namespace {
 
 QLabel* Logo(QWidget* parent) {
+    VL_METHOD();
     auto* logo = new QLabel(parent);
     logo->setPixmap(QIcon(QStringLiteral(":/ui/VarloConsole.svg")).pixmap(64, 64));
     logo->setAlignment(Qt::AlignHCenter);
@@ -30,6 +34,7 @@ QLabel* Logo(QWidget* parent) {
 }
 
 QLabel* Text(QWidget* parent, const QString& text) {
+    VL_METHOD();
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignHCenter);
@@ -38,6 +43,7 @@ QLabel* Text(QWidget* parent, const QString& text) {
 
 // The product logo with its name, drawn at the screen's density.
 QLabel* ProductLogo(QWidget* parent, const QString& name, bool dark) {
+    VL_METHOD();
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignHCenter);
@@ -47,6 +53,7 @@ QLabel* ProductLogo(QWidget* parent, const QString& name, bool dark) {
 }
 
 std::function<void(const QString&)>& StartupProgressHandler() {
+    VL_METHOD();
     static std::function<void(const QString&)> handler;
     return handler;
 }
@@ -54,10 +61,12 @@ std::function<void(const QString&)>& StartupProgressHandler() {
 } // namespace
 
 void SetStartupProgress(std::function<void(const QString& text)> handler) {
+    VL_METHOD();
     StartupProgressHandler() = std::move(handler);
 }
 
 void StartupProgress(const QString& text) {
+    VL_METHOD();
     if (const auto& handler = StartupProgressHandler())
         handler(text);
 }
@@ -65,6 +74,7 @@ void StartupProgress(const QString& text) {
 TLogForm::TLogForm(console::TConnectionLogList& log, std::function<QString(varlo::TVlDateTime)> formatTime,
                    console::TConfigFile& config, QWidget* parent)
     : QDialog(parent), FConnectionLog(log), FFormatTime(std::move(formatTime)), FConfig(config) {
+    VL_METHOD();
     setObjectName(QStringLiteral("LogForm"));
     setWindowTitle(QStringLiteral("Connection Log"));
     setMinimumWidth(550);
@@ -112,11 +122,13 @@ TLogForm::TLogForm(console::TConnectionLogList& log, std::function<QString(varlo
 }
 
 void TLogForm::done(int result) {
+    VL_METHOD();
     TUiUtils::StoreDialogSize(FConfig, kSection, *this, *FList, 3);
     QDialog::done(result);
 }
 
 void TLogForm::showEvent(QShowEvent* event) {
+    VL_METHOD();
     QDialog::showEvent(event);
     if (!FFirstActivate)
         return;
@@ -127,6 +139,7 @@ void TLogForm::showEvent(QShowEvent* event) {
 }
 
 void TLogForm::AddLogEntry(const console::TConnectionLogEntry& entry) {
+    VL_METHOD();
     static const QStyle::StandardPixmap kIcons[] = {QStyle::SP_DialogApplyButton, QStyle::SP_DialogCancelButton,
                                                     QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
     auto* item = new QTreeWidgetItem(FList, {entry.Title, entry.Client, FFormatTime(entry.Date)});
@@ -134,12 +147,14 @@ void TLogForm::AddLogEntry(const console::TConnectionLogEntry& entry) {
 }
 
 void TLogForm::Clear() {
+    VL_METHOD();
     FList->clear();
     std::lock_guard lock(FConnectionLog.CriticalSection());
     FConnectionLog.Clear();
 }
 
 bool TLogForm::SaveToFile(const QString& fileName) {
+    VL_METHOD();
     QStringList lines{QStringLiteral("Connection log created by Varlo Console"), QString()};
     for (int i = 0; i < FList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = FList->topLevelItem(i);
@@ -152,6 +167,7 @@ bool TLogForm::SaveToFile(const QString& fileName) {
 }
 
 TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    VL_METHOD();
     setObjectName(QStringLiteral("SplashForm"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Logo(this));
@@ -165,20 +181,24 @@ TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWi
 }
 
 TSplashForm::~TSplashForm() {
+    VL_METHOD();
     qApp->removeEventFilter(this);
     SetStartupProgress(nullptr);
 }
 
 void TSplashForm::SplashMessage(const QString& text) {
+    VL_METHOD();
     FStatus->setText(text);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 QString TSplashForm::Status() const {
+    VL_METHOD();
     return FStatus->text();
 }
 
 bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     // Always on top, the splash would cover a box that the start waits on: it steps aside
     // while one shows and comes back when the last one is gone.
     if (event->type() == QEvent::Show && watched != this) {
@@ -196,6 +216,7 @@ bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About"));
     auto* layout = new QVBoxLayout(this);
@@ -231,6 +252,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TAboutForm::ShowLogo() {
+    VL_METHOD();
     const TSharedDataModule* shared = SharedDataModule();
     const bool dark = shared && shared->Appearance().IsDarkStyle();
     FLightLogo->setVisible(!dark);
@@ -238,6 +260,7 @@ void TAboutForm::ShowLogo() {
 }
 
 void TAboutForm::Show(QWidget* owner) {
+    VL_METHOD();
     TAboutForm form(owner);
     form.exec();
 }

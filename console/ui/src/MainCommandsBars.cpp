@@ -21,6 +21,9 @@
 #include "ui/SharedUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
 #include "ui/WatchesGraphToolboxUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainCommandsBars");
 
 namespace ui {
 
@@ -66,6 +69,7 @@ const QStringList TMainCommands::kMainToolBarItems = {
 };
 
 void TMainCommands::CreateGraphCommands() {
+    VL_METHOD();
     // The toolbox's own actions join the window's list: one command, on its bar and in the
     // Edit menu (the entries) and the Auto Scroll menu.
     TWatchesGraphToolbox& graph = FForm.ToolBoxDocks().WatchesGraph();
@@ -83,6 +87,7 @@ void TMainCommands::CreateGraphCommands() {
 }
 
 void TMainCommands::CreateBarCommands() {
+    VL_METHOD();
     connect(FActions[cmCustomize], &QAction::triggered, this, &TMainCommands::Customize);
     FProjectComboBoxAction = new QWidgetAction(&FForm);
     FProjectComboBoxAction->setDefaultWidget(FForm.ProjectComboBox());
@@ -110,10 +115,12 @@ void TMainCommands::CreateBarCommands() {
 }
 
 QToolBar* TMainCommands::MainToolBar() const {
+    VL_METHOD();
     return FForm.findChild<QToolBar*>(QStringLiteral("MainToolBar"), Qt::FindDirectChildrenOnly);
 }
 
 void TMainCommands::ApplyMainToolBar() {
+    VL_METHOD();
     QToolBar* bar = MainToolBar();
     if (!bar)
         return;
@@ -156,6 +163,7 @@ void TMainCommands::ApplyMainToolBar() {
 }
 
 std::vector<TCustomizeCommand> TMainCommands::CustomizeCommands() const {
+    VL_METHOD();
     // A submenu's commands say whose they are ("Bookmark 0" is both toggled and visited).
     QHash<const QAction*, QString> holders;
     const QList<QAction*> actions = FForm.actions();
@@ -196,6 +204,7 @@ std::vector<TCustomizeCommand> TMainCommands::CustomizeCommands() const {
 }
 
 void TMainCommands::Customize() {
+    VL_METHOD();
     TCustomizeForm form(FForm.FConfig, CustomizeCommands(), FMainToolBar, &FForm);
     if (RunDialog(form) != QDialog::Accepted)
         return;
@@ -205,6 +214,7 @@ void TMainCommands::Customize() {
 }
 
 QMenu* TMainCommands::CreateBarsPopupMenu() {
+    VL_METHOD();
     QMenu* menu = FForm.createPopupMenu();
     if (!menu)
         menu = new QMenu(&FForm);
@@ -217,6 +227,7 @@ QMenu* TMainCommands::CreateBarsPopupMenu() {
 }
 
 bool TMainCommands::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == &FForm && event->type() == QEvent::ActionAdded) {
         const QAction* action = static_cast<QActionEvent*>(event)->action();
         if (FMainToolBar.Contains(action->objectName()))

@@ -14,6 +14,9 @@
 #include "ui/MainUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainCommandsCategories");
 
 namespace ui {
 
@@ -31,6 +34,7 @@ constexpr std::pair<TMainCommands::TCommandId, const char*> kCategoryPictures[] 
 } // namespace
 
 void TMainCommands::ShowCategoryPictures() {
+    VL_METHOD();
     const TSharedDataModule* shared = SharedDataModule();
     const bool dark = shared && shared->Appearance().IsDarkStyle();
     for (const auto& [id, picture] : kCategoryPictures)
@@ -38,6 +42,7 @@ void TMainCommands::ShowCategoryPictures() {
 }
 
 void TMainCommands::CreateCategoryCommands() {
+    VL_METHOD();
     const auto on = [this](TCommandId id, auto handler) { connect(FActions[id], &QAction::triggered, this, handler); };
     // Lock and reset come after the toolboxes' toggles, apart from them.
     FForm.AddToolboxCommand(FActions[cmLockToolboxes]);
@@ -88,6 +93,7 @@ void TMainCommands::CreateCategoryCommands() {
 }
 
 void TMainCommands::CategoriesTreeChange() {
+    VL_METHOD();
     const TCategoriesToolBox& categories = FForm.ToolBoxDocks().Categories();
     const console::TCategoryItem item = categories.FocusedItem();
     const bool category = item.Category != nullptr;
@@ -102,6 +108,7 @@ void TMainCommands::CategoriesTreeChange() {
 }
 
 void TMainCommands::AddCategory() {
+    VL_METHOD();
     TCategoriesToolBox& categories = FForm.ToolBoxDocks().Categories();
     console::TViewCategory* parent = categories.FocusedItem().Category;
     if (!parent)
@@ -114,6 +121,7 @@ void TMainCommands::AddCategory() {
 }
 
 void TMainCommands::EditCategory() {
+    VL_METHOD();
     TCategoriesToolBox& categories = FForm.ToolBoxDocks().Categories();
     console::TViewCategory* category = categories.FocusedItem().Category;
     if (!category || category == categories.RootCategory())
@@ -127,6 +135,7 @@ void TMainCommands::EditCategory() {
 }
 
 void TMainCommands::DeleteCategory() {
+    VL_METHOD();
     TCategoriesToolBox& categories = FForm.ToolBoxDocks().Categories();
     console::TViewCategory* category = categories.FocusedItem().Category;
     if (!category || category == categories.RootCategory())

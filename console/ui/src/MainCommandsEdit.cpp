@@ -23,6 +23,9 @@
 #include "ui/ToolBoxDocksUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/ViewWidgetUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainCommandsEdit");
 
 namespace ui {
 
@@ -120,6 +123,7 @@ constexpr TClearCommand kClearCommands[] = {
 static_assert(std::size(kClearCommands) == TMainForm::acClearProcessFlow + 1 - TMainForm::acClearCurrentView);
 
 void RepaintViews(console::TViewManager& views) {
+    VL_METHOD();
     for (int i = 0; i < views.Count(); ++i)
         if (console::IViewListener* listener = views.Views(i).Listener())
             listener->ViewChanged();
@@ -128,6 +132,7 @@ void RepaintViews(console::TViewManager& views) {
 } // namespace
 
 QMenu* TMainForm::SubMenu(TActionId holder, const QString& name, TActionId first, TActionId last) {
+    VL_METHOD();
     auto* menu = new QMenu(FActions[holder]->text(), this);
     menu->setObjectName(name);
     for (int id = first; id <= last; ++id)
@@ -137,6 +142,7 @@ QMenu* TMainForm::SubMenu(TActionId holder, const QString& name, TActionId first
 }
 
 void TMainForm::ConnectEditActions() {
+    VL_METHOD();
     static_assert(std::size(kEditActions) == acClearViewRules + 1 - acCopy);
     const auto on = [this](int id, auto handler) {
         connect(FActions[static_cast<size_t>(id)], &QAction::triggered, this, handler);
@@ -187,6 +193,7 @@ void TMainForm::ConnectEditActions() {
 }
 
 void TMainForm::CopyToClipboard() {
+    VL_METHOD();
     // The panel holding the keyboard focus decides; the views are the fallback.
     for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
         // The toolbox itself, docked or in its auto-hide panel.
@@ -221,6 +228,7 @@ void TMainForm::CopyToClipboard() {
 }
 
 void TMainForm::DeleteSelected() {
+    VL_METHOD();
     console::TView* view = ActiveView();
     if (!view || !view->HasSelection())
         return;
@@ -233,6 +241,7 @@ void TMainForm::DeleteSelected() {
 }
 
 void TMainForm::InsertMarkerEntry(console::TLogEntryType type) {
+    VL_METHOD();
     console::TView* view = ActiveView();
     const console::TLogEntry* entry = view ? view->ActiveLogEntry() : nullptr;
     if (!entry)
@@ -243,6 +252,7 @@ void TMainForm::InsertMarkerEntry(console::TLogEntryType type) {
 }
 
 void TMainForm::SetSelectedBackgroundColor(varlo::TVlColor color) {
+    VL_METHOD();
     console::TView* view = ActiveView();
     if (!view || !view->HasSelection())
         return;
@@ -254,6 +264,7 @@ void TMainForm::SetSelectedBackgroundColor(varlo::TVlColor color) {
 }
 
 void TMainForm::ApplyBuiltinRule(TActionId id) {
+    VL_METHOD();
     console::TBuiltinAutoViewRuleManager* rules = FProject->BuiltinAutoViewRules();
     if (!rules)
         return;
@@ -263,6 +274,7 @@ void TMainForm::ApplyBuiltinRule(TActionId id) {
 }
 
 void TMainForm::ClearStore(TActionId id) {
+    VL_METHOD();
     const TClearCommand& command = kClearCommands[id - acClearCurrentView];
     console::TSharedQuestions questions(FConfig);
     if (!(questions.*command.Confirm)())
@@ -277,6 +289,7 @@ void TMainForm::ClearStore(TActionId id) {
 }
 
 void TMainForm::ResetConsole() {
+    VL_METHOD();
     if (!console::TSharedQuestions(FConfig).ConfirmReset())
         return;
     // Deleting the views must not leave a history behind.

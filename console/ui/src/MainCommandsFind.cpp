@@ -22,6 +22,9 @@
 #include "ui/SharedUnit.h"
 #include "ui/TasksToolBoxUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainCommandsFind");
 
 namespace ui {
 
@@ -38,6 +41,7 @@ struct TMainCommands::TSearchJob {
                console::TRowIndex start, TSearchDone onDone)
         : Hold(project), View(&view), Title(rec.Title), Search(view.Rows(), rec, start),
           OnDone(std::move(onDone)) {
+        VL_METHOD();
         Clock.start();
     }
     console::TActionHold Hold; // no packets change the rows meanwhile
@@ -50,16 +54,19 @@ struct TMainCommands::TSearchJob {
 };
 
 void TMainCommands::TSearchJobDelete::operator()(TSearchJob* job) const {
+    VL_METHOD();
     delete job;
 }
 
 TMainCommands::~TMainCommands() {
+    VL_METHOD();
     FOnSearchDone = nullptr;
     CancelSearch();
     FForm.ToolBoxDocks().SetOnCategoriesTreeChange(nullptr);
 }
 
 void TMainCommands::Find() {
+    VL_METHOD();
     TFindForm form(FForm.FConfig, &FForm);
     form.SetFindRec(FForm.FConfig.FindRec());
     if (RunDialog(form) != QDialog::Accepted)
@@ -73,6 +80,7 @@ void TMainCommands::Find() {
 }
 
 void TMainCommands::FindNext() {
+    VL_METHOD();
     if (FSearchMode == smQuickSearch) {
         if (!FQuickSearchFindRec.Title.isEmpty())
             StartQuickSearch(FQuickSearchFindRec, true);
@@ -85,6 +93,7 @@ void TMainCommands::FindNext() {
 }
 
 void TMainCommands::FindPrevious() {
+    VL_METHOD();
     if (FSearchMode == smQuickSearch) {
         console::TFindRec rec = FQuickSearchFindRec;
         rec.DirectionForward = !rec.DirectionForward;
@@ -100,6 +109,7 @@ void TMainCommands::FindPrevious() {
 }
 
 void TMainCommands::QuickSearchFind(const QString& text) {
+    VL_METHOD();
     FSearchMode = smQuickSearch;
     FQuickSearchFindRec = console::TQuickSearch::FindRec(text);
     StartQuickSearch(FQuickSearchFindRec, false);
@@ -111,10 +121,12 @@ void TMainCommands::QuickSearchFind(const QString& text) {
 }
 
 void TMainCommands::QuickSearchFindNext() {
+    VL_METHOD();
     StartQuickSearch(FQuickSearchFindRec, true);
 }
 
 void TMainCommands::StartQuickSearch(const console::TFindRec& rec, bool alwaysFromSelected) {
+    VL_METHOD();
     TTasksToolBox& tasks = FForm.ToolBoxDocks().Tasks();
     console::TView* view = ActiveView();
     if (!view) {
@@ -134,6 +146,7 @@ void TMainCommands::StartQuickSearch(const console::TFindRec& rec, bool alwaysFr
 
 void TMainCommands::StartSearch(console::TView& view, const console::TFindRec& rec, bool alwaysFromSelected,
                                 TSearchDone onDone) {
+    VL_METHOD();
     CancelSearch();
     const console::TRowIndex start =
         console::TViewSearch::StartRow(view.Rows(), rec, alwaysFromSelected, view.ActiveRow());
@@ -143,6 +156,7 @@ void TMainCommands::StartSearch(console::TView& view, const console::TFindRec& r
 }
 
 void TMainCommands::SearchSlice() {
+    VL_METHOD();
     if (!FSearch) {
         FSearchTimer->stop();
         return;
@@ -174,6 +188,7 @@ void TMainCommands::SearchSlice() {
 }
 
 void TMainCommands::EndSearch(console::TViewSearch::TState state) {
+    VL_METHOD();
     FSearchTimer->stop();
     // The hold and the progress end before anything is shown.
     TSearchJobPtr job = std::move(FSearch);
@@ -198,6 +213,7 @@ void TMainCommands::EndSearch(console::TViewSearch::TState state) {
 }
 
 void TMainCommands::CancelSearch() {
+    VL_METHOD();
     FSearchTimer->stop();
     if (!FSearch)
         return;
@@ -217,6 +233,7 @@ namespace ui {
 
 namespace {
 std::function<QString(varlo::TVlDateTime)> TimeFormatter() {
+    VL_METHOD();
     return [](varlo::TVlDateTime time) {
         const TSharedDataModule* shared = SharedDataModule();
         return shared
@@ -228,6 +245,7 @@ std::function<QString(varlo::TVlDateTime)> TimeFormatter() {
 template <class TForm>
 void RunGoto(console::TProject& project, console::TConfigFile& config, TMainForm& owner, console::TView* view,
              console::TGotoTree (*build)(const console::TViewRows&), const TDialogRunner& run) {
+    VL_METHOD();
     if (!view)
         return;
     console::TActionHold hold(project);
@@ -241,12 +259,14 @@ void RunGoto(console::TProject& project, console::TConfigFile& config, TMainForm
 } // namespace
 
 void TMainCommands::GotoMethod() {
+    VL_METHOD();
     RunGoto<TGotoMethodForm>(*FForm.FProject, FForm.FConfig, FForm, ActiveView(),
                              &console::TGotoTree::Methods,
                              [this](QDialog& dialog) { return RunDialog(dialog); });
 }
 
 void TMainCommands::GotoTime() {
+    VL_METHOD();
     RunGoto<TGotoTimeForm>(*FForm.FProject, FForm.FConfig, FForm, ActiveView(), &console::TGotoTree::Times,
                            [this](QDialog& dialog) { return RunDialog(dialog); });
 }

@@ -22,6 +22,9 @@
 #include "ui/SharedUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainCommandsMenus");
 
 namespace ui {
 
@@ -86,6 +89,7 @@ constexpr TDockToggle kDockToggles[] = {
 };
 
 int DockToggleRank(const QString& dock) {
+    VL_METHOD();
     for (size_t i = 0; i < std::size(kDockToggles); ++i)
         if (dock == QLatin1String(kDockToggles[i].Dock))
             return static_cast<int>(i);
@@ -95,6 +99,7 @@ int DockToggleRank(const QString& dock) {
 } // namespace
 
 void TMainForm::ConnectMenuActions() {
+    VL_METHOD();
     static_assert(std::size(kMenuActions) == acCheckForUpdates + 1 - acCreateView);
     const auto on = [this](int id, auto handler) {
         connect(FActions[static_cast<size_t>(id)], &QAction::triggered, this, handler);
@@ -132,6 +137,7 @@ void TMainForm::ConnectMenuActions() {
 }
 
 void TMainForm::ConnectToolBoxes() {
+    VL_METHOD();
     TProcessFlowToolBox& flow = FToolBoxDocks->ProcessFlow();
     flow.SetAutoScroll(FActions[acAutoScrollProcessFlow]->isChecked());
     flow.SetOnChange([this] { UpdateProcessFlowActions(); });
@@ -146,6 +152,7 @@ void TMainForm::ConnectToolBoxes() {
 }
 
 void TMainForm::SetBuilderProgram(const QString& program) {
+    VL_METHOD();
     FBuilderProgram = program;
     const QFileInfo info(program);
     FActions[acConfigurationBuilder]->setVisible(!program.isEmpty() && info.isFile());
@@ -159,12 +166,14 @@ void TMainForm::LaunchBuilder() {
 }
 
 void TMainForm::UpdateProcessFlowActions() {
+    VL_METHOD();
     const TProcessFlowToolBox& flow = FToolBoxDocks->ProcessFlow();
     FActions[acCreateViewFromProcess]->setEnabled(flow.GetActiveProcess() != nullptr);
     FActions[acCreateViewFromThread]->setEnabled(flow.GetActiveThread() != nullptr);
 }
 
 void TMainForm::CreateViewFromProcessFlow(bool thread) {
+    VL_METHOD();
     const TProcessFlowToolBox& flow = FToolBoxDocks->ProcessFlow();
     const console::TPfThread* pfThread = thread ? flow.GetActiveThread() : nullptr;
     const console::TPfProcess* pfProcess = thread ? nullptr : flow.GetActiveProcess();
@@ -191,6 +200,7 @@ void TMainForm::CreateViewFromProcessFlow(bool thread) {
 }
 
 void TMainForm::AddDockPanel(QDockWidget* dock, Qt::DockWidgetArea area) {
+    VL_METHOD();
     dock->setParent(this);
     addDockWidget(area, dock);
     FAutoHideDocks->AddDock(dock); // its pin button
@@ -221,6 +231,7 @@ void TMainForm::AddDockPanel(QDockWidget* dock, Qt::DockWidgetArea area) {
 }
 
 void TMainForm::ApplyActionPictures() {
+    VL_METHOD();
     const bool dark = GetAppearanceManager().IsDarkStyle();
     // Without a picture of its own an action keeps what it shows.
     for (QAction* action : actions()) {
@@ -246,6 +257,7 @@ void TMainForm::ApplyActionPictures() {
 }
 
 void TMainForm::AddToolboxCommand(QAction* action) {
+    VL_METHOD();
     FViewMenu->insertAction(FToolboxCommandsEnd, action);
 }
 

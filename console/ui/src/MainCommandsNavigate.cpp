@@ -16,6 +16,9 @@
 #include "ui/ProcessFlowToolBoxUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/ToolBoxDocksUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Main");
 
 namespace ui {
 
@@ -148,6 +151,7 @@ constexpr console::TLogEntryType kNavigateTypes[] = {
 } // namespace
 
 void TMainForm::ConnectNavigateActions() {
+    VL_METHOD();
     static_assert(std::size(kNavigateActions) == acGotoBookmark9 + 1 - acJumpToMatchingEntry);
     static_assert(std::size(kNavigateTypes) == acNavigateTypeLast + 1 - acNavigateTypeFirst);
     const auto on = [this](int id, auto handler) {
@@ -201,6 +205,7 @@ void TMainForm::ConnectNavigateActions() {
 }
 
 void TMainForm::SetNavigateLogEntryType(console::TLogEntryType type) {
+    VL_METHOD();
     const auto* found = std::find(std::begin(kNavigateTypes), std::end(kNavigateTypes), type);
     if (found == std::end(kNavigateTypes))
         return;
@@ -216,6 +221,7 @@ void TMainForm::SetNavigateLogEntryType(console::TLogEntryType type) {
 }
 
 void TMainForm::JumpToProcessFlowEntry(bool thread) {
+    VL_METHOD();
     console::TView* view = ActiveView();
     console::TLogEntry* entry = view ? view->ActiveLogEntry() : nullptr;
     if (!entry) {
@@ -238,6 +244,7 @@ void TMainForm::JumpToProcessFlowEntry(bool thread) {
 }
 
 void TMainForm::UpdateBookmarkActions() {
+    VL_METHOD();
     const console::TView* view = ActiveView();
     for (int i = 0; i < console::TViewRows::kBookmarkCount; ++i) {
         const bool set = view && view->Rows().Bookmark(i) != console::kNoRow;
@@ -247,6 +254,7 @@ void TMainForm::UpdateBookmarkActions() {
 }
 
 void TMainForm::UpdateEntryActions() {
+    VL_METHOD();
     const console::TView* view = ActiveView();
     const bool entry = view && view->ActiveLogEntry() && view->HasSelection();
     for (TActionId id : {acDelete, acInsertSeparator, acInsertResetCallstack, acSetBackgroundColor,

@@ -10,21 +10,27 @@
 #include "ui/MainCommandsUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/PrintUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainCommandsPrint");
 
 namespace ui {
 
 QPrinter& TMainCommands::Printer() {
+    VL_METHOD();
     if (!FPrinter)
         FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *FPrinter;
 }
 
 void TMainCommands::SetupPrinter() {
+    VL_METHOD();
     QPageSetupDialog dialog(&Printer(), &FForm);
     RunDialog(dialog);
 }
 
 void TMainCommands::Print() {
+    VL_METHOD();
     console::TView* view = ActiveView();
     if (!view || view->LogEntryCount() == 0) {
         inhouse::Dialogs().ShowErrorBox(console::kNothingToPrint);
@@ -71,6 +77,7 @@ void TMainCommands::Print() {
 }
 
 void TMainCommands::PrintPreview() {
+    VL_METHOD();
     console::TView* view = ActiveView();
     if (!view || view->LogEntryCount() == 0) {
         inhouse::Dialogs().ShowErrorBox(console::kNothingToPrint);

@@ -18,6 +18,9 @@
 #include "ui/MainUnit.h"
 #include "ui/ProgressUnit.h"
 #include "ui/ToolsEditUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Main");
 
 namespace ui {
 
@@ -25,6 +28,7 @@ namespace {
 
 // Why the program cannot start, empty when it can.
 QString ProgramError(const QString& program, QString& resolved) {
+    VL_METHOD();
     resolved = program;
     if (!program.contains(QLatin1Char('/'))) {
         resolved = QStandardPaths::findExecutable(program);
@@ -42,6 +46,7 @@ QString ProgramError(const QString& program, QString& resolved) {
 } // namespace
 
 QString TMainCommands::UserToolsFile() const {
+    VL_METHOD();
     // Beside the settings, so a window on other settings never touches the user's tools.
     if (FForm.FConfig.FileName().isEmpty())
         return {};
@@ -49,6 +54,7 @@ QString TMainCommands::UserToolsFile() const {
 }
 
 void TMainCommands::LoadTools() {
+    VL_METHOD();
     StartupProgress(QStringLiteral("Loading tools ..."));
     auto* menu = FForm.findChild<QMenu*>(QStringLiteral("ToolsMenu"));
     if (menu) {
@@ -71,6 +77,7 @@ void TMainCommands::LoadTools() {
 }
 
 void TMainCommands::BuildToolsMenu() {
+    VL_METHOD();
     auto* menu = FForm.findChild<QMenu*>(QStringLiteral("ToolsMenu"));
     for (QAction* item : FToolItems)
         delete item;
@@ -106,12 +113,14 @@ void TMainCommands::BuildToolsMenu() {
 }
 
 void TMainCommands::ConfigureTools() {
+    VL_METHOD();
     TConfigureToolsForm form(FTools, FForm.FConfig, FRunDialog, &FForm);
     RunDialog(form);
     FTools.Changed();
 }
 
 bool TMainCommands::ExecuteTool(const console::TTool& tool) {
+    VL_METHOD();
     QString logFile;
     QString exportPath;
     QString error;
@@ -169,6 +178,7 @@ bool TMainCommands::ExecuteTool(const console::TTool& tool) {
 }
 
 void TMainCommands::SaveTools() {
+    VL_METHOD();
     const QString file = UserToolsFile();
     if (file.isEmpty())
         return;

@@ -10,6 +10,9 @@
 #include "console/ProjectUnit.h"
 #include "console/ViewUnit.h"
 #include "ui/MainUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Main");
 
 namespace ui {
 
@@ -141,6 +144,7 @@ constexpr TCommand kCommands[TMainCommands::cmCount] = {
 TMainCommands::TMainCommands(TMainForm& form)
     : QObject(&form), FForm(form), FSearchTimer(new QTimer(this)),
       FMainToolBar(QStringLiteral("MainToolBar"), kMainToolBarItems) {
+    VL_METHOD();
     const auto itemNamed = [](QWidget* owner, const char* name) -> QAction* {
         if (owner && name)
             for (QAction* item : owner->actions())
@@ -192,14 +196,17 @@ TMainCommands::TMainCommands(TMainForm& form)
 }
 
 int TMainCommands::RunDialog(QDialog& dialog) {
+    VL_METHOD();
     return ui::RunDialog(FRunDialog, dialog);
 }
 
 console::TView* TMainCommands::ActiveView() const {
+    VL_METHOD();
     return FForm.FProject ? FForm.FProject->ViewManager()->ActiveView() : nullptr;
 }
 
 void TMainCommands::UpdateSensitiveActions() {
+    VL_METHOD();
     const console::TView* view = ActiveView();
     const console::TLogEntry* entry = view ? view->ActiveLogEntry() : nullptr;
     FActions[cmEditTitle]->setEnabled(console::CanEditEntry(entry));
@@ -210,6 +217,7 @@ void TMainCommands::UpdateSensitiveActions() {
 }
 
 void TMainCommands::UpdateHistoryActions() {
+    VL_METHOD();
     FActions[cmBrowseHistory]->setEnabled(FForm.FNavigation.CanBrowse());
 }
 

@@ -14,6 +14,9 @@
 #include "ui/UiUtilsUnit.h"
 #include "ui/ViewPickerUnit.h"
 #include "ui/ViewWidgetUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainCommandsView");
 
 namespace ui {
 
@@ -23,6 +26,7 @@ const QString kCommentsSection = QStringLiteral("Comments");
 const QString kUseCurrentTimeKey = QStringLiteral("UseCurrentTime");
 
 void SetMemoFont(const console::TConfigFile& config, TEditForm& form) {
+    VL_METHOD();
     QFont font = form.EditMemo()->font();
     SetAreaFont(config, QStringLiteral("General_Views"), font);
     form.EditMemo()->setFont(font);
@@ -31,6 +35,7 @@ void SetMemoFont(const console::TConfigFile& config, TEditForm& form) {
 } // namespace
 
 void TMainCommands::InsertComment() {
+    VL_METHOD();
     console::TView* view = ActiveView();
     console::TLogEntry* entry = view ? view->ActiveLogEntry() : nullptr;
     if (!console::CanEditEntry(entry))
@@ -54,6 +59,7 @@ void TMainCommands::InsertComment() {
 }
 
 void TMainCommands::EditTitle() {
+    VL_METHOD();
     console::TView* view = ActiveView();
     console::TLogEntry* entry = view ? view->ActiveLogEntry() : nullptr;
     if (!console::CanEditEntry(entry))
@@ -77,6 +83,7 @@ void TMainCommands::EditTitle() {
 }
 
 void TMainCommands::Synchronize() {
+    VL_METHOD();
     console::TView* view = ActiveView();
     console::TLogEntry* entry = view ? view->ActiveLogEntry() : nullptr;
     if (!entry)
@@ -96,6 +103,7 @@ void TMainCommands::Synchronize() {
 }
 
 void TMainCommands::BrowseHistory() {
+    VL_METHOD();
     if (!FForm.FNavigation.CanBrowse())
         return;
     console::TActionHold hold(*FForm.FProject);

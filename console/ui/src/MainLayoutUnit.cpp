@@ -24,9 +24,13 @@
 #include "console/ViewUnit.h"
 #include "inhouse/OstrelAutoHideUnit.h"
 #include "ui/MainCommandsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Main");
 
 // Resources of a static library must be registered by a function outside any namespace.
 static void InitLayoutResources() {
+    VL_METHOD();
     Q_INIT_RESOURCE(layout);
 }
 
@@ -37,6 +41,7 @@ namespace {
 const QString kDeliveredDockingFile = QStringLiteral(":/ui/DefaultDocking.dat");
 
 QString DockingFileOf(const console::TConfigFile& config) {
+    VL_METHOD();
     if (config.FileName().isEmpty())
         return {};
     return QFileInfo(config.FileName()).absolutePath() + QStringLiteral("/Docking.dat");
@@ -67,6 +72,7 @@ constexpr TColumnWidthKey kColumnWidthKeys[] = {
 } // namespace
 
 void TMainForm::LoadWindowLayout() {
+    VL_METHOD();
     std::vector<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.push_back(screen->geometry());
@@ -96,6 +102,7 @@ void TMainForm::LoadWindowLayout() {
 }
 
 bool TMainForm::RestoreDefaultDockingLayout() {
+    VL_METHOD();
     InitLayoutResources();
     // The designed place first: docks the default does not name keep it.
     bool restored = FAutoHideDocks->RestoreState(FDesignedDockingState, console::kDockingMetaVersion);
@@ -109,11 +116,13 @@ bool TMainForm::RestoreDefaultDockingLayout() {
 }
 
 void TMainForm::RefreshToolboxStates() {
+    VL_METHOD();
     for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
         dock->toggleViewAction()->setChecked(FAutoHideDocks->IsShown(dock));
 }
 
 void TMainForm::SetToolboxesLocked(bool locked) {
+    VL_METHOD();
     FToolboxesLocked = locked;
     // Locked docks stay where they are; they still close, since a dock that can't close
     // can't be hidden from the View menu either.
@@ -129,6 +138,7 @@ void TMainForm::SetToolboxesLocked(bool locked) {
 }
 
 void TMainForm::ResetToolboxes() {
+    VL_METHOD();
     RestoreDefaultDockingLayout();
     RefreshToolboxStates();
     // A layout that comes back may bring floating docks; the lock holds for them too.
@@ -136,6 +146,7 @@ void TMainForm::ResetToolboxes() {
 }
 
 void TMainForm::SaveWindowLayout() {
+    VL_METHOD();
     // A window that was never shown has nothing of its own: keep what the files hold.
     if (!FFirstShown)
         return;

@@ -10,6 +10,9 @@
 #include "inhouse/OstrelPlainLabelUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MainStatusBar");
 
 namespace ui {
 
@@ -29,6 +32,7 @@ const TStatusPanel::TImages kServerImages = {
 
 TStatusPanel::TStatusPanel(const QString& objectName, TImages images, QWidget* parent)
     : QWidget(parent), FImages(std::move(images)) {
+    VL_METHOD();
     setObjectName(objectName);
     auto* layout = new QHBoxLayout(this);
     // The text's width plus 50 pixels at 96 dpi, as the panels were designed.
@@ -49,6 +53,7 @@ TStatusPanel::TStatusPanel(const QString& objectName, TImages images, QWidget* p
 }
 
 void TStatusPanel::Show(int imageIndex, const QString& text, const QString& hint) {
+    VL_METHOD();
     FLabel->setText(text);
     const QString tip = hint.isEmpty() ? text : hint;
     // The picture's hint is the label's.
@@ -62,19 +67,23 @@ void TStatusPanel::Show(int imageIndex, const QString& text, const QString& hint
 }
 
 void TStatusPanel::SetTextGreyed(bool greyed) {
+    VL_METHOD();
     FGreyed = greyed;
     FLabel->setEnabled(!greyed); // the disabled text colour is the grey one
 }
 
 QString TStatusPanel::Text() const {
+    VL_METHOD();
     return FLabel->text();
 }
 
 QString TStatusPanel::Hint() const {
+    VL_METHOD();
     return FLabel->toolTip();
 }
 
 void TStatusPanel::UpdateImage() {
+    VL_METHOD();
     for (const auto& [index, path] : FImages)
         if (index == FImageIndex) {
             const TSharedDataModule* shared = SharedDataModule();
@@ -87,6 +96,7 @@ void TStatusPanel::UpdateImage() {
 }
 
 void TStatusPanel::mouseReleaseEvent(QMouseEvent* event) {
+    VL_METHOD();
     if (event->button() == Qt::RightButton && FOnPopup) {
         FOnPopup();
         event->accept();
@@ -96,6 +106,7 @@ void TStatusPanel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TStatusPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    VL_METHOD();
     if (event->button() == Qt::LeftButton && FOnDoubleClick) {
         FOnDoubleClick();
         event->accept();
@@ -105,6 +116,7 @@ void TStatusPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 TMainStatusBar::TMainStatusBar(QWidget* parent) : QStatusBar(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("StatusBar"));
     FMessage = PlainLabel(this, QStringLiteral("MessageLabel"));
     FCount = PlainLabel(this, QStringLiteral("LogEntryCountLabel"));
@@ -176,19 +188,23 @@ void TMainStatusBar::paintEvent(QPaintEvent* event) {
 }
 
 void TMainStatusBar::ShowMessagePanel(const QString& text) {
+    VL_METHOD();
     FMessage->setText(text);
 }
 
 QString TMainStatusBar::MessageText() const {
+    VL_METHOD();
     return FMessage->text();
 }
 
 void TMainStatusBar::ShowLogEntryCount(int selected, int count) {
+    VL_METHOD();
     FCount->setText(count == 1 ? QStringLiteral("%1 of 1 log entry").arg(selected)
                                : QStringLiteral("%1 of %2 log entries").arg(selected).arg(count));
 }
 
 QString TMainStatusBar::CountText() const {
+    VL_METHOD();
     return FCount->text();
 }
 

@@ -62,6 +62,9 @@
 #include "ui/ViewDialogsUnit.h"
 #include "ui/ViewWidgetUnit.h"
 #include "ui/WatchesGraphToolboxUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Main");
 
 namespace ui {
 
@@ -156,6 +159,7 @@ const QString kLogFileFilter = QStringLiteral("Varlo Logs (*.vlg);;All Files (*)
 
 
 void Popup(QMenu* menu) {
+    VL_METHOD();
     if (TSharedDataModule* shared = SharedDataModule())
         shared->PopupFromCursor(menu);
     else
@@ -165,18 +169,21 @@ void Popup(QMenu* menu) {
 // The projects folder lies beside the settings (as Constants() computes it for the
 // program), so a window on other settings never touches the user's projects.
 QString ProjectsFolderOf(const console::TConfigFile& config) {
+    VL_METHOD();
     if (config.FileName().isEmpty())
         return {};
     return QFileInfo(config.FileName()).absolutePath() + QStringLiteral("/Projects/");
 }
 
 void ShowError(const std::exception& e) {
+    VL_METHOD();
     inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
 }
 
 // Ends the running event loops, or, during the start-up, the one the program starts next
 // (a quit before it runs would be forgotten).
 void QuitEventLoop() {
+    VL_METHOD();
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::quit();
     else
@@ -195,6 +202,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
       FPipeServer(std::make_unique<console::TPipeServer>(dispatcher)),
       FCloudIntegration(std::make_unique<cloud::TCloudIntegration>(dispatcher)),
       FTrayAvailable(&QSystemTrayIcon::isSystemTrayAvailable) {
+    VL_METHOD();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(console::kMainFormCaption);
     resize(1000, 700);
@@ -315,6 +323,7 @@ TMainForm::TMainForm(const console::TCommandLine& commandLine, console::TConfigF
 }
 
 TMainForm::~TMainForm() {
+    VL_METHOD();
     Shutdown();
     FCommands.reset();
     // The project goes first: its views tell their widgets, which die with the window.
@@ -346,6 +355,7 @@ TMainForm::~TMainForm() {
 }
 
 QAction* TMainForm::CreateAction(const TActionInfo& info) {
+    VL_METHOD();
     auto* action = new QAction(QString::fromLatin1(info.Caption), this);
     action->setObjectName(QString::fromLatin1(info.Name));
     action->setProperty("category", QString::fromLatin1(info.Category));
@@ -358,6 +368,7 @@ QAction* TMainForm::CreateAction(const TActionInfo& info) {
 }
 
 void TMainForm::CreateActions() {
+    VL_METHOD();
     static_assert(std::size(kActions) == acAbout + 1);
     const auto create = [this](const TActionInfo* infos, int first, int last) {
         for (int id = first; id <= last; ++id)
@@ -503,6 +514,7 @@ void TMainForm::CreateActions() {
 }
 
 void TMainForm::CreateMenus() {
+    VL_METHOD();
     const auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
         for (int id : ids) {
             if (id < 0)
@@ -586,6 +598,7 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateToolBar() {
+    VL_METHOD();
     // Its commands are the bar manager's (TMainCommands, MainCommandsBars.cpp).
     QToolBar* bar = addToolBar(QStringLiteral("Main"));
     bar->setObjectName(QStringLiteral("MainToolBar"));
@@ -593,6 +606,7 @@ void TMainForm::CreateToolBar() {
 }
 
 void TMainForm::CreateTrayIcon() {
+    VL_METHOD();
     FTrayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/ui/VarloConsole.svg")), this);
     FTrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     FTrayIcon->setToolTip(QStringLiteral("Varlo"));
@@ -610,10 +624,12 @@ void TMainForm::CreateTrayIcon() {
 }
 
 bool TMainForm::TrayAvailable() const {
+    VL_METHOD();
     return FTrayAvailable && FTrayAvailable();
 }
 
 void TMainForm::HideApp() {
+    VL_METHOD();
     if (!TrayAvailable()) {
         // Without a notification area nothing would bring a hidden window back.
         showMinimized();
@@ -624,6 +640,7 @@ void TMainForm::HideApp() {
 }
 
 void TMainForm::RestoreApp() {
+    VL_METHOD();
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
@@ -633,11 +650,13 @@ void TMainForm::RestoreApp() {
 }
 
 void TMainForm::SetOnSaveCustomLogFile(std::function<void()> handler) {
+    VL_METHOD();
     FOnSaveCustomLogFile = std::move(handler);
     FActions[acSaveCustomLogFile]->setEnabled(static_cast<bool>(FOnSaveCustomLogFile));
 }
 
 void TMainForm::WireViews() {
+    VL_METHOD();
     console::TViewManager& views = *FProject->ViewManager();
     views.SetOnViewAdded([this](console::TView& view) {
         if (TabIndexOf(&view) < 0)
@@ -713,6 +732,7 @@ void TMainForm::WireViews() {
 }
 
 void TMainForm::CreateViewTab(console::TView& view) {
+    VL_METHOD();
     auto* sheet = new inhouse::TOstrelTabSheet;
     sheet->SetTabCaption(view.Title());
     auto* layout = new QVBoxLayout(sheet);
@@ -735,6 +755,7 @@ void TMainForm::CreateViewTab(console::TView& view) {
 }
 
 int TMainForm::TabIndexOf(const console::TView* view) const {
+    VL_METHOD();
     for (const auto& [v, widget] : FViewWidgets)
         if (v == view)
             return static_cast<inhouse::TOstrelTabSheet*>(widget->parentWidget())->PageIndex();
@@ -742,10 +763,12 @@ int TMainForm::TabIndexOf(const console::TView* view) const {
 }
 
 console::TView* TMainForm::ActiveView() const {
+    VL_METHOD();
     return FProject ? FProject->ViewManager()->ActiveView() : nullptr;
 }
 
 void TMainForm::ActivateView(console::TView* view) {
+    VL_METHOD();
     if (!view || FProject->ViewManager()->IndexOf(view) < 0)
         return;
     const int index = TabIndexOf(view);
@@ -755,6 +778,7 @@ void TMainForm::ActivateView(console::TView* view) {
 }
 
 TViewWidget* TMainForm::ActiveViewWidget() const {
+    VL_METHOD();
     const console::TView* active = ActiveView();
     for (const auto& [view, widget] : FViewWidgets)
         if (view == active)
@@ -763,6 +787,7 @@ TViewWidget* TMainForm::ActiveViewWidget() const {
 }
 
 QMenu* TMainForm::ViewsMenu() {
+    VL_METHOD();
     FViewsMenu->clear();
     const console::TViewManager& views = *FProject->ViewManager();
     for (int i = 0; i < views.Count(); ++i) {
@@ -780,6 +805,7 @@ QMenu* TMainForm::ViewsMenu() {
 }
 
 void TMainForm::ViewPageControlChange() {
+    VL_METHOD();
     if (FClosing) {
         console::SelfLog("Main", console::skWarning, QStringLiteral("Closing.."));
         return;
@@ -798,6 +824,7 @@ void TMainForm::ViewPageControlChange() {
 }
 
 void TMainForm::ViewsChange() {
+    VL_METHOD();
     if (FClosing) {
         console::SelfLog("Main", console::skWarning, QStringLiteral("Closing.."));
         return;
@@ -808,6 +835,7 @@ void TMainForm::ViewsChange() {
 }
 
 void TMainForm::ViewSelection(console::TView& view, bool forced) {
+    VL_METHOD();
     if (FClosing || &view != ActiveView())
         return;
     console::TLogEntry* entry = view.ActiveLogEntry();
@@ -832,6 +860,7 @@ void TMainForm::ViewSelection(console::TView& view, bool forced) {
 }
 
 void TMainForm::UpdateConsole(bool updateCloseViewAction) {
+    VL_METHOD();
     UpdateViewer();
     UpdateDetails();
     UpdateViewFiltersAction();
@@ -844,26 +873,31 @@ void TMainForm::UpdateConsole(bool updateCloseViewAction) {
 }
 
 void TMainForm::UpdateViewer() {
+    VL_METHOD();
     const console::TView* view = ActiveView();
     FSelection.Select(view ? view->ActiveLogEntry() : nullptr);
 }
 
 void TMainForm::UpdateDetails() {
+    VL_METHOD();
     FToolBoxDocks->SelectionOnlyChanged();
     ShowLogEntryCount();
 }
 
 void TMainForm::UpdateViewFiltersAction() {
+    VL_METHOD();
     const console::TView* view = ActiveView();
     FActions[acViewFiltersEnabled]->setEnabled(view != nullptr);
     FActions[acViewFiltersEnabled]->setChecked(view && view->RulesEnabled());
 }
 
 bool TMainForm::CanCloseView(const console::TView& view) const {
+    VL_METHOD();
     return console::CanCloseView(view, *FProject->ViewManager());
 }
 
 void TMainForm::UpdateCloseViewAction() {
+    VL_METHOD();
     const console::TCloseViewStates states = console::CloseViewStates(*FProject->ViewManager());
     FActions[acCloseView]->setEnabled(states.CloseView);
     FActions[acCloseOtherViews]->setEnabled(states.CloseOtherViews);
@@ -872,11 +906,13 @@ void TMainForm::UpdateCloseViewAction() {
 }
 
 void TMainForm::CloseView(console::TView* view) {
+    VL_METHOD();
     if (view && CanCloseView(*view))
         FProject->DeleteView(view);
 }
 
 void TMainForm::CloseOtherViews() {
+    VL_METHOD();
     console::TView* active = ActiveView();
     if (!active || !FActions[acCloseOtherViews]->isEnabled())
         return;
@@ -891,6 +927,7 @@ void TMainForm::CloseOtherViews() {
 }
 
 void TMainForm::RefreshHistoryButtons() {
+    VL_METHOD();
     FActions[acBackward]->setEnabled(FNavigation.CanGoBackward());
     FActions[acForward]->setEnabled(FNavigation.CanGoForward());
     if (FCommands)
@@ -898,6 +935,7 @@ void TMainForm::RefreshHistoryButtons() {
 }
 
 void TMainForm::ProjectLoadLogFile(const QString& fileName) {
+    VL_METHOD();
     console::AddRecentFile(FReopenList, fileName);
     UpdateRecentMenus();
     FLastLogFile = fileName;
@@ -906,6 +944,7 @@ void TMainForm::ProjectLoadLogFile(const QString& fileName) {
 }
 
 void TMainForm::UpdateRecentMenus() {
+    VL_METHOD();
     FRecentMenu->clear();
     for (const QString& file : FReopenList) {
         QAction* item = FRecentMenu->addAction(QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -923,6 +962,7 @@ void TMainForm::UpdateRecentMenus() {
 }
 
 void TMainForm::OpenLogFile() {
+    VL_METHOD();
     inhouse::TFileDialogRequest request;
     request.Parent = this;
     request.Caption = QStringLiteral("Open Log File");
@@ -934,6 +974,7 @@ void TMainForm::OpenLogFile() {
 }
 
 void TMainForm::OpenFiles(const QStringList& files) {
+    VL_METHOD();
     if (files.isEmpty())
         return;
     if (!FFileOpener) {
@@ -946,6 +987,7 @@ void TMainForm::OpenFiles(const QStringList& files) {
 }
 
 void TMainForm::SaveLogFile() {
+    VL_METHOD();
     inhouse::TFileDialogRequest request;
     request.Parent = this;
     request.Caption = QStringLiteral("Save Log File");
@@ -965,6 +1007,7 @@ void TMainForm::SaveLogFile() {
 }
 
 void TMainForm::ReloadLastLogFile() {
+    VL_METHOD();
     if (FLastLogFile.isEmpty())
         return;
     const QString file = FLastLogFile;
@@ -975,6 +1018,7 @@ void TMainForm::ReloadLastLogFile() {
 }
 
 bool TMainForm::DropFiles(const QStringList& files) {
+    VL_METHOD();
     if (!FIntake->AcceptDragFiles())
         return false;
     if (!files.isEmpty())
@@ -985,6 +1029,7 @@ bool TMainForm::DropFiles(const QStringList& files) {
 namespace {
 
 QStringList LocalFiles(const QMimeData* data) {
+    VL_METHOD();
     QStringList files;
     if (data)
         for (const QUrl& url : data->urls())
@@ -996,11 +1041,13 @@ QStringList LocalFiles(const QMimeData* data) {
 } // namespace
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    VL_METHOD();
     if (FIntake->AcceptDragFiles() && !LocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
+    VL_METHOD();
     const QStringList files = LocalFiles(event->mimeData());
     if (files.isEmpty() || !FIntake->AcceptDragFiles())
         return;
@@ -1010,6 +1057,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
+    VL_METHOD();
     QMainWindow::showEvent(event);
     if (FFirstShown)
         return;
@@ -1027,6 +1075,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::changeEvent(QEvent* event) {
+    VL_METHOD();
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FFirstActivated) {
         FFirstActivated = true;
@@ -1036,6 +1085,7 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    VL_METHOD();
     if (FExiting || !FConfig.TrayMinimizeInsteadClose() || !TrayAvailable()) {
         console::SelfLog("Main", console::skMessage, QStringLiteral("CanClose: true"));
         event->accept();
@@ -1049,6 +1099,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FViewPageControl && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && mouse->position().y() < FViewPageControl->Rules().ContentTop()) {
@@ -1061,6 +1112,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 bool TMainForm::PromptProjectName(const QString& caption, const QStringList& names, bool dropDownList,
                                   QString& name) {
+    VL_METHOD();
     if (FProjectPrompt)
         return FProjectPrompt(caption, names, dropDownList, name);
     TProjectEditForm form(this);
@@ -1077,6 +1129,7 @@ bool TMainForm::PromptProjectName(const QString& caption, const QStringList& nam
 }
 
 void TMainForm::FillProjectComboBox(const QString& selectName) {
+    VL_METHOD();
     // Filling the box is not the user's choice: nothing loads meanwhile.
     FUpdatingProjectCombo = true;
     FProjectComboBox->clear();
@@ -1093,6 +1146,7 @@ void TMainForm::FillProjectComboBox(const QString& selectName) {
 }
 
 void TMainForm::SaveProject() {
+    VL_METHOD();
     QStringList names;
     FProjectManager->AddProjectList(names);
     QString name = FProjectComboBox->currentIndex() > 0 ? FProjectComboBox->currentText() : QString();
@@ -1115,6 +1169,7 @@ void TMainForm::SaveProject() {
 }
 
 void TMainForm::DeleteProject() {
+    VL_METHOD();
     QStringList names;
     FProjectManager->AddProjectList(names);
     if (names.isEmpty())
@@ -1129,6 +1184,7 @@ void TMainForm::DeleteProject() {
 }
 
 void TMainForm::LoadChosenProject() {
+    VL_METHOD();
     if (FProjectComboBox->currentIndex() <= 0) {
         console::SelfLog("Main", console::skMessage, QStringLiteral("No project to load"));
         return;
@@ -1144,6 +1200,7 @@ void TMainForm::LoadChosenProject() {
 }
 
 void TMainForm::LoadLastProject() {
+    VL_METHOD();
     if (ProjectsFolderOf(FConfig).isEmpty())
         return;
     const QString last = FConfig.LastProject();
@@ -1164,6 +1221,7 @@ void TMainForm::LoadLastProject() {
 }
 
 void TMainForm::SaveLastSession() {
+    VL_METHOD();
     if (!ProjectsFolderOf(FConfig).isEmpty()) {
         try {
             FProjectManager->SaveProjectToFile(FProjectManager->LastSessionFile());
@@ -1195,6 +1253,7 @@ void TMainForm::SaveLastSession() {
 }
 
 void TMainForm::ApplyColumnSettings() {
+    VL_METHOD();
     const bool shown[] = {FConfig.ColumnID(),        FConfig.ColumnAppName(),  FConfig.ColumnSession(),
                           FConfig.ColumnHostName(),  FConfig.ColumnProcessId(), FConfig.ColumnThreadId(),
                           FConfig.ColumnTime()};
@@ -1209,6 +1268,7 @@ void TMainForm::ApplyColumnSettings() {
 }
 
 void TMainForm::LoadServers() {
+    VL_METHOD();
     if (std::exchange(FServersLoaded, true))
         return;
     StartupProgress(QStringLiteral("Initializing TCP server ..."));
@@ -1232,6 +1292,7 @@ void TMainForm::LoadServers() {
 }
 
 void TMainForm::SetTcpServerEnabled(bool enabled) {
+    VL_METHOD();
     if (enabled == FTcpServerEnabled) {
         console::SelfLog("Main", console::skWarning, QStringLiteral("Not changed"));
         return;
@@ -1275,6 +1336,7 @@ void TMainForm::SetTcpServerEnabled(bool enabled) {
 }
 
 void TMainForm::SetPipeServerEnabled(bool enabled) {
+    VL_METHOD();
     if (enabled == FPipeServerEnabled) {
         console::SelfLog("Main", console::skWarning, QStringLiteral("Not changed"));
         return;
@@ -1310,6 +1372,7 @@ void TMainForm::SetPipeServerEnabled(bool enabled) {
 }
 
 void TMainForm::ApplyTcpServerEnabled(bool enabled) {
+    VL_METHOD();
     try {
         SetTcpServerEnabled(enabled);
     } catch (const std::exception& e) {
@@ -1323,6 +1386,7 @@ void TMainForm::ApplyTcpServerEnabled(bool enabled) {
 }
 
 void TMainForm::ApplyPipeServerEnabled(bool enabled) {
+    VL_METHOD();
     try {
         SetPipeServerEnabled(enabled);
     } catch (const std::exception& e) {
@@ -1336,22 +1400,26 @@ void TMainForm::ApplyPipeServerEnabled(bool enabled) {
 }
 
 void TMainForm::RestartTcpServer() {
+    VL_METHOD();
     ApplyTcpServerEnabled(false);
     ApplyTcpServerEnabled(true);
 }
 
 void TMainForm::RestartPipeServer() {
+    VL_METHOD();
     ApplyPipeServerEnabled(false);
     ApplyPipeServerEnabled(true);
 }
 
 void TMainForm::SetOnShowOptions(std::function<void(int page)> handler) {
+    VL_METHOD();
     FOnShowOptions = std::move(handler);
     for (TActionId id : {acOptions, acTcpOptions, acPipeOptions})
         FActions[id]->setEnabled(static_cast<bool>(FOnShowOptions));
 }
 
 void TMainForm::SetAutoViewRulesEnabled(bool enabled) {
+    VL_METHOD();
     FAutoViewRulesEnabled = enabled;
     if (console::TAutoViewRuleManager* rules = FProject->AutoViewRules())
         rules->SetEnabled(enabled);
@@ -1361,6 +1429,7 @@ void TMainForm::SetAutoViewRulesEnabled(bool enabled) {
 }
 
 void TMainForm::AutoViewRulesCountChange() {
+    VL_METHOD();
     if (FClosing) {
         console::SelfLog("Main", console::skWarning, QStringLiteral("Closing.."));
         return;
@@ -1372,6 +1441,7 @@ void TMainForm::AutoViewRulesCountChange() {
 }
 
 void TMainForm::CreateStatusBar() {
+    VL_METHOD();
     const auto popup = [this](const QString& name, std::initializer_list<int> ids) {
         auto* menu = new QMenu(this);
         menu->setObjectName(name);
@@ -1398,6 +1468,7 @@ void TMainForm::CreateStatusBar() {
 }
 
 void TMainForm::Shutdown() {
+    VL_METHOD();
     if (FShutDown)
         return;
     FShutDown = true;
@@ -1420,6 +1491,7 @@ void TMainForm::Shutdown() {
 }
 
 void TMainForm::SaveSession() {
+    VL_METHOD();
     SaveWindowLayout();
     SaveLastSession();
     if (FCommands)
@@ -1427,6 +1499,7 @@ void TMainForm::SaveSession() {
 }
 
 void TMainForm::SessionEnding() {
+    VL_METHOD();
     FExiting = true;
     // The session manager may end the process without another word.
     if (!FShutDown)
@@ -1434,6 +1507,7 @@ void TMainForm::SessionEnding() {
 }
 
 void TMainForm::EndSession() {
+    VL_METHOD();
     FExiting = true;
     close();
     // Written now: the process may end before the event loop returns.
@@ -1442,6 +1516,7 @@ void TMainForm::EndSession() {
 }
 
 void TMainForm::UpdateTcpListenerStatus() {
+    VL_METHOD();
     const console::TServerStatus status =
         console::ServerStatus(QStringLiteral("TCP"), FTcpServerEnabled, FActions[acIgnorePackets]->isChecked(),
                               FTcpListener->ClientCount());
@@ -1449,6 +1524,7 @@ void TMainForm::UpdateTcpListenerStatus() {
 }
 
 void TMainForm::UpdatePipeServerStatus() {
+    VL_METHOD();
     const console::TServerStatus status =
         console::ServerStatus(QStringLiteral("Pipes"), FPipeServerEnabled, FActions[acIgnorePackets]->isChecked(),
                               FPipeServer->ClientCount());
@@ -1456,6 +1532,7 @@ void TMainForm::UpdatePipeServerStatus() {
 }
 
 void TMainForm::ClientChanged(bool tcp) {
+    VL_METHOD();
     if (tcp ? !FTcpServerEnabled : !FPipeServerEnabled)
         return;
     const console::TServerStatus status =
@@ -1465,6 +1542,7 @@ void TMainForm::ClientChanged(bool tcp) {
 }
 
 void TMainForm::ShowLogEntryCount() {
+    VL_METHOD();
     const console::TView* view = ActiveView();
     const int count = view ? view->LogEntryCount() : 0;
     const int selected = view ? view->Rows().SelectedCount() : 0;
@@ -1472,40 +1550,49 @@ void TMainForm::ShowLogEntryCount() {
 }
 
 QString TMainForm::TcpStatusText() const {
+    VL_METHOD();
     return FStatusBar->Tcp().Text();
 }
 
 QString TMainForm::PipeStatusText() const {
+    VL_METHOD();
     return FStatusBar->Pipes().Text();
 }
 
 QString TMainForm::CloudStatusText() const {
+    VL_METHOD();
     return FStatusBar->Cloud().Text();
 }
 
 QString TMainForm::CloudStatusHint() const {
+    VL_METHOD();
     return FStatusBar->Cloud().Hint();
 }
 
 QString TMainForm::MessageText() const {
+    VL_METHOD();
     return FStatusBar->MessageText();
 }
 
 void TMainForm::ShowCloudStatus(const cloud::TCloudStatus& status) {
+    VL_METHOD();
     FStatusBar->Cloud().Show(status.ImageIndex, status.Label, status.Hint);
 }
 
 void TMainForm::UpdateCloudStatus() {
+    VL_METHOD();
     ShowCloudStatus(cloud::CloudKeysStatus(!FConfig.WriteKey().isEmpty()));
 }
 
 void TMainForm::ApplyViewFont(TViewWidget& widget) {
+    VL_METHOD();
     QFont font = widget.font();
     SetAreaFont(FConfig, QStringLiteral("General_Views"), font);
     widget.setFont(font);
 }
 
 void TMainForm::UpdateAreaFonts() {
+    VL_METHOD();
     for (const auto& [view, widget] : FViewWidgets)
         ApplyViewFont(*widget);
     TLogEntryViewerManager& viewers = FViewerToolBox->Viewers();
@@ -1515,6 +1602,7 @@ void TMainForm::UpdateAreaFonts() {
 }
 
 void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {
+    VL_METHOD();
     FCloudBrowser = browser;
     if (!browser) {
         // The regions belong to the browser; the reader is gone once the console has shut down.
@@ -1575,18 +1663,22 @@ void TMainForm::SetCloudBrowser(TCloudIntegrationForm* browser) {
 }
 
 void TMainForm::DoOnCloudIntegrationLoadingStateChanged(const cloud::TVirtualFileLoadingState& state) {
+    VL_METHOD();
     ShowCloudStatus(cloud::CloudLoadingStatus(state));
 }
 
 QString TMainForm::CountText() const {
+    VL_METHOD();
     return FStatusBar->CountText();
 }
 
 void TMainForm::ShowAbout() {
+    VL_METHOD();
     TAboutForm::Show(this);
 }
 
 void TMainForm::ShowConnectionLog() {
+    VL_METHOD();
     auto format = FFormatTime ? FFormatTime : [](varlo::TVlDateTime time) { return QString::number(time, 'f', 6); };
     TLogForm form(FConnectionLog, format, FConfig, this);
     FConnectionLog.SetOnNewLogEntry([&form](const console::TConnectionLogEntry& entry) { form.AddLogEntry(entry); });

@@ -13,10 +13,14 @@
 
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("MultiValue");
 
 namespace ui {
 
 TMultiValueForm::TMultiValueForm(QWidget* owner) : QDialog(owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("MultiValueForm"));
     setWindowTitle(QStringLiteral("Select Values"));
     FValueList = new QListWidget(this);
@@ -61,11 +65,13 @@ TMultiValueForm::TMultiValueForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TMultiValueForm::showEvent(QShowEvent* event) {
+    VL_METHOD();
     Prepare();
     QDialog::showEvent(event);
 }
 
 void TMultiValueForm::Prepare() {
+    VL_METHOD();
     if (FPrepared)
         return;
     FPrepared = true;
@@ -78,6 +84,7 @@ void TMultiValueForm::Prepare() {
 }
 
 void TMultiValueForm::AddValue(const QString& value) {
+    VL_METHOD();
     const int index = FList.Add(value);
     if (index < 0)
         return;
@@ -86,6 +93,7 @@ void TMultiValueForm::AddValue(const QString& value) {
 }
 
 void TMultiValueForm::FillList() {
+    VL_METHOD();
     const QSignalBlocker blocker(FValueList);
     FValueList->clear();
     for (const console::TMultiValueList::TItem& value : FList.Items()) {
@@ -96,15 +104,18 @@ void TMultiValueForm::FillList() {
 }
 
 void TMultiValueForm::ItemChanged(QListWidgetItem* item) {
+    VL_METHOD();
     FList.SetChecked(FValueList->row(item), item->checkState() == Qt::Checked);
 }
 
 void TMultiValueForm::CheckAll(bool checked) {
+    VL_METHOD();
     FList.CheckAll(checked);
     FillList();
 }
 
 void TMultiValueForm::EditChanged() {
+    VL_METHOD();
     if (FIntegerOnly) {
         // The fix turns a text without digits into the maximum; such a text goes instead.
         const QString text = FValueEdit->text();
@@ -117,6 +128,7 @@ void TMultiValueForm::EditChanged() {
 }
 
 bool TMultiValueForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FValueEdit && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

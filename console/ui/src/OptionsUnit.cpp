@@ -33,6 +33,9 @@
 #include "ui/MainUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "varlo/VlDateTimeFormat.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Options");
 
 namespace ui {
 
@@ -41,18 +44,21 @@ namespace {
 using console::TOptionsValues;
 
 QCheckBox* CheckBox(const QString& caption, const char* name, QWidget* parent) {
+    VL_METHOD();
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(QLatin1String(name));
     return box;
 }
 
 QRadioButton* RadioButton(const QString& caption, const char* name, QWidget* parent) {
+    VL_METHOD();
     auto* button = new QRadioButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     return button;
 }
 
 QLabel* Text(const QString& text, QWidget* parent) {
+    VL_METHOD();
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -61,6 +67,7 @@ QLabel* Text(const QString& text, QWidget* parent) {
 
 // A page: its groups from the top, the rest of the room below them.
 QWidget* Page(std::initializer_list<QWidget*> parts) {
+    VL_METHOD();
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     for (QWidget* part : parts) {
@@ -72,6 +79,7 @@ QWidget* Page(std::initializer_list<QWidget*> parts) {
 }
 
 QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> rows, int indentFrom = -1) {
+    VL_METHOD();
     auto* group = new QGroupBox(title);
     auto* layout = new QVBoxLayout(group);
     int index = 0;
@@ -91,30 +99,57 @@ QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> rows, int
 }
 
 bool IsChecked(const QListWidgetItem* item) {
+    VL_METHOD();
     return item->checkState() == Qt::Checked;
 }
 
 // What the options change in the main window.
 class TMainFormTarget final : public console::IOptionsTarget {
 public:
-    TMainFormTarget(TMainForm& form, TAppearanceManager& appearance) : FForm(form), FAppearance(appearance) {}
+    TMainFormTarget(TMainForm& form, TAppearanceManager& appearance) : FForm(form), FAppearance(appearance) {
+        VL_METHOD();
+    }
 
     void SetTrayIconVisible(bool visible) override {
+        VL_METHOD();
         if (FForm.TrayIcon())
             FForm.TrayIcon()->setVisible(visible);
     }
     void SetTcpPacketSizeLimit(bool enabled, uint32_t limit) override {
+        VL_METHOD();
         FForm.TcpListener().SetEnablePacketSizeLimit(enabled);
         FForm.TcpListener().SetPacketSizeLimit(limit);
     }
-    bool TcpServerEnabled() const override { return FForm.TcpServerEnabled(); }
-    int TcpClientCount() const override { return FForm.TcpListener().ClientCount(); }
-    void RestartTcpServer() override { FForm.RestartTcpServer(); }
-    bool PipeServerEnabled() const override { return FForm.PipeServerEnabled(); }
-    int PipeClientCount() const override { return FForm.PipeServer().ClientCount(); }
-    void RestartPipeServer() override { FForm.RestartPipeServer(); }
-    void ApplyFonts() override { FForm.UpdateAreaFonts(); }
+    bool TcpServerEnabled() const override {
+        VL_METHOD();
+        return FForm.TcpServerEnabled();
+    }
+    int TcpClientCount() const override {
+        VL_METHOD();
+        return FForm.TcpListener().ClientCount();
+    }
+    void RestartTcpServer() override {
+        VL_METHOD();
+        FForm.RestartTcpServer();
+    }
+    bool PipeServerEnabled() const override {
+        VL_METHOD();
+        return FForm.PipeServerEnabled();
+    }
+    int PipeClientCount() const override {
+        VL_METHOD();
+        return FForm.PipeServer().ClientCount();
+    }
+    void RestartPipeServer() override {
+        VL_METHOD();
+        FForm.RestartPipeServer();
+    }
+    void ApplyFonts() override {
+        VL_METHOD();
+        FForm.UpdateAreaFonts();
+    }
     void QueueStyleReload() override {
+        VL_METHOD();
         TAppearanceManager* appearance = &FAppearance;
         // Once the dialog has gone, so its own widgets don't take the new style half-way.
         QTimer::singleShot(0, appearance, [appearance] {
@@ -123,6 +158,7 @@ public:
         });
     }
     void RepaintViews() override {
+        VL_METHOD();
         for (QAbstractScrollArea* area : FForm.findChildren<QAbstractScrollArea*>())
             area->viewport()->update();
     }
@@ -135,6 +171,7 @@ private:
 } // namespace
 
 TOptionsForm::TOptionsForm(console::TOptionsState& state, QWidget* owner) : QDialog(owner), FState(state) {
+    VL_METHOD();
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Options"));
     FPages = new QTabWidget(this);
@@ -172,6 +209,7 @@ TOptionsForm::TOptionsForm(console::TOptionsState& state, QWidget* owner) : QDia
 }
 
 QWidget* TOptionsForm::GeneralPage() {
+    VL_METHOD();
     FStartMinimized =
         CheckBox(QStringLiteral("Start minimized to notification area"), "StartMinimizedCheckBox", this);
     FSingleInstance = CheckBox(QStringLiteral("Only allow a single instance of the Console at the same time"),
@@ -192,6 +230,7 @@ QWidget* TOptionsForm::GeneralPage() {
 }
 
 QWidget* TOptionsForm::LogsPage() {
+    VL_METHOD();
     FResetChoices = {RadioButton(QStringLiteral("Ask for Console reset"), "AskResetRadioButton", this),
                      RadioButton(QStringLiteral("Always reset Console"), "AlwaysResetRadioButton", this),
                      RadioButton(QStringLiteral("Never reset Console"), "NeverResetRadioButton", this)};
@@ -217,6 +256,7 @@ QWidget* TOptionsForm::LogsPage() {
 }
 
 QWidget* TOptionsForm::DialogsPage() {
+    VL_METHOD();
     auto* group = new QGroupBox(QStringLiteral("Confirmations"));
     auto* layout = new QVBoxLayout(group);
     for (size_t i = 0; i < console::kConfirmations.size(); ++i) {
@@ -229,6 +269,7 @@ QWidget* TOptionsForm::DialogsPage() {
 }
 
 QWidget* TOptionsForm::TimeFormatPage() {
+    VL_METHOD();
     auto* group = new QGroupBox(QStringLiteral("Time Format"));
     FSystemDefaults = RadioButton(QStringLiteral("Use system defaults"), "SystemDefaultsRadioButton", group);
     FCustomFormat = RadioButton(QStringLiteral("Use custom format:"), "CustomFormatRadioButton", group);
@@ -265,6 +306,7 @@ QWidget* TOptionsForm::TimeFormatPage() {
 }
 
 QWidget* TOptionsForm::TcpPage() {
+    VL_METHOD();
     auto* page = new QWidget;
     FTcpListenOnStartup =
         CheckBox(QStringLiteral("Start TCP server on program startup"), "TcpListenOnStartupCheckBox", page);
@@ -311,6 +353,7 @@ QWidget* TOptionsForm::TcpPage() {
 }
 
 QWidget* TOptionsForm::PipesPage() {
+    VL_METHOD();
     auto* group = new QGroupBox(QStringLiteral("Pipes"));
     FPipeName = new QLineEdit(group);
     FPipeName->setObjectName(QStringLiteral("PipeNameEdit"));
@@ -331,6 +374,7 @@ QWidget* TOptionsForm::PipesPage() {
 }
 
 QWidget* TOptionsForm::FontsPage() {
+    VL_METHOD();
     auto* group = new QGroupBox(QStringLiteral("Fonts"));
     FFontName = new QComboBox(group);
     FFontName->setObjectName(QStringLiteral("FontComboBox"));
@@ -371,6 +415,7 @@ QWidget* TOptionsForm::FontsPage() {
 }
 
 QWidget* TOptionsForm::ThemePage() {
+    VL_METHOD();
     auto* page = new QWidget;
     FMatchSystemTheme = CheckBox(QStringLiteral("Match System Theme"), "MatchSystemThemeCheckBox", page);
     FLightTheme = RadioButton(QStringLiteral("Light Theme"), "LightThemeRadioButton", page);
@@ -390,6 +435,7 @@ QWidget* TOptionsForm::ThemePage() {
 }
 
 void TOptionsForm::Init() {
+    VL_METHOD();
     // A copy: the controls' signals write back into the state while they are filled.
     const TOptionsValues v = FState.Values();
     FLoading = true;
@@ -455,11 +501,13 @@ void TOptionsForm::Init() {
 }
 
 void TOptionsForm::SelectPage(int page) {
+    VL_METHOD();
     if (page >= 0 && page < FPages->count())
         FPages->setCurrentIndex(page);
 }
 
 void TOptionsForm::UpdateEnabledStates() {
+    VL_METHOD();
     if (FLoading)
         return;
     SaveValues();
@@ -474,6 +522,7 @@ void TOptionsForm::UpdateEnabledStates() {
 }
 
 void TOptionsForm::UpdateFormatEditEnabled() {
+    VL_METHOD();
     const bool custom = FCustomFormat->isChecked();
     FFormat->setEnabled(custom);
     FPreviewCaption->setEnabled(custom);
@@ -481,11 +530,13 @@ void TOptionsForm::UpdateFormatEditEnabled() {
 }
 
 void TOptionsForm::UpdateTimePreview() {
+    VL_METHOD();
     const auto now = varlo::DateTimeFromTimePoint(std::chrono::system_clock::now());
     FPreview->setText(console::TOptionsState::TimePreview(FFormat->currentText(), now));
 }
 
 void TOptionsForm::SetFontAreasChecked(bool checked) {
+    VL_METHOD();
     SaveValues();
     FState.SetFontAreasChecked(checked);
     const TOptionsValues& v = FState.Values();
@@ -494,6 +545,7 @@ void TOptionsForm::SetFontAreasChecked(bool checked) {
 }
 
 void TOptionsForm::SaveValues() {
+    VL_METHOD();
     TOptionsValues& v = FState.Values();
     v.StartMinimized = FStartMinimized->isChecked();
     v.SingleInstanceOnly = FSingleInstance->isChecked();
@@ -536,6 +588,7 @@ void TOptionsForm::SaveValues() {
 }
 
 QWidget* TOptionsForm::Control(console::TOptionsControl control) const {
+    VL_METHOD();
     switch (control) {
     case console::ocPipeName:
         return FPipeName;
@@ -552,6 +605,7 @@ QWidget* TOptionsForm::Control(console::TOptionsControl control) const {
 }
 
 void TOptionsForm::accept() {
+    VL_METHOD();
     SaveValues();
     const console::TOptionsCheck check = FState.Check();
     if (!check.Passed()) {
@@ -567,19 +621,24 @@ void TOptionsForm::accept() {
 TOptionsDialogs::TOptionsDialogs(TMainForm& form, console::TConfigFile& config,
                                  TAppearanceManager& appearance)
     : FForm(form), FConfig(config), FAppearance(appearance),
-      FAutostart(console::TAutostartEntry::ForCurrentUser()) {}
+      FAutostart(console::TAutostartEntry::ForCurrentUser()) {
+    VL_METHOD();
+}
 
 TOptionsDialogs::~TOptionsDialogs() {
+    VL_METHOD();
     if (FInstalled)
         FForm.SetOnShowOptions(nullptr);
 }
 
 void TOptionsDialogs::Install() {
+    VL_METHOD();
     FForm.SetOnShowOptions([this](int page) { ShowOptions(page); });
     FInstalled = true;
 }
 
 bool TOptionsDialogs::ShowOptions(int page) {
+    VL_METHOD();
     console::TOptionsState state(FConfig, FAutostart);
     QStringList local;
     for (const std::string& address : platform::LocalAddresses())

@@ -9,6 +9,9 @@
 
 #include "console/ConfigUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Print");
 
 namespace ui {
 
@@ -19,14 +22,19 @@ public:
     TPrinterCanvas(QPrinter& printer, QPainter& painter, const QFont& font)
         : FPrinter(printer), FPainter(painter), FFont(font), FBold(font),
           FAscent(QFontMetrics(font, &printer).ascent()) {
+        VL_METHOD();
         FBold.setBold(true);
         FPainter.setFont(FFont);
         FSolid = QPen(Qt::black, std::max(1, printer.resolution() / 150));
         FDashed = FSolid;
         FDashed.setStyle(Qt::DashLine);
     }
-    void NewPage() override { FPrinter.newPage(); }
+    void NewPage() override {
+        VL_METHOD();
+        FPrinter.newPage();
+    }
     void Text(int x, int y, const QString& text, bool bold) override {
+        VL_METHOD();
         FPainter.setFont(bold ? FBold : FFont);
         // The listing's y is the top of the line; one line, never wrapped.
         FPainter.drawText(QPoint(x, y + FAscent), text);
@@ -34,10 +42,12 @@ public:
             FPainter.setFont(FFont);
     }
     void TextRight(int right, int y, const QString& text) override {
+        VL_METHOD();
         const int width = QFontMetrics(FFont, &FPrinter).horizontalAdvance(text);
         FPainter.drawText(QPoint(right - width, y + FAscent), text);
     }
     void Line(int x1, int x2, int y, bool dashed) override {
+        VL_METHOD();
         FPainter.setPen(dashed ? FDashed : FSolid);
         FPainter.drawLine(x1, y, x2, y);
         FPainter.setPen(Qt::black);
@@ -56,12 +66,14 @@ private:
 } // namespace
 
 QFont PrintFont(const console::TConfigFile& config) {
+    VL_METHOD();
     QFont font;
     SetAreaFont(config, QStringLiteral("General_Views"), font);
     return font;
 }
 
 console::TPrintMetrics PrintMetricsFor(QPrinter& printer, const QFont& font) {
+    VL_METHOD();
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const int lineHeight = QFontMetrics(font, &printer).height();
     return console::TPrintMetrics::Compute(printer.logicalDpiX(), printer.logicalDpiY(), page.width(),
@@ -69,6 +81,7 @@ console::TPrintMetrics PrintMetricsFor(QPrinter& printer, const QFont& font) {
 }
 
 QString PrintTime() {
+    VL_METHOD();
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale = QLocale::system();
     return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -76,6 +89,7 @@ QString PrintTime() {
 }
 
 bool PrintEntries(QPrinter& printer, const std::vector<console::TLogEntry*>& entries, const QFont& font) {
+    VL_METHOD();
     const console::TPrintMetrics metrics = PrintMetricsFor(printer, font);
     if (!metrics.Usable())
         return false;

@@ -11,6 +11,9 @@
 #include "console/ConfigUnit.h"
 #include "console/UtilsUnit.h"
 #include "ui/SharedUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ProcessFlowToolBox");
 
 namespace ui {
 
@@ -23,9 +26,12 @@ constexpr int kDefaultWidths[4] = {135, 75, 40, 140};
 } // namespace
 
 TProcessFlowModel::TProcessFlowModel(console::TProcessFlowTree& tree, QObject* parent)
-    : QAbstractItemModel(parent), FTree(tree) {}
+    : QAbstractItemModel(parent), FTree(tree) {
+    VL_METHOD();
+}
 
 QModelIndex TProcessFlowModel::index(int row, int column, const QModelIndex& parent) const {
+    VL_METHOD();
     if (column < 0 || column >= console::TProcessFlowTree::kColumnCount || row < 0)
         return {};
     if (!parent.isValid())
@@ -37,11 +43,13 @@ QModelIndex TProcessFlowModel::index(int row, int column, const QModelIndex& par
 }
 
 QModelIndex TProcessFlowModel::parent(const QModelIndex& child) const {
+    VL_METHOD();
     const TNode* node = NodeOf(child);
     return node && node->Parent ? IndexOf(node->Parent) : QModelIndex();
 }
 
 int TProcessFlowModel::rowCount(const QModelIndex& parent) const {
+    VL_METHOD();
     if (!parent.isValid())
         return FTree.ProcessCount();
     const TNode* node = NodeOf(parent);
@@ -49,10 +57,12 @@ int TProcessFlowModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TProcessFlowModel::columnCount(const QModelIndex&) const {
+    VL_METHOD();
     return console::TProcessFlowTree::kColumnCount;
 }
 
 QVariant TProcessFlowModel::data(const QModelIndex& index, int role) const {
+    VL_METHOD();
     const TNode* node = NodeOf(index);
     if (!node)
         return {};
@@ -64,25 +74,30 @@ QVariant TProcessFlowModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TProcessFlowModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    VL_METHOD();
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     return console::TProcessFlowTree::ColumnCaption(section);
 }
 
 QModelIndex TProcessFlowModel::IndexOf(const TNode* node, int column) const {
+    VL_METHOD();
     return node ? createIndex(node->Row, column, const_cast<TNode*>(node)) : QModelIndex();
 }
 
 TNode* TProcessFlowModel::NodeOf(const QModelIndex& index) const {
+    VL_METHOD();
     return index.isValid() ? static_cast<TNode*>(index.internalPointer()) : nullptr;
 }
 
 void TProcessFlowModel::SetIcons(const QIcon& process, const QIcon& thread) {
+    VL_METHOD();
     FProcessIcon = process;
     FThreadIcon = thread;
 }
 
 TProcessFlowToolBox::TProcessFlowToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ProcessFlowToolBox"));
     SetHelpContext(71);
     auto* layout = new QVBoxLayout(this);
@@ -140,6 +155,7 @@ TProcessFlowToolBox::TProcessFlowToolBox(QWidget* parent) : TToolBoxBaseFrame(pa
 }
 
 TProcessFlowToolBox::~TProcessFlowToolBox() {
+    VL_METHOD();
     FFlow.SetOnBeforeInsert(nullptr);
     FFlow.SetOnAfterInsert(nullptr);
     FFlow.SetOnBeforeClear(nullptr);
@@ -148,34 +164,41 @@ TProcessFlowToolBox::~TProcessFlowToolBox() {
 }
 
 void TProcessFlowToolBox::ImagesChanged() {
+    VL_METHOD();
     FModel->SetIcons(ToolBoxIcon(QStringLiteral("toolbox/process")),
                      ToolBoxIcon(QStringLiteral("toolbox/thread")));
     FTree->viewport()->update();
 }
 
 void TProcessFlowToolBox::SetProcessFlowManager(console::TProcessFlowManager* manager) {
+    VL_METHOD();
     FFlow.SetProcessFlowManager(manager);
 }
 
 void TProcessFlowToolBox::BeginUpdate() {
+    VL_METHOD();
     FFlow.BeginUpdate();
 }
 
 void TProcessFlowToolBox::EndUpdate() {
+    VL_METHOD();
     if (FFlow.EndUpdate())
         if (const TNode* last = FFlow.LastVisible())
             FTree->scrollTo(FModel->IndexOf(last));
 }
 
 console::TPfProcess* TProcessFlowToolBox::GetActiveProcess() const {
+    VL_METHOD();
     return console::TProcessFlowTree::ActiveProcess(FModel->NodeOf(FTree->currentIndex()));
 }
 
 console::TPfThread* TProcessFlowToolBox::GetActiveThread() const {
+    VL_METHOD();
     return console::TProcessFlowTree::ActiveThread(FModel->NodeOf(FTree->currentIndex()));
 }
 
 bool TProcessFlowToolBox::JumpToEntry(const console::TPfBase* element) {
+    VL_METHOD();
     const TNode* node = element ? console::TProcessFlowTree::NodeOf(*element) : nullptr;
     if (!node)
         return false;
@@ -188,6 +211,7 @@ bool TProcessFlowToolBox::JumpToEntry(const console::TPfBase* element) {
 }
 
 void TProcessFlowToolBox::SetToolBarActions(const QList<QAction*>& actions) {
+    VL_METHOD();
     SetActionList(actions);
     FToolBar->clear();
     FToolBar->addActions(actions);
@@ -195,6 +219,7 @@ void TProcessFlowToolBox::SetToolBarActions(const QList<QAction*>& actions) {
 }
 
 void TProcessFlowToolBox::Init(const console::TConfigFile& config) {
+    VL_METHOD();
     for (int column = 0; column < 4; ++column)
         FTree->setColumnWidth(column,
                               config.GetIntegerOption(kSection, QStringLiteral("Column%1.Width").arg(column),
@@ -202,6 +227,7 @@ void TProcessFlowToolBox::Init(const console::TConfigFile& config) {
 }
 
 int TProcessFlowToolBox::DefaultWidth(int column) const {
+    VL_METHOD();
     // The stored defaults, or what a title, an id and a start time need in this font.
     const QFontMetrics metrics = FTree->fontMetrics();
     int needed = 0;
@@ -217,21 +243,25 @@ int TProcessFlowToolBox::DefaultWidth(int column) const {
 }
 
 void TProcessFlowToolBox::Done(console::TConfigFile& config) {
+    VL_METHOD();
     for (int column = 0; column < 4; ++column)
         config.SetIntegerOption(kSection, QStringLiteral("Column%1.Width").arg(column),
                                 FTree->columnWidth(column));
 }
 
 void TProcessFlowToolBox::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     ApplyAreaFont(config, QStringLiteral("Toolbox_ProcessFlow"), FTree);
 }
 
 void TProcessFlowToolBox::CopyToClipboard() {
+    VL_METHOD();
     if (const TNode* node = FModel->NodeOf(FTree->currentIndex()))
         QApplication::clipboard()->setText(FFlow.CopyText(*node));
 }
 
 void TProcessFlowToolBox::InvalidateTree() {
+    VL_METHOD();
     FTree->viewport()->update();
 }
 

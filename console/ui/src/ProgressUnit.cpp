@@ -9,10 +9,14 @@
 #include <climits>
 
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Progress");
 
 namespace ui {
 
 TProgressForm::TProgressForm(QWidget* owner) : QDialog(owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ProgressForm"));
     // No border icons: only the title.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -62,6 +66,7 @@ TProgressForm::TProgressForm(QWidget* owner) : QDialog(owner) {
 
 TProgressForm* TProgressForm::BeginProgress(QWidget* owner, const QString& ATitle, const QString& AMessage,
                                             int64_t AMaxValue) {
+    VL_METHOD();
     if (owner)
         owner->setEnabled(false);
     auto* form = new TProgressForm(owner);
@@ -72,6 +77,7 @@ TProgressForm* TProgressForm::BeginProgress(QWidget* owner, const QString& ATitl
 }
 
 void TProgressForm::EndProgress(TProgressForm*& form) {
+    VL_METHOD();
     if (!form)
         return;
     if (QWidget* owner = form->parentWidget())
@@ -82,6 +88,7 @@ void TProgressForm::EndProgress(TProgressForm*& form) {
 }
 
 void TProgressForm::ShowProgress(const QString& ATitle, const QString& AMessage, int64_t AMaxValue) {
+    VL_METHOD();
     setWindowTitle(ATitle);
     FMessageLabel->setText(AMessage);
     UpdateProgress(0, AMaxValue);
@@ -90,12 +97,14 @@ void TProgressForm::ShowProgress(const QString& ATitle, const QString& AMessage,
 }
 
 void TProgressForm::UpdateProgress(int64_t AValue, int64_t AMaxValue) {
+    VL_METHOD();
     if (AMaxValue != -1)
         FMaxValue = AMaxValue < 0 ? 0 : AMaxValue;
     SetBar(AValue);
 }
 
 void TProgressForm::SetBar(int64_t value) {
+    VL_METHOD();
     FValue = value;
     // The bar counts in int: large maxima are scaled down alike.
     int shift = 0;
@@ -105,46 +114,70 @@ void TProgressForm::SetBar(int64_t value) {
     FProgressBar->setValue(static_cast<int>(std::clamp<int64_t>(value, 0, FMaxValue) >> shift));
 }
 
-void TProgressForm::UpdateSubMessage(const QString& ASubMessage) { FSubMessageLabel->setText(ASubMessage); }
+void TProgressForm::UpdateSubMessage(const QString& ASubMessage) {
+    VL_METHOD();
+    FSubMessageLabel->setText(ASubMessage);
+}
 
 void TProgressForm::Cancel() {
+    VL_METHOD();
     FCancelClicked = true;
     FCancelButton->setEnabled(false);
 }
 
-void TProgressForm::reject() { Cancel(); }
+void TProgressForm::reject() {
+    VL_METHOD();
+    Cancel();
+}
 
-TProgressWindow::~TProgressWindow() { TProgressForm::EndProgress(FForm); }
+TProgressWindow::~TProgressWindow() {
+    VL_METHOD();
+    TProgressForm::EndProgress(FForm);
+}
 
 void TProgressWindow::BeginProgress(const QString& title, const QString& message, int64_t maxValue) {
+    VL_METHOD();
     TProgressForm::EndProgress(FForm);
     FForm = TProgressForm::BeginProgress(FOwner, title, message, maxValue);
 }
 
 void TProgressWindow::UpdateProgress(int64_t value, int64_t maxValue) {
+    VL_METHOD();
     if (FForm)
         FForm->UpdateProgress(value, maxValue);
 }
 
 void TProgressWindow::UpdateSubMessage(const QString& subMessage) {
+    VL_METHOD();
     if (FForm)
         FForm->UpdateSubMessage(subMessage);
 }
 
 void TProgressWindow::UpdateMessage(const QString& message) {
+    VL_METHOD();
     if (FForm)
         FForm->MessageLabel()->setText(message);
 }
 
 void TProgressWindow::SetCancelEnabled(bool enabled) {
+    VL_METHOD();
     if (FForm)
         FForm->CancelButton()->setEnabled(enabled && !FForm->CancelClicked());
 }
 
-bool TProgressWindow::CancelClicked() const { return FForm && FForm->CancelClicked(); }
+bool TProgressWindow::CancelClicked() const {
+    VL_METHOD();
+    return FForm && FForm->CancelClicked();
+}
 
-void TProgressWindow::ProcessMessages() { QCoreApplication::processEvents(); }
+void TProgressWindow::ProcessMessages() {
+    VL_METHOD();
+    QCoreApplication::processEvents();
+}
 
-void TProgressWindow::EndProgress() { TProgressForm::EndProgress(FForm); }
+void TProgressWindow::EndProgress() {
+    VL_METHOD();
+    TProgressForm::EndProgress(FForm);
+}
 
 } // namespace ui

@@ -9,10 +9,14 @@
 #include "console/MainFormRulesUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ProjectEdit");
 
 namespace ui {
 
 TProjectEditForm::TProjectEditForm(QWidget* owner) : QDialog(owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ProjectEditForm"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -32,6 +36,7 @@ TProjectEditForm::TProjectEditForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TProjectEditForm::SetDropDownList(bool dropDownList) {
+    VL_METHOD();
     FProjectComboBox->setEditable(!dropDownList);
     if (!dropDownList) {
         // Names typed here are project names, never completed into another one.
@@ -41,10 +46,12 @@ void TProjectEditForm::SetDropDownList(bool dropDownList) {
 }
 
 QString TProjectEditForm::ProjectName() const {
+    VL_METHOD();
     return FProjectComboBox->currentText();
 }
 
 void TProjectEditForm::accept() {
+    VL_METHOD();
     const QString error = console::ProjectNameError(ProjectName());
     if (!error.isEmpty()) {
         inhouse::Dialogs().ShowErrorBox(error);

@@ -11,6 +11,9 @@
 #include "ui/ChoiceDialogUnit.h"
 #include "ui/ProgressUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("SaveCustomLogFile");
 
 namespace ui {
 
@@ -19,10 +22,13 @@ TSaveCustomLogFileForm::TSaveCustomLogFileForm(QWidget* owner)
                    QStringLiteral("Custom Log File Selection"),
                    QStringLiteral("Please choose the details to include in the log file."), QStringLiteral("Save"),
                    kHelpContext},
-                  owner) {}
+                  owner) {
+    VL_METHOD();
+}
 
 bool SaveCustomLogFile(QWidget* parent, console::TProject& project, console::TConfigFile& config,
                        const TSaveCustomLogFileRunner& runner) {
+    VL_METHOD();
     console::TBuildPacketListOptions options;
     {
         TSaveCustomLogFileForm form(parent);

@@ -10,10 +10,14 @@
 
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("SecretKey");
 
 namespace ui {
 
 TSecretKeyForm::TSecretKeyForm(QWidget* owner) : QDialog(owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("SecretKeyForm"));
     setWindowTitle(QStringLiteral("Enter Secret Key"));
     auto* layout = new QVBoxLayout(this);
@@ -49,20 +53,24 @@ TSecretKeyForm::TSecretKeyForm(QWidget* owner) : QDialog(owner) {
 }
 
 TSecretKeyForm::~TSecretKeyForm() {
+    VL_METHOD();
     FKeyEdit->clear();
 }
 
 void TSecretKeyForm::ShowClearText(bool clear) {
+    VL_METHOD();
     FKeyEdit->setEchoMode(clear ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void TSecretKeyForm::SetEntry(const console::TSecretKeyEntry& entry) {
+    VL_METHOD();
     FKeyEdit->setText(entry.Text);
     FClearText->setChecked(entry.ShowClearText);
     ShowClearText(entry.ShowClearText);
 }
 
 void TSecretKeyForm::TakeEntry(console::TSecretKeyEntry& entry) {
+    VL_METHOD();
     entry.Wipe();
     entry.Text = FKeyEdit->text();
     entry.ShowClearText = FClearText->isChecked();
@@ -70,6 +78,7 @@ void TSecretKeyForm::TakeEntry(console::TSecretKeyEntry& entry) {
 }
 
 bool TSecretKeyAsker::AskSecretKey(console::TSecretKeyEntry& entry) {
+    VL_METHOD();
     TSecretKeyForm form(FOwner);
     form.SetEntry(entry);
     const int result = FRunner ? FRunner(form) : form.exec();

@@ -10,6 +10,9 @@
 #include "console/SelfLogHookUnit.h"
 #include "platform/ErrnoText.h"
 #include "ui/MainUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Main");
 
 namespace ui {
 
@@ -28,6 +31,7 @@ extern "C" void OnTerminationSignal(int) {
 } // namespace
 
 TSessionEnd::TSessionEnd(TMainForm& form) : FForm(form) {
+    VL_METHOD();
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { FForm.SessionEnding(); });
     // Sent after every commit, and also right after the console joins the session and at each
@@ -56,6 +60,7 @@ TSessionEnd::TSessionEnd(TMainForm& form) : FForm(form) {
 }
 
 TSessionEnd::~TSessionEnd() {
+    VL_METHOD();
     if (FInstalled)
         ::sigaction(SIGTERM, &FPrevious, nullptr);
     if (!FNotifier)
@@ -68,6 +73,7 @@ TSessionEnd::~TSessionEnd() {
 }
 
 void TSessionEnd::TerminationRequested() {
+    VL_METHOD();
     char bytes[16];
     while (::read(gTerminationPipe[0], bytes, sizeof bytes) > 0) {
     }

@@ -4,6 +4,7 @@
 #include "console/DateTimeFormatUnit.h"
 #include "inhouse/OstrelStyleNamesUnit.h"
 #include "ui/AppearanceManager.h"
+#include "varlo/VlMethodScope.h"
 
 #include <QCursor>
 #include <QFile>
@@ -11,8 +12,11 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+VL_UNIT_SESSION("Shared");
+
 // The images are compiled into this static library; nothing would otherwise pull them in.
 static void InitUiResources() {
+    VL_METHOD();
     static const bool done = [] {
         Q_INIT_RESOURCE(images);
         return true;
@@ -149,6 +153,7 @@ namespace {
 TSharedDataModule* gModule = nullptr;
 
 QIcon RenderSvg(const QByteArray& svg) {
+    VL_METHOD();
     QSvgRenderer renderer(svg);
     QIcon icon;
     if (!renderer.isValid())
@@ -166,6 +171,7 @@ QIcon RenderSvg(const QByteArray& svg) {
 }
 
 QIcon Swatch(varlo::TVlColor color, bool dark) {
+    VL_METHOD();
     const QColor fill(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
     QIcon icon;
     for (int size : {16, 24, 32}) {
@@ -183,6 +189,7 @@ QIcon Swatch(varlo::TVlColor color, bool dark) {
 }
 
 QString FileStem(const char* name) {
+    VL_METHOD();
     return QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
@@ -190,6 +197,7 @@ QString FileStem(const char* name) {
 
 TImageCollection TImageCollection::FromResources(const QString& folder, const char* const* names, size_t count,
                                                  bool dark) {
+    VL_METHOD();
     TImageCollection collection;
     for (size_t i = 0; i < count; ++i)
         collection.Add(QString::fromLatin1(names[i]), LoadThemedIcon(folder + QLatin1Char('/') + FileStem(names[i]), dark));
@@ -197,6 +205,7 @@ TImageCollection TImageCollection::FromResources(const QString& folder, const ch
 }
 
 QList<QIcon> TImageList::Icons() const {
+    VL_METHOD();
     QList<QIcon> icons;
     for (int i = 0; i < Count(); ++i)
         icons.append(Icon(i));
@@ -204,6 +213,7 @@ QList<QIcon> TImageList::Icons() const {
 }
 
 int TImageCollection::IndexOf(const QString& name) const {
+    VL_METHOD();
     for (size_t i = 0; i < FItems.size(); ++i)
         if (FItems[i].Name == name)
             return int(i);
@@ -211,6 +221,7 @@ int TImageCollection::IndexOf(const QString& name) const {
 }
 
 QIcon LoadThemedIcon(const QString& resourcePath, bool dark) {
+    VL_METHOD();
     InitUiResources();
     QFile file(QStringLiteral(":/ui/") + resourcePath + QStringLiteral(".svg"));
     if (!file.open(QIODevice::ReadOnly))
@@ -223,6 +234,7 @@ QIcon LoadThemedIcon(const QString& resourcePath, bool dark) {
 }
 
 QPixmap LoadPicture(const QString& resourcePath, qreal devicePixelRatio) {
+    VL_METHOD();
     InitUiResources();
     QSvgRenderer renderer(QStringLiteral(":/ui/") + resourcePath + QStringLiteral(".svg"));
     if (!renderer.isValid())
@@ -237,6 +249,7 @@ QPixmap LoadPicture(const QString& resourcePath, qreal devicePixelRatio) {
 }
 
 QIcon ActionPicture(const QString& actionObjectName, bool dark) {
+    VL_METHOD();
     for (const TActionPicture& picture : kActionPictures)
         if (actionObjectName == QLatin1String(picture.ActionName))
             return LoadThemedIcon(QStringLiteral("actions/") + QLatin1String(picture.Picture), dark);
@@ -246,6 +259,7 @@ QIcon ActionPicture(const QString& actionObjectName, bool dark) {
 TSharedDataModule::TSharedDataModule(console::TConfigFile& config, TAppearanceManager& appearance,
                                      QObject* parent)
     : QObject(parent), FConfig(config), FAppearance(appearance), FQuestions(config) {
+    VL_METHOD();
     const QString logEntry = QStringLiteral("logentry"), view = QStringLiteral("view");
     FLogEntryLight = TImageCollection::FromResources(logEntry, kLogEntryImageNames.data(), kLogEntryImageNames.size(), false);
     FLogEntryDark = TImageCollection::FromResources(logEntry, kLogEntryImageNames.data(), kLogEntryImageNames.size(), true);
@@ -262,29 +276,35 @@ TSharedDataModule::TSharedDataModule(console::TConfigFile& config, TAppearanceMa
 }
 
 TSharedDataModule::~TSharedDataModule() {
+    VL_METHOD();
     if (gModule == this)
         gModule = nullptr;
 }
 
 QString TSharedDataModule::FormatTime(const QString& format, varlo::TVlDateTime time) const {
+    VL_METHOD();
     return console::FormatTimestamp(format, time);
 }
 
 QString TSharedDataModule::FormatTimeFromConfig(varlo::TVlDateTime time) const {
+    VL_METHOD();
     return console::FormatTimeFromConfig(FConfig.TimeUseSystemDefaults(), FConfig.TimeFormatString(), time);
 }
 
 QString TSharedDataModule::FormatTimeDiff(double span) const {
+    VL_METHOD();
     return console::FormatTimeDiff(span);
 }
 
 void TSharedDataModule::PopupFromCursor(QMenu* menu) {
+    VL_METHOD();
     FCurPopupMenu = menu;
     // After the event being handled, as a posted message would.
     QMetaObject::invokeMethod(this, &TSharedDataModule::OpenPendingPopup, Qt::QueuedConnection);
 }
 
 void TSharedDataModule::OpenPendingPopup() {
+    VL_METHOD();
     QPointer<QMenu> menu = FCurPopupMenu;
     FCurPopupMenu = nullptr;
     if (menu)
@@ -292,11 +312,13 @@ void TSharedDataModule::OpenPendingPopup() {
 }
 
 void TSharedDataModule::AppearanceChanged(const TAppearanceChangedMessage& message) {
+    VL_METHOD();
     ShowImages(message.StyleName);
     Q_EMIT OnImagesChanged();
 }
 
 void TSharedDataModule::ShowImages(const QString& styleName) {
+    VL_METHOD();
     const bool light = styleName == inhouse::kStyleLight;
     FLogEntryImageList.SetCollection(light ? &FLogEntryLight : &FLogEntryDark);
     FColorImageList.SetCollection(light ? &FColorLight : &FColorDark);
@@ -304,6 +326,7 @@ void TSharedDataModule::ShowImages(const QString& styleName) {
 }
 
 TSharedDataModule* SharedDataModule() {
+    VL_METHOD();
     return gModule;
 }
 

@@ -8,10 +8,14 @@
 
 #include "console/SelfLogHookUnit.h"
 #include "platform/LocalSocket.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Main");
 
 namespace ui {
 
 std::optional<QByteArray> EncodeFileList(const QStringList& files) {
+    VL_METHOD();
     QByteArray data;
     for (const QString& file : files) {
         // A line break inside a name would split it into two files.
@@ -27,6 +31,7 @@ std::optional<QByteArray> EncodeFileList(const QStringList& files) {
 }
 
 std::optional<QStringList> DecodeFileList(const QByteArray& data) {
+    VL_METHOD();
     const qsizetype end = data.startsWith('\n') ? 0 : data.indexOf("\n\n");
     if ((end < 0 ? data.size() : end + 2) > kMaxHandOverSize)
         throw std::runtime_error("Hand-over message too long");
@@ -40,6 +45,7 @@ std::optional<QStringList> DecodeFileList(const QByteArray& data) {
 }
 
 TSingleInstance::TSingleInstance(QString path, QObject* parent) : QObject(parent), FPath(std::move(path)) {
+    VL_METHOD();
     if (FPath.isEmpty()) {
         try {
             platform::EnsureLocalSocketDirectory();
@@ -54,6 +60,7 @@ TSingleInstance::TSingleInstance(QString path, QObject* parent) : QObject(parent
 TSingleInstance::~TSingleInstance() = default;
 
 bool TSingleInstance::HandOver(const QStringList& files, int timeoutMs) const {
+    VL_METHOD();
     if (FPath.isEmpty())
         return false;
     const std::optional<QByteArray> message = EncodeFileList(files);
@@ -76,6 +83,7 @@ bool TSingleInstance::HandOver(const QStringList& files, int timeoutMs) const {
 }
 
 bool TSingleInstance::Listen() {
+    VL_METHOD();
     if (FPath.isEmpty())
         return false;
     // Listening with access options renames over any file there, so ask first
@@ -96,10 +104,12 @@ bool TSingleInstance::Listen() {
 }
 
 bool TSingleInstance::Listening() const {
+    VL_METHOD();
     return FServer && FServer->isListening();
 }
 
 void TSingleInstance::Accept() {
+    VL_METHOD();
     while (QLocalSocket* socket = FServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!platform::IsTrustedPeer(static_cast<int>(socket->socketDescriptor()))) {
@@ -113,6 +123,7 @@ void TSingleInstance::Accept() {
 }
 
 void TSingleInstance::Read(QLocalSocket* socket) {
+    VL_METHOD();
     socket->setProperty("handOver", socket->property("handOver").toByteArray() + socket->readAll());
     std::optional<QStringList> files;
     try {

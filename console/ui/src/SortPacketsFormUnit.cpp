@@ -10,10 +10,14 @@
 #include "console/ProjectUnit.h"
 #include "console/SortPacketsUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("SortPacketsForm");
 
 namespace ui {
 
 TSortPacketsForm::TSortPacketsForm(QWidget* owner) : QDialog(owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("SortPacketsForm"));
     setWindowTitle(QStringLiteral("Sort"));
     auto* help = new QLabel(QStringLiteral("Use this dialog to sort the log packets based on their timestamps. Please "
@@ -49,6 +53,7 @@ TSortPacketsForm::TSortPacketsForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TSortPacketsForm::ShowStatus(const QString& text, int percent) {
+    VL_METHOD();
     if (!text.isEmpty())
         FProgressText->setText(text);
     FProgress->setValue(percent);
@@ -56,6 +61,7 @@ void TSortPacketsForm::ShowStatus(const QString& text, int percent) {
 }
 
 void TSortPacketsForm::Sort() {
+    VL_METHOD();
     for (QPushButton* button : {FSort, FCancel, FHelp})
         button->setEnabled(false);
     FProgressText->setEnabled(true);
@@ -64,6 +70,7 @@ void TSortPacketsForm::Sort() {
 }
 
 void TSortPacketsForm::RunSort() {
+    VL_METHOD();
     if (FSorted)
         return;
     FSorted = true;
@@ -73,6 +80,7 @@ void TSortPacketsForm::RunSort() {
 }
 
 bool SortPackets(QWidget* parent, console::TProject& project, const TDialogRunner& runner) {
+    VL_METHOD();
     // Control commands wait and dropped files are refused while the dialog is up.
     console::TActionHold hold(project);
     TSortPacketsForm form(parent);

@@ -11,6 +11,9 @@
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("SourceViewer");
 
 namespace ui {
 
@@ -21,6 +24,7 @@ const QString kAllFiles = QStringLiteral("|All Files (*.*)|*.*");
 } // namespace
 
 TSourceViewer::TSourceViewer(QWidget* parent) : TViewerFrame(parent) {
+    VL_METHOD();
     FText = new TViewerTextEdit(this);
     FText->setObjectName(QStringLiteral("SynEdit"));
     FText->SetGutterVisible(true);
@@ -47,6 +51,7 @@ TSourceViewer::TSourceViewer(QWidget* parent) : TViewerFrame(parent) {
 }
 
 void TSourceViewer::Init() {
+    VL_METHOD();
     FViewerIdStart = 300;
     FViewerIdEnd = 307;
     SetStatus(LinesStatus(0));
@@ -60,11 +65,13 @@ void TSourceViewer::Init() {
 }
 
 void TSourceViewer::Done() {
+    VL_METHOD();
     if (console::TConfigFile* config = Settings())
         config->SetBooleanOption(QStringLiteral("SourceViewer"), QStringLiteral("WordWrap"), FWordWrap->isChecked());
 }
 
 void TSourceViewer::ApplyAppearance() {
+    VL_METHOD();
     console::TSourceColors colors = console::ExportColors();
     if (const TSharedDataModule* shared = SharedDataModule()) {
         const TAppearanceManager& appearance = shared->Appearance();
@@ -84,6 +91,7 @@ void TSourceViewer::ApplyAppearance() {
 }
 
 void TSourceViewer::LoadLogEntry(console::TLogEntry& entry) {
+    VL_METHOD();
     UnloadLogEntry();
     console::TSourceLanguage language{};
     if (console::SourceLanguageForViewerId(entry.ViewerId(), language)) {
@@ -112,6 +120,7 @@ void TSourceViewer::LoadLogEntry(console::TLogEntry& entry) {
 }
 
 void TSourceViewer::UnloadLogEntry() {
+    VL_METHOD();
     FText->ClearText();
     FOriginalData.clear();
     FText16.clear();
@@ -120,22 +129,26 @@ void TSourceViewer::UnloadLogEntry() {
 }
 
 void TSourceViewer::CopyToClipboard() {
+    VL_METHOD();
     FText->CopySelection();
 }
 
 void TSourceViewer::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     QFont font = FText->font();
     SetAreaFont(config, QStringLiteral("Viewer_Source"), font);
     FText->setFont(font);
 }
 
 QStringList TSourceViewer::Lines() const {
+    VL_METHOD();
     // The editor's lines: a break at the end leaves an empty last line.
     const console::TEditorText whole = console::MakeEditorText(FText16, 0);
     return whole.Text.isEmpty() ? QStringList() : whole.Text.split(u'\n');
 }
 
 void TSourceViewer::ExportToHtml() {
+    VL_METHOD();
     const QString title = QStringLiteral("Varlo - ") + FTitle;
     const QString html = console::ExportSourceToHtml(FLanguage.value_or(console::slHtml), Lines(), title);
     SaveBytes(QStringLiteral("Export to HTML File"),
@@ -144,6 +157,7 @@ void TSourceViewer::ExportToHtml() {
 }
 
 void TSourceViewer::ExportToRtf() {
+    VL_METHOD();
     const QString title = QStringLiteral("Varlo - ") + FTitle;
     SaveBytes(QStringLiteral("Export to RTF File"),
               QStringLiteral("Rich Text Format Files (*.rtf)|*.rtf|All Files (*.*)|*.*"), QStringLiteral(".rtf"),

@@ -9,6 +9,9 @@
 
 #include "console/ConfigUnit.h"
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("TableViewer");
 
 namespace ui {
 
@@ -16,21 +19,31 @@ class TTableModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
     void SetTable(console::TTablePayload table) {
+        VL_METHOD();
         beginResetModel();
         FTable = std::move(table);
         endResetModel();
     }
-    const console::TTablePayload& Table() const { return FTable; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FTable.RowCount(); }
+    const console::TTablePayload& Table() const {
+        VL_METHOD();
+        return FTable;
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        VL_METHOD();
+        return parent.isValid() ? 0 : FTable.RowCount();
+    }
     int columnCount(const QModelIndex& parent = {}) const override {
+        VL_METHOD();
         return parent.isValid() ? 0 : FTable.ColumnCount();
     }
     QVariant data(const QModelIndex& index, int role) const override {
+        VL_METHOD();
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
         return FTable.Field(index.row(), index.column());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        VL_METHOD();
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= FTable.ColumnCount())
             return {};
         return FTable.Header()[section];
@@ -41,6 +54,7 @@ private:
 };
 
 TTableViewer::TTableViewer(QWidget* parent) : TGridViewer(parent) {
+    VL_METHOD();
     AddSaveAndCopy(QStringLiteral("Save|Save values to a CSV file"), QStringLiteral("Copy|Copy selected entry to clipboard"),
                    QStringLiteral("Save CSV File"), QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*"),
                    QStringLiteral(".csv"));
@@ -61,6 +75,7 @@ TTableViewer::TTableViewer(QWidget* parent) : TGridViewer(parent) {
 TTableViewer::~TTableViewer() = default;
 
 void TTableViewer::Init() {
+    VL_METHOD();
     FViewerIdStart = 5;
     FViewerIdEnd = 5;
     UpdateStatus();
@@ -69,6 +84,7 @@ void TTableViewer::Init() {
 }
 
 void TTableViewer::ShowText(const QString& text) {
+    VL_METHOD();
     FModel->SetTable(console::TTablePayload::Parse(text));
     const QFontMetrics metrics(FTable->font());
     const std::vector<int> widths = console::TableColumnWidths(
@@ -79,14 +95,17 @@ void TTableViewer::ShowText(const QString& text) {
 }
 
 void TTableViewer::ClearRows() {
+    VL_METHOD();
     FModel->SetTable({});
 }
 
 void TTableViewer::UpdateStatus() {
+    VL_METHOD();
     SetStatus(QStringLiteral("Rows: ") + console::TUtils::FormatDisplayNumber(FModel->rowCount()));
 }
 
 QString TTableViewer::SelectionText() const {
+    VL_METHOD();
     QString text;
     for (int row : SelectedRows())
         text += FModel->Table().RowAsCommaText(row) + QStringLiteral("\r\n");
@@ -94,12 +113,14 @@ QString TTableViewer::SelectionText() const {
 }
 
 void TTableViewer::CopyToClipboard() {
+    VL_METHOD();
     const QString text = SelectionText();
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
 }
 
 void TTableViewer::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     ApplyFontArea(config, QStringLiteral("Viewer_Table"));
 }
 

@@ -27,6 +27,9 @@
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "ui/FindUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("TasksToolBox");
 
 namespace ui {
 
@@ -39,6 +42,7 @@ constexpr int kCardMenuGap = 10;
 constexpr const char* kCardNames[console::kHelpCardCount] = {"DotNet", "Python", "Pellan", "Java"};
 
 QString LinkIconPath(console::THelpLinkKind kind) {
+    VL_METHOD();
     switch (kind) {
     case console::hkHelpTopic:
         return QStringLiteral("toolbox/help-topic");
@@ -50,6 +54,7 @@ QString LinkIconPath(console::THelpLinkKind kind) {
 }
 
 QFrame* Bevel(QWidget* parent) {
+    VL_METHOD();
     auto* bevel = new QFrame(parent);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
@@ -57,10 +62,12 @@ QFrame* Bevel(QWidget* parent) {
 }
 
 bool IsFolder(const QString& folder) {
+    VL_METHOD();
     return QFileInfo(folder).isDir();
 }
 
 bool IsLeftClick(QEvent* event) {
+    VL_METHOD();
     return event->type() == QEvent::MouseButtonRelease &&
            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
 }
@@ -68,6 +75,7 @@ bool IsLeftClick(QEvent* event) {
 } // namespace
 
 TTasksToolBox::TTasksToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("TasksToolBox"));
     SetHelpContext(kHelpContext);
     FExamplesFolder = console::Constants().ExamplesFolder;
@@ -110,6 +118,7 @@ TTasksToolBox::TTasksToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
 }
 
 QLabel* TTasksToolBox::Title(const QString& caption, QWidget* parent) {
+    VL_METHOD();
     auto* title = new QLabel(caption, parent);
     title->setTextFormat(Qt::PlainText);
     FTitles << title;
@@ -117,6 +126,7 @@ QLabel* TTasksToolBox::Title(const QString& caption, QWidget* parent) {
 }
 
 QWidget* TTasksToolBox::CreateRecentFilesPanel(QWidget* parent) {
+    VL_METHOD();
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("RecentFilesPanel"));
     auto* layout = new QVBoxLayout(panel);
@@ -152,6 +162,7 @@ QWidget* TTasksToolBox::CreateRecentFilesPanel(QWidget* parent) {
 }
 
 QWidget* TTasksToolBox::CreateQuickSearchPanel(QWidget* parent) {
+    VL_METHOD();
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("QuickSearchPanel"));
     auto* layout = new QVBoxLayout(panel);
@@ -201,6 +212,7 @@ QWidget* TTasksToolBox::CreateQuickSearchPanel(QWidget* parent) {
 }
 
 QWidget* TTasksToolBox::CreateGettingStartedPanel(QWidget* parent) {
+    VL_METHOD();
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("GettingStartedPanel"));
     auto* layout = new QVBoxLayout(panel);
@@ -230,6 +242,7 @@ QWidget* TTasksToolBox::CreateGettingStartedPanel(QWidget* parent) {
 }
 
 void TTasksToolBox::BuildCards() {
+    VL_METHOD();
     for (int i = 0; i < console::kHelpCardCount; ++i) {
         const auto card = static_cast<console::THelpCard>(i);
         TCard& entry = FCards[static_cast<size_t>(i)];
@@ -267,16 +280,19 @@ void TTasksToolBox::BuildCards() {
 }
 
 void TTasksToolBox::Init(const console::TConfigFile& config) {
+    VL_METHOD();
     QStringList history;
     config.LoadUtf8Strings(TFindForm::kHistorySection, history);
     UpdateQuickSearchHistory(history);
 }
 
 void TTasksToolBox::UpdateFont(const console::TConfigFile&) {
+    VL_METHOD();
     ApplyFonts();
 }
 
 void TTasksToolBox::ApplyFonts() {
+    VL_METHOD();
     QFont base = font();
     inhouse::TOstrelPlatform::AssignDefaultFont(base);
     setFont(base);
@@ -289,6 +305,7 @@ void TTasksToolBox::ApplyFonts() {
 }
 
 void TTasksToolBox::UpdateRecentLogFiles(const QStringList& files) {
+    VL_METHOD();
     const std::vector<console::TRecentLogRow> rows = console::RecentLogRows(files);
     for (size_t i = 0; i < FRecentPanels.size(); ++i) {
         QLabel* label = FRecentLabels[i];
@@ -305,6 +322,7 @@ void TTasksToolBox::UpdateRecentLogFiles(const QStringList& files) {
 }
 
 void TTasksToolBox::UpdateQuickSearchHistory(const QStringList& items) {
+    VL_METHOD();
     // The text being searched stays, and replacing the items is no edit of it.
     const QSignalBlocker blocker(FQuickSearchBox);
     const QString text = FQuickSearchBox->currentText();
@@ -314,6 +332,7 @@ void TTasksToolBox::UpdateQuickSearchHistory(const QStringList& items) {
 }
 
 QStringList TTasksToolBox::QuickSearchHistory() const {
+    VL_METHOD();
     QStringList items;
     for (int i = 0; i < FQuickSearchBox->count(); ++i)
         items << FQuickSearchBox->itemText(i);
@@ -321,6 +340,7 @@ QStringList TTasksToolBox::QuickSearchHistory() const {
 }
 
 void TTasksToolBox::QuickSearch() {
+    VL_METHOD();
     const QString text = FQuickSearchBox->currentText();
     switch (FQuickSearch.Request(text)) {
     case console::TQuickSearch::qrFind:
@@ -337,11 +357,13 @@ void TTasksToolBox::QuickSearch() {
 }
 
 bool TTasksToolBox::SearchBoxHasFocus() const {
+    VL_METHOD();
     const QWidget* focus = QApplication::focusWidget();
     return focus && (focus == FQuickSearchBox || FQuickSearchBox->isAncestorOf(focus));
 }
 
 void TTasksToolBox::SetCard(console::THelpCard card) {
+    VL_METHOD();
     FCard = card;
     FCardPanel->setCurrentIndex(card);
     FHelpDropdownLabel->setText(console::HelpCardCaption(card));
@@ -349,17 +371,20 @@ void TTasksToolBox::SetCard(console::THelpCard card) {
 }
 
 QPoint TTasksToolBox::CardMenuPosition() const {
+    VL_METHOD();
     const QPoint label = FHelpDropdownLabel->mapTo(FGettingStartedPanel, QPoint(0, 0));
     return FGettingStartedPanel->mapToGlobal(
         QPoint(label.x(), label.y() + FHelpDropdownLabel->height() + kCardMenuGap));
 }
 
 void TTasksToolBox::ShowCardMenu() {
+    VL_METHOD();
     if (QMenu* menu = PopupMenu())
         menu->popup(CardMenuPosition());
 }
 
 void TTasksToolBox::SetHelpFolders(const QString& examplesFolder, const QString& sourcesFolder) {
+    VL_METHOD();
     FExamplesFolder = examplesFolder;
     FSourcesFolder = sourcesFolder;
     for (int i = 0; i < console::kHelpCardCount; ++i)
@@ -369,12 +394,14 @@ void TTasksToolBox::SetHelpFolders(const QString& examplesFolder, const QString&
 }
 
 void TTasksToolBox::UpdateHelpLinks() {
+    VL_METHOD();
     for (TCard& card : FCards)
         for (size_t b = 0; b < card.Buttons.size(); ++b)
             card.Buttons[b]->setHidden(!console::HelpLinkShown(card.Links[b], &IsFolder));
 }
 
 void TTasksToolBox::OpenLink(console::THelpCard card, size_t index) {
+    VL_METHOD();
     const console::THelpLink& link = FCards[card].Links[index];
     bool opened = false;
     switch (link.Kind) {
@@ -403,6 +430,7 @@ void TTasksToolBox::OpenLink(console::THelpCard card, size_t index) {
 }
 
 void TTasksToolBox::SetButtonHeight(int height) {
+    VL_METHOD();
     FButtonHeight = height;
     for (TCard& card : FCards)
         for (QToolButton* button : card.Buttons)
@@ -411,11 +439,13 @@ void TTasksToolBox::SetButtonHeight(int height) {
 }
 
 void TTasksToolBox::SetQuickSearchPanelHeight(int height) {
+    VL_METHOD();
     FQuickSearchHeight = height;
     ArrangePanels();
 }
 
 void TTasksToolBox::ArrangePanels() {
+    VL_METHOD();
     const QSize room = FScrollBox->viewport()->size();
     const int needed =
         std::max({FRecentFilesPanel->sizeHint().height(), FQuickSearchPanel->sizeHint().height(),
@@ -430,12 +460,14 @@ void TTasksToolBox::ArrangePanels() {
 }
 
 void TTasksToolBox::showEvent(QShowEvent* event) {
+    VL_METHOD();
     // Example folders may have come or gone while the toolbox was hidden.
     UpdateHelpLinks();
     TToolBoxBaseFrame::showEvent(event);
 }
 
 void TTasksToolBox::ImagesChanged() {
+    VL_METHOD();
     const QPixmap logFile = ToolBoxIcon(QStringLiteral("toolbox/log-file")).pixmap(16, 16);
     for (QLabel* image : FRecentImages)
         image->setPixmap(logFile);
@@ -447,6 +479,7 @@ void TTasksToolBox::ImagesChanged() {
 }
 
 bool TTasksToolBox::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FScrollBox->viewport()) {
         if (event->type() == QEvent::Resize)
             ArrangePanels();

@@ -21,28 +21,40 @@
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("TextViewer");
 
 namespace ui {
 
 class TLineNumberGutter final : public QWidget {
 public:
     explicit TLineNumberGutter(TViewerTextEdit* editor) : QWidget(editor), FEditor(editor) {
+        VL_METHOD();
         setObjectName(QStringLiteral("Gutter"));
     }
-    QSize sizeHint() const override { return {FEditor->GutterWidth(), 0}; }
+    QSize sizeHint() const override {
+        VL_METHOD();
+        return {FEditor->GutterWidth(), 0};
+    }
 
 protected:
-    void paintEvent(QPaintEvent* event) override { FEditor->PaintGutter(event); }
+    void paintEvent(QPaintEvent* event) override {
+        VL_METHOD();
+        FEditor->PaintGutter(event);
+    }
 
 private:
     TViewerTextEdit* FEditor;
 };
 
 QString LinesStatus(int count) {
+    VL_METHOD();
     return QStringLiteral("Lines: ") + console::TUtils::FormatDisplayNumber(count);
 }
 
 TViewerTextEdit::TViewerTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    VL_METHOD();
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(false);
@@ -72,6 +84,7 @@ constexpr qsizetype kFillPart = 128 * 1024;
 
 // The end of a part: after a line break near from + kFillPart, else there.
 qsizetype PartEnd(const QString& text, qsizetype from) {
+    VL_METHOD();
     if (text.size() - from <= kFillPart)
         return text.size();
     const qsizetype limit = from + kFillPart;
@@ -82,6 +95,7 @@ qsizetype PartEnd(const QString& text, qsizetype from) {
 } // namespace
 
 void TViewerTextEdit::SetEditorText(console::TEditorText text) {
+    VL_METHOD();
     FFillTimer->stop();
     FContinuations = std::move(text.Continuations);
     FBlockStates.clear();
@@ -103,6 +117,7 @@ void TViewerTextEdit::SetEditorText(console::TEditorText text) {
 }
 
 void TViewerTextEdit::FillMore() {
+    VL_METHOD();
     if (!Filling()) {
         FFillTimer->stop();
         return;
@@ -120,14 +135,17 @@ void TViewerTextEdit::FillMore() {
 }
 
 void TViewerTextEdit::ClearText() {
+    VL_METHOD();
     SetEditorText({});
 }
 
 bool TViewerTextEdit::IsContinuation(int block) const {
+    VL_METHOD();
     return std::binary_search(FContinuations.begin(), FContinuations.end(), block);
 }
 
 int TViewerTextEdit::LineNumberOfBlock(int block) const {
+    VL_METHOD();
     if (IsContinuation(block))
         return 0;
     const auto before = std::upper_bound(FContinuations.begin(), FContinuations.end(), block) - FContinuations.begin();
@@ -135,6 +153,7 @@ int TViewerTextEdit::LineNumberOfBlock(int block) const {
 }
 
 QString TViewerTextEdit::SelectedPlainText() const {
+    VL_METHOD();
     const QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return {};
@@ -155,23 +174,27 @@ QString TViewerTextEdit::SelectedPlainText() const {
 }
 
 void TViewerTextEdit::CopySelection() const {
+    VL_METHOD();
     const QString text = SelectedPlainText();
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
 }
 
 void TViewerTextEdit::SetWordWrap(bool wrap) {
+    VL_METHOD();
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 void TViewerTextEdit::SetGutterVisible(bool visible) {
+    VL_METHOD();
     FGutterVisible = visible;
     FGutter->setVisible(visible);
     UpdateGutterGeometry();
 }
 
 int TViewerTextEdit::GutterWidth() const {
+    VL_METHOD();
     if (!FGutterVisible)
         return 0;
     int digits = 1;
@@ -181,6 +204,7 @@ int TViewerTextEdit::GutterWidth() const {
 }
 
 void TViewerTextEdit::UpdateGutterGeometry() {
+    VL_METHOD();
     const int width = GutterWidth();
     setViewportMargins(width, 0, 0, 0);
     const QRect area = contentsRect();
@@ -188,11 +212,13 @@ void TViewerTextEdit::UpdateGutterGeometry() {
 }
 
 void TViewerTextEdit::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QPlainTextEdit::resizeEvent(event);
     UpdateGutterGeometry();
 }
 
 void TViewerTextEdit::PaintGutter(QPaintEvent* event) {
+    VL_METHOD();
     QPainter painter(FGutter);
     const QPalette pal = palette();
     painter.fillRect(event->rect(), pal.color(QPalette::Base));
@@ -216,6 +242,7 @@ void TViewerTextEdit::PaintGutter(QPaintEvent* event) {
 }
 
 void TViewerTextEdit::SetLanguage(std::optional<console::TSourceLanguage> language) {
+    VL_METHOD();
     FLanguage = language;
     FBlockStates.clear();
     FHighlighted.clear();
@@ -224,6 +251,7 @@ void TViewerTextEdit::SetLanguage(std::optional<console::TSourceLanguage> langua
 }
 
 void TViewerTextEdit::SetTokenColors(const console::TSourceColors& colors) {
+    VL_METHOD();
     FColors = colors;
     // Blocks in sight get the new colours at the next paint; the others when they come.
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -237,10 +265,12 @@ void TViewerTextEdit::SetTokenColors(const console::TSourceColors& colors) {
 }
 
 int TViewerTextEdit::HighlightedBlockCount() const {
+    VL_METHOD();
     return FHighlightedCount;
 }
 
 void TViewerTextEdit::HighlightVisibleBlocks() {
+    VL_METHOD();
     if (!FLanguage || document()->isEmpty())
         return;
     const QTextBlock first = firstVisibleBlock();
@@ -288,11 +318,13 @@ void TViewerTextEdit::HighlightVisibleBlocks() {
 }
 
 void TViewerTextEdit::paintEvent(QPaintEvent* event) {
+    VL_METHOD();
     HighlightVisibleBlocks();
     QPlainTextEdit::paintEvent(event);
 }
 
 TTextViewer::TTextViewer(QWidget* parent) : TViewerFrame(parent) {
+    VL_METHOD();
     FText = new TViewerTextEdit(this);
     FText->setObjectName(QStringLiteral("SynEdit"));
     AddAction(QStringLiteral("acSave"), QStringLiteral("Save"), QStringLiteral("Save|Save text to file"), [this] {
@@ -312,6 +344,7 @@ TTextViewer::TTextViewer(QWidget* parent) : TViewerFrame(parent) {
 }
 
 void TTextViewer::Init() {
+    VL_METHOD();
     FViewerIdStart = 0;
     FViewerIdEnd = 1;
     SetStatus(LinesStatus(0));
@@ -325,15 +358,18 @@ void TTextViewer::Init() {
 }
 
 void TTextViewer::Done() {
+    VL_METHOD();
     if (console::TConfigFile* config = Settings())
         config->SetBooleanOption(QStringLiteral("TextViewer"), QStringLiteral("WordWrap"), FWordWrap->isChecked());
 }
 
 void TTextViewer::ApplyWordWrap() {
+    VL_METHOD();
     FText->SetWordWrap(FWordWrap->isChecked());
 }
 
 void TTextViewer::ApplyAppearance() {
+    VL_METHOD();
     if (const TSharedDataModule* shared = SharedDataModule()) {
         const TAppearanceManager& appearance = shared->Appearance();
         QPalette pal = FText->palette();
@@ -344,6 +380,7 @@ void TTextViewer::ApplyAppearance() {
 }
 
 void TTextViewer::LoadLogEntry(console::TLogEntry& entry) {
+    VL_METHOD();
     UnloadLogEntry();
     QString text;
     if (entry.ViewerId() == 0) {
@@ -365,6 +402,7 @@ void TTextViewer::LoadLogEntry(console::TLogEntry& entry) {
 }
 
 void TTextViewer::UnloadLogEntry() {
+    VL_METHOD();
     FText->ClearText();
     FOriginalData.clear();
     FLineCount = 0;
@@ -372,16 +410,19 @@ void TTextViewer::UnloadLogEntry() {
 }
 
 void TTextViewer::CopyToClipboard() {
+    VL_METHOD();
     FText->CopySelection();
 }
 
 void TTextViewer::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     QFont font = FText->font();
     SetAreaFont(config, QStringLiteral("Viewer_Text"), font);
     FText->setFont(font);
 }
 
 QString TTextViewer::Text() const {
+    VL_METHOD();
     return FText->toPlainText();
 }
 

@@ -13,6 +13,9 @@
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ToolBoxBase");
 
 namespace ui {
 
@@ -21,15 +24,19 @@ namespace {
 constexpr const char* kSelectOnAnyPress = "varloSelectOnAnyPress";
 
 QTreeView* TreeOfViewport(QObject* watched) {
+    VL_METHOD();
     auto* viewport = qobject_cast<QWidget*>(watched);
     return viewport ? qobject_cast<QTreeView*>(viewport->parentWidget()) : nullptr;
 }
 
 } // namespace
 
-TToolBoxBaseFrame::TToolBoxBaseFrame(QWidget* parent) : QWidget(parent) {}
+TToolBoxBaseFrame::TToolBoxBaseFrame(QWidget* parent) : QWidget(parent) {
+    VL_METHOD();
+}
 
 void TToolBoxBaseFrame::SetUpList(QTreeView* tree, bool selectOnAnyPress) {
+    VL_METHOD();
     tree->setFrameShape(QFrame::NoFrame);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -52,16 +59,19 @@ void TToolBoxBaseFrame::SetUpList(QTreeView* tree, bool selectOnAnyPress) {
 }
 
 QIcon TToolBoxBaseFrame::ToolBoxIcon(const QString& resourcePath) {
+    VL_METHOD();
     const TSharedDataModule* shared = SharedDataModule();
     return LoadThemedIcon(resourcePath, shared && shared->Appearance().IsDarkStyle());
 }
 
 void TToolBoxBaseFrame::FollowAppearance() {
+    VL_METHOD();
     if (TSharedDataModule* shared = SharedDataModule())
         connect(shared, &TSharedDataModule::OnImagesChanged, this, [this] { ImagesChanged(); });
 }
 
 std::vector<int> TToolBoxBaseFrame::SelectedRowNumbers(const QTreeView& tree) {
+    VL_METHOD();
     std::vector<int> rows;
     if (tree.selectionModel())
         for (const QModelIndex& index : tree.selectionModel()->selectedRows())
@@ -71,6 +81,7 @@ std::vector<int> TToolBoxBaseFrame::SelectedRowNumbers(const QTreeView& tree) {
 }
 
 void TViewFollowerToolBox::ShowLogEntry(console::TLogEntry* entry) {
+    VL_METHOD();
     const console::TView* view = FActiveView ? FActiveView() : nullptr;
     if (entry && view && view->ActiveLogEntry() == entry)
         ShowRow(*view, view->ActiveRow());
@@ -80,12 +91,14 @@ void TViewFollowerToolBox::ShowLogEntry(console::TLogEntry* entry) {
 
 void TToolBoxBaseFrame::ApplyAreaFont(const console::TConfigFile& config, const QString& area,
                                       QTreeView* tree) {
+    VL_METHOD();
     QFont font = tree->font();
     SetAreaFont(config, area, font);
     tree->setFont(font);
 }
 
 bool TToolBoxBaseFrame::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     QTreeView* tree = TreeOfViewport(watched);
     if (!tree)
         return QWidget::eventFilter(watched, event);
@@ -126,6 +139,7 @@ bool TToolBoxBaseFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString CellToolTip(const QTreeView& tree, const QModelIndex& index) {
+    VL_METHOD();
     if (!index.isValid() || !CellIsClipped(tree, index))
         return {};
     // Tooltips take rich text: the text comes from outside, so it is escaped.
@@ -133,6 +147,7 @@ QString CellToolTip(const QTreeView& tree, const QModelIndex& index) {
 }
 
 bool CellIsClipped(const QTreeView& tree, const QModelIndex& index) {
+    VL_METHOD();
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty())
         return false;

@@ -18,12 +18,16 @@
 #include "ui/TasksToolBoxUnit.h"
 #include "ui/WatchesGraphToolboxUnit.h"
 #include "ui/WatchesToolBoxUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ToolBoxDocks");
 
 namespace ui {
 
 TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
                              console::TSelectionHandOver& selection, const console::TConfigFile& config)
     : FWindow(window), FProject(&project), FSelection(&selection) {
+    VL_METHOD();
     FProcessFlow = new TProcessFlowToolBox;
     FDetails = new TDetailsToolBox;
     FCallstack = new TCallstackToolBox;
@@ -84,10 +88,12 @@ TToolBoxDocks::TToolBoxDocks(QMainWindow& window, console::TProject& project,
 }
 
 TToolBoxDocks::~TToolBoxDocks() {
+    VL_METHOD();
     Detach();
 }
 
 QDockWidget* TToolBoxDocks::AddDock(const QString& title, const QString& name, QWidget* content, int area) {
+    VL_METHOD();
     auto* dock = new QDockWidget(title, &FWindow);
     dock->setObjectName(name);
     content->setParent(dock);
@@ -101,6 +107,7 @@ QDockWidget* TToolBoxDocks::AddDock(const QString& title, const QString& name, Q
 }
 
 void TToolBoxDocks::AddStartPage() {
+    VL_METHOD();
     FTasks = new TTasksToolBox;
     FTasks->SetButtonHeight(TTasksToolBox::kDefaultButtonHeight);
     FTasks->SetQuickSearchPanelHeight(TTasksToolBox::kDefaultQuickSearchHeight);
@@ -121,6 +128,7 @@ void TToolBoxDocks::AddStartPage() {
 }
 
 void TToolBoxDocks::ArrangeDefault() {
+    VL_METHOD();
     QMainWindow& w = FWindow;
     const auto dock = [&w](const QString& name) { return w.findChild<QDockWidget*>(name); };
     QDockWidget* tasks = dock(kStartPageDock);
@@ -170,6 +178,7 @@ void TToolBoxDocks::ArrangeDefault() {
 }
 
 void TToolBoxDocks::SelectionOnlyChanged() {
+    VL_METHOD();
     if (!FProject)
         return;
     const console::TView* view = FProject->ActiveView();
@@ -177,11 +186,13 @@ void TToolBoxDocks::SelectionOnlyChanged() {
 }
 
 void TToolBoxDocks::ActiveViewChanged(console::TView* view) {
+    VL_METHOD();
     if (FProject && view)
         FCategories->FocusItem({nullptr, view});
 }
 
 void TToolBoxDocks::Done(console::TConfigFile& config) {
+    VL_METHOD();
     FCategories->Done(config);
     FWatchesGraph->Done(config);
     FProcessFlow->Done(config);
@@ -190,6 +201,7 @@ void TToolBoxDocks::Done(console::TConfigFile& config) {
 }
 
 void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
+    VL_METHOD();
     FCallstack->UpdateFont(config);
     FCategories->UpdateFont(config);
     FDetails->UpdateFont(config);
@@ -200,6 +212,7 @@ void TToolBoxDocks::UpdateFonts(const console::TConfigFile& config) {
 }
 
 void TToolBoxDocks::InvalidateTrees() {
+    VL_METHOD();
     FDetails->InvalidateTree();
     FCategories->InvalidateTree();
     FProcessFlow->InvalidateTree();
@@ -208,6 +221,7 @@ void TToolBoxDocks::InvalidateTrees() {
 }
 
 void TToolBoxDocks::Detach() {
+    VL_METHOD();
     if (!FProject)
         return;
     FSelection->Remove(*FDetails);

@@ -21,6 +21,9 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelHistoryBoxUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ToolsEdit");
 
 namespace ui {
 
@@ -31,6 +34,7 @@ const char* const kHistories[] = {"ToolTitles", "ToolPrograms", "ToolDirectories
 
 QComboBox* HistoryCombo(console::TConfigFile& config, const char* section, const QString& name,
                         QWidget* parent) {
+    VL_METHOD();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true);
@@ -44,6 +48,7 @@ QComboBox* HistoryCombo(console::TConfigFile& config, const char* section, const
 }
 
 void Remember(console::TConfigFile& config, const char* section, QComboBox* combo) {
+    VL_METHOD();
     const QString text = combo->currentText().trimmed();
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
@@ -60,6 +65,7 @@ void Remember(console::TConfigFile& config, const char* section, QComboBox* comb
 
 TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner)
     : QDialog(owner), FConfig(config) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ToolsEditForm"));
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("Pages"));
@@ -151,6 +157,7 @@ TToolsEditForm::TToolsEditForm(console::TConfigFile& config, QWidget* owner)
 }
 
 QWidget* TToolsEditForm::KindsPage(const QString& verb, TKinds& kinds) {
+    VL_METHOD();
     // Owned by the dialog while no tab shows it.
     auto* page = new QWidget(this);
     page->hide();
@@ -182,6 +189,7 @@ QWidget* TToolsEditForm::KindsPage(const QString& verb, TKinds& kinds) {
 }
 
 void TToolsEditForm::SetKinds(const TKinds& kinds, const console::TBuildPacketListOptions& options) {
+    VL_METHOD();
     kinds.Entries->setChecked(options.LogEntries);
     kinds.Watches->setChecked(options.Watches);
     kinds.ProcessFlow->setChecked(options.ProcessFlow);
@@ -193,6 +201,7 @@ void TToolsEditForm::SetKinds(const TKinds& kinds, const console::TBuildPacketLi
 }
 
 console::TBuildPacketListOptions TToolsEditForm::Kinds(const TKinds& kinds) {
+    VL_METHOD();
     console::TBuildPacketListOptions options;
     options.LogEntries = kinds.Entries->isChecked();
     options.Watches = kinds.Watches->isChecked();
@@ -204,6 +213,7 @@ console::TBuildPacketListOptions TToolsEditForm::Kinds(const TKinds& kinds) {
 }
 
 void TToolsEditForm::SetTool(const console::TTool& tool) {
+    VL_METHOD();
     FTitle->setEditText(tool.FTitle);
     FProgram->setEditText(tool.FProgramPath);
     FDirectory->setEditText(tool.FWorkingDirectory);
@@ -218,6 +228,7 @@ void TToolsEditForm::SetTool(const console::TTool& tool) {
 }
 
 void TToolsEditForm::GetTool(console::TTool& tool) const {
+    VL_METHOD();
     tool.FTitle = FTitle->currentText().trimmed();
     tool.FProgramPath = FProgram->currentText().trimmed();
     tool.FWorkingDirectory = FDirectory->currentText().trimmed();
@@ -231,6 +242,7 @@ void TToolsEditForm::GetTool(console::TTool& tool) const {
 }
 
 void TToolsEditForm::UpdatePages() {
+    VL_METHOD();
     const auto show = [this](QWidget* page, const QString& caption, bool visible) {
         const int index = FPages->indexOf(page);
         if (visible && index < 0)
@@ -246,6 +258,7 @@ void TToolsEditForm::UpdatePages() {
 }
 
 bool TToolsEditForm::Refuse(const QString& message, QWidget* page, QWidget* focus) {
+    VL_METHOD();
     inhouse::Dialogs().ShowErrorBox(message);
     FPages->setCurrentWidget(page);
     if (focus)
@@ -254,6 +267,7 @@ bool TToolsEditForm::Refuse(const QString& message, QWidget* page, QWidget* focu
 }
 
 void TToolsEditForm::accept() {
+    VL_METHOD();
     const auto none = [](const TKinds& kinds) {
         return !kinds.Entries->isChecked() && !kinds.Watches->isChecked() && !kinds.ProcessFlow->isChecked();
     };
@@ -287,6 +301,7 @@ void TToolsEditForm::accept() {
 TConfigureToolsForm::TConfigureToolsForm(console::TToolManager& tools, console::TConfigFile& config,
                                          TDialogRunner runner, QWidget* owner)
     : QDialog(owner), FTools(tools), FConfig(config), FRunner(std::move(runner)) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ConfigureToolsForm"));
     setWindowTitle(QStringLiteral("Configure Tools"));
     FList = new QListWidget(this);
@@ -325,10 +340,12 @@ TConfigureToolsForm::TConfigureToolsForm(console::TToolManager& tools, console::
 }
 
 int TConfigureToolsForm::Run(QDialog& dialog) {
+    VL_METHOD();
     return RunDialog(FRunner, dialog);
 }
 
 void TConfigureToolsForm::Fill(int select) {
+    VL_METHOD();
     FList->clear();
     FShown.clear();
     for (int i = 0; i < FTools.Count(); ++i)
@@ -342,16 +359,19 @@ void TConfigureToolsForm::Fill(int select) {
 }
 
 console::TTool* TConfigureToolsForm::Selected() const {
+    VL_METHOD();
     const int row = FList->currentRow();
     return row >= 0 && row < static_cast<int>(FShown.size()) ? FShown[static_cast<size_t>(row)] : nullptr;
 }
 
 void TConfigureToolsForm::UpdateButtons() {
+    VL_METHOD();
     FEdit->setEnabled(Selected() != nullptr);
     FDelete->setEnabled(Selected() != nullptr);
 }
 
 void TConfigureToolsForm::AddTool() {
+    VL_METHOD();
     TToolsEditForm form(FConfig, this);
     form.setWindowTitle(QStringLiteral("Add Tool"));
     if (Run(form) != QDialog::Accepted)
@@ -363,6 +383,7 @@ void TConfigureToolsForm::AddTool() {
 }
 
 void TConfigureToolsForm::EditTool() {
+    VL_METHOD();
     console::TTool* tool = Selected();
     if (!tool)
         return;
@@ -377,6 +398,7 @@ void TConfigureToolsForm::EditTool() {
 }
 
 void TConfigureToolsForm::DeleteTool() {
+    VL_METHOD();
     console::TTool* tool = Selected();
     if (!tool)
         return;
@@ -389,6 +411,7 @@ void TConfigureToolsForm::DeleteTool() {
 }
 
 bool TConfigureToolsForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FList && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Insert) {

@@ -8,6 +8,7 @@
 #include "inhouse/OstrelStyleManagerUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
+#include "varlo/VlMethodScope.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -23,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QUrlQuery>
+
+VL_UNIT_SESSION("UiUtils");
 
 namespace ui {
 
@@ -42,19 +45,23 @@ bool Start(const QString& program, const QStringList& arguments) {
 } // namespace
 
 void SetUrlOpener(TUrlOpener opener) {
+    VL_METHOD();
     inhouse::SetHelpOpener(opener); // the help pages open through the same opener
     gUrlOpener = std::move(opener);
 }
 
 void SetProcessStarter(TProcessStarter starter) {
+    VL_METHOD();
     gProcessStarter = std::move(starter);
 }
 
 bool TUiUtils::OpenLocalFile(const QString& fileName) {
+    VL_METHOD();
     return Start(QStringLiteral("xdg-open"), {fileName});
 }
 
 bool TUiUtils::IsOpenableUrl(const QUrl& url) {
+    VL_METHOD();
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
@@ -64,19 +71,23 @@ bool TUiUtils::IsOpenableUrl(const QUrl& url) {
 }
 
 bool TUiUtils::OpenUrl(QWidget*, const QString& text) {
+    VL_METHOD();
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     return IsOpenableUrl(url) && Open(url);
 }
 
 QUrl TUiUtils::HelpUrl(int context) {
+    VL_METHOD();
     return inhouse::HelpUrl(context);
 }
 
 bool TUiUtils::ShowHelp(int context) {
+    VL_METHOD();
     return inhouse::ShowHelp(context);
 }
 
 QUrl TUiUtils::ExceptionMailUrl(const QString& report) {
+    VL_METHOD();
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(kSupportAddress);
@@ -89,6 +100,7 @@ QUrl TUiUtils::ExceptionMailUrl(const QString& report) {
 }
 
 QStringList TUiUtils::ExceptionMailArguments(const QString& report) {
+    VL_METHOD();
     return {QStringLiteral("--utf8"),
             QStringLiteral("--subject"),
             kExceptionMailSubject,
@@ -98,6 +110,7 @@ QStringList TUiUtils::ExceptionMailArguments(const QString& report) {
 }
 
 bool TUiUtils::SendExceptionMail(const QString& message, const QString& stackTrace) {
+    VL_METHOD();
     const QString report = console::TUtils::GenerateExceptionReport(message, stackTrace);
     const QString xdgEmail = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (!xdgEmail.isEmpty())
@@ -106,6 +119,7 @@ bool TUiUtils::SendExceptionMail(const QString& message, const QString& stackTra
 }
 
 bool TUiUtils::SetFormIcons(QWidget* window, const QString& smallIconName, const QString& largeIconName) {
+    VL_METHOD();
     QIcon icon;
     for (const QString& name : {smallIconName, largeIconName}) {
         const QIcon part = LoadThemedIcon(name, false);
@@ -119,12 +133,14 @@ bool TUiUtils::SetFormIcons(QWidget* window, const QString& smallIconName, const
 }
 
 void TUiUtils::GetFixedFonts(QStringList& list) {
+    VL_METHOD();
     for (const QString& family : QFontDatabase::families())
         if (QFontDatabase::isFixedPitch(family) && !list.contains(family))
             list.append(family);
 }
 
 QString TUiUtils::GetCuttedString(const QString& text, int width, const QFontMetrics& metrics) {
+    VL_METHOD();
     QString line = text;
     for (QChar& c : line)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
@@ -136,6 +152,7 @@ namespace {
 
 // Applies the fixed text when it differs, then beeps.
 template <class SetText> void FixText(const QString& text, int maximum, SetText setText) {
+    VL_METHOD();
     const QString fixed = console::TUtils::IntegerFixText(text, maximum);
     if (fixed == text)
         return;
@@ -146,6 +163,7 @@ template <class SetText> void FixText(const QString& text, int maximum, SetText 
 } // namespace
 
 void TUiUtils::IntegerEditFixText(QLineEdit* edit, int maximum) {
+    VL_METHOD();
     FixText(edit->text(), maximum, [edit](const QString& fixed) {
         edit->setText(fixed);
         edit->setCursorPosition(int(fixed.size()));
@@ -153,6 +171,7 @@ void TUiUtils::IntegerEditFixText(QLineEdit* edit, int maximum) {
 }
 
 void TUiUtils::IntegerComboFixText(QComboBox* combo, int maximum) {
+    VL_METHOD();
     FixText(combo->currentText(), maximum, [combo](const QString& fixed) {
         combo->setEditText(fixed);
         if (QLineEdit* edit = combo->lineEdit())
@@ -161,6 +180,7 @@ void TUiUtils::IntegerComboFixText(QComboBox* combo, int maximum) {
 }
 
 void TUiUtils::SelectNode(QAbstractItemView* view, int x, int y) {
+    VL_METHOD();
     view->setFocus();
     const QModelIndex index = view->indexAt(QPoint(x, y));
     if (!index.isValid() || !view->selectionModel())
@@ -170,17 +190,20 @@ void TUiUtils::SelectNode(QAbstractItemView* view, int x, int y) {
 }
 
 varlo::TVlColor TUiUtils::LookupSysColor(varlo::TVlColor color) {
+    VL_METHOD();
     if (!console::TUtils::IsSysColor(color))
         return color;
     return inhouse::FromQColor(inhouse::ToQColor(color));
 }
 
 varlo::TVlColor TUiUtils::GetForegroundColor(varlo::TVlColor background) {
+    VL_METHOD();
     return console::TUtils::GetForegroundColor(background, GetAppearanceManager().FontColor(),
                                                [](varlo::TVlColor c) { return LookupSysColor(c); });
 }
 
 void SetAreaFont(const console::TConfigFile& config, const QString& key, QFont& font) {
+    VL_METHOD();
     if (config.GetFontAreaState(key)) {
         inhouse::TOstrelPlatform::AssignFixedFont(font);
         font.setFamily(config.FixedFontName());
@@ -193,6 +216,7 @@ void SetAreaFont(const console::TConfigFile& config, const QString& key, QFont& 
 void TUiUtils::RestoreDialogSize(const console::TConfigFile& config, const QString& section, QDialog& dialog,
                                  int width, int height, QTreeView& tree,
                                  const std::vector<int>& columnWidths) {
+    VL_METHOD();
     dialog.resize(config.GetIntegerOption(section, QStringLiteral("Width"), width),
                   config.GetIntegerOption(section, QStringLiteral("Height"), height));
     for (size_t column = 0; column < columnWidths.size(); ++column)
@@ -203,6 +227,7 @@ void TUiUtils::RestoreDialogSize(const console::TConfigFile& config, const QStri
 
 void TUiUtils::StoreDialogSize(console::TConfigFile& config, const QString& section, const QDialog& dialog,
                                const QTreeView& tree, int columns) {
+    VL_METHOD();
     config.SetIntegerOption(section, QStringLiteral("Width"), dialog.width());
     config.SetIntegerOption(section, QStringLiteral("Height"), dialog.height());
     for (int column = 0; column < columns; ++column)
@@ -212,6 +237,7 @@ void TUiUtils::StoreDialogSize(console::TConfigFile& config, const QString& sect
 
 QDialogButtonBox* TUiUtils::OkCancelHelpButtons(QDialog* dialog, std::function<void()> onHelp,
                                                 const QString& okCaption, QWidget* parent) {
+    VL_METHOD();
     auto* buttons = new QDialogButtonBox(parent ? parent : dialog);
     QPushButton* ok = buttons->addButton(okCaption, QDialogButtonBox::AcceptRole);
     ok->setObjectName(okCaption == QLatin1String("OK") ? QStringLiteral("OkButton") : okCaption + QStringLiteral("Button"));
@@ -234,6 +260,7 @@ QDialogButtonBox* TUiUtils::OkCancelHelpButtons(QDialog* dialog, std::function<v
 namespace ui {
 
 void SetHint(QObject* target, const QString& hint) {
+    VL_METHOD();
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     const QString shortHint = bar < 0 ? hint : hint.left(bar);
     const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
@@ -247,10 +274,12 @@ void SetHint(QObject* target, const QString& hint) {
 }
 
 TWaitCursor::TWaitCursor() {
+    VL_METHOD();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 TWaitCursor::~TWaitCursor() {
+    VL_METHOD();
     QApplication::restoreOverrideCursor();
 }
 

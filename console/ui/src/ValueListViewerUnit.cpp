@@ -9,6 +9,9 @@
 
 #include "console/ConfigUnit.h"
 #include "console/UtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ValueListViewer");
 
 namespace ui {
 
@@ -16,20 +19,32 @@ class TValueListModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
     void SetEntries(std::vector<console::TValueEntry> entries) {
+        VL_METHOD();
         beginResetModel();
         FEntries = std::move(entries);
         endResetModel();
     }
-    const console::TValueEntry& Entry(int row) const { return FEntries[size_t(row)]; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(FEntries.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    const console::TValueEntry& Entry(int row) const {
+        VL_METHOD();
+        return FEntries[size_t(row)];
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        VL_METHOD();
+        return parent.isValid() ? 0 : int(FEntries.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        VL_METHOD();
+        return parent.isValid() ? 0 : 2;
+    }
     QVariant data(const QModelIndex& index, int role) const override {
+        VL_METHOD();
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
         const console::TValueEntry& entry = Entry(index.row());
         return index.column() == 0 ? entry.Name : entry.Value;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        VL_METHOD();
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
         return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
@@ -40,6 +55,7 @@ private:
 };
 
 TValueListViewer::TValueListViewer(QWidget* parent) : TGridViewer(parent) {
+    VL_METHOD();
     AddSaveAndCopy(QStringLiteral("Save|Save values to a file"), QStringLiteral("Copy|Copy selected entries to clipboard"),
                    QStringLiteral("Save Text File"), QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"),
                    QStringLiteral(".txt"));
@@ -60,6 +76,7 @@ TValueListViewer::TValueListViewer(QWidget* parent) : TGridViewer(parent) {
 TValueListViewer::~TValueListViewer() = default;
 
 void TValueListViewer::Init() {
+    VL_METHOD();
     FViewerIdStart = 3;
     FViewerIdEnd = 3;
     UpdateStatus();
@@ -68,18 +85,22 @@ void TValueListViewer::Init() {
 }
 
 void TValueListViewer::ShowText(const QString& text) {
+    VL_METHOD();
     FModel->SetEntries(console::ParseValueListPayload(text));
 }
 
 void TValueListViewer::ClearRows() {
+    VL_METHOD();
     FModel->SetEntries({});
 }
 
 void TValueListViewer::UpdateStatus() {
+    VL_METHOD();
     SetStatus(QStringLiteral("Items: ") + console::TUtils::FormatDisplayNumber(FModel->rowCount()));
 }
 
 QString TValueListViewer::SelectionText() const {
+    VL_METHOD();
     QString text;
     for (int row : SelectedRows())
         text += FModel->Entry(row).Name + u'=' + FModel->Entry(row).Value + QStringLiteral("\r\n");
@@ -87,12 +108,14 @@ QString TValueListViewer::SelectionText() const {
 }
 
 void TValueListViewer::CopyToClipboard() {
+    VL_METHOD();
     const QString text = SelectionText();
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
 }
 
 void TValueListViewer::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     ApplyFontArea(config, QStringLiteral("Viewer_ValueList"));
 }
 

@@ -4,10 +4,14 @@
 #include "console/MarkerUnit.h"
 #include "console/ViewRulesUnit.h"
 #include "ui/AutoViewRulesUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ViewDialogs");
 
 namespace ui {
 
 bool TViewDialogs::EditView(console::TViewEditData& data) {
+    VL_METHOD();
     TViewEditForm form(FConfig, FParent);
     if (!data.Caption.isEmpty())
         form.setWindowTitle(data.Caption);
@@ -32,6 +36,7 @@ bool TViewDialogs::EditView(console::TViewEditData& data) {
 
 void TViewDialogs::EditAutoViews(console::TAutoViewRuleManager& rules, console::TViewCategory& rootCategory,
                                  console::TInstanceCounter& counter) {
+    VL_METHOD();
     TManageAutoViewRulesForm form(FConfig, FParent);
     form.SetRules(&rules);
     form.SetRootCategory(&rootCategory);

@@ -29,6 +29,9 @@
 #include "ui/SelectLogEntryTypeUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ViewEdit");
 
 namespace ui {
 
@@ -54,11 +57,13 @@ const TFieldTexts kFieldTexts[kFilterFieldCount] = {
 };
 
 QIcon TypeIcon(TLogEntryType type) {
+    VL_METHOD();
     TSharedDataModule* shared = SharedDataModule();
     return shared ? shared->LogEntryImageList().Icon(LogEntryTypeImageIndex(type)) : QIcon();
 }
 
 QIcon SwatchIcon(int colorIndex) {
+    VL_METHOD();
     TSharedDataModule* shared = SharedDataModule();
     if (shared && shared->ColorImageList().Count() > colorIndex)
         return shared->ColorImageList().Icon(colorIndex);
@@ -69,6 +74,7 @@ QIcon SwatchIcon(int colorIndex) {
 }
 
 QTreeWidget* OneColumnList(const QString& header, const QString& name, QWidget* parent) {
+    VL_METHOD();
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
     list->setHeaderLabels({header});
@@ -79,6 +85,7 @@ QTreeWidget* OneColumnList(const QString& header, const QString& name, QWidget* 
 }
 
 QWidget* Page(const char* name, QWidget* parent) {
+    VL_METHOD();
     auto* page = new QWidget(parent);
     page->setObjectName(QLatin1String(name));
     return page;
@@ -87,6 +94,7 @@ QWidget* Page(const char* name, QWidget* parent) {
 } // namespace
 
 QWidget* HelpPanel(const QString& text, QWidget* parent) {
+    VL_METHOD();
     auto* panel = new QLabel(text, parent);
     panel->setObjectName(QStringLiteral("HelpPanel"));
     panel->setTextFormat(Qt::PlainText);
@@ -105,6 +113,7 @@ QWidget* HelpPanel(const QString& text, QWidget* parent) {
 
 bool HandleListEditKeys(const QEvent* event, const std::function<void()>& add,
                         const std::function<void()>& remove) {
+    VL_METHOD();
     if (event->type() != QEvent::KeyPress)
         return false;
     const int key = static_cast<const QKeyEvent*>(event)->key();
@@ -118,6 +127,7 @@ bool HandleListEditKeys(const QEvent* event, const std::function<void()>& add,
 }
 
 void ShowEditCheck(const TEditCheck& check, QTabWidget* tabs, const std::function<QWidget*(TEditControl)>& control) {
+    VL_METHOD();
     inhouse::Dialogs().ShowErrorBox(check.Message);
     if (QWidget* page = tabs->findChild<QWidget*>(QLatin1String(kPageNames[check.Page])))
         tabs->setCurrentWidget(page);
@@ -129,12 +139,14 @@ void ShowEditCheck(const TEditCheck& check, QTabWidget* tabs, const std::functio
 
 TRuleEditPages::TRuleEditPages(QWidget* owner, TEditKind kind, TConfigFile* config)
     : QObject(owner), FConfig(config), FHistory(config) {
+    VL_METHOD();
     FFiltersPage = BuildFilters(owner, kind);
     FTitlePage = BuildTitle(owner, kind);
     FLogEntriesPage = BuildLogEntries(owner, kind);
 }
 
 QWidget* TRuleEditPages::BuildFilters(QWidget* owner, TEditKind kind) {
+    VL_METHOD();
     QWidget* page = Page(kPageNames[epFilters], owner);
     auto* grid = new QGridLayout;
     for (int f = 0; f < kFilterFieldCount; ++f) {
@@ -180,6 +192,7 @@ QWidget* TRuleEditPages::BuildFilters(QWidget* owner, TEditKind kind) {
 }
 
 QWidget* TRuleEditPages::BuildTitle(QWidget* owner, TEditKind kind) {
+    VL_METHOD();
     QWidget* page = Page(kPageNames[epTitleMatching], owner);
     FTitleGroup = new inhouse::TCheckGroupBox(page);
     FTitleGroup->setObjectName(QStringLiteral("TitleMatchingGroupBox"));
@@ -226,6 +239,7 @@ QWidget* TRuleEditPages::BuildTitle(QWidget* owner, TEditKind kind) {
 }
 
 QWidget* TRuleEditPages::BuildLogEntries(QWidget* owner, TEditKind kind) {
+    VL_METHOD();
     QWidget* page = Page(kPageNames[epLogEntries], owner);
     const char* hide = kind == ekView ? "Hide the following Log Entries" : "Ignore the following Log Entries";
     const char* only = kind == ekView     ? "Only show the following Log Entries"
@@ -268,6 +282,7 @@ QWidget* TRuleEditPages::BuildLogEntries(QWidget* owner, TEditKind kind) {
 }
 
 void TRuleEditPages::LoadInstances() {
+    VL_METHOD();
     for (int f = 0; f < kFilterFieldCount; ++f) {
         QComboBox* combo = FFields[size_t(f)].Values;
         const QString text = combo->currentText();
@@ -279,6 +294,7 @@ void TRuleEditPages::LoadInstances() {
 }
 
 void TRuleEditPages::Load(const TRuleEditState& state) {
+    VL_METHOD();
     FState = state;
     for (int f = 0; f < kFilterFieldCount; ++f) {
         const TFieldControls& c = FFields[size_t(f)];
@@ -298,6 +314,7 @@ void TRuleEditPages::Load(const TRuleEditState& state) {
 }
 
 void TRuleEditPages::Save(TRuleEditState& state) const {
+    VL_METHOD();
     for (int f = 0; f < kFilterFieldCount; ++f) {
         const TFieldControls& c = FFields[size_t(f)];
         state.Filters[size_t(f)] = {c.Filter->isChecked(), c.Values->currentText(), c.Invert->isChecked()};
@@ -312,6 +329,7 @@ void TRuleEditPages::Save(TRuleEditState& state) const {
 }
 
 void TRuleEditPages::ReloadTitleHistory() {
+    VL_METHOD();
     FHistory.Reload();
     const QString text = FPattern->currentText();
     const QSignalBlocker blocker(FPattern);
@@ -321,6 +339,7 @@ void TRuleEditPages::ReloadTitleHistory() {
 }
 
 void TRuleEditPages::AcceptTitle() {
+    VL_METHOD();
     if (!FTitleGroup->Checked())
         return;
     FHistory.Accept(FPattern->currentText());
@@ -328,6 +347,7 @@ void TRuleEditPages::AcceptTitle() {
 }
 
 void TRuleEditPages::UpdateFieldState(TFilterField field) {
+    VL_METHOD();
     const TFieldControls& c = FFields[field];
     const bool on = c.Filter->isChecked();
     c.Values->setEnabled(on);
@@ -336,6 +356,7 @@ void TRuleEditPages::UpdateFieldState(TFilterField field) {
 }
 
 void TRuleEditPages::FixIdText(TFilterField field) {
+    VL_METHOD();
     QComboBox* combo = FFields[field].Values;
     bool removed = false;
     const QString fixed = TRuleEditState::FixIdText(combo->currentText(), removed);
@@ -349,6 +370,7 @@ void TRuleEditPages::FixIdText(TFilterField field) {
 }
 
 void TRuleEditPages::PickValues(TFilterField field) {
+    VL_METHOD();
     const TFieldControls& c = FFields[field];
     TMultiValueForm form(c.Pick->window());
     form.SetCategory(TRuleEditState::PickerCategory(field));
@@ -367,6 +389,7 @@ void TRuleEditPages::PickValues(TFilterField field) {
 }
 
 void TRuleEditPages::ListTypes() {
+    VL_METHOD();
     FTypeList->clear();
     for (TLogEntryType type : FState.Types) {
         auto* item = new QTreeWidgetItem(FTypeList, {TLogEntry::TypeToString(type)});
@@ -375,9 +398,13 @@ void TRuleEditPages::ListTypes() {
     UpdateTypeButtons();
 }
 
-void TRuleEditPages::UpdateTypeButtons() { FDeleteType->setEnabled(!FTypeList->selectedItems().isEmpty()); }
+void TRuleEditPages::UpdateTypeButtons() {
+    VL_METHOD();
+    FDeleteType->setEnabled(!FTypeList->selectedItems().isEmpty());
+}
 
 void TRuleEditPages::AddType() {
+    VL_METHOD();
     TSelectLogEntryTypeForm form(FAddType->window());
     for (TLogEntryType type : FState.OfferedTypes())
         form.AddItem(TLogEntry::TypeToString(type), TypeIcon(type), type);
@@ -388,6 +415,7 @@ void TRuleEditPages::AddType() {
 }
 
 void TRuleEditPages::DeleteType() {
+    VL_METHOD();
     QTreeWidgetItem* item = FTypeList->currentItem();
     if (!item || !item->isSelected())
         return;
@@ -401,6 +429,7 @@ void TRuleEditPages::DeleteType() {
 }
 
 bool TRuleEditPages::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FTypeList && HandleListEditKeys(
                                     event, [this] { AddType(); }, [this] { DeleteType(); }))
         return true;
@@ -411,6 +440,7 @@ bool TRuleEditPages::eventFilter(QObject* watched, QEvent* event) {
 
 TMarkerListPage::TMarkerListPage(TConfigFile* config, const QString& help, QWidget* parent)
     : QWidget(parent), FConfig(config) {
+    VL_METHOD();
     setObjectName(QLatin1String(kPageNames[epMarkers]));
     FList = OneColumnList(QStringLiteral("Marker"), QStringLiteral("MarkerList"), this);
     FList->installEventFilter(this);
@@ -447,12 +477,14 @@ TMarkerListPage::TMarkerListPage(TConfigFile* config, const QString& help, QWidg
 }
 
 void TMarkerListPage::SetMarkers(TMarkerManager* markers) {
+    VL_METHOD();
     FMarkers = markers;
     FOverride->setChecked(markers && markers->CanOverride());
     ListMarkers(-1);
 }
 
 void TMarkerListPage::ListMarkers(int select) {
+    VL_METHOD();
     FList->clear();
     if (FMarkers)
         for (int i = 0; i < FMarkers->Count(); ++i) {
@@ -469,12 +501,14 @@ void TMarkerListPage::ListMarkers(int select) {
 }
 
 void TMarkerListPage::UpdateButtons() {
+    VL_METHOD();
     const bool selected = !FList->selectedItems().isEmpty();
     FEdit->setEnabled(selected);
     FDelete->setEnabled(selected);
 }
 
 bool TMarkerListPage::RunEditor(const QString& caption, int helpContext, TMarkerEditState& state) {
+    VL_METHOD();
     TMarkerEditForm form(FConfig, window());
     form.setWindowTitle(caption);
     form.SetHelpContext(helpContext);
@@ -492,6 +526,7 @@ bool TMarkerListPage::RunEditor(const QString& caption, int helpContext, TMarker
 }
 
 void TMarkerListPage::AddMarker() {
+    VL_METHOD();
     if (!FMarkers)
         return;
     TMarkerEditState state;
@@ -502,6 +537,7 @@ void TMarkerListPage::AddMarker() {
 }
 
 void TMarkerListPage::EditMarker() {
+    VL_METHOD();
     QTreeWidgetItem* item = FList->currentItem();
     if (!FMarkers || !item || !item->isSelected())
         return;
@@ -516,6 +552,7 @@ void TMarkerListPage::EditMarker() {
 }
 
 void TMarkerListPage::DeleteMarker() {
+    VL_METHOD();
     QTreeWidgetItem* item = FList->currentItem();
     if (!FMarkers || !item || !item->isSelected())
         return;
@@ -528,6 +565,7 @@ void TMarkerListPage::DeleteMarker() {
 }
 
 void TMarkerListPage::MoveMarker(int delta) {
+    VL_METHOD();
     QTreeWidgetItem* item = FList->currentItem();
     if (!FMarkers || !item)
         return;
@@ -536,6 +574,7 @@ void TMarkerListPage::MoveMarker(int delta) {
 }
 
 bool TMarkerListPage::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FList && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & Qt::ControlModifier) {
@@ -555,6 +594,7 @@ bool TMarkerListPage::eventFilter(QObject* watched, QEvent* event) {
 
 TRuleEditorForm::TRuleEditorForm(const QString& name, const QString& caption, int helpContext, QWidget* owner)
     : QDialog(owner), FHelpContext(helpContext) {
+    VL_METHOD();
     setObjectName(name);
     setWindowTitle(caption);
     FTabs = new QTabWidget(this);
@@ -562,6 +602,7 @@ TRuleEditorForm::TRuleEditorForm(const QString& name, const QString& caption, in
 }
 
 QWidget* TRuleEditorForm::AddGeneralPage() {
+    VL_METHOD();
     QWidget* general = Page(kPageNames[epGeneral], FTabs);
     FName = new QLineEdit(general);
     FName->setObjectName(QStringLiteral("NameEdit"));
@@ -571,6 +612,7 @@ QWidget* TRuleEditorForm::AddGeneralPage() {
 
 void TRuleEditorForm::AddRulePages(TEditKind kind, TConfigFile* config, TMarkerManager* markers, int width,
                                    int height) {
+    VL_METHOD();
     FPages = new TRuleEditPages(this, kind, config);
     if (markers) {
         FMarkerPage = new TMarkerListPage(
@@ -594,18 +636,21 @@ void TRuleEditorForm::AddRulePages(TEditKind kind, TConfigFile* config, TMarkerM
 }
 
 void TRuleEditorForm::SetActiveLogEntry(const TLogEntry* entry) {
+    VL_METHOD();
     FActiveEntry = entry;
     if (FMarkerPage)
         FMarkerPage->SetActiveLogEntry(entry);
 }
 
 void TRuleEditorForm::SetRunner(TDialogRunner runner) {
+    VL_METHOD();
     FPages->SetRunner(runner);
     if (FMarkerPage)
         FMarkerPage->SetRunner(std::move(runner));
 }
 
 void TRuleEditorForm::showEvent(QShowEvent* event) {
+    VL_METHOD();
     if (!FShown) {
         FShown = true;
         FTabs->setCurrentIndex(0);
@@ -620,6 +665,7 @@ void TRuleEditorForm::showEvent(QShowEvent* event) {
 
 void TRuleEditorForm::AcceptChecked(const TEditCheck& check,
                                     const std::function<QWidget*(TEditControl)>& control) {
+    VL_METHOD();
     if (!check.Passed()) {
         ShowEditCheck(check, FTabs, [&](TEditControl failed) -> QWidget* {
             if (failed == ecName)
@@ -638,6 +684,7 @@ void TRuleEditorForm::AcceptChecked(const TEditCheck& check,
 
 TViewEditForm::TViewEditForm(TConfigFile* config, QWidget* owner)
     : TRuleEditorForm(QStringLiteral("ViewEditForm"), QStringLiteral("Edit View"), kHelpContext, owner) {
+    VL_METHOD();
     QWidget* general = AddGeneralPage();
     FCategory = new QComboBox(general);
     FCategory->setObjectName(QStringLiteral("CategoryComboBox"));
@@ -664,11 +711,13 @@ TViewEditForm::TViewEditForm(TConfigFile* config, QWidget* owner)
 }
 
 void TViewEditForm::SetInstanceCounter(TInstanceCounter* counter) {
+    VL_METHOD();
     FPages->SetInstanceCounter(counter);
     FMarkerPage->SetInstanceCounter(counter);
 }
 
 void TViewEditForm::LoadCategories(TViewCategory* ARootCategory) {
+    VL_METHOD();
     FCategories.clear();
     FCategory->clear();
     for (const auto& [category, depth] : console::CategoryList(ARootCategory)) {
@@ -680,17 +729,20 @@ void TViewEditForm::LoadCategories(TViewCategory* ARootCategory) {
 }
 
 void TViewEditForm::SelectCategory(const TViewCategory* ACategory) {
+    VL_METHOD();
     for (size_t i = 0; i < FCategories.size(); ++i)
         if (FCategories[i] == ACategory)
             FCategory->setCurrentIndex(int(i));
 }
 
 TViewCategory* TViewEditForm::SelectedCategory() const {
+    VL_METHOD();
     const int index = FCategory->currentIndex();
     return index >= 0 && index < int(FCategories.size()) ? FCategories[size_t(index)] : nullptr;
 }
 
 void TViewEditForm::Load(const TViewEditState& state) {
+    VL_METHOD();
     FName->setText(state.Name);
     FHideMethods->setChecked(state.HideMethodLogEntries);
     FHideSeparators->setChecked(state.HideSeparators);
@@ -701,6 +753,7 @@ void TViewEditForm::Load(const TViewEditState& state) {
 }
 
 void TViewEditForm::Save(TViewEditState& state) const {
+    VL_METHOD();
     state.Name = FName->text();
     state.CategoryIndex = FCategory->currentIndex();
     state.HideMethodLogEntries = FHideMethods->isChecked();
@@ -712,11 +765,13 @@ void TViewEditForm::Save(TViewEditState& state) const {
 }
 
 TEditCheck TViewEditForm::Check() const {
+    VL_METHOD();
     Save(FState);
     return FState.Check();
 }
 
 void TViewEditForm::accept() {
+    VL_METHOD();
     AcceptChecked(Check(), [this](TEditControl control) -> QWidget* {
         return control == ecCategory ? FCategory : nullptr;
     });
@@ -726,6 +781,7 @@ void TViewEditForm::accept() {
 
 TMarkerEditForm::TMarkerEditForm(TConfigFile* config, QWidget* owner)
     : TRuleEditorForm(QStringLiteral("MarkerEditForm"), QStringLiteral("Edit Marker"), 0, owner) {
+    VL_METHOD();
     QWidget* general = AddGeneralPage();
     FColor = new QComboBox(general);
     FColor->setObjectName(QStringLiteral("ColorComboBox"));
@@ -747,18 +803,21 @@ TMarkerEditForm::TMarkerEditForm(TConfigFile* config, QWidget* owner)
 }
 
 void TMarkerEditForm::Load(const TMarkerEditState& state) {
+    VL_METHOD();
     FName->setText(state.Name);
     FColor->setCurrentIndex(state.ColorIndex);
     FPages->Load(state.Rules);
 }
 
 void TMarkerEditForm::Save(TMarkerEditState& state) const {
+    VL_METHOD();
     state.Name = FName->text();
     state.ColorIndex = std::max(0, FColor->currentIndex());
     FPages->Save(state.Rules);
 }
 
 void TMarkerEditForm::accept() {
+    VL_METHOD();
     TMarkerEditState state;
     Save(state);
     AcceptChecked(state.Check(), {});

@@ -13,6 +13,9 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ViewPicker");
 
 namespace ui {
 
@@ -24,6 +27,7 @@ constexpr int kIndexRole = Qt::UserRole + 1;
 TViewPickerForm::TViewPickerForm(console::TConfigFile& config, const QString& section, const QString& caption,
                                  int helpContext, QWidget* owner)
     : QDialog(owner), FConfig(config), FSection(section) {
+    VL_METHOD();
     setWindowTitle(caption);
     auto* label = new QLabel(QStringLiteral("Select the view to activate:"), this);
     FViewTree = new QTreeWidget(this);
@@ -49,6 +53,7 @@ TViewPickerForm::TViewPickerForm(console::TConfigFile& config, const QString& se
 }
 
 QTreeWidgetItem* TViewPickerForm::AddRow(QTreeWidgetItem* parent, const QString& text, console::TView* view) {
+    VL_METHOD();
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FViewTree);
     item->setText(0, text); // item texts are plain text
     item->setData(0, kViewRole, QVariant::fromValue<void*>(view));
@@ -64,6 +69,7 @@ QTreeWidgetItem* TViewPickerForm::AddRow(QTreeWidgetItem* parent, const QString&
 }
 
 void TViewPickerForm::MarkCurrent(QTreeWidgetItem* item) {
+    VL_METHOD();
     if (!item)
         return;
     QFont bold = item->font(0);
@@ -74,25 +80,30 @@ void TViewPickerForm::MarkCurrent(QTreeWidgetItem* item) {
 }
 
 void TViewPickerForm::SetCurrentRow(int index) {
+    VL_METHOD();
     if (index >= 0 && index < static_cast<int>(FItems.size()))
         FViewTree->setCurrentItem(FItems[static_cast<size_t>(index)]);
 }
 
 int TViewPickerForm::SelectedIndex() const {
+    VL_METHOD();
     const QTreeWidgetItem* item = FViewTree->currentItem();
     return item ? item->data(0, kIndexRole).toInt() : -1;
 }
 
 console::TView* TViewPickerForm::SelectedView() const {
+    VL_METHOD();
     const QTreeWidgetItem* item = FViewTree->currentItem();
     return item ? static_cast<console::TView*>(item->data(0, kViewRole).value<void*>()) : nullptr;
 }
 
 void TViewPickerForm::UpdateOk() {
+    VL_METHOD();
     FOkButton->setEnabled(SelectedView() != nullptr);
 }
 
 void TViewPickerForm::done(int result) {
+    VL_METHOD();
     if (result == Accepted && !SelectedView())
         return;
     FConfig.SetIntegerOption(FSection, QStringLiteral("Width"), width());
@@ -104,6 +115,7 @@ TBrowseHistoryForm::TBrowseHistoryForm(console::TConfigFile& config,
                                        const std::vector<console::TView*>& views, int current, QWidget* owner)
     : TViewPickerForm(config, QStringLiteral("History"), QStringLiteral("Browse History"), kHelpContext,
                       owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("BrowseHistoryForm"));
     ViewTree()->setRootIsDecorated(false);
     for (size_t i = 0; i < views.size(); ++i) {
@@ -117,6 +129,7 @@ TSynchronizeForm::TSynchronizeForm(console::TConfigFile& config, console::TViewC
                                    const console::TView* active, QWidget* owner)
     : TViewPickerForm(config, QStringLiteral("Synchronize"), QStringLiteral("Synchronize"), kHelpContext,
                       owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("SynchronizeForm"));
     std::vector<QTreeWidgetItem*> parents; // the open category at each depth
     QTreeWidgetItem* current = nullptr;

@@ -17,6 +17,9 @@
 #include "inhouse/OstrelPageControlUnit.h"
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ViewWidget");
 
 namespace ui {
 
@@ -30,10 +33,12 @@ constexpr int kIconSize = 16;
 constexpr int kExpanderSize = 9;
 
 QColor ToQColor(varlo::TVlColor c) {
+    VL_METHOD();
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 varlo::TVlColor FromQColor(const QColor& c) {
+    VL_METHOD();
     return varlo::TVlColor(c.red()) | (varlo::TVlColor(c.green()) << 8) | (varlo::TVlColor(c.blue()) << 16);
 }
 
@@ -43,6 +48,7 @@ TViewWidget::TViewWidget(QWidget* parent)
     : QAbstractScrollArea(parent), FHeader(new QHeaderView(Qt::Horizontal, this)),
       FHeaderModel(new QStandardItemModel(0, kViewColumnCount, this)),
       FContentBackground(palette().color(QPalette::Base)) {
+    VL_METHOD();
     setObjectName(QStringLiteral("ViewWidget"));
     for (int c = 0; c < kViewColumnCount; ++c)
         FHeaderModel->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(ViewColumnCaption(c)));
@@ -64,11 +70,13 @@ TViewWidget::TViewWidget(QWidget* parent)
 }
 
 TViewWidget::~TViewWidget() {
+    VL_METHOD();
     if (FView)
         FView->SetListener(nullptr);
 }
 
 void TViewWidget::SetView(TView* view) {
+    VL_METHOD();
     if (FView == view)
         return;
     if (FView)
@@ -83,26 +91,31 @@ void TViewWidget::SetView(TView* view) {
 }
 
 void TViewWidget::SetContentBackground(const QColor& color) {
+    VL_METHOD();
     FContentBackground = color;
     viewport()->update();
 }
 
 void TViewWidget::CopyToClipboard() {
+    VL_METHOD();
     if (FView && FView->HasSelection())
         QApplication::clipboard()->setText(FView->SelectedTitlesText());
 }
 
 void TViewWidget::ViewChanged() {
+    VL_METHOD();
     SyncHeader();
     UpdateScrollBars();
     viewport()->update();
 }
 
 void TViewWidget::FocusRows() {
+    VL_METHOD();
     setFocus(Qt::OtherFocusReason);
 }
 
 void TViewWidget::ViewDestroyed() {
+    VL_METHOD();
     FView = nullptr;
     FAnchor = kNoRow;
     UpdateScrollBars();
@@ -110,6 +123,7 @@ void TViewWidget::ViewDestroyed() {
 }
 
 void TViewWidget::SyncHeader() {
+    VL_METHOD();
     FSyncing = true;
     for (int c = 0; c < kViewColumnCount; ++c) {
         const bool visible = FView ? FView->ColumnVisible(c) : c == vcTitle;
@@ -121,11 +135,13 @@ void TViewWidget::SyncHeader() {
 }
 
 void TViewWidget::SectionResized(int column, int, int newSize) {
+    VL_METHOD();
     if (!FSyncing && FView && column != FView->AutoSizeColumn())
         FView->UserResizedColumn(column, newSize);
 }
 
 void TViewWidget::UpdateScrollBars() {
+    VL_METHOD();
     const int rowHeight = FView ? FView->RowHeight() : 20;
     const int page = std::max(1, viewport()->height() / rowHeight);
     QScrollBar* vertical = verticalScrollBar();
@@ -148,6 +164,7 @@ void TViewWidget::UpdateScrollBars() {
 }
 
 void TViewWidget::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QAbstractScrollArea::resizeEvent(event);
     const QRect area = viewport()->geometry();
     FHeader->setGeometry(area.left(), area.top() - FHeader->sizeHint().height(), area.width(),
@@ -156,6 +173,7 @@ void TViewWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void TViewWidget::scrollContentsBy(int dx, int dy) {
+    VL_METHOD();
     if (dy != 0 && FView && !FUpdatingScrollBars)
         FView->SetTopLine(verticalScrollBar()->value());
     if (dx != 0)
@@ -164,6 +182,7 @@ void TViewWidget::scrollContentsBy(int dx, int dy) {
 }
 
 TLineIndex TViewWidget::LineAt(int y) const {
+    VL_METHOD();
     if (!FView || y < 0)
         return -1;
     const TLineIndex line = FView->TopLine() + y / FView->RowHeight();
@@ -171,16 +190,19 @@ TLineIndex TViewWidget::LineAt(int y) const {
 }
 
 int TViewWidget::Indent(TRowIndex row) const {
+    VL_METHOD();
     return kMargin + static_cast<int>(FView->Rows().Depth(row)) * kIndent;
 }
 
 QRect TViewWidget::ExpanderRect(TRowIndex row, int y) const {
+    VL_METHOD();
     const int x = FHeader->sectionViewportPosition(vcTitle) + Indent(row);
     const int height = FView->RowHeight();
     return QRect(x, y + (height - kExpanderSize) / 2, kExpanderSize, kExpanderSize);
 }
 
 void TViewWidget::PaintIcon(QPainter& painter, const QRect& rect, int imageIndex) {
+    VL_METHOD();
     if (imageIndex < 0)
         return;
     if (FImages) {
@@ -212,6 +234,7 @@ void TViewWidget::PaintIcon(QPainter& painter, const QRect& rect, int imageIndex
 }
 
 void TViewWidget::PaintLine(QPainter& painter, TLineIndex line, int y) {
+    VL_METHOD();
     const TViewRows& rows = FView->Rows();
     const TRowIndex row = rows.LineRow(line);
     const TLogEntry& entry = *rows.Entry(row);
@@ -309,6 +332,7 @@ void TViewWidget::PaintLine(QPainter& painter, TLineIndex line, int y) {
 }
 
 void TViewWidget::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), FContentBackground);
     if (!FView)
@@ -321,6 +345,7 @@ void TViewWidget::paintEvent(QPaintEvent*) {
 }
 
 void TViewWidget::MoveFocus(TLineIndex line, Qt::KeyboardModifiers modifiers) {
+    VL_METHOD();
     const TViewRows& rows = FView->Rows();
     if (rows.LineCount() == 0)
         return;
@@ -335,6 +360,7 @@ void TViewWidget::MoveFocus(TLineIndex line, Qt::KeyboardModifiers modifiers) {
 }
 
 void TViewWidget::mousePressEvent(QMouseEvent* event) {
+    VL_METHOD();
     setFocus(Qt::MouseFocusReason);
     const TLineIndex line = LineAt(event->position().toPoint().y());
     if (!FView || line < 0)
@@ -362,12 +388,14 @@ void TViewWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+    VL_METHOD();
     if (event->button() == Qt::RightButton && FView)
         Q_EMIT PopupMenuRequested(event->globalPosition().toPoint());
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    VL_METHOD();
     const TLineIndex line = LineAt(event->position().toPoint().y());
     if (!FView || line < 0)
         return;
@@ -377,6 +405,7 @@ void TViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TViewWidget::keyPressEvent(QKeyEvent* event) {
+    VL_METHOD();
     if (!FView) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -430,6 +459,7 @@ void TViewWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void FollowAppearance(TViewWidget& widget, inhouse::TOstrelTabSheet& sheet) {
+    VL_METHOD();
     TSharedDataModule* module = SharedDataModule();
     if (!module)
         return;

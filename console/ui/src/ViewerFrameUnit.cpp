@@ -13,10 +13,14 @@
 #include "ui/AppearanceManager.h"
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("ViewerFrame");
 
 namespace ui {
 
 QString QtFileFilter(const QString& pipeFilter) {
+    VL_METHOD();
     const QStringList parts = pipeFilter.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -32,17 +36,20 @@ QString QtFileFilter(const QString& pipeFilter) {
 }
 
 QByteArray EntryData(const console::TLogEntry& entry) {
+    VL_METHOD();
     if (entry.DataSize() <= 0 || !entry.DataPointer())
         return {};
     return QByteArray(reinterpret_cast<const char*>(entry.DataPointer()), entry.DataSize());
 }
 
 void WriteFileBytes(const QString& fileName, const QByteArray& bytes) {
+    VL_METHOD();
     console::TUtils::SaveFileAtomically(fileName,
                                         [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
 TViewerFrame::TViewerFrame(QWidget* parent) : TLogEntryViewer(parent) {
+    VL_METHOD();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -59,15 +66,18 @@ TViewerFrame::TViewerFrame(QWidget* parent) : TLogEntryViewer(parent) {
 }
 
 QString TViewerFrame::StatusText() const {
+    VL_METHOD();
     return static_cast<QLabel*>(FStatusLabel)->text();
 }
 
 QAction* TViewerFrame::Action(const QString& name) const {
+    VL_METHOD();
     return findChild<QAction*>(name);
 }
 
 QAction* TViewerFrame::AddAction(const QString& name, const QString& caption, const QString& hint,
                                  std::function<void()> handler, bool onToolBar) {
+    VL_METHOD();
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
     SetHint(action, hint);
@@ -78,10 +88,12 @@ QAction* TViewerFrame::AddAction(const QString& name, const QString& caption, co
 }
 
 void TViewerFrame::AddSeparator() {
+    VL_METHOD();
     FToolBar->addSeparator();
 }
 
 void TViewerFrame::SetContent(QWidget* content) {
+    VL_METHOD();
     FToolBar->addSeparator();
     FToolBar->addWidget(FStatusLabel);
     layout()->addWidget(content);
@@ -90,10 +102,12 @@ void TViewerFrame::SetContent(QWidget* content) {
 }
 
 void TViewerFrame::SetStatus(const QString& text) {
+    VL_METHOD();
     static_cast<QLabel*>(FStatusLabel)->setText(text);
 }
 
 QMenu* TViewerFrame::PopupMenu() {
+    VL_METHOD();
     if (!FPopup) {
         FPopup = new QMenu(this);
         FPopup->setObjectName(QStringLiteral("PopupMenu"));
@@ -102,6 +116,7 @@ QMenu* TViewerFrame::PopupMenu() {
 }
 
 void TViewerFrame::ShowPopup() {
+    VL_METHOD();
     if (!FPopup)
         return;
     if (TSharedDataModule* shared = SharedDataModule())
@@ -112,6 +127,7 @@ void TViewerFrame::ShowPopup() {
 
 bool TViewerFrame::SaveBytes(const QString& caption, const QString& filter, const QString& defaultExtension,
                              const QByteArray& bytes) {
+    VL_METHOD();
     inhouse::TFileDialogRequest request;
     request.Parent = this;
     request.Caption = caption;
@@ -125,6 +141,7 @@ bool TViewerFrame::SaveBytes(const QString& caption, const QString& filter, cons
 }
 
 void TViewerFrame::Guarded(const std::function<void()>& work) {
+    VL_METHOD();
     try {
         work();
     } catch (const std::exception& e) {
@@ -133,16 +150,19 @@ void TViewerFrame::Guarded(const std::function<void()>& work) {
 }
 
 console::TConfigFile* TViewerFrame::Settings() const {
+    VL_METHOD();
     TSharedDataModule* shared = SharedDataModule();
     return shared ? &shared->Config() : nullptr;
 }
 
 bool TViewerFrame::IsDarkStyle() const {
+    VL_METHOD();
     const TSharedDataModule* shared = SharedDataModule();
     return shared && shared->Appearance().IsDarkStyle();
 }
 
 void TViewerFrame::FollowAppearance() {
+    VL_METHOD();
     if (!FFollowing) {
         if (const TSharedDataModule* shared = SharedDataModule()) {
             FFollowing = true;

@@ -20,6 +20,9 @@
 #include "cloud/VirtualFileCardGeometryUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "ui/SharedUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("VirtualFileCardViewer");
 
 namespace ui {
 
@@ -31,6 +34,7 @@ namespace {
 constexpr int kMemoMargin = 2;
 
 QRect TextRect(const TVirtualFileItem& item, const QRect& rect, bool inFilterStrip) {
+    VL_METHOD();
     const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
     return QRect(rect.left() + margins.Left, rect.top(), rect.width() - margins.Left - margins.Right,
                  rect.height());
@@ -39,12 +43,14 @@ QRect TextRect(const TVirtualFileItem& item, const QRect& rect, bool inFilterStr
 // The memo's text option: the item's alignment, lines broken at words (or anywhere in a
 // word longer than the line).
 QTextOption MemoTextOption(const TVirtualFileItem& item) {
+    VL_METHOD();
     QTextOption option(CardItemAlignment(item));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
 }
 
 void PaintMemo(QPainter& painter, const TVirtualFileItem& item, const QRect& textRect, const QString& text) {
+    VL_METHOD();
     QTextDocument document;
     document.setDefaultFont(CardItemFont(item));
     document.setDocumentMargin(kMemoMargin);
@@ -64,17 +70,20 @@ void PaintMemo(QPainter& painter, const TVirtualFileItem& item, const QRect& tex
 } // namespace
 
 QIcon CloudGlyph(const TImageList* list, const char* name) {
+    VL_METHOD();
     if (!list || !list->Collection())
         return {};
     return list->Icon(list->Collection()->IndexOf(QLatin1String(name)));
 }
 
 inhouse::TAppearanceHooks& CloudBrowserAppearance() {
+    VL_METHOD();
     static inhouse::TAppearanceHooks hooks;
     return hooks;
 }
 
 QFont CardItemFont(const TVirtualFileItem& item) {
+    VL_METHOD();
     QFont font;
     if (!item.Font.Name.isEmpty()) font.setFamily(item.Font.Name);
     if (item.Font.Size > 0) font.setPointSize(item.Font.Size);
@@ -86,10 +95,12 @@ QFont CardItemFont(const TVirtualFileItem& item) {
 }
 
 Qt::Alignment CardItemAlignment(const TVirtualFileItem& item) {
+    VL_METHOD();
     return item.Alignment == 0 ? Qt::AlignLeft : item.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter;
 }
 
 int AutoSizedWidth(const TVirtualFileItem& item, const QString& text, bool inFilterStrip, int computedWidth) {
+    VL_METHOD();
     if (item.ItemType == vfitEdit && computedWidth > 0)
         return computedWidth;
     const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
@@ -142,6 +153,7 @@ int32_t CardItemMinimumWidth(const TVirtualFileItem& item) {
 }
 
 bool CardTextCut(const TVirtualFileItem& item, const QRect& rect, const QString& text, bool inFilterStrip) {
+    VL_METHOD();
     if (item.ItemType == vfitEdit)
         return false;
     return QFontMetrics(CardItemFont(item)).horizontalAdvance(text) >
@@ -150,6 +162,7 @@ bool CardTextCut(const TVirtualFileItem& item, const QRect& rect, const QString&
 
 QString CardLabelText(const TVirtualFileItem& item, const QRect& rect, const QString& text,
                       bool inFilterStrip) {
+    VL_METHOD();
     if (!CardTextCut(item, rect, text, inFilterStrip))
         return text;
     return QFontMetrics(CardItemFont(item))
@@ -158,6 +171,7 @@ QString CardLabelText(const TVirtualFileItem& item, const QRect& rect, const QSt
 
 void PaintCardItem(QPainter& painter, const TVirtualFileItem& item, const QRect& rect, const QString& text,
                    bool inFilterStrip) {
+    VL_METHOD();
     painter.save();
     painter.translate(rect.topLeft());
     const int w = rect.width(), h = rect.height();
@@ -192,6 +206,7 @@ void PaintCardItem(QPainter& painter, const TVirtualFileItem& item, const QRect&
 
 TVirtualFileCardViewer::TVirtualFileCardViewer(TVirtualFileSelectionController& controller, QWidget* parent)
     : QAbstractScrollArea(parent), FController(controller) {
+    VL_METHOD();
     setObjectName(QStringLiteral("VirtualFileCardViewer"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -202,12 +217,14 @@ TVirtualFileCardViewer::TVirtualFileCardViewer(TVirtualFileSelectionController& 
 }
 
 TCardStrip TVirtualFileCardViewer::Strip() const {
+    VL_METHOD();
     const TVirtualFileViewer* root = FController.Root();
     if (!root) return {};
     return CardStrip(*root, width(), FController.CardHeight(), CardCount());
 }
 
 void TVirtualFileCardViewer::BuildCards() {
+    VL_METHOD();
     HideMemo();
     FPressed = {-1, nullptr};
     FSlots.clear();
@@ -230,6 +247,7 @@ void TVirtualFileCardViewer::BuildCards() {
 }
 
 void TVirtualFileCardViewer::ArrangeCards() {
+    VL_METHOD();
     HideMemo();
     FRowRects.clear();
     FColumnX.clear();
@@ -250,6 +268,7 @@ void TVirtualFileCardViewer::ArrangeCards() {
 }
 
 void TVirtualFileCardViewer::UpdateScrollRange() {
+    VL_METHOD();
     const TCardStrip strip = Strip();
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(std::max(1, (strip.Height + strip.Space) / 4));
@@ -257,6 +276,7 @@ void TVirtualFileCardViewer::UpdateScrollRange() {
 }
 
 void TVirtualFileCardViewer::PrepareCard(int index) {
+    VL_METHOD();
     TCard& card = FCards[static_cast<size_t>(index)];
     if (card.Ready) return;
     TVirtualFileDataSet* data = FController.DataSet();
@@ -297,11 +317,13 @@ void TVirtualFileCardViewer::PrepareCard(int index) {
 }
 
 QRect TVirtualFileCardViewer::CardRectInView(int card) const {
+    VL_METHOD();
     if (card < 0 || card >= CardCount()) return {};
     return Strip().Rect(card).translated(0, -verticalScrollBar()->value());
 }
 
 void TVirtualFileCardViewer::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     QPainter painter(viewport());
     const TVirtualFileViewer* root = FController.Root();
     painter.fillRect(viewport()->rect(), inhouse::ToQColor(root ? root->BackgroundColor : clWindow));
@@ -345,6 +367,7 @@ void TVirtualFileCardViewer::paintEvent(QPaintEvent*) {
 }
 
 std::pair<int, TVirtualFileItem*> TVirtualFileCardViewer::HitTest(QPoint point) {
+    VL_METHOD();
     const TCardStrip strip = Strip();
     const QPoint content = point + QPoint(0, verticalScrollBar()->value());
     const int index = strip.CardAt(content);
@@ -358,6 +381,7 @@ std::pair<int, TVirtualFileItem*> TVirtualFileCardViewer::HitTest(QPoint point) 
 }
 
 QString TVirtualFileCardViewer::ShownText(int index, const TVirtualFileItem* item) {
+    VL_METHOD();
     if (index < 0 || index >= CardCount()) return {};
     PrepareCard(index);
     for (size_t s = 0; s < FSlots.size(); ++s)
@@ -366,6 +390,7 @@ QString TVirtualFileCardViewer::ShownText(int index, const TVirtualFileItem* ite
 }
 
 QRect TVirtualFileCardViewer::ItemRectInView(int index, const TVirtualFileItem* item) {
+    VL_METHOD();
     if (index < 0 || index >= CardCount()) return {};
     PrepareCard(index);
     for (size_t s = 0; s < FSlots.size(); ++s)
@@ -375,34 +400,40 @@ QRect TVirtualFileCardViewer::ItemRectInView(int index, const TVirtualFileItem* 
 }
 
 void TVirtualFileCardViewer::ScrollToCard(int card) {
+    VL_METHOD();
     if (card >= 0 && card < CardCount()) verticalScrollBar()->setValue(Strip().Top(card) - Strip().Space);
 }
 
 void TVirtualFileCardViewer::HoverCard(int card) {
+    VL_METHOD();
     if (card == FHovered) return;
     FHovered = card;
     MarksChanged();
 }
 
 void TVirtualFileCardViewer::SelectCard(int card) {
+    VL_METHOD();
     if (card == FSelected) return;
     FSelected = card;
     MarksChanged();
 }
 
 void TVirtualFileCardViewer::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QAbstractScrollArea::resizeEvent(event);
     ArrangeCards();
     MarksChanged();
 }
 
 void TVirtualFileCardViewer::scrollContentsBy(int, int) {
+    VL_METHOD();
     HideMemo();
     viewport()->update();
     MarksChanged();
 }
 
 void TVirtualFileCardViewer::SetLoading(bool loading) {
+    VL_METHOD();
     if (loading == FLoading)
         return;
     FLoading = loading;
@@ -413,6 +444,7 @@ void TVirtualFileCardViewer::SetLoading(bool loading) {
 }
 
 int TVirtualFileCardViewer::SlotOf(const TVirtualFileItem* item) const {
+    VL_METHOD();
     for (size_t s = 0; s < FSlots.size(); ++s)
         if (FSlots[s].Item == item)
             return static_cast<int>(s);
@@ -420,6 +452,7 @@ int TVirtualFileCardViewer::SlotOf(const TVirtualFileItem* item) const {
 }
 
 void TVirtualFileCardViewer::ShowMemo(int card, int slot) {
+    VL_METHOD();
     if (card == FMemoCard && slot == FMemoSlot && FMemo && FMemo->isVisible())
         return;
     const TVirtualFileItem& item = *FSlots[static_cast<size_t>(slot)].Item;
@@ -455,6 +488,7 @@ void TVirtualFileCardViewer::ShowMemo(int card, int slot) {
 }
 
 void TVirtualFileCardViewer::HideMemo() {
+    VL_METHOD();
     if (FMemoCard >= 0)
         viewport()->update();
     FMemoCard = FMemoSlot = -1;
@@ -463,6 +497,7 @@ void TVirtualFileCardViewer::HideMemo() {
 }
 
 bool TVirtualFileCardViewer::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (FMemo && (watched == FMemo || watched == FMemo->viewport()) && FMemoCard >= 0) {
         const int card = FMemoCard;
         TVirtualFileItem* item = FSlots[static_cast<size_t>(FMemoSlot)].Item;
@@ -496,12 +531,14 @@ bool TVirtualFileCardViewer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TVirtualFileCardViewer::wheelEvent(QWheelEvent* event) {
+    VL_METHOD();
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(WheelScroll(bar->value(), event->angleDelta().y(), bar->maximum()));
     event->accept();
 }
 
 void TVirtualFileCardViewer::mouseMoveEvent(QMouseEvent* event) {
+    VL_METHOD();
     const auto [card, item] = HitTest(event->position().toPoint());
     HoverCard(card);
     if (item && item->ItemType == vfitEdit && !FLoading)
@@ -512,12 +549,14 @@ void TVirtualFileCardViewer::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TVirtualFileCardViewer::mousePressEvent(QMouseEvent* event) {
+    VL_METHOD();
     FPressed = event->button() == Qt::LeftButton ? HitTest(event->position().toPoint())
                                                  : std::pair<int, TVirtualFileItem*>{-1, nullptr};
     QAbstractScrollArea::mousePressEvent(event);
 }
 
 void TVirtualFileCardViewer::mouseReleaseEvent(QMouseEvent* event) {
+    VL_METHOD();
     const auto pressed = std::exchange(FPressed, {-1, nullptr});
     if (event->button() == Qt::LeftButton && pressed.first >= 0 &&
         HitTest(event->position().toPoint()) == pressed)
@@ -526,11 +565,13 @@ void TVirtualFileCardViewer::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TVirtualFileCardViewer::leaveEvent(QEvent* event) {
+    VL_METHOD();
     HoverCard(-1);
     QAbstractScrollArea::leaveEvent(event);
 }
 
 bool TVirtualFileCardViewer::viewportEvent(QEvent* event) {
+    VL_METHOD();
     if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
     auto* help = static_cast<QHelpEvent*>(event);
     const auto [card, item] = HitTest(help->pos());
@@ -552,6 +593,7 @@ bool TVirtualFileCardViewer::viewportEvent(QEvent* event) {
 }
 
 void TVirtualFileCardViewer::mouseDoubleClickEvent(QMouseEvent* event) {
+    VL_METHOD();
     FPressed = {-1, nullptr};
     const auto [card, item] = HitTest(event->position().toPoint());
     if (card >= 0)
@@ -559,6 +601,7 @@ void TVirtualFileCardViewer::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TVirtualFileCardViewer::DoubleClick(int card, TVirtualFileItem* item) {
+    VL_METHOD();
     const int height =
         item ? FCards[static_cast<size_t>(card)].Rects[static_cast<size_t>(SlotOf(item))].height() : 0;
     const bool filterable = item && IsFilterable(*item);
@@ -571,6 +614,7 @@ namespace {
 
 // The sort states' glyphs: a dash while unsorted, a triangle up or down.
 const char* SortGlyphName(TSortDirection direction) {
+    VL_METHOD();
     switch (direction) {
     case sdAsc:
         return "symbol-angle-up-filled";
@@ -582,6 +626,7 @@ const char* SortGlyphName(TSortDirection direction) {
 }
 
 const char* SortHint(TSortDirection direction) {
+    VL_METHOD();
     switch (direction) {
     case sdAsc: return "Sorted ascending; click to sort descending";
     case sdDesc: return "Sorted descending; click to sort ascending";
@@ -594,11 +639,13 @@ const char* SortHint(TSortDirection direction) {
 TVirtualFileCardColumnHeader::TVirtualFileCardColumnHeader(TVirtualFileSelectionController& controller,
                                                            QWidget* parent)
     : QWidget(parent), FController(controller) {
+    VL_METHOD();
     setObjectName(QStringLiteral("PanelColumnHeaders"));
     setFixedHeight(20);
 }
 
 void TVirtualFileCardColumnHeader::BuildHeaders() {
+    VL_METHOD();
     for (QLabel* label : FCaptions) delete label;
     for (auto& [item, button] : FItemHeaders) delete button;
     FCaptions.clear();
@@ -633,6 +680,7 @@ void TVirtualFileCardColumnHeader::BuildHeaders() {
 }
 
 void TVirtualFileCardColumnHeader::UpdateSortStates() {
+    VL_METHOD();
     for (auto& [item, button] : FItemHeaders) {
         button->setIcon(CloudGlyph(FImageList, SortGlyphName(item->SortDirection)));
         button->setToolTip(QString::fromLatin1(SortHint(item->SortDirection)));
@@ -640,6 +688,7 @@ void TVirtualFileCardColumnHeader::UpdateSortStates() {
 }
 
 void TVirtualFileCardColumnHeader::ArrangeHeaders(int clientWidth) {
+    VL_METHOD();
     FClientWidth = clientWidth;
     const TVirtualFileViewer* root = FController.Root();
     if (!root || clientWidth <= 0) return;
@@ -656,11 +705,13 @@ void TVirtualFileCardColumnHeader::ArrangeHeaders(int clientWidth) {
 }
 
 void TVirtualFileCardColumnHeader::SetImageList(const TImageList* list) {
+    VL_METHOD();
     FImageList = list;
     UpdateSortStates();
 }
 
 QToolButton* TVirtualFileCardColumnHeader::ItemHeader(const TVirtualFileItem* item) const {
+    VL_METHOD();
     for (const auto& [owner, button] : FItemHeaders)
         if (owner == item) return button;
     return nullptr;

@@ -10,12 +10,16 @@
 #include "cloud/VirtualFileCardGeometryUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "ui/VirtualFileCardViewerUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("VirtualFileGridViewer");
 
 namespace ui {
 
 using namespace cloud;
 
 TVirtualFileControlGrid::TVirtualFileControlGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+    VL_METHOD();
     setFrameShape(QFrame::StyledPanel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,29 +29,35 @@ TVirtualFileControlGrid::TVirtualFileControlGrid(QWidget* parent) : QAbstractScr
 }
 
 void TVirtualFileControlGrid::SetDataSource(TVirtualFileCursor* source) {
+    VL_METHOD();
     FDataSource = source;
     DataChanged();
 }
 
 void TVirtualFileControlGrid::SetPanelHeight(int height) {
+    VL_METHOD();
     FPanelHeight = std::max(height, 1);
     DataChanged();
 }
 
 void TVirtualFileControlGrid::DataChanged() {
+    VL_METHOD();
     UpdateScrollRange();
     viewport()->update();
 }
 
 int TVirtualFileControlGrid::RowCount() const {
+    VL_METHOD();
     return GridRowCount(viewport()->height(), FPanelHeight);
 }
 
 int TVirtualFileControlGrid::TopRecord() const {
+    VL_METHOD();
     return verticalScrollBar()->value();
 }
 
 void TVirtualFileControlGrid::UpdateScrollRange() {
+    VL_METHOD();
     // The scroll bar counts records: the grid moves by whole panels.
     const int rows = std::max(RowCount(), 1);
     verticalScrollBar()->setPageStep(rows);
@@ -55,6 +65,7 @@ void TVirtualFileControlGrid::UpdateScrollRange() {
 }
 
 int TVirtualFileControlGrid::RecordAt(QPoint point) const {
+    VL_METHOD();
     if (point.y() < 0)
         return -1;
     const int record = TopRecord() + point.y() / FPanelHeight;
@@ -62,10 +73,12 @@ int TVirtualFileControlGrid::RecordAt(QPoint point) const {
 }
 
 QRect TVirtualFileControlGrid::PanelRect(int record) const {
+    VL_METHOD();
     return QRect(0, (record - TopRecord()) * FPanelHeight, viewport()->width(), FPanelHeight);
 }
 
 void TVirtualFileControlGrid::MoveTo(int record) {
+    VL_METHOD();
     if (!FDataSource || record < 0 || record >= RecordCount())
         return;
     const bool changed = FDataSource->RecNo() != record;
@@ -81,6 +94,7 @@ void TVirtualFileControlGrid::MoveTo(int record) {
 }
 
 void TVirtualFileControlGrid::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     FPaintedLastTime = 0;
@@ -99,15 +113,18 @@ void TVirtualFileControlGrid::paintEvent(QPaintEvent*) {
 }
 
 void TVirtualFileControlGrid::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollRange();
 }
 
 void TVirtualFileControlGrid::scrollContentsBy(int, int) {
+    VL_METHOD();
     viewport()->update();
 }
 
 void TVirtualFileControlGrid::mousePressEvent(QMouseEvent* event) {
+    VL_METHOD();
     const int record = RecordAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && record >= 0)
         MoveTo(record);
@@ -115,6 +132,7 @@ void TVirtualFileControlGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void TVirtualFileControlGrid::keyPressEvent(QKeyEvent* event) {
+    VL_METHOD();
     if (!FDataSource || RecordCount() == 0) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -150,6 +168,7 @@ void TVirtualFileControlGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void TVirtualFileControlGrid::wheelEvent(QWheelEvent* event) {
+    VL_METHOD();
     // One panel per notch.
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() - event->angleDelta().y() / 120);
@@ -160,6 +179,7 @@ void TVirtualFileControlGrid::wheelEvent(QWheelEvent* event) {
 
 TVirtualFileGridDrawer::TVirtualFileGridDrawer(TVirtualFileSelectionController& controller, QWidget* parent)
     : TVirtualFileControlGrid(parent), FController(controller) {
+    VL_METHOD();
     setObjectName(QStringLiteral("VirtualFileGridDrawer"));
     SetPanelPainter([this](QPainter& painter, int record, const QRect& panel, bool current) {
         PaintPanel(painter, record, panel, current);
@@ -167,11 +187,13 @@ TVirtualFileGridDrawer::TVirtualFileGridDrawer(TVirtualFileSelectionController& 
 }
 
 void TVirtualFileGridDrawer::BuildGrid() {
+    VL_METHOD();
     SetPanelHeight(FController.CardHeight());
     SetDataSource(FController.DataSet());
 }
 
 std::vector<std::pair<const TVirtualFileItem*, QRect>> TVirtualFileGridDrawer::Cells(int panelWidth) const {
+    VL_METHOD();
     std::vector<std::pair<const TVirtualFileItem*, QRect>> cells;
     const TVirtualFileViewer* root = FController.Root();
     if (!root)
@@ -197,6 +219,7 @@ std::vector<std::pair<const TVirtualFileItem*, QRect>> TVirtualFileGridDrawer::C
 }
 
 QStringList TVirtualFileGridDrawer::PanelTexts(int record) {
+    VL_METHOD();
     QStringList texts;
     const TVirtualFileViewer* root = FController.Root();
     TVirtualFileDataSet* table = FController.DataSet();
@@ -215,6 +238,7 @@ QStringList TVirtualFileGridDrawer::PanelTexts(int record) {
 }
 
 void TVirtualFileGridDrawer::PaintPanel(QPainter& painter, int record, const QRect& panel, bool current) {
+    VL_METHOD();
     const QPalette& colors = palette();
     painter.fillRect(panel, current ? colors.color(QPalette::AlternateBase) : colors.color(QPalette::Base));
     painter.setPen(colors.color(QPalette::Mid));

@@ -15,12 +15,16 @@
 #include "console/WatchesGraphEntriesUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("WatchesGraphEdit");
 
 namespace ui {
 
 namespace {
 
 QIcon SwatchIcon(int index) {
+    VL_METHOD();
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -33,6 +37,7 @@ QIcon SwatchIcon(int index) {
 } // namespace
 
 TWatchesGraphEditForm::TWatchesGraphEditForm(QWidget* owner) : QDialog(owner) {
+    VL_METHOD();
     setObjectName(QStringLiteral("WatchesGraphEditForm"));
     auto* grid = new QGridLayout;
     auto* watchLabel = new QLabel(QStringLiteral("Watch:"), this);
@@ -79,6 +84,7 @@ TWatchesGraphEditForm::TWatchesGraphEditForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TWatchesGraphEditForm::showEvent(QShowEvent* event) {
+    VL_METHOD();
     QDialog::showEvent(event);
     // Never narrower than the three buttons need, nor lower than 150 pixels.
     const int buttonStep = FCancelButton->x() - FOkButton->x();
@@ -87,6 +93,7 @@ void TWatchesGraphEditForm::showEvent(QShowEvent* event) {
 }
 
 void TWatchesGraphEditForm::SetWatchNames(const QStringList& names) {
+    VL_METHOD();
     const QString text = FWatchComboBox->currentText();
     FWatchComboBox->clear();
     FWatchComboBox->addItems(names);
@@ -94,10 +101,12 @@ void TWatchesGraphEditForm::SetWatchNames(const QStringList& names) {
 }
 
 QString TWatchesGraphEditForm::WatchName() const {
+    VL_METHOD();
     return FWatchComboBox->currentText().trimmed();
 }
 
 void TWatchesGraphEditForm::SetWatchName(const QString& name) {
+    VL_METHOD();
     const int index = FWatchComboBox->findText(name);
     if (index >= 0)
         FWatchComboBox->setCurrentIndex(index);
@@ -105,15 +114,18 @@ void TWatchesGraphEditForm::SetWatchName(const QString& name) {
 }
 
 int TWatchesGraphEditForm::ColorIndex() const {
+    VL_METHOD();
     return FColorComboBox->currentIndex();
 }
 
 void TWatchesGraphEditForm::SetColorIndex(int index) {
+    VL_METHOD();
     if (index >= 0 && index < FColorComboBox->count())
         FColorComboBox->setCurrentIndex(index);
 }
 
 void TWatchesGraphEditForm::accept() {
+    VL_METHOD();
     const QString name = WatchName();
     FWatchComboBox->setEditText(name);
     if (name.isEmpty()) {

@@ -27,6 +27,9 @@
 #include "ui/SharedUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "ui/WatchesGraphEditUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("WatchesGraphToolBox");
 
 namespace ui {
 
@@ -39,19 +42,32 @@ constexpr int kWarningSize = 24;
 
 class TGraphSeries final : public console::IWatchesGraphSeries {
 public:
-    TGraphSeries(inhouse::TOstrelGraph& graph, inhouse::TSeries* series) : FGraph(graph), FSeries(series) {}
+    TGraphSeries(inhouse::TOstrelGraph& graph, inhouse::TSeries* series) : FGraph(graph), FSeries(series) {
+        VL_METHOD();
+    }
     ~TGraphSeries() override {
+        VL_METHOD();
         const int index = FGraph.IndexOf(FSeries);
         if (index >= 0)
             FGraph.Delete(index);
     }
     void SetLook(const QString& name, varlo::TVlColor color) override {
+        VL_METHOD();
         FSeries->SetName(name);
         FSeries->SetColor(color);
     }
-    void Add(varlo::TVlDateTime time, double value) override { FSeries->Add(time, value); }
-    void Clear() override { FSeries->Clear(); }
-    double Scale() const override { return FSeries->Scale(); }
+    void Add(varlo::TVlDateTime time, double value) override {
+        VL_METHOD();
+        FSeries->Add(time, value);
+    }
+    void Clear() override {
+        VL_METHOD();
+        FSeries->Clear();
+    }
+    double Scale() const override {
+        VL_METHOD();
+        return FSeries->Scale();
+    }
 
 private:
     inhouse::TOstrelGraph& FGraph;
@@ -59,14 +75,17 @@ private:
 };
 
 const console::TWatchesGraphEntry* EntryOf(const QModelIndex& index) {
+    VL_METHOD();
     return static_cast<const console::TWatchesGraphEntry*>(index.data(kEntryRole).value<void*>());
 }
 
 int RowHeight(const QFont& font) {
+    VL_METHOD();
     return 2 * QFontMetrics(font).height() + 8;
 }
 
 QRect WarningRectIn(const QRect& row) {
+    VL_METHOD();
     return QRect(row.right() - 4 - kWarningSize + 1, row.bottom() - 2 - kWarningSize + 1, kWarningSize,
                  kWarningSize);
 }
@@ -75,14 +94,18 @@ QRect WarningRectIn(const QRect& row) {
 class TEntryDelegate final : public QStyledItemDelegate {
 public:
     TEntryDelegate(const TWatchesGraphToolbox& toolbox, QTreeView& tree)
-        : QStyledItemDelegate(&tree), FToolbox(toolbox), FTree(tree) {}
+        : QStyledItemDelegate(&tree), FToolbox(toolbox), FTree(tree) {
+        VL_METHOD();
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        VL_METHOD();
         return QSize(option.rect.width(), RowHeight(option.font));
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        VL_METHOD();
         const console::TWatchesGraphEntry* entry = EntryOf(index);
         if (!entry)
             return;
@@ -165,11 +188,13 @@ private:
 
 std::unique_ptr<console::IWatchesGraphSeries> TWatchesGraphPlot::AddSeries(const QString& name,
                                                                            varlo::TVlColor color) {
+    VL_METHOD();
     return std::make_unique<TGraphSeries>(FGraph, FGraph.Add(name, color));
 }
 
 TWatchesGraphModel::TWatchesGraphModel(console::TWatchesGraphEntries& entries, QObject* parent)
     : QAbstractListModel(parent), FEntries(entries) {
+    VL_METHOD();
     FEntries.SetListener(this);
 }
 
@@ -177,6 +202,7 @@ TWatchesGraphModel::TWatchesGraphModel(console::TWatchesGraphEntries& entries, Q
 TWatchesGraphModel::~TWatchesGraphModel() = default;
 
 QVariant TWatchesGraphModel::data(const QModelIndex& index, int role) const {
+    VL_METHOD();
     if (!index.isValid() || index.row() >= FEntries.Count())
         return {};
     const console::TWatchesGraphEntry& entry = FEntries.Entry(index.row());
@@ -191,6 +217,7 @@ QVariant TWatchesGraphModel::data(const QModelIndex& index, int role) const {
 }
 
 TWatchesGraphToolbox::TWatchesGraphToolbox(QWidget* parent) : TToolBoxBaseFrame(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("WatchesGraphToolbox"));
     SetHelpContext(kHelpContext);
     auto* layout = new QVBoxLayout(this);
@@ -301,18 +328,21 @@ TWatchesGraphToolbox::TWatchesGraphToolbox(QWidget* parent) : TToolBoxBaseFrame(
 }
 
 TWatchesGraphToolbox::~TWatchesGraphToolbox() {
+    VL_METHOD();
     // The entries' series leave the graph while it still stands.
     FEntries->SetListener(nullptr);
     FEntries.reset();
 }
 
 void TWatchesGraphToolbox::ImagesChanged() {
+    VL_METHOD();
     FWarningImage = ToolBoxIcon(QStringLiteral("logentry/warning"));
     ApplyColors();
     FTree->viewport()->update();
 }
 
 void TWatchesGraphToolbox::ApplyColors() {
+    VL_METHOD();
     const TSharedDataModule* shared = SharedDataModule();
     if (!shared)
         return;
@@ -326,10 +356,12 @@ void TWatchesGraphToolbox::ApplyColors() {
 }
 
 bool TWatchesGraphToolbox::HasSelection() const {
+    VL_METHOD();
     return FTree->selectionModel() && FTree->selectionModel()->hasSelection();
 }
 
 void TWatchesGraphToolbox::SelectionChanged() {
+    VL_METHOD();
     FEditAction->setEnabled(HasSelection());
     FDeleteAction->setEnabled(HasSelection());
     if (FOnSelectionChanged)
@@ -337,6 +369,7 @@ void TWatchesGraphToolbox::SelectionChanged() {
 }
 
 bool TWatchesGraphToolbox::RunEntryDialog(TWatchesGraphEditForm& form, const QString& oldName) {
+    VL_METHOD();
     form.resize(FEditFormSize);
     form.SetOnValidateName(
         [this, oldName](const QString& name) { return FEntries->IsValidName(name, oldName); });
@@ -346,6 +379,7 @@ bool TWatchesGraphToolbox::RunEntryDialog(TWatchesGraphEditForm& form, const QSt
 }
 
 void TWatchesGraphToolbox::Add() {
+    VL_METHOD();
     TWatchesGraphEditForm form(window());
     form.setWindowTitle(QStringLiteral("Add Graph Entry"));
     form.SetHelpContext(kAddHelpContext);
@@ -358,6 +392,7 @@ void TWatchesGraphToolbox::Add() {
 }
 
 void TWatchesGraphToolbox::Edit() {
+    VL_METHOD();
     const QModelIndex current = FTree->currentIndex();
     console::TWatchesGraphEntry* entry = current.isValid() ? &FEntries->Entry(current.row()) : nullptr;
     if (!entry) {
@@ -378,6 +413,7 @@ void TWatchesGraphToolbox::Edit() {
 }
 
 void TWatchesGraphToolbox::Delete() {
+    VL_METHOD();
     const std::vector<int> rows = SelectedRowNumbers(*FTree);
     if (rows.empty()) {
         console::SelfLog("WatchesGraphToolBox", console::skError,
@@ -417,6 +453,7 @@ void TWatchesGraphToolbox::Delete() {
 }
 
 void TWatchesGraphToolbox::SetGraphAutoScroll(bool value) {
+    VL_METHOD();
     FGraph->SetAutoScroll(value);
     const QSignalBlocker blocker(FAutoScrollAction);
     FAutoScrollAction->setChecked(value);
@@ -425,12 +462,14 @@ void TWatchesGraphToolbox::SetGraphAutoScroll(bool value) {
 }
 
 void TWatchesGraphToolbox::SetGraphResolution(inhouse::TGraphResolution resolution) {
+    VL_METHOD();
     FGraph->SetResolution(resolution);
     const QSignalBlocker blocker(FResolutionComboBox);
     FResolutionComboBox->setCurrentIndex(resolution);
 }
 
 void TWatchesGraphToolbox::Init(const console::TConfigFile& config) {
+    VL_METHOD();
     SetGraphAutoScroll(config.GetBooleanOption(kSection, QStringLiteral("AutoScroll"), false));
     int resolution = config.GetIntegerOption(kSection, QStringLiteral("Resolution"), 0);
     if (resolution < 0 || resolution > inhouse::grDays)
@@ -443,6 +482,7 @@ void TWatchesGraphToolbox::Init(const console::TConfigFile& config) {
 }
 
 void TWatchesGraphToolbox::Done(console::TConfigFile& config) {
+    VL_METHOD();
     config.SetBooleanOption(kSection, QStringLiteral("AutoScroll"), GraphAutoScroll());
     config.SetIntegerOption(kSection, QStringLiteral("Resolution"), GraphResolution());
     config.SetIntegerOption(kSection, QStringLiteral("TreeHeight"), FSplitter->sizes().value(0, 150));
@@ -451,6 +491,7 @@ void TWatchesGraphToolbox::Done(console::TConfigFile& config) {
 }
 
 void TWatchesGraphToolbox::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     const QFont systemFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     FGraph->setFont(systemFont);
     FResolutionComboBox->setFont(systemFont);
@@ -459,11 +500,13 @@ void TWatchesGraphToolbox::UpdateFont(const console::TConfigFile& config) {
 }
 
 void TWatchesGraphToolbox::UpdateRowHeight() {
+    VL_METHOD();
     // Uniform rows take their height from the delegate's hint again.
     FTree->doItemsLayout();
 }
 
 void TWatchesGraphToolbox::CopyToClipboard() {
+    VL_METHOD();
     const std::vector<int> rows = SelectedRowNumbers(*FTree);
     if (rows.empty())
         return;
@@ -474,11 +517,13 @@ void TWatchesGraphToolbox::CopyToClipboard() {
 }
 
 void TWatchesGraphToolbox::InvalidateTree() {
+    VL_METHOD();
     FTree->viewport()->update();
     FGraph->update();
 }
 
 QRect TWatchesGraphToolbox::WarningRect(const QModelIndex& index) const {
+    VL_METHOD();
     const console::TWatchesGraphEntry* entry = EntryOf(index);
     if (!entry || !entry->HasInvalidValues())
         return {};
@@ -486,6 +531,7 @@ QRect TWatchesGraphToolbox::WarningRect(const QModelIndex& index) const {
 }
 
 bool TWatchesGraphToolbox::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == FGraph) {
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && FGraphPopupMenu) {

@@ -12,6 +12,9 @@
 #include "console/ConfigUnit.h"
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelPageControlUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("WatchesToolBox");
 
 namespace ui {
 
@@ -20,12 +23,14 @@ namespace {
 const QString kSection = QStringLiteral("Watches");
 
 QVariant Header(int section, Qt::Orientation orientation, int role) {
+    VL_METHOD();
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
 }
 
 QVariant WatchText(const console::TWatch& watch, int column) {
+    VL_METHOD();
     return console::TUtils::StreamlineDisplayString(column == 0 ? watch.Name() : watch.Value());
 }
 
@@ -33,10 +38,12 @@ QVariant WatchText(const console::TWatch& watch, int column) {
 
 TLatestWatchesModel::TLatestWatchesModel(console::TLatestWatches& list, QObject* parent)
     : QAbstractTableModel(parent), FList(list) {
+    VL_METHOD();
     FList.SetListener(this);
 }
 
 QVariant TLatestWatchesModel::data(const QModelIndex& index, int role) const {
+    VL_METHOD();
     if (!index.isValid() || index.row() >= FList.Count())
         return {};
     const console::TLatestWatches::TRow& row = FList.Row(index.row());
@@ -51,10 +58,12 @@ QVariant TLatestWatchesModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TLatestWatchesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    VL_METHOD();
     return Header(section, orientation, role);
 }
 
 void TLatestWatchesModel::BeforeSort() {
+    VL_METHOD();
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     FPersistent = persistentIndexList();
     FPersistentRows.clear();
@@ -63,6 +72,7 @@ void TLatestWatchesModel::BeforeSort() {
 }
 
 void TLatestWatchesModel::AfterSort() {
+    VL_METHOD();
     QModelIndexList moved;
     for (qsizetype i = 0; i < FPersistent.size(); ++i)
         moved.append(index(FPersistentRows[static_cast<size_t>(i)]->Index, FPersistent[i].column()));
@@ -73,20 +83,24 @@ void TLatestWatchesModel::AfterSort() {
 }
 
 void TLatestWatchesModel::RowsChanged(int first, int last) {
+    VL_METHOD();
     Q_EMIT dataChanged(index(first, 0), index(last, 1), {Qt::DisplayRole, Qt::FontRole});
 }
 
 QVariant TSelectedWatchesModel::data(const QModelIndex& index, int role) const {
+    VL_METHOD();
     if (!index.isValid() || index.row() >= FList.Count() || role != Qt::DisplayRole)
         return {};
     return WatchText(*FList.Watch(index.row()), index.column());
 }
 
 QVariant TSelectedWatchesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    VL_METHOD();
     return Header(section, orientation, role);
 }
 
 TWatchesToolBox::TWatchesToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
+    VL_METHOD();
     setObjectName(QStringLiteral("WatchesToolBox"));
     SetHelpContext(64);
     auto* layout = new QVBoxLayout(this);
@@ -129,12 +143,14 @@ TWatchesToolBox::TWatchesToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
 }
 
 TWatchesToolBox::~TWatchesToolBox() {
+    VL_METHOD();
     FPageControl->SetOnChange(nullptr);
     SetWatches(nullptr);
     FLatest.SetListener(nullptr);
 }
 
 void TWatchesToolBox::SetWatches(console::TWatchManager* watches) {
+    VL_METHOD();
     const auto cleared = inhouse::TEventHandler::Of<&TWatchesToolBox::StoreCleared>(this);
     if (FWatches)
         FWatches->OnClear().Remove(cleared);
@@ -148,6 +164,7 @@ void TWatchesToolBox::SetWatches(console::TWatchManager* watches) {
 }
 
 void TWatchesToolBox::StoreCleared(void*, inhouse::TEventArgs&) {
+    VL_METHOD();
     // The Selected rows refer to watches about to go.
     FSelectedModel->BeginReset();
     FSelected.Clear();
@@ -155,6 +172,7 @@ void TWatchesToolBox::StoreCleared(void*, inhouse::TEventArgs&) {
 }
 
 void TWatchesToolBox::Clear() {
+    VL_METHOD();
     FSelectedModel->BeginReset();
     FSelected.Clear();
     FSelectedModel->EndReset();
@@ -162,15 +180,18 @@ void TWatchesToolBox::Clear() {
 }
 
 int TWatchesToolBox::PageIndex() const {
+    VL_METHOD();
     return FPageControl->ActivePageIndex();
 }
 
 void TWatchesToolBox::SetPageIndex(int index) {
+    VL_METHOD();
     if (index >= 0 && index < FPageControl->PageCount())
         FPageControl->SetActivePageIndex(index);
 }
 
 void TWatchesToolBox::PageChanged() {
+    VL_METHOD();
     if (PageIndex() != 1 || !FOnGetActiveLogEntry)
         return;
     if (const console::TLogEntry* entry = FOnGetActiveLogEntry())
@@ -178,11 +199,13 @@ void TWatchesToolBox::PageChanged() {
 }
 
 void TWatchesToolBox::ShowWatchesForLogEntry(const console::TLogEntry* entry) {
+    VL_METHOD();
     if (PageIndex() == 1)
         FillSelected(entry);
 }
 
 void TWatchesToolBox::FillSelected(const console::TLogEntry* entry) {
+    VL_METHOD();
     FSelectedModel->BeginReset();
     if (FWatches)
         FSelected.Fill(*FWatches, entry);
@@ -192,6 +215,7 @@ void TWatchesToolBox::FillSelected(const console::TLogEntry* entry) {
 }
 
 void TWatchesToolBox::Init(const console::TConfigFile& config) {
+    VL_METHOD();
     SetPageIndex(config.GetIntegerOption(kSection, QStringLiteral("PageIndex"), 0));
     FLatestTree->setColumnWidth(
         0, config.GetIntegerOption(kSection, QStringLiteral("Latest.Column0.Width"), 100));
@@ -200,6 +224,7 @@ void TWatchesToolBox::Init(const console::TConfigFile& config) {
 }
 
 void TWatchesToolBox::Done(console::TConfigFile& config) {
+    VL_METHOD();
     config.SetIntegerOption(kSection, QStringLiteral("PageIndex"), PageIndex());
     config.SetIntegerOption(kSection, QStringLiteral("Latest.Column0.Width"), FLatestTree->columnWidth(0));
     config.SetIntegerOption(kSection, QStringLiteral("Selected.Column0.Width"),
@@ -207,11 +232,13 @@ void TWatchesToolBox::Done(console::TConfigFile& config) {
 }
 
 void TWatchesToolBox::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     ApplyAreaFont(config, QStringLiteral("Toolbox_Watches"), FLatestTree);
     ApplyAreaFont(config, QStringLiteral("Toolbox_Watches"), FSelectedTree);
 }
 
 void TWatchesToolBox::CopyToClipboard() {
+    VL_METHOD();
     const bool latest = PageIndex() == 0;
     QTreeView* tree = latest ? FLatestTree : FSelectedTree;
     const std::vector<int> rows = SelectedRowNumbers(*tree);
@@ -224,6 +251,7 @@ void TWatchesToolBox::CopyToClipboard() {
 }
 
 void TWatchesToolBox::InvalidateTree() {
+    VL_METHOD();
     FLatestTree->viewport()->update();
     FSelectedTree->viewport()->update();
 }

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include "console/ConsoleError.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("WebViewerLoader");
 
 // QtGui's own setter of the global share context (exported, declared in a private header).
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
@@ -31,6 +34,7 @@ namespace {
 // it is linked into the program (as the application starts); made late, it is made here,
 // before the engine's code is loaded.
 void MakeShareContext() {
+    VL_METHOD();
     if (QOpenGLContext::globalShareContext())
         return;
     auto* context = new QOpenGLContext(QCoreApplication::instance());
@@ -42,11 +46,13 @@ void MakeShareContext() {
 
 TDeferredWebViewer::TDeferredWebViewer(QWidget* parent, QString module)
     : TLogEntryViewer(parent), FModule(std::move(module)) {
+    VL_METHOD();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
 QStringList TDeferredWebViewer::ModuleCandidates() {
+    VL_METHOD();
     const QString folder = QCoreApplication::applicationDirPath();
     return {QDir(folder).filePath(QString::fromLatin1(kModuleName)),
             QDir::cleanPath(folder + QStringLiteral("/../" VARLO_WEB_VIEWER_LIBDIR "/varlo/") +
@@ -54,16 +60,19 @@ QStringList TDeferredWebViewer::ModuleCandidates() {
 }
 
 void TDeferredWebViewer::Init() {
+    VL_METHOD();
     FViewerIdStart = 100;
     FViewerIdEnd = 100;
 }
 
 void TDeferredWebViewer::Done() {
+    VL_METHOD();
     if (FViewer)
         FViewer->Done();
 }
 
 void TDeferredWebViewer::Load() {
+    VL_METHOD();
     QStringList candidates = FModule.isEmpty() ? ModuleCandidates() : QStringList{FModule};
     QString reason;
     MakeShareContext();
@@ -87,27 +96,32 @@ void TDeferredWebViewer::Load() {
 }
 
 void TDeferredWebViewer::LoadLogEntry(console::TLogEntry& entry) {
+    VL_METHOD();
     if (!FViewer)
         Load();
     FViewer->LoadLogEntry(entry);
 }
 
 void TDeferredWebViewer::UnloadLogEntry() {
+    VL_METHOD();
     if (FViewer)
         FViewer->UnloadLogEntry();
 }
 
 void TDeferredWebViewer::CopyToClipboard() {
+    VL_METHOD();
     if (FViewer)
         FViewer->CopyToClipboard();
 }
 
 void TDeferredWebViewer::UpdateFont(const console::TConfigFile& config) {
+    VL_METHOD();
     if (FViewer)
         FViewer->UpdateFont(config);
 }
 
 void PrepareWebEngineProcess() {
+    VL_METHOD();
     // The engine's own sandbox refuses to start as root and takes the whole process with it.
     // Its pages run no scripts and load nothing but the document, so as root it runs without.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -115,6 +129,7 @@ void PrepareWebEngineProcess() {
 }
 
 void RegisterWebViewer() {
+    VL_METHOD();
     RegisterViewer(QStringLiteral("TWebViewer"),
                    [](QWidget* parent) -> TLogEntryViewer* { return new TDeferredWebViewer(parent); });
 }

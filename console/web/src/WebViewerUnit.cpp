@@ -17,6 +17,9 @@
 #include "console/UtilsUnit.h"
 #include "console/ViewerPayloadUnit.h"
 #include "ui/UiUtilsUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("WebViewer");
 
 namespace ui {
 
@@ -26,6 +29,7 @@ class TWebViewerRequestFilter final : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        VL_METHOD();
         const QString scheme = info.requestUrl().scheme();
         if (scheme == QLatin1String("data") || scheme == QLatin1String("about"))
             return;
@@ -34,6 +38,7 @@ public:
         FRefused << info.requestUrl().toString();
     }
     QStringList Refused() const {
+        VL_METHOD();
         QMutexLocker lock(&FLock);
         return FRefused;
     }
@@ -50,10 +55,14 @@ namespace {
 class TViewerPage final : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
-    void AllowNextLoad() { FAllowLoad = true; }
+    void AllowNextLoad() {
+        VL_METHOD();
+        FAllowLoad = true;
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        VL_METHOD();
         if (FAllowLoad && isMainFrame && type != NavigationTypeLinkClicked) {
             FAllowLoad = false;
             return true;
@@ -63,7 +72,10 @@ protected:
         return false;
     }
     // Windows the document asks for are never made.
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    QWebEnginePage* createWindow(WebWindowType) override {
+        VL_METHOD();
+        return nullptr;
+    }
 
 private:
     bool FAllowLoad = false;
@@ -72,6 +84,7 @@ private:
 } // namespace
 
 TWebViewer::TWebViewer(QWidget* parent) : TViewerFrame(parent) {
+    VL_METHOD();
     AddAction(QStringLiteral("acSave"), QStringLiteral("Save"), QStringLiteral("Save|Save the HTML page to a file"), [this] {
         SaveBytes(QStringLiteral("Save HTML File"),
                   QStringLiteral("HTML Files (*.html; *.htm)|*.html;*.htm|All Files (*.*)|*.*"), QStringLiteral(".html"),
@@ -107,6 +120,7 @@ TWebViewer::TWebViewer(QWidget* parent) : TViewerFrame(parent) {
 }
 
 QWebEngineProfile& TWebViewer::Profile() {
+    VL_METHOD();
     if (FProfile)
         return *FProfile;
     // The first profile starts the engine and its helper processes: made for the first
@@ -127,23 +141,28 @@ QWebEngineProfile& TWebViewer::Profile() {
 }
 
 TWebViewer::~TWebViewer() {
+    VL_METHOD();
     FreeBrowser(); // the page goes before its profile
 }
 
 void TWebViewer::Init() {
+    VL_METHOD();
     FViewerIdStart = 100;
     FViewerIdEnd = 100;
 }
 
 void TWebViewer::Done() {
+    VL_METHOD();
     FreeBrowser();
 }
 
 QStringList TWebViewer::RefusedRequests() const {
+    VL_METHOD();
     return FFilter ? FFilter->Refused() : QStringList();
 }
 
 void TWebViewer::LoadLogEntry(console::TLogEntry& entry) {
+    VL_METHOD();
     UnloadLogEntry();
     if (entry.DataSize() > 0) {
         FOriginalData = EntryData(entry);
@@ -153,17 +172,20 @@ void TWebViewer::LoadLogEntry(console::TLogEntry& entry) {
 }
 
 void TWebViewer::UnloadLogEntry() {
+    VL_METHOD();
     FContent.clear();
     FOriginalData.clear();
     FreeBrowser();
 }
 
 void TWebViewer::DockChange() {
+    VL_METHOD();
     FreeBrowser();
     CreateBrowser();
 }
 
 void TWebViewer::FreeBrowser() {
+    VL_METHOD();
     if (!FBrowser)
         return;
     delete FBrowser; // and its page, a child of it
@@ -172,6 +194,7 @@ void TWebViewer::FreeBrowser() {
 }
 
 void TWebViewer::CreateBrowser() {
+    VL_METHOD();
     if (FContent.isEmpty())
         return;
     FBrowser = new QWebEngineView(FBackground);
@@ -200,11 +223,13 @@ void TWebViewer::CreateBrowser() {
 }
 
 void TWebViewer::CopyToClipboard() {
+    VL_METHOD();
     if (FBrowser)
         FBrowser->page()->triggerAction(QWebEnginePage::Copy);
 }
 
 void TWebViewer::ViewInBrowser() {
+    VL_METHOD();
     const QString fileName = console::TUtils::GetTempPath() + console::TUtils::CreateGuid() + QStringLiteral(".html");
     // Private: the page may hold what the application logged.
     console::TUtils::SaveFileAtomically(

@@ -1,14 +1,20 @@
 #include "inhouse/OstrelCsvUnit.h"
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Csv");
+
 namespace inhouse {
 
 namespace {
 
 bool IsBlank(QChar c) {
+    VL_METHOD();
     return c.unicode() <= 32;
 }
 
 QString TrimBlanks(QStringView s) {
+    VL_METHOD();
     qsizetype first = 0;
     qsizetype last = s.size();
     while (first < last && IsBlank(s[first]))
@@ -21,6 +27,7 @@ QString TrimBlanks(QStringView s) {
 } // namespace
 
 void TOstrelCsvParser::Parse(const QString& text, QStringList& list) {
+    VL_METHOD();
     const qsizetype n = text.size();
     const QChar quote(u'"');
     qsizetype i = 0;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Events");
+
 namespace inhouse {
 
 namespace {
@@ -10,10 +14,12 @@ namespace {
 class TOptionalLock {
 public:
     explicit TOptionalLock(std::recursive_mutex* lock) : FLock(lock) {
+        VL_METHOD();
         if (FLock)
             FLock->lock();
     }
     ~TOptionalLock() {
+        VL_METHOD();
         if (FLock)
             FLock->unlock();
     }
@@ -27,28 +33,35 @@ private:
 } // namespace
 
 TEvent::TEvent(void* sender, bool threadSafe)
-    : FSender(sender), FLock(threadSafe ? std::make_unique<std::recursive_mutex>() : nullptr) {}
+    : FSender(sender), FLock(threadSafe ? std::make_unique<std::recursive_mutex>() : nullptr) {
+    VL_METHOD();
+}
 
 TEvent::~TEvent() {
+    VL_METHOD();
     Clear();
 }
 
 void TEvent::Add(const TEventHandler& handler) {
+    VL_METHOD();
     TOptionalLock lock(FLock.get());
     FHandlers.push_back(handler);
 }
 
 void TEvent::Remove(const TEventHandler& handler) {
+    VL_METHOD();
     TOptionalLock lock(FLock.get());
     FHandlers.erase(std::remove(FHandlers.begin(), FHandlers.end(), handler), FHandlers.end());
 }
 
 void TEvent::Clear() {
+    VL_METHOD();
     TOptionalLock lock(FLock.get());
     FHandlers.clear();
 }
 
 void TEvent::Invoke(TEventArgs& args) {
+    VL_METHOD();
     TOptionalLock lock(FLock.get());
     if (FHandlers.empty())
         return;
@@ -58,6 +71,7 @@ void TEvent::Invoke(TEventArgs& args) {
 }
 
 int TEvent::Count() const {
+    VL_METHOD();
     TOptionalLock lock(FLock.get());
     return static_cast<int>(FHandlers.size());
 }

@@ -1,14 +1,20 @@
 #include "inhouse/OstrelHashesUnit.h"
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Hashes");
+
 namespace inhouse {
 
 namespace {
 
 inline char16_t AsciiLower(char16_t c) noexcept {
+    VL_METHOD();
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
 QStringView TrimControls(QStringView s) noexcept {
+    VL_METHOD();
     qsizetype first = 0;
     qsizetype last = s.size();
     while (first < last && s[first].unicode() < 33)
@@ -21,6 +27,7 @@ QStringView TrimControls(QStringView s) noexcept {
 } // namespace
 
 uint32_t OstrelStringHash(QStringView text) noexcept {
+    VL_METHOD();
     uint32_t hash = 5381;
     for (QChar c : text)
         hash = hash * 33u + c.unicode();
@@ -28,14 +35,17 @@ uint32_t OstrelStringHash(QStringView text) noexcept {
 }
 
 uint32_t TOstrelStandardComparer::HashOf(QStringView key) const {
+    VL_METHOD();
     return OstrelStringHash(key);
 }
 
 bool TOstrelStandardComparer::EqualKeys(QStringView a, QStringView b) const {
+    VL_METHOD();
     return a == b;
 }
 
 uint32_t TOstrelIgnoreCaseComparer::HashOf(QStringView key) const {
+    VL_METHOD();
     uint32_t hash = 5381;
     for (QChar c : TrimControls(key))
         hash = hash * 33u + AsciiLower(c.unicode());
@@ -43,6 +53,7 @@ uint32_t TOstrelIgnoreCaseComparer::HashOf(QStringView key) const {
 }
 
 bool TOstrelIgnoreCaseComparer::EqualKeys(QStringView a, QStringView b) const {
+    VL_METHOD();
     a = TrimControls(a);
     b = TrimControls(b);
     if (a.size() != b.size())
@@ -54,6 +65,7 @@ bool TOstrelIgnoreCaseComparer::EqualKeys(QStringView a, QStringView b) const {
 }
 
 std::unique_ptr<TOstrelHashComparer> CreateOstrelHashComparer(TOstrelHashMode mode) {
+    VL_METHOD();
     switch (mode) {
     case hmIgnoreCase:
         return std::make_unique<TOstrelIgnoreCaseComparer>();
@@ -69,10 +81,13 @@ const int32_t TOstrelHash::kPrimes[kPrimeCount] = {
     7,     17,    37,    79,     163,    331,    673,     1361,    2729,    5471,    10949,
     21911, 43853, 87719, 175447, 350899, 701819, 1403641, 2807303, 5614657, 11229331};
 
-TOstrelHash::TOstrelHash() : FItems(new TOstrelHashItem*[kPrimes[0]]()) {}
+TOstrelHash::TOstrelHash() : FItems(new TOstrelHashItem*[kPrimes[0]]()) {
+    VL_METHOD();
+}
 
 // Derived tables clear themselves first (their release is gone by now); this frees what is left.
 TOstrelHash::~TOstrelHash() {
+    VL_METHOD();
     const int32_t buckets = BucketCount();
     for (int32_t i = 0; i < buckets; ++i) {
         TOstrelHashItem* item = FItems[i];
@@ -85,12 +100,14 @@ TOstrelHash::~TOstrelHash() {
 }
 
 TOstrelHashComparer& TOstrelHash::Comparer() {
+    VL_METHOD();
     if (!FComparer)
         FComparer = CreateOstrelHashComparer(FMode);
     return *FComparer;
 }
 
 void TOstrelHash::SetMode(TOstrelHashMode mode) {
+    VL_METHOD();
     if (mode == FMode)
         return;
     FMode = mode;
@@ -107,6 +124,7 @@ void TOstrelHash::SetMode(TOstrelHashMode mode) {
 }
 
 void TOstrelHash::Clear() {
+    VL_METHOD();
     const int32_t buckets = BucketCount();
     for (int32_t i = 0; i < buckets; ++i) {
         TOstrelHashItem* item = FItems[i];
@@ -126,6 +144,7 @@ void TOstrelHash::Clear() {
 // Items whose stored hash differs cannot be equal under the comparer, so they are passed
 // over without touching their keys.
 TOstrelHashItem* TOstrelHash::Find(QStringView key) {
+    VL_METHOD();
     TOstrelHashComparer& comparer = Comparer();
     const uint32_t hash = comparer.HashOf(key);
     for (TOstrelHashItem* item = FItems[hash % static_cast<uint32_t>(BucketCount())]; item; item = item->Next)
@@ -135,10 +154,12 @@ TOstrelHashItem* TOstrelHash::Find(QStringView key) {
 }
 
 bool TOstrelHash::Contains(QStringView key) {
+    VL_METHOD();
     return Find(key) != nullptr;
 }
 
 TOstrelHashItem* TOstrelHash::Insert(const QString& key, TOstrelHashValue value) {
+    VL_METHOD();
     const uint32_t hash = Comparer().HashOf(key);
     const uint32_t bucket = hash % static_cast<uint32_t>(BucketCount());
     auto* item = new TOstrelHashItem{key, value, hash, FItems[bucket]};
@@ -159,6 +180,7 @@ TOstrelHashItem* TOstrelHash::Insert(const QString& key, TOstrelHashValue value)
 
 // Moves every item by its stored hash; old buckets in index order, chains from the head.
 void TOstrelHash::Rehash(int32_t oldCount, int32_t newCount) {
+    VL_METHOD();
     std::unique_ptr<TOstrelHashItem*[]> old = std::move(FItems);
     FItems.reset(new TOstrelHashItem*[newCount]());
     FLoad = 0;
@@ -178,6 +200,7 @@ void TOstrelHash::Rehash(int32_t oldCount, int32_t newCount) {
 }
 
 void TOstrelHash::RemoveItem(QStringView key, bool release) {
+    VL_METHOD();
     TOstrelHashComparer& comparer = Comparer();
     const uint32_t hash = comparer.HashOf(key);
     const uint32_t bucket = hash % static_cast<uint32_t>(BucketCount());
@@ -197,10 +220,12 @@ void TOstrelHash::RemoveItem(QStringView key, bool release) {
 }
 
 void TOstrelHash::Remove(QStringView key) {
+    VL_METHOD();
     RemoveItem(key, true);
 }
 
 void TOstrelHash::Rename(QStringView oldKey, const QString& newKey) {
+    VL_METHOD();
     if (Comparer().EqualKeys(oldKey, newKey))
         return;
     TOstrelHashItem* item = Find(oldKey);
@@ -213,11 +238,13 @@ void TOstrelHash::Rename(QStringView oldKey, const QString& newKey) {
 }
 
 void TOstrelHash::Restart() {
+    VL_METHOD();
     FCurrentIndex = 0;
     FCurrent = nullptr;
 }
 
 bool TOstrelHash::Next() {
+    VL_METHOD();
     const int32_t buckets = BucketCount();
     if (FCurrentIndex >= buckets)
         return false;
@@ -239,14 +266,17 @@ bool TOstrelHash::Next() {
 }
 
 QString TOstrelHash::CurrentKey() const {
+    VL_METHOD();
     return FCurrent ? FCurrent->Key : QString();
 }
 
 TOstrelIntegerHash::~TOstrelIntegerHash() {
+    VL_METHOD();
     Clear();
 }
 
 void TOstrelIntegerHash::Put(const QString& key, int32_t value) {
+    VL_METHOD();
     if (TOstrelHashItem* item = Find(key))
         item->Value.Integer = value;
     else
@@ -254,16 +284,19 @@ void TOstrelIntegerHash::Put(const QString& key, int32_t value) {
 }
 
 void TOstrelIntegerHash::Add(const QString& key, int32_t value) {
+    VL_METHOD();
     if (!Find(key))
         Insert(key, TOstrelHashValue{.Integer = value});
 }
 
 int32_t TOstrelIntegerHash::Get(QStringView key) {
+    VL_METHOD();
     const TOstrelHashItem* item = Find(key);
     return item ? item->Value.Integer : -1;
 }
 
 void TOstrelIntegerHash::Inc(const QString& key) {
+    VL_METHOD();
     if (TOstrelHashItem* item = Find(key))
         ++item->Value.Integer;
     else
@@ -271,6 +304,7 @@ void TOstrelIntegerHash::Inc(const QString& key) {
 }
 
 void TOstrelIntegerHash::Dec(QStringView key) {
+    VL_METHOD();
     TOstrelHashItem* item = Find(key);
     if (!item)
         return;
@@ -281,11 +315,13 @@ void TOstrelIntegerHash::Dec(QStringView key) {
 }
 
 int32_t TOstrelIntegerHash::CurrentValue() const {
+    VL_METHOD();
     const TOstrelHashItem* item = CurrentItem();
     return item ? item->Value.Integer : -1;
 }
 
 void TOstrelObjectHashBase::PutPointer(const QString& key, void* value) {
+    VL_METHOD();
     if (!value) {
         Remove(key);
         return;
@@ -302,16 +338,19 @@ void TOstrelObjectHashBase::PutPointer(const QString& key, void* value) {
 }
 
 void TOstrelObjectHashBase::AddPointer(const QString& key, void* value) {
+    VL_METHOD();
     if (!Find(key))
         Insert(key, TOstrelHashValue{.Pointer = value});
 }
 
 void* TOstrelObjectHashBase::GetPointer(QStringView key) {
+    VL_METHOD();
     const TOstrelHashItem* item = Find(key);
     return item ? item->Value.Pointer : nullptr;
 }
 
 void* TOstrelObjectHashBase::CurrentPointer() const {
+    VL_METHOD();
     const TOstrelHashItem* item = CurrentItem();
     return item ? item->Value.Pointer : nullptr;
 }

@@ -1,20 +1,27 @@
 #include "inhouse/OstrelHostNamesUnit.h"
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("HostNames");
+
 namespace inhouse {
 
 namespace {
 
 bool IsAsciiAlnum(QChar c) {
+    VL_METHOD();
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
 }
 
 bool IsHex(QChar c) {
+    VL_METHOD();
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
 }
 
 bool IsDnsName(QStringView name) {
+    VL_METHOD();
     if (name.endsWith(u'.'))
         name.chop(1);
     if (name.isEmpty() || name.size() > 253)
@@ -45,6 +52,7 @@ bool IsDnsName(QStringView name) {
 }
 
 bool IsIPv6(QStringView name) {
+    VL_METHOD();
     if (name.startsWith(u'[') && name.endsWith(u']'))
         name = name.sliced(1, name.size() - 2);
     if (name.count(u':') < 2 || name.size() > 45)
@@ -67,11 +75,13 @@ bool IsIPv6(QStringView name) {
 } // namespace
 
 bool IsValidHostName(const QString& name) {
+    VL_METHOD();
     const QString trimmed = name.trimmed();
     return IsDnsName(trimmed) || IsIPv6(trimmed);
 }
 
 void TOstrelHostHistory::Add(const QString& name) {
+    VL_METHOD();
     const QString trimmed = name.trimmed();
     if (!IsValidHostName(trimmed))
         return;
@@ -82,6 +92,7 @@ void TOstrelHostHistory::Add(const QString& name) {
 }
 
 void TOstrelHostHistory::SetItems(const QStringList& items) {
+    VL_METHOD();
     FItems.clear();
     for (auto it = items.crbegin(); it != items.crend(); ++it)
         Add(*it);

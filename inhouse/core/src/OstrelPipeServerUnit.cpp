@@ -9,10 +9,14 @@
 
 #include "platform/ErrnoText.h"
 #include "platform/LocalSocket.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("OstrelPipeServer");
 
 namespace inhouse {
 
 int64_t TOstrelPipeStream::Read(void* buffer, size_t count) {
+    VL_METHOD();
     if (FCanceled.load())
         return -1;
     try {
@@ -26,6 +30,7 @@ int64_t TOstrelPipeStream::Read(void* buffer, size_t count) {
 }
 
 int64_t TOstrelPipeStream::Write(const void* buffer, size_t count) {
+    VL_METHOD();
     if (FCanceled.load())
         return -1;
     try {
@@ -37,6 +42,7 @@ int64_t TOstrelPipeStream::Write(const void* buffer, size_t count) {
 }
 
 void TOstrelPipeStream::Cancel() {
+    VL_METHOD();
     FCanceled.store(true);
     FSocket.Interrupt();
 }
@@ -45,6 +51,7 @@ namespace {
 
 // Removes a socket file of ours that nobody answers on; fails for anything else.
 void ClaimPath(const std::string& path) {
+    VL_METHOD();
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)
@@ -68,6 +75,7 @@ void ClaimPath(const std::string& path) {
 } // namespace
 
 void TOstrelPipeServer::SetActive(bool active) {
+    VL_METHOD();
     std::lock_guard guard(FLock);
     if (active == FActive)
         return;
@@ -105,11 +113,13 @@ void TOstrelPipeServer::SetActive(bool active) {
 }
 
 void TOstrelPipeServer::TEvents::Error(const std::exception& error) const {
+    VL_METHOD();
     if (OnError)
         OnError(error);
 }
 
 void TOstrelPipeServer::TEvents::RunClient(TOstrelPipeClient& client) const {
+    VL_METHOD();
     try {
         if (OnConnect)
             OnConnect(client);

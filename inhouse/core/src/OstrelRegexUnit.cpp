@@ -3,6 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Regex");
+
 namespace inhouse {
 
 namespace {
@@ -11,10 +15,12 @@ constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 512 * 1024;
 
 PCRE2_SPTR16 Units(const QString& s) {
+    VL_METHOD();
     return reinterpret_cast<PCRE2_SPTR16>(s.utf16());
 }
 
 QString ErrorText(int code) {
+    VL_METHOD();
     PCRE2_UCHAR16 buffer[256];
     const int length = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof buffer[0]);
     if (length < 0)
@@ -23,11 +29,13 @@ QString ErrorText(int code) {
 }
 
 bool IsUtfError(int rc) {
+    VL_METHOD();
     return rc <= PCRE2_ERROR_UTF16_ERR1 && rc >= PCRE2_ERROR_UTF16_ERR3;
 }
 
 // Lone surrogates are not valid UTF-16; they stand for U+FFFD, as a decoder would show them.
 QString WithoutLoneSurrogates(const QString& s) {
+    VL_METHOD();
     QString result = s;
     for (qsizetype i = 0; i < result.size(); ++i) {
         const QChar c = result[i];
@@ -51,6 +59,7 @@ struct TOstrelRegex::TCompiled {
     TCompiled(const TCompiled&) = delete;
     TCompiled& operator=(const TCompiled&) = delete;
     ~TCompiled() {
+        VL_METHOD();
         pcre2_jit_stack_free_16(JitStack);
         pcre2_match_context_free_16(MatchContext);
         pcre2_match_data_free_16(MatchData);
@@ -59,12 +68,15 @@ struct TOstrelRegex::TCompiled {
 };
 
 EOstrelRegexException::EOstrelRegexException(const QString& message)
-    : std::runtime_error(message.toStdString()), FMessage(message) {}
+    : std::runtime_error(message.toStdString()), FMessage(message) {
+    VL_METHOD();
+}
 
 TOstrelRegex::TOstrelRegex() = default;
 TOstrelRegex::~TOstrelRegex() = default;
 
 bool TOstrelRegex::TryCompile(const QString& pattern, bool caseSensitive, QString& errorMessage) {
+    VL_METHOD();
     uint32_t options = PCRE2_UTF;
     if (!caseSensitive)
         options |= PCRE2_CASELESS;
@@ -96,21 +108,25 @@ bool TOstrelRegex::TryCompile(const QString& pattern, bool caseSensitive, QStrin
 }
 
 bool TOstrelRegex::TryCompile(const QString& pattern, bool caseSensitive) {
+    VL_METHOD();
     QString ignored;
     return TryCompile(pattern, caseSensitive, ignored);
 }
 
 void TOstrelRegex::Compile(const QString& pattern, bool caseSensitive) {
+    VL_METHOD();
     QString message;
     if (!TryCompile(pattern, caseSensitive, message))
         throw EOstrelRegexException(message);
 }
 
 bool TOstrelRegex::Compiled() const {
+    VL_METHOD();
     return FCompiled != nullptr;
 }
 
 bool TOstrelRegex::Matches(const QString& subject) {
+    VL_METHOD();
     if (!FCompiled)
         return false;
     auto match = [this](const QString& s) {
@@ -125,6 +141,7 @@ bool TOstrelRegex::Matches(const QString& subject) {
 }
 
 bool TOstrelRegex::IsValidPattern(const QString& pattern, QString& errorMessage) {
+    VL_METHOD();
     TOstrelRegex regex;
     return regex.TryCompile(pattern, false, errorMessage);
 }

@@ -2,6 +2,10 @@
 
 #include <optional>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("SafeFormat");
+
 namespace inhouse {
 
 namespace {
@@ -14,12 +18,14 @@ struct TThreadOverride {
 thread_local std::optional<TThreadOverride> tOverride;
 
 std::string Utf8(const QString& s) {
+    VL_METHOD();
     return s.toStdString();
 }
 
 // Qt's and the engine's date notation agree except for the AM/PM marker ("AP" in Qt,
 // "ampm" here) and "t", the time zone in Qt but the short time here: it is dropped.
 std::string DateTimeFormat(const QString& qt) {
+    VL_METHOD();
     QString out;
     bool quoted = false;
     for (qsizetype i = 0; i < qt.size(); ++i) {
@@ -46,6 +52,7 @@ std::string DateTimeFormat(const QString& qt) {
 }
 
 QString Normalised(QString s, const QLocale& locale) {
+    VL_METHOD();
     for (QChar& c : s)
         if (c == QChar(0x00A0) || c == QChar(0x202F))
             c = u' ';
@@ -54,6 +61,7 @@ QString Normalised(QString s, const QLocale& locale) {
 }
 
 uint8_t PatternIndex(const QString& text, const char* const* patterns, int count, uint8_t fallback) {
+    VL_METHOD();
     for (int i = 0; i < count; ++i)
         if (text == QLatin1String(patterns[i]))
             return static_cast<uint8_t>(i);
@@ -63,6 +71,7 @@ uint8_t PatternIndex(const QString& text, const char* const* patterns, int count
 } // namespace
 
 varlo::TVlFormatSettings FormatSettingsFromLocale(const QLocale& locale) {
+    VL_METHOD();
     varlo::TVlFormatSettings s;
     s.DecimalSeparator = Utf8(locale.decimalPoint());
     s.ThousandSeparator = Utf8(locale.groupSeparator());
@@ -112,20 +121,24 @@ varlo::TVlFormatSettings FormatSettingsFromLocale(const QLocale& locale) {
 }
 
 void SetThreadFormatLocale(const QLocale& locale) {
+    VL_METHOD();
     tOverride = TThreadOverride{locale, FormatSettingsFromLocale(locale)};
 }
 
 void ClearThreadFormatLocale() {
+    VL_METHOD();
     tOverride.reset();
 }
 
 varlo::TVlFormatSettings ThreadFormatSettings() {
+    VL_METHOD();
     if (tOverride)
         return tOverride->Settings;
     return varlo::TVlFormatSettings::FromThreadLocale();
 }
 
 QString FloatToStrThreadSafe(int precision, double value) {
+    VL_METHOD();
     return QString::fromStdString(
         varlo::FloatToStrF(value, varlo::ffGeneral, precision, 0, ThreadFormatSettings()));
 }

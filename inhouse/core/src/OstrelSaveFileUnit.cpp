@@ -18,12 +18,16 @@
 #include <ctime>
 
 #include "platform/ErrnoText.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("SaveFile");
 
 namespace inhouse {
 
 namespace {
 
 QString ErrnoReason(int error) {
+    VL_METHOD();
     return QString::fromLocal8Bit(platform::ErrnoText(error).c_str());
 }
 
@@ -159,18 +163,27 @@ public:
     static constexpr qsizetype kBufferSize = 64 * 1024;
 
     explicit TNewFile(int handle) : FHandle(handle) {
+        VL_METHOD();
         FBuffer.reserve(kBufferSize);
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
-    bool Failed() const { return !FReason.isEmpty(); }
-    const QString& Reason() const { return FReason; }
+    bool Failed() const {
+        VL_METHOD();
+        return !FReason.isEmpty();
+    }
+    const QString& Reason() const {
+        VL_METHOD();
+        return FReason;
+    }
     void Fail(const QString& reason) {
+        VL_METHOD();
         if (FReason.isEmpty()) {
             FReason = reason;
             setErrorString(reason);
         }
     }
     bool Flush() {
+        VL_METHOD();
         if (Failed())
             return false;
         const bool written = WriteOut(FBuffer.constData(), FBuffer.size());
@@ -179,8 +192,12 @@ public:
     }
 
 protected:
-    qint64 readData(char*, qint64) override { return -1; }
+    qint64 readData(char*, qint64) override {
+        VL_METHOD();
+        return -1;
+    }
     qint64 writeData(const char* data, qint64 size) override {
+        VL_METHOD();
         if (Failed())
             return -1;
         if (FBuffer.size() + size > kBufferSize && !Flush())
@@ -196,6 +213,7 @@ protected:
 
 private:
     bool WriteOut(const char* data, qint64 size) {
+        VL_METHOD();
         for (qint64 at = 0; at < size;) {
             const ssize_t n = ::write(FHandle, data + at, static_cast<size_t>(size - at));
             if (n < 0) {
@@ -218,10 +236,13 @@ private:
 
 EOstrelSaveFileError::EOstrelSaveFileError(const QString& fileName, const QString& reason)
     : std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, reason).toStdString()),
-      FFileName(fileName), FReason(reason) {}
+      FFileName(fileName), FReason(reason) {
+    VL_METHOD();
+}
 
 bool SaveFileAtomically(const QString& fileName, const std::function<bool(QIODevice&)>& write,
                         bool ownerOnly) {
+    VL_METHOD();
     const QFileInfo info(fileName);
     const QString target = info.isSymLink() ? info.symLinkTarget() : fileName;
     const QByteArray path = QFile::encodeName(target);
@@ -317,6 +338,7 @@ void AllowUnnamedTemporaryFiles(bool allowed) {
 }
 
 void IgnoreFileSizeSignal() {
+    VL_METHOD();
     std::signal(SIGXFSZ, SIG_IGN);
 }
 

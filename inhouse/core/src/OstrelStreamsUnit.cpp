@@ -4,19 +4,27 @@
 #include <cstring>
 #include <string.h> // explicit_bzero
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Streams");
+
 namespace inhouse {
 
 using varlo::TVlSeekOrigin;
 
 TDecryptStream::TDecryptStream(varlo::TVlStream* dataStream, varlo::TVlAesCipher* cipher)
-    : FCipher(cipher), FDataStream(dataStream) {}
+    : FCipher(cipher), FDataStream(dataStream) {
+    VL_METHOD();
+}
 
 TDecryptStream::~TDecryptStream() {
+    VL_METHOD();
     explicit_bzero(FBlock.data(), FBlock.size());
     explicit_bzero(FDecBuffer.data(), FDecBuffer.size());
 }
 
 size_t TDecryptStream::ReadSource(uint8_t* buffer, size_t count) {
+    VL_METHOD();
     size_t total = 0;
     while (total < count) {
         const size_t n = FDataStream->Read(buffer + total, count - total);
@@ -28,6 +36,7 @@ size_t TDecryptStream::ReadSource(uint8_t* buffer, size_t count) {
 }
 
 size_t TDecryptStream::TakePending(uint8_t* buffer, size_t count) {
+    VL_METHOD();
     const size_t n = std::min(count, FDecLen);
     std::memcpy(buffer, FDecBuffer.data(), n);
     std::memmove(FDecBuffer.data(), FDecBuffer.data() + n, FDecLen - n);
@@ -36,6 +45,7 @@ size_t TDecryptStream::TakePending(uint8_t* buffer, size_t count) {
 }
 
 size_t TDecryptStream::Read(void* buffer, size_t count) {
+    VL_METHOD();
     if (!FDataStream)
         return 0;
     if (!FCipher)
@@ -84,14 +94,17 @@ size_t TDecryptStream::Read(void* buffer, size_t count) {
 }
 
 size_t TDecryptStream::Write(const void*, size_t) {
+    VL_METHOD();
     return 0;
 }
 
 int64_t TDecryptStream::Seek(int64_t offset, TVlSeekOrigin origin) {
+    VL_METHOD();
     return FDataStream ? FDataStream->Seek(offset, origin) : 0;
 }
 
 int TDecryptStream::Done() {
+    VL_METHOD();
     const size_t pending = FDecLen;
     if (pending < 1) {
         FOK = true;
@@ -112,10 +125,12 @@ TOstrelBufferedInputStream::TOstrelBufferedInputStream(varlo::TVlStream& stream,
                                                        int64_t maxSize)
     : FStream(stream), FCapacity(static_cast<size_t>(std::max<int32_t>(capacity, 1))),
       FMaxSize(std::max<int64_t>(maxSize, 0)) {
+    VL_METHOD();
     FBuffer.reset(new uint8_t[FCapacity]);
 }
 
 size_t TOstrelBufferedInputStream::Read(void* buffer, size_t count) {
+    VL_METHOD();
     auto* out = static_cast<uint8_t*>(buffer);
     size_t delivered = 0;
     while (delivered < count) {
@@ -149,10 +164,12 @@ size_t TOstrelBufferedInputStream::Read(void* buffer, size_t count) {
 }
 
 size_t TOstrelBufferedInputStream::Write(const void*, size_t) {
+    VL_METHOD();
     return 0;
 }
 
 int64_t TOstrelBufferedInputStream::Seek(int64_t offset, TVlSeekOrigin origin) {
+    VL_METHOD();
     if (offset == 0 && origin == varlo::soCurrent)
         return FPosition;
     return -1;

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("StringPool");
+
 namespace inhouse {
 
 namespace {
@@ -28,16 +32,23 @@ public:
     TSlots() = default;
     TSlots(const TSlots&) = delete;
     TSlots& operator=(const TSlots&) = delete;
-    TSlots(TSlots&& other) noexcept : FSlots(std::exchange(other.FSlots, nullptr)), FSize(std::exchange(other.FSize, 0)) {}
+    TSlots(TSlots&& other) noexcept : FSlots(std::exchange(other.FSlots, nullptr)), FSize(std::exchange(other.FSize, 0)) {
+        VL_METHOD();
+    }
     TSlots& operator=(TSlots&& other) noexcept {
+        VL_METHOD();
         std::swap(FSlots, other.FSlots);
         std::swap(FSize, other.FSize);
         return *this;
     }
-    ~TSlots() { std::free(FSlots); }
+    ~TSlots() {
+        VL_METHOD();
+        std::free(FSlots);
+    }
 
     // size zeroed slots.
     void Assign(size_t size) {
+        VL_METHOD();
         std::free(FSlots);
         FSlots = nullptr;
         FSize = 0;
@@ -57,15 +68,31 @@ public:
         FSize = size;
     }
     void Free() {
+        VL_METHOD();
         std::free(FSlots);
         FSlots = nullptr;
         FSize = 0;
     }
-    size_t size() const { return FSize; }
-    bool empty() const { return FSize == 0; }
-    TSlot& operator[](size_t i) { return FSlots[i]; }
-    const TSlot* begin() const { return FSlots; }
-    const TSlot* end() const { return FSlots + FSize; }
+    size_t size() const {
+        VL_METHOD();
+        return FSize;
+    }
+    bool empty() const {
+        VL_METHOD();
+        return FSize == 0;
+    }
+    TSlot& operator[](size_t i) {
+        VL_METHOD();
+        return FSlots[i];
+    }
+    const TSlot* begin() const {
+        VL_METHOD();
+        return FSlots;
+    }
+    const TSlot* end() const {
+        VL_METHOD();
+        return FSlots + FSize;
+    }
 
 private:
     static constexpr size_t kHugePage = size_t{2} << 20;
@@ -85,17 +112,27 @@ struct TThreadPool {
     size_t Count = 0;
     std::vector<std::unique_ptr<QString[]>> Chunks;
 
-    bool Ready() const { return !Slots.empty(); }
+    bool Ready() const {
+        VL_METHOD();
+        return !Slots.empty();
+    }
 
-    QString& At(uint32_t number) { return Chunks[(number - 1) >> kChunkBits][(number - 1) & (kChunkSize - 1)]; }
+    QString& At(uint32_t number) {
+        VL_METHOD();
+        return Chunks[(number - 1) >> kChunkBits][(number - 1) & (kChunkSize - 1)];
+    }
 
     // Fibonacci hashing spreads the multiplicative hash's nearby values (titles that
     // differ in a digit) over the whole table.
-    static size_t Home(uint32_t hash, uint32_t shift) { return static_cast<size_t>((hash * 0x9E3779B1u) >> shift); }
+    static size_t Home(uint32_t hash, uint32_t shift) {
+        VL_METHOD();
+        return static_cast<size_t>((hash * 0x9E3779B1u) >> shift);
+    }
 
     // A new table of at least slots slots (a power of two, at least 8) with the pooled
     // strings in it; the old one stays when this fails.
     void Reset(size_t slots) {
+        VL_METHOD();
         size_t size = 8;
         uint32_t bits = 3;
         while (size < slots && bits < 31) {
@@ -119,6 +156,7 @@ struct TThreadPool {
     }
 
     void Free() {
+        VL_METHOD();
         Chunks.clear();
         Count = 0;
         Slots.Free();
@@ -127,6 +165,7 @@ struct TThreadPool {
     // The pooled string of this hash that equal() accepts, else the result of make(),
     // pooled.
     template <class Equal, class Make> QString Find(uint32_t hash, Equal&& equal, Make&& make) {
+        VL_METHOD();
         // At most three quarters full, so probes stay short and an empty slot is always
         // found.
         if ((Count + 1) * 4 > Slots.size() * 3)
@@ -160,17 +199,20 @@ struct TThreadPool {
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 inline uint64_t Mix(uint64_t hash, uint64_t word) {
+    VL_METHOD();
     hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
     return hash ^ (hash >> 32);
 }
 
 inline uint32_t Final(uint64_t hash) {
+    VL_METHOD();
     hash *= 0xD6E8FEB86659FD93ull;
     return static_cast<uint32_t>(hash >> 32);
 }
 
 // False when a byte is not ASCII.
 bool HashAscii(const char* bytes, size_t size, uint32_t& result) {
+    VL_METHOD();
     uint64_t hash = size;
     uint64_t high = 0;
     size_t i = 0;
@@ -202,6 +244,7 @@ bool HashAscii(const char* bytes, size_t size, uint32_t& result) {
 }
 
 uint32_t HashText(const QString& text) {
+    VL_METHOD();
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
     const auto size = static_cast<size_t>(text.size());
     uint64_t hash = size;
@@ -235,6 +278,7 @@ thread_local TThreadPool tPool;
 } // namespace
 
 void TOstrelStringPool::Initialize(int32_t capacity) {
+    VL_METHOD();
     tPool.Free();
     tPool.Capacity = capacity > 0 ? capacity : 0;
     if (tPool.Capacity > 0)
@@ -242,6 +286,7 @@ void TOstrelStringPool::Initialize(int32_t capacity) {
 }
 
 QString TOstrelStringPool::Intern(const QString& s) {
+    VL_METHOD();
     if (!tPool.Ready())
         return s;
     return tPool.Find(
@@ -253,6 +298,7 @@ QString TOstrelStringPool::Intern(const QString& s) {
 }
 
 QString TOstrelStringPool::InternUtf8(const char* bytes, qsizetype size) {
+    VL_METHOD();
     uint32_t hash = 0;
     if (!tPool.Ready() || !HashAscii(bytes, static_cast<size_t>(size), hash))
         return Intern(QString::fromUtf8(bytes, size));
@@ -262,6 +308,7 @@ QString TOstrelStringPool::InternUtf8(const char* bytes, qsizetype size) {
 }
 
 void TOstrelStringPool::Clear() {
+    VL_METHOD();
     if (!tPool.Ready())
         return;
     tPool.Free();
@@ -269,15 +316,18 @@ void TOstrelStringPool::Clear() {
 }
 
 void TOstrelStringPool::Shutdown() {
+    VL_METHOD();
     tPool.Free();
     tPool.Capacity = 0;
 }
 
 int32_t TOstrelStringPool::Capacity() {
+    VL_METHOD();
     return tPool.Capacity;
 }
 
 bool TOstrelStringPool::Initialized() {
+    VL_METHOD();
     return tPool.Ready();
 }
 

@@ -1,18 +1,25 @@
 #include "inhouse/OstrelAppearanceHooksUnit.h"
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("AppearanceHooks");
+
 namespace inhouse {
 
 TAppearanceHooks& PageControlAppearance() {
+    VL_METHOD();
     static TAppearanceHooks hooks;
     return hooks;
 }
 
 TAppearanceHooks& DockControlAppearance() {
+    VL_METHOD();
     static TAppearanceHooks hooks;
     return hooks;
 }
 
 TAppearanceHooks& HexEditorAppearance() {
+    VL_METHOD();
     static TAppearanceHooks hooks;
     return hooks;
 }

@@ -17,9 +17,13 @@
 #include <algorithm>
 
 #include "inhouse/OstrelAppearanceHooksUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("AutoHide");
 
 // Resources of a static library must be registered by a function outside any namespace.
 static void InitAutoHideResources() {
+    VL_METHOD();
     Q_INIT_RESOURCE(auto_hide);
 }
 
@@ -35,10 +39,12 @@ constexpr int kHoverDelay = 400;
 constexpr int kLeaveCheckInterval = 300;
 
 bool Horizontal(Qt::DockWidgetArea edge) {
+    VL_METHOD();
     return edge == Qt::TopDockWidgetArea || edge == Qt::BottomDockWidgetArea;
 }
 
 int EdgeIndex(Qt::DockWidgetArea edge) {
+    VL_METHOD();
     switch (edge) {
     case Qt::RightDockWidgetArea:
         return 1;
@@ -52,16 +58,19 @@ int EdgeIndex(Qt::DockWidgetArea edge) {
 }
 
 bool ValidEdge(int edge) {
+    VL_METHOD();
     return edge == Qt::LeftDockWidgetArea || edge == Qt::RightDockWidgetArea ||
            edge == Qt::TopDockWidgetArea || edge == Qt::BottomDockWidgetArea;
 }
 
 QIcon Glyph(const QString& name) {
+    VL_METHOD();
     return QIcon(QStringLiteral(":/inhouse/OAH_") + name +
                  (DockControlDarkModeHook() ? QStringLiteral("_Dark.svg") : QStringLiteral(".svg")));
 }
 
 QToolButton* TitleButton(const QString& name, const QString& tip, QWidget* parent) {
+    VL_METHOD();
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
@@ -74,6 +83,7 @@ QToolButton* TitleButton(const QString& name, const QString& tip, QWidget* paren
 
 // Below widget through its parents, across the windows of popups and dialogs it opened.
 bool IsWithin(const QWidget* widget, const QWidget* ancestor) {
+    VL_METHOD();
     for (; widget; widget = widget->parentWidget())
         if (widget == ancestor)
             return true;
@@ -83,6 +93,7 @@ bool IsWithin(const QWidget* widget, const QWidget* ancestor) {
 } // namespace
 
 QRect AutoHidePanelRect(Qt::DockWidgetArea edge, const QRect& area, int extent) {
+    VL_METHOD();
     const int depth = Horizontal(edge) ? area.height() : area.width();
     const int most = std::max(kMinAutoHideExtent, depth * 4 / 5);
     const int e = std::clamp(extent, kMinAutoHideExtent, most);
@@ -101,6 +112,7 @@ QRect AutoHidePanelRect(Qt::DockWidgetArea edge, const QRect& area, int extent) 
 // ---- TOstrelDockTitleBar ----
 
 TOstrelDockTitleBar::TOstrelDockTitleBar(QDockWidget* dock, QWidget* parent) : QWidget(parent), FDock(dock) {
+    VL_METHOD();
     InitAutoHideResources();
     setObjectName(QStringLiteral("DockTitleBar"));
     auto* layout = new QHBoxLayout(this);
@@ -129,12 +141,14 @@ TOstrelDockTitleBar::TOstrelDockTitleBar(QDockWidget* dock, QWidget* parent) : Q
 }
 
 void TOstrelDockTitleBar::SetAutoHidden(bool autoHidden) {
+    VL_METHOD();
     FAutoHidden = autoHidden;
     UpdateButtons();
     UpdateIcons();
 }
 
 void TOstrelDockTitleBar::UpdateButtons() {
+    VL_METHOD();
     const bool floating = FDock && FDock->isFloating();
     const QDockWidget::DockWidgetFeatures features =
         FDock ? FDock->features() : QDockWidget::NoDockWidgetFeatures;
@@ -146,6 +160,7 @@ void TOstrelDockTitleBar::UpdateButtons() {
 }
 
 void TOstrelDockTitleBar::UpdateIcons() {
+    VL_METHOD();
     FPin->setIcon(Glyph(FAutoHidden ? QStringLiteral("Unpinned") : QStringLiteral("Pinned")));
     FFloat->setIcon(Glyph(QStringLiteral("Float")));
     FClose->setIcon(QIcon(DockControlDarkModeHook() ? QStringLiteral(":/inhouse/OPC_ControlClose_Dark.svg")
@@ -153,15 +168,18 @@ void TOstrelDockTitleBar::UpdateIcons() {
 }
 
 QSize TOstrelDockTitleBar::sizeHint() const {
+    VL_METHOD();
     const int height = std::max(fontMetrics().height() + 6, 20);
     return {fontMetrics().horizontalAdvance(FDock ? FDock->windowTitle() : QString()) + 70, height};
 }
 
 QSize TOstrelDockTitleBar::minimumSizeHint() const {
+    VL_METHOD();
     return {60, sizeHint().height()};
 }
 
 void TOstrelDockTitleBar::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     QPainter painter(this);
     QStyleOptionDockWidget option;
     option.initFrom(this);
@@ -177,6 +195,7 @@ void TOstrelDockTitleBar::paintEvent(QPaintEvent*) {
 }
 
 void TOstrelDockTitleBar::changeEvent(QEvent* event) {
+    VL_METHOD();
     QWidget::changeEvent(event);
     // The appearance switches the palette: the glyphs follow it.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
@@ -187,6 +206,7 @@ void TOstrelDockTitleBar::changeEvent(QEvent* event) {
 
 TOstrelAutoHideTab::TOstrelAutoHideTab(QDockWidget* dock, Qt::DockWidgetArea edge, QWidget* parent)
     : QAbstractButton(parent), FDock(dock), FEdge(edge) {
+    VL_METHOD();
     setObjectName(QStringLiteral("AutoHideTab"));
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
@@ -199,16 +219,19 @@ TOstrelAutoHideTab::TOstrelAutoHideTab(QDockWidget* dock, Qt::DockWidgetArea edg
 }
 
 bool TOstrelAutoHideTab::Vertical() const {
+    VL_METHOD();
     return !Horizontal(FEdge);
 }
 
 QSize TOstrelAutoHideTab::sizeHint() const {
+    VL_METHOD();
     const QFontMetrics metrics = fontMetrics();
     const QSize along(metrics.horizontalAdvance(text()) + 20, metrics.height() + 10);
     return Vertical() ? along.transposed() : along;
 }
 
 void TOstrelAutoHideTab::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     QPainter painter(this);
     const QPalette& pal = palette();
     const bool hot = underMouse() || isChecked();
@@ -244,12 +267,14 @@ void TOstrelAutoHideTab::paintEvent(QPaintEvent*) {
 }
 
 void TOstrelAutoHideTab::enterEvent(QEnterEvent* event) {
+    VL_METHOD();
     QAbstractButton::enterEvent(event);
     update();
     Q_EMIT Hovered(true);
 }
 
 void TOstrelAutoHideTab::leaveEvent(QEvent* event) {
+    VL_METHOD();
     QAbstractButton::leaveEvent(event);
     update();
     Q_EMIT Hovered(false);
@@ -259,6 +284,7 @@ void TOstrelAutoHideTab::leaveEvent(QEvent* event) {
 
 TOstrelAutoHidePanel::TOstrelAutoHidePanel(QDockWidget* dock, Qt::DockWidgetArea edge, QWidget* window)
     : QWidget(window), FEdge(edge) {
+    VL_METHOD();
     setObjectName(QStringLiteral("AutoHidePanel"));
     hide();
     FBody = new QFrame(this);
@@ -299,6 +325,7 @@ TOstrelAutoHidePanel::TOstrelAutoHidePanel(QDockWidget* dock, Qt::DockWidgetArea
 }
 
 void TOstrelAutoHidePanel::SetContent(QWidget* content) {
+    VL_METHOD();
     FContent = content;
     content->setParent(FBody);
     static_cast<QVBoxLayout*>(FBody->layout())->addWidget(content, 1);
@@ -306,6 +333,7 @@ void TOstrelAutoHidePanel::SetContent(QWidget* content) {
 }
 
 QWidget* TOstrelAutoHidePanel::TakeContent() {
+    VL_METHOD();
     QWidget* content = FContent;
     FContent = nullptr;
     if (content) {
@@ -316,12 +344,14 @@ QWidget* TOstrelAutoHidePanel::TakeContent() {
 }
 
 void TOstrelAutoHidePanel::SetFullRect(const QRect& full) {
+    VL_METHOD();
     FFullRect = full;
     FBody->resize(full.size());
     PlaceBody();
 }
 
 QRect TOstrelAutoHidePanel::CollapsedRect() const {
+    VL_METHOD();
     QRect r = FFullRect;
     switch (FEdge) {
     case Qt::RightDockWidgetArea:
@@ -341,6 +371,7 @@ QRect TOstrelAutoHidePanel::CollapsedRect() const {
 }
 
 void TOstrelAutoHidePanel::PlaceBody() {
+    VL_METHOD();
     // The body's outer side stays at the edge the panel comes from.
     QPoint at(0, 0);
     if (FEdge == Qt::LeftDockWidgetArea)
@@ -367,11 +398,13 @@ void TOstrelAutoHidePanel::PlaceBody() {
 }
 
 void TOstrelAutoHidePanel::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QWidget::resizeEvent(event);
     PlaceBody();
 }
 
 bool TOstrelAutoHidePanel::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched != FGrip)
         return QWidget::eventFilter(watched, event);
     const auto along = [this](const QMouseEvent* mouse) {
@@ -412,6 +445,7 @@ bool TOstrelAutoHidePanel::eventFilter(QObject* watched, QEvent* event) {
 // ---- TOstrelAutoHideDocks ----
 
 TOstrelAutoHideDocks::TOstrelAutoHideDocks(QMainWindow& window) : QObject(&window), FWindow(window) {
+    VL_METHOD();
     setObjectName(QStringLiteral("AutoHideDocks"));
     static const struct {
         Qt::DockWidgetArea Edge;
@@ -456,11 +490,13 @@ TOstrelAutoHideDocks::TOstrelAutoHideDocks(QMainWindow& window) : QObject(&windo
 }
 
 TOstrelAutoHideDocks::~TOstrelAutoHideDocks() {
+    VL_METHOD();
     if (FWatchingApp)
         qApp->removeEventFilter(this);
 }
 
 TOstrelAutoHideDocks::TEntry* TOstrelAutoHideDocks::Find(const QDockWidget* dock) const {
+    VL_METHOD();
     for (const auto& entry : FEntries)
         if (entry->Dock == dock)
             return entry.get();
@@ -468,6 +504,7 @@ TOstrelAutoHideDocks::TEntry* TOstrelAutoHideDocks::Find(const QDockWidget* dock
 }
 
 void TOstrelAutoHideDocks::AddDock(QDockWidget* dock) {
+    VL_METHOD();
     if (!dock || Find(dock))
         return;
     auto entry = std::make_unique<TEntry>();
@@ -496,48 +533,58 @@ void TOstrelAutoHideDocks::AddDock(QDockWidget* dock) {
 }
 
 bool TOstrelAutoHideDocks::IsAutoHidden(const QDockWidget* dock) const {
+    VL_METHOD();
     const TEntry* entry = Find(dock);
     return entry && entry->AutoHidden;
 }
 
 bool TOstrelAutoHideDocks::IsShown(const QDockWidget* dock) const {
+    VL_METHOD();
     return dock && (!dock->isHidden() || IsAutoHidden(dock));
 }
 
 Qt::DockWidgetArea TOstrelAutoHideDocks::AutoHideEdge(const QDockWidget* dock) const {
+    VL_METHOD();
     const TEntry* entry = Find(dock);
     return entry && entry->AutoHidden ? entry->Edge : Qt::NoDockWidgetArea;
 }
 
 int TOstrelAutoHideDocks::AutoHideExtent(const QDockWidget* dock) const {
+    VL_METHOD();
     const TEntry* entry = Find(dock);
     return entry && entry->AutoHidden ? entry->Extent : 0;
 }
 
 TOstrelAutoHidePanel* TOstrelAutoHideDocks::Panel(const QDockWidget* dock) const {
+    VL_METHOD();
     const TEntry* entry = Find(dock);
     return entry ? entry->Panel : nullptr;
 }
 
 TOstrelAutoHideTab* TOstrelAutoHideDocks::Tab(const QDockWidget* dock) const {
+    VL_METHOD();
     const TEntry* entry = Find(dock);
     return entry ? entry->Tab : nullptr;
 }
 
 TOstrelDockTitleBar* TOstrelAutoHideDocks::TitleBar(const QDockWidget* dock) const {
+    VL_METHOD();
     const TEntry* entry = Find(dock);
     return entry ? entry->TitleBar : nullptr;
 }
 
 QToolBar* TOstrelAutoHideDocks::Strip(Qt::DockWidgetArea edge) const {
+    VL_METHOD();
     return FStrips[EdgeIndex(edge)];
 }
 
 QDockWidget* TOstrelAutoHideDocks::SlidOutDock() const {
+    VL_METHOD();
     return FOut ? FOut->Dock.data() : nullptr;
 }
 
 void TOstrelAutoHideDocks::SetAutoHidden(QDockWidget* dock, bool autoHidden, int extent) {
+    VL_METHOD();
     TEntry* entry = Find(dock);
     if (!entry || entry->AutoHidden == autoHidden)
         return;
@@ -552,6 +599,7 @@ void TOstrelAutoHideDocks::SetAutoHidden(QDockWidget* dock, bool autoHidden, int
 }
 
 void TOstrelAutoHideDocks::HideDock(QDockWidget* dock) {
+    VL_METHOD();
     if (TEntry* entry = Find(dock); entry && entry->AutoHidden)
         Pin(*entry, false);
     else if (dock)
@@ -559,6 +607,7 @@ void TOstrelAutoHideDocks::HideDock(QDockWidget* dock) {
 }
 
 void TOstrelAutoHideDocks::Unpin(TEntry& entry) {
+    VL_METHOD();
     QDockWidget* dock = entry.Dock;
     const Qt::DockWidgetArea area = FWindow.dockWidgetArea(dock);
     entry.Edge = ValidEdge(area) ? area : Qt::LeftDockWidgetArea;
@@ -610,6 +659,7 @@ void TOstrelAutoHideDocks::Unpin(TEntry& entry) {
 }
 
 void TOstrelAutoHideDocks::PinContent(TEntry& entry) {
+    VL_METHOD();
     if (FOut == &entry)
         HidePanel(false);
     QDockWidget* dock = entry.Dock;
@@ -633,6 +683,7 @@ void TOstrelAutoHideDocks::PinContent(TEntry& entry) {
 }
 
 void TOstrelAutoHideDocks::Pin(TEntry& entry, bool show) {
+    VL_METHOD();
     QDockWidget* dock = entry.Dock;
     PinContent(entry);
     if (show) {
@@ -647,6 +698,7 @@ void TOstrelAutoHideDocks::Pin(TEntry& entry, bool show) {
 }
 
 void TOstrelAutoHideDocks::UpdateStrips() {
+    VL_METHOD();
     for (QToolBar* strip : FStrips) {
         if (!strip)
             continue;
@@ -659,6 +711,7 @@ void TOstrelAutoHideDocks::UpdateStrips() {
 }
 
 QRect TOstrelAutoHideDocks::PanelArea() const {
+    VL_METHOD();
     // The room of the views and the docks, inside the strips and bars.
     QRect area = FWindow.centralWidget() ? FWindow.centralWidget()->geometry() : QRect();
     // Tabs behind the front one are moved out of the window rather than hidden.
@@ -669,6 +722,7 @@ QRect TOstrelAutoHideDocks::PanelArea() const {
 }
 
 void TOstrelAutoHideDocks::UpdatePanelGeometry() {
+    VL_METHOD();
     if (!FOut || !FOut->Panel)
         return;
     TOstrelAutoHidePanel* panel = FOut->Panel;
@@ -678,10 +732,12 @@ void TOstrelAutoHideDocks::UpdatePanelGeometry() {
 }
 
 QPropertyAnimation* TOstrelAutoHideDocks::Sliding(const TOstrelAutoHidePanel* panel) {
+    VL_METHOD();
     return panel->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void TOstrelAutoHideDocks::Slide(TOstrelAutoHidePanel* panel, const QRect& to, bool hideAtEnd) {
+    VL_METHOD();
     // A slide the other way stops where it is; this one goes on from there.
     if (QPropertyAnimation* running = Sliding(panel))
         running->stop(); // deletes itself
@@ -702,6 +758,7 @@ void TOstrelAutoHideDocks::Slide(TOstrelAutoHidePanel* panel, const QRect& to, b
 }
 
 void TOstrelAutoHideDocks::SlideOut(QDockWidget* dock, bool takeFocus) {
+    VL_METHOD();
     TEntry* entry = Find(dock);
     if (!entry || !entry->AutoHidden || !entry->Panel)
         return;
@@ -743,10 +800,12 @@ void TOstrelAutoHideDocks::SlideOut(QDockWidget* dock, bool takeFocus) {
 }
 
 void TOstrelAutoHideDocks::SlideIn() {
+    VL_METHOD();
     HidePanel(true);
 }
 
 void TOstrelAutoHideDocks::HidePanel(bool animate) {
+    VL_METHOD();
     TEntry* entry = FOut;
     if (!entry)
         return;
@@ -783,10 +842,12 @@ void TOstrelAutoHideDocks::HidePanel(bool animate) {
 }
 
 bool TOstrelAutoHideDocks::IsInside(const QWidget* widget, const TEntry& entry) const {
+    VL_METHOD();
     return IsWithin(widget, entry.Panel) || IsWithin(widget, entry.Tab);
 }
 
 void TOstrelAutoHideDocks::FocusChanged(QWidget*, QWidget* now) {
+    VL_METHOD();
     if (!FOut || !now)
         return;
     if (IsInside(now, *FOut)) {
@@ -801,6 +862,7 @@ void TOstrelAutoHideDocks::FocusChanged(QWidget*, QWidget* now) {
 }
 
 void TOstrelAutoHideDocks::CheckHoverLeave() {
+    VL_METHOD();
     if (!FOut || !FOpenedByHover) {
         FLeaveTimer.stop();
         return;
@@ -816,6 +878,7 @@ void TOstrelAutoHideDocks::CheckHoverLeave() {
 }
 
 bool TOstrelAutoHideDocks::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
     if (watched == &FWindow) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
             QTimer::singleShot(0, this, &TOstrelAutoHideDocks::UpdatePanelGeometry);
@@ -846,6 +909,7 @@ bool TOstrelAutoHideDocks::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QByteArray TOstrelAutoHideDocks::SaveState(int version) const {
+    VL_METHOD();
     QByteArray state;
     QDataStream stream(&state, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_6_0);
@@ -861,6 +925,7 @@ QByteArray TOstrelAutoHideDocks::SaveState(int version) const {
 
 bool TOstrelAutoHideDocks::ReadState(const QByteArray& state, QByteArray& windowState,
                                      std::vector<TStoredDock>& docks) {
+    VL_METHOD();
     QDataStream stream(state);
     stream.setVersion(QDataStream::Qt_6_0);
     quint32 marker = 0;
@@ -887,6 +952,7 @@ bool TOstrelAutoHideDocks::ReadState(const QByteArray& state, QByteArray& window
 }
 
 bool TOstrelAutoHideDocks::RestoreState(const QByteArray& state, int version) {
+    VL_METHOD();
     QByteArray windowState;
     std::vector<TStoredDock> stored;
     if (!ReadState(state, windowState, stored))

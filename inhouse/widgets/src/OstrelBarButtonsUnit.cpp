@@ -2,19 +2,26 @@
 
 #include <QToolBar>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("BarButtons");
+
 namespace inhouse {
 
 TOstrelBarBoldButtonControl::TOstrelBarBoldButtonControl(QWidget* parent) : QToolButton(parent) {
+    VL_METHOD();
     QFont bold;
     bold.setWeight(QFont::Bold); // weight 700; every other attribute stays inherited
     setFont(bold);
 }
 
 TOstrelBarBoldButton::TOstrelBarBoldButton(const QString& text, QObject* parent) : QWidgetAction(parent) {
+    VL_METHOD();
     setText(text);
 }
 
 QWidget* TOstrelBarBoldButton::createWidget(QWidget* parent) {
+    VL_METHOD();
     auto* control = new TOstrelBarBoldButtonControl(parent);
     control->setText(text());
     control->setIcon(icon());

@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("CheckGroupBox");
+
 namespace inhouse {
 
 namespace {
@@ -14,6 +18,7 @@ constexpr double kScale = 1.0;
 
 TCheckGroupBoxCaption TCheckGroupBoxRules::Caption(const QString& caption, int captionWidth, int checkBoxLeft,
                                                    int groupWidth, double scale) {
+    VL_METHOD();
     TCheckGroupBoxCaption result{false, 0, QString(caption.size() * 2, u' ')};
     if (captionWidth + checkBoxLeft + 19 < groupWidth) {
         result.CheckBoxGetsCaption = true;
@@ -23,11 +28,13 @@ TCheckGroupBoxCaption TCheckGroupBoxRules::Caption(const QString& caption, int c
 }
 
 int TCheckGroupBoxRules::InitialCheckBoxWidth(double scale) {
+    VL_METHOD();
     return static_cast<int>(std::lround(18 * scale));
 }
 
 TCheckCustomGroupBox::TCheckCustomGroupBox(QWidget* parent)
     : QGroupBox(parent), FCheckBox(new TXCheckBox(this)) {
+    VL_METHOD();
     FCheckBox->setChecked(true);
     FCheckBox->setGeometry(TCheckGroupBoxRules::kCheckBoxLeft, 0,
                            TCheckGroupBoxRules::InitialCheckBoxWidth(kScale), fontMetrics().height());
@@ -35,10 +42,12 @@ TCheckCustomGroupBox::TCheckCustomGroupBox(QWidget* parent)
 }
 
 QString TCheckCustomGroupBox::Caption() const {
+    VL_METHOD();
     return FCheckBox->text();
 }
 
 void TCheckCustomGroupBox::SetCaption(const QString& caption) {
+    VL_METHOD();
     const TCheckGroupBoxCaption layout = TCheckGroupBoxRules::Caption(
         caption, fontMetrics().horizontalAdvance(caption), FCheckBox->x(), width(), kScale);
     if (layout.CheckBoxGetsCaption) {
@@ -50,27 +59,32 @@ void TCheckCustomGroupBox::SetCaption(const QString& caption) {
 }
 
 bool TCheckCustomGroupBox::Checked() const {
+    VL_METHOD();
     return FCheckBox->isChecked();
 }
 
 void TCheckCustomGroupBox::SetChecked(bool checked) {
+    VL_METHOD();
     FCheckBox->setChecked(checked);
     CheckBoxClicked();
 }
 
 void TCheckCustomGroupBox::SetCheckedEnables(bool checkedEnables) {
+    VL_METHOD();
     FCheckedEnables = checkedEnables;
     if (isEnabled())
         CheckBoxClicked();
 }
 
 void TCheckCustomGroupBox::SetBoxAlignment(Qt::Alignment alignment) {
+    VL_METHOD();
     FBoxAlignment = alignment & Qt::AlignRight ? Qt::AlignRight : Qt::AlignLeft;
     setAlignment(FBoxAlignment);
     PlaceCheckBox();
 }
 
 void TCheckCustomGroupBox::CheckBoxClicked() {
+    VL_METHOD();
     const bool enable = Enable();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child != FCheckBox)
@@ -80,6 +94,7 @@ void TCheckCustomGroupBox::CheckBoxClicked() {
 }
 
 void TCheckCustomGroupBox::PlaceCheckBox() {
+    VL_METHOD();
     // Right-to-left reading mirrors the side, as it mirrors the frame's title.
     const bool right = (FBoxAlignment == Qt::AlignRight) != (layoutDirection() == Qt::RightToLeft);
     const int x = right ? width() - TCheckGroupBoxRules::kCheckBoxLeft - FCheckBox->width()
@@ -88,6 +103,7 @@ void TCheckCustomGroupBox::PlaceCheckBox() {
 }
 
 void TCheckCustomGroupBox::changeEvent(QEvent* event) {
+    VL_METHOD();
     QGroupBox::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         FCheckBox->setFont(font());
@@ -103,6 +119,7 @@ void TCheckCustomGroupBox::changeEvent(QEvent* event) {
 }
 
 void TCheckCustomGroupBox::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QGroupBox::resizeEvent(event);
     PlaceCheckBox();
 }

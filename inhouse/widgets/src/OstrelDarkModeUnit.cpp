@@ -3,6 +3,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("DarkMode");
+
 namespace inhouse {
 
 namespace {
@@ -14,6 +18,7 @@ const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 
 std::optional<QDBusMessage> Ask(const QDBusConnection& bus, const QString& method) {
+    VL_METHOD();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call << kNamespace << kKey;
     QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
@@ -23,6 +28,7 @@ std::optional<QDBusMessage> Ask(const QDBusConnection& bus, const QString& metho
 }
 
 bool IsUnknownMethod(const QDBusConnection& bus) {
+    VL_METHOD();
     const QString name = bus.lastError().name();
     return name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
 }
@@ -30,6 +36,7 @@ bool IsUnknownMethod(const QDBusConnection& bus) {
 } // namespace
 
 std::optional<TColorScheme> ColorSchemeFromPortalValue(const QVariant& value) {
+    VL_METHOD();
     QVariant v = value;
     // Read wraps the value once more; nothing nests deeper than a few levels.
     for (int depth = 0; depth < 4 && v.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
@@ -51,6 +58,7 @@ std::optional<TColorScheme> ColorSchemeFromPortalValue(const QVariant& value) {
 }
 
 TColorScheme ReadColorScheme(const QDBusConnection& bus) {
+    VL_METHOD();
     if (!bus.isConnected())
         return csNoPreference;
     std::optional<QDBusMessage> reply = Ask(bus, QStringLiteral("ReadOne"));
@@ -62,15 +70,18 @@ TColorScheme ReadColorScheme(const QDBusConnection& bus) {
 }
 
 bool IsDarkModeEnabled(const QDBusConnection& bus) {
+    VL_METHOD();
     return ReadColorScheme(bus) == csPreferDark;
 }
 
 bool IsDarkModeEnabled() {
+    VL_METHOD();
     return IsDarkModeEnabled(QDBusConnection::sessionBus());
 }
 
 TDesktopColorScheme::TDesktopColorScheme(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), FBus(bus) {
+    VL_METHOD();
     if (!FBus.isConnected())
         return;
     // The slot's argument type must be known by name before QtDBus matches the signature.
@@ -83,6 +94,7 @@ TDesktopColorScheme::TDesktopColorScheme(const QDBusConnection& bus, QObject* pa
 
 void TDesktopColorScheme::SettingChanged(const QString& nameSpace, const QString& key,
                                          const QDBusVariant& value) {
+    VL_METHOD();
     if (nameSpace != kNamespace || key != kKey)
         return;
     const bool wasDark = IsDark();

@@ -4,6 +4,7 @@
 #include "inhouse/OstrelOSCompatUnit.h"
 #include "inhouse/OstrelSafeFormatUnit.h"
 #include "varlo/VlDateTimeFormat.h"
+#include "varlo/VlMethodScope.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <limits>
 
+VL_UNIT_SESSION("WatchesGraph");
+
 namespace inhouse {
 
 namespace {
@@ -31,6 +34,7 @@ constexpr int64_t kScrollSteps = int64_t{1} << 30;
 // million times a frame: below 2^51 adding and taking away 1.5 * 2^52 rounds in the FPU's
 // (default, to nearest even) mode without a library call.
 inline int64_t RoundToInt64(double value) {
+    VL_METHOD();
     if (!(value == value))
         return 0;
     if (std::fabs(value) < 0x1p51) {
@@ -42,6 +46,7 @@ inline int64_t RoundToInt64(double value) {
 }
 
 inline int ClampToInt(int64_t value) {
+    VL_METHOD();
     return static_cast<int>(
         std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
@@ -49,6 +54,7 @@ inline int ClampToInt(int64_t value) {
 // A time that lies on the grid (a whole minute, say) divides into a whole number only up to
 // rounding noise; snap that noise away so that it neither floors nor ceils to the next point.
 double PointsOnGrid(double points) {
+    VL_METHOD();
     const double whole = std::nearbyint(points);
     return std::fabs(points - whole) <= std::fabs(points) * 4 * std::numeric_limits<double>::epsilon()
                ? whole
@@ -59,12 +65,14 @@ double PointsOnGrid(double points) {
 // perDay: resolution points per day (86400, 1440, 24, 1), exact where 1/86400 days is not,
 // and a multiplication where the painter cannot afford a division per point.
 inline int64_t PointTimeToX(double time, double reference, double perDay) {
+    VL_METHOD();
     const double points =
         std::clamp((time - reference) * perDay, -kMaxPointsFromReference, kMaxPointsFromReference);
     return RoundToInt64(points * TGraphModel::kPixelsPerPoint);
 }
 
 inline int PointDrawX(double time, double reference, double perDay, int width) {
+    VL_METHOD();
     return static_cast<int>(std::clamp<int64_t>(PointTimeToX(time, reference, perDay), -kDrawMargin,
                                                 int64_t{width} + kDrawMargin));
 }
@@ -74,8 +82,11 @@ inline int PointDrawX(double time, double reference, double perDay, int width) {
 // zero - round(u * v) is also zero + round(u * |v|) for negative v.
 struct TValueRows {
     explicit TValueRows(int plotHeight)
-        : Height(plotHeight), Unit(plotHeight / 120.0), Zero(RoundToInt64(Unit * 100)) {}
+        : Height(plotHeight), Unit(plotHeight / 120.0), Zero(RoundToInt64(Unit * 100)) {
+        VL_METHOD();
+    }
     int Y(double scaledValue) const {
+        VL_METHOD();
         const int64_t y = Zero - RoundToInt64(Unit * scaledValue);
         return y >= Height ? Height - 1 : ClampToInt(y);
     }
@@ -85,12 +96,14 @@ struct TValueRows {
 };
 
 bool ByTime(const TValue& a, const TValue& b) {
+    VL_METHOD();
     return a.Time < b.Time;
 }
 
 } // namespace
 
 double ResolutionDays(TGraphResolution resolution) {
+    VL_METHOD();
     switch (resolution) {
     case grSeconds:
         return 1.0 / 86400;
@@ -107,6 +120,7 @@ double ResolutionDays(TGraphResolution resolution) {
 namespace {
 
 double PointsPerDay(TGraphResolution resolution) {
+    VL_METHOD();
     switch (resolution) {
     case grSeconds:
         return 86400;
@@ -152,6 +166,7 @@ struct TSeriesPaintCache {
     std::vector<uint64_t> Rows;
 
     void Reset(const TKey& key, size_t words) {
+        VL_METHOD();
         Key = key;
         End = key.First;
         Words = words;
@@ -165,6 +180,7 @@ struct TSeriesPaintCache {
 namespace {
 
 float RoundUpToFloat(double value) {
+    VL_METHOD();
     if (!(value <= std::numeric_limits<float>::max()))
         return std::numeric_limits<float>::infinity();
     float rounded = static_cast<float>(value);
@@ -176,6 +192,7 @@ float RoundUpToFloat(double value) {
 } // namespace
 
 TValueStore::TSummary TValueStore::Close(const TOpenSummary& open) {
+    VL_METHOD();
     return {static_cast<uint16_t>(open.MinOffset), static_cast<uint16_t>(open.MaxOffset),
             RoundUpToFloat(std::min(open.Step, open.Max - open.Min))};
 }
@@ -183,31 +200,38 @@ TValueStore::TSummary TValueStore::Close(const TOpenSummary& open) {
 // ---- TSeries ----
 
 TSeries::TSeries(TGraphModel* graph, QString name, varlo::TVlColor color)
-    : FGraph(graph), FName(std::move(name)), FColor(color) {}
+    : FGraph(graph), FName(std::move(name)), FColor(color) {
+    VL_METHOD();
+}
 
 TSeries::~TSeries() = default;
 
 TSeriesPaintCache& TSeries::PaintCache() const {
+    VL_METHOD();
     if (!FPaintCache)
         FPaintCache = std::make_unique<TSeriesPaintCache>();
     return *FPaintCache;
 }
 
 void TSeries::SetName(const QString& name) {
+    VL_METHOD();
     FName = name;
     FGraph->UpdateGraph();
 }
 
 void TSeries::SetColor(varlo::TVlColor color) {
+    VL_METHOD();
     FColor = color;
     FGraph->UpdateGraph();
 }
 
 int TSeries::Index() const {
+    VL_METHOD();
     return FGraph->IndexOf(this);
 }
 
 bool TSeries::Add(varlo::TVlDateTime time, double value) {
+    VL_METHOD();
     if (!std::isfinite(time) || !std::isfinite(value) || std::fabs(time) > kGraphTimeLimit)
         return false;
     if (!FFirstTimeSet || time < FFirstResolutionPointTime)
@@ -229,6 +253,7 @@ bool TSeries::Add(varlo::TVlDateTime time, double value) {
 }
 
 void TSeries::Merge() const {
+    VL_METHOD();
     if (FPending.empty())
         return;
     ++FEdition;
@@ -247,16 +272,19 @@ void TSeries::Merge() const {
 }
 
 const TValue& TSeries::Values(int64_t index) const {
+    VL_METHOD();
     Merge();
     return FValues[static_cast<size_t>(index)];
 }
 
 const TValueStore& TSeries::SortedValues() const {
+    VL_METHOD();
     Merge();
     return FValues;
 }
 
 void TSeries::Clear(bool reInspect) {
+    VL_METHOD();
     FValues.clear();
     std::vector<TValue>().swap(FPending);
     ++FEdition;
@@ -269,12 +297,14 @@ void TSeries::Clear(bool reInspect) {
 }
 
 void TSeries::ResetScale() {
+    VL_METHOD();
     FScale = 1;
     FLargestScaleValue = 0;
     FSmallestMinusScaleValue = 0;
 }
 
 void TSeries::CalculateScale(double value) {
+    VL_METHOD();
     FLargestScaleValue = std::max(FLargestScaleValue, std::fabs(value));
     FSmallestMinusScaleValue = std::min(FSmallestMinusScaleValue, value);
     double b = 1;
@@ -300,6 +330,7 @@ void TSeries::CalculateScale(double value) {
 TGraphModel::TGraphModel() = default;
 
 TGraphModel::~TGraphModel() {
+    VL_METHOD();
     FOnChanged = nullptr;
     FOnScrollBar = nullptr;
     FClearing = true;
@@ -307,12 +338,14 @@ TGraphModel::~TGraphModel() {
 }
 
 TSeries* TGraphModel::Add(const QString& name, varlo::TVlColor color) {
+    VL_METHOD();
     FSeries.push_back(std::make_unique<TSeries>(this, name, color));
     UpdateGraph();
     return FSeries.back().get();
 }
 
 void TGraphModel::Delete(int index) {
+    VL_METHOD();
     if (index < 0 || index >= Count())
         return;
     std::unique_ptr<TSeries> series = std::move(FSeries[static_cast<size_t>(index)]);
@@ -323,6 +356,7 @@ void TGraphModel::Delete(int index) {
 }
 
 void TGraphModel::Clear() {
+    VL_METHOD();
     FClearing = true;
     while (!FSeries.empty())
         Delete(Count() - 1);
@@ -336,6 +370,7 @@ void TGraphModel::Clear() {
 }
 
 int TGraphModel::IndexOf(const TSeries* series) const {
+    VL_METHOD();
     for (size_t i = 0; i < FSeries.size(); ++i)
         if (FSeries[i].get() == series)
             return static_cast<int>(i);
@@ -343,6 +378,7 @@ int TGraphModel::IndexOf(const TSeries* series) const {
 }
 
 bool TGraphModel::EndUpdate() {
+    VL_METHOD();
     if (FUpdateCounter > 0)
         --FUpdateCounter;
     if (FUpdateCounter > 0)
@@ -353,6 +389,7 @@ bool TGraphModel::EndUpdate() {
 }
 
 void TGraphModel::SetResolution(TGraphResolution resolution) {
+    VL_METHOD();
     inhouse::ResolutionDays(resolution); // refuses values out of the enumeration
     FResolution = resolution;
     ReInspectTime();
@@ -360,20 +397,24 @@ void TGraphModel::SetResolution(TGraphResolution resolution) {
 }
 
 double TGraphModel::FloorToResolution(double time) const {
+    VL_METHOD();
     const double days = ResolutionDays();
     return days * std::trunc(PointsOnGrid(time / days));
 }
 
 double TGraphModel::CeilToResolution(double time) const {
+    VL_METHOD();
     const double days = ResolutionDays();
     return days * std::ceil(PointsOnGrid(time / days));
 }
 
 int64_t TGraphModel::ResolutionPointCount() const {
+    VL_METHOD();
     return RoundToInt64((FLastResolutionPointTime - FFirstResolutionPointTime) / ResolutionDays());
 }
 
 void TGraphModel::InspectTime(double time) {
+    VL_METHOD();
     const double days = ResolutionDays();
     if (!FFirstTimeSet || time < FFirstResolutionPointTime) {
         const double old = FFirstResolutionPointTime;
@@ -396,6 +437,7 @@ void TGraphModel::InspectTime(double time) {
 }
 
 void TGraphModel::ReInspectTime() {
+    VL_METHOD();
     const double days = ResolutionDays();
     const double visibleTime = FFirstVisibleResolutionPointTime;
     FFirstTimeSet = FLastTimeSet = false;
@@ -420,11 +462,13 @@ void TGraphModel::ReInspectTime() {
 }
 
 void TGraphModel::SetClientWidth(int width) {
+    VL_METHOD();
     FClientWidth = std::max(width, 0);
     RecalculateScrollbar(true);
 }
 
 void TGraphModel::RecalculateScrollbar(bool sync) {
+    VL_METHOD();
     if (FUpdateCounter > 0)
         return;
     const int64_t visible = VisiblePoints();
@@ -458,6 +502,7 @@ void TGraphModel::RecalculateScrollbar(bool sync) {
 }
 
 int TGraphModel::Scroll(int position) {
+    VL_METHOD();
     const int64_t total = ResolutionPointCount();
     const int64_t visible = VisiblePoints();
     const int64_t points = std::clamp<int64_t>(static_cast<int64_t>(position) * FScrollBar.Unit, 0,
@@ -471,22 +516,27 @@ int TGraphModel::Scroll(int position) {
 }
 
 int64_t TGraphModel::TimeToX(double time, double reference) const {
+    VL_METHOD();
     return PointTimeToX(time, reference, PointsPerDay(FResolution));
 }
 
 int TGraphModel::DrawX(double time) const {
+    VL_METHOD();
     return PointDrawX(time, FFirstVisibleResolutionPointTime, PointsPerDay(FResolution), FClientWidth);
 }
 
 int TGraphModel::PlotHeight(int clientHeight, int scrollBarHeight, double scale) {
+    VL_METHOD();
     return clientHeight - static_cast<int>(RoundToInt64(scale * kFooterHeight)) - scrollBarHeight - 1;
 }
 
 int TGraphModel::ValueToY(double scaledValue, int plotHeight) {
+    VL_METHOD();
     return TValueRows(plotHeight).Y(scaledValue);
 }
 
 int TGraphModel::GridStep(int plotHeight) {
+    VL_METHOD();
     if (plotHeight < 151)
         return 50;
     if (plotHeight < 301)
@@ -497,6 +547,7 @@ int TGraphModel::GridStep(int plotHeight) {
 }
 
 std::pair<int64_t, int64_t> TGraphModel::DrawnRange(const TSeries& series) const {
+    VL_METHOD();
     const TValueStore& values = series.SortedValues();
     const double first = FFirstVisibleResolutionPointTime;
     const auto begin = std::partition_point(values.begin(), values.end(),
@@ -508,6 +559,7 @@ std::pair<int64_t, int64_t> TGraphModel::DrawnRange(const TSeries& series) const
 }
 
 std::optional<TGraphHit> TGraphModel::HitTest(QPoint point, int plotHeight) const {
+    VL_METHOD();
     for (int s = 0; s < Count(); ++s) {
         const TSeries& series = *Series(s);
         const TValueStore& values = series.SortedValues();
@@ -528,6 +580,7 @@ std::optional<TGraphHit> TGraphModel::HitTest(QPoint point, int plotHeight) cons
 }
 
 QString TGraphModel::FormatDateTime(varlo::TVlDateTime time) const {
+    VL_METHOD();
     QString text;
     if (FOnFormatDateTime) {
         FOnFormatDateTime(text, time);
@@ -541,17 +594,20 @@ QString TGraphModel::FormatDateTime(varlo::TVlDateTime time) const {
 }
 
 TGraphHintTexts TGraphModel::HintTexts(const TGraphHit& hit) const {
+    VL_METHOD();
     const TSeries& series = *Series(hit.Series);
     const TValue& value = series.Values(hit.Index);
     return {series.Name(), FloatToStrThreadSafe(15, value.Value), FormatDateTime(value.Time)};
 }
 
 void TGraphModel::UpdateGraph() const {
+    VL_METHOD();
     if (FUpdateCounter == 0 && FOnChanged)
         FOnChanged();
 }
 
 QRect HintWindowRect(QPoint cursor, QSize textSize, const QRect& monitor) {
+    VL_METHOD();
     int x = cursor.x();
     int y = cursor.y() + 24;
     const int width = textSize.width() + 6;
@@ -572,17 +628,23 @@ QRect HintWindowRect(QPoint cursor, QSize textSize, const QRect& monitor) {
 class TValueHintWindow : public QWidget {
 public:
     TValueHintWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
+        VL_METHOD();
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     void SetTexts(const TGraphHintTexts& texts) {
+        VL_METHOD();
         FTexts = texts;
         update();
     }
-    const TGraphHintTexts& Texts() const { return FTexts; }
+    const TGraphHintTexts& Texts() const {
+        VL_METHOD();
+        return FTexts;
+    }
 
     QSize TextSize() const {
+        VL_METHOD();
         QFont bold = font();
         bold.setBold(true);
         const QFontMetrics boldMetrics(bold);
@@ -595,6 +657,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        VL_METHOD();
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::ToolTipBase));
         painter.setPen(palette().color(QPalette::ToolTipText));
@@ -628,6 +691,7 @@ public:
     TSpanWriter(QImage& image, QPainter& painter, int width, int height)
         : FPainter(painter), FWidth(std::min(width, image.width())),
           FHeight(std::min(height, image.height())) {
+        VL_METHOD();
         const QImage::Format format = image.format();
         if (image.devicePixelRatio() == 1 &&
             (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32 ||
@@ -638,12 +702,14 @@ public:
     }
 
     void Begin(const QColor& color) {
+        VL_METHOD();
         FColor = color;
         FPixel = color.rgba() | 0xFF000000u;
     }
 
     // The rectangle [x0, x1) by [y0, y1).
     void Add(int x0, int x1, int y0, int y1) {
+        VL_METHOD();
         y0 = std::max(y0, 0);
         y1 = std::min(y1, FHeight);
         if (y0 >= y1)
@@ -654,6 +720,7 @@ public:
 
     // Writes the columns left of x.
     void FinishBefore(int x) {
+        VL_METHOD();
         for (; FLow <= FHigh && FLow < x; ++FLow) {
             TColumn& column = FRing[static_cast<size_t>(FLow) % kRing];
             if (column.X == FLow)
@@ -661,7 +728,10 @@ public:
             column.X = -1;
         }
     }
-    void Finish() { FinishBefore(std::numeric_limits<int>::max()); }
+    void Finish() {
+        VL_METHOD();
+        FinishBefore(std::numeric_limits<int>::max());
+    }
 
 private:
     // Columns in use lie within four of each other: those from x - 2 to x + 1 of the column
@@ -675,6 +745,7 @@ private:
         std::array<std::pair<int, int>, kCapacity> Spans{};
 
         void Add(int y0, int y1, TSpanWriter& writer) {
+            VL_METHOD();
             if (Count > 0) { // dense data: the new span mostly touches the last one
                 auto& last = Spans[static_cast<size_t>(Count - 1)];
                 if (y0 <= last.second && y1 >= last.first) {
@@ -690,6 +761,7 @@ private:
             Spans[static_cast<size_t>(Count++)] = {y0, y1};
         }
         void Merge() {
+            VL_METHOD();
             // Insertion sort: a column holds a handful of spans, mostly in order already.
             for (int i = 1; i < Count; ++i)
                 for (int j = i; j > 0 && Spans[static_cast<size_t>(j)] < Spans[static_cast<size_t>(j - 1)];
@@ -707,6 +779,7 @@ private:
             Count = Count > 0 ? merged + 1 : 0;
         }
         void Write(TSpanWriter& writer) {
+            VL_METHOD();
             if (Count > 1)
                 Merge();
             for (int i = 0; i < Count; ++i)
@@ -716,6 +789,7 @@ private:
     };
 
     TColumn& Column(int x) {
+        VL_METHOD();
         TColumn& column = FRing[static_cast<size_t>(x) % kRing];
         if (column.X != x) {
             if (column.X >= 0) // cannot happen while spans come in order; stay correct anyway
@@ -733,6 +807,7 @@ private:
     }
 
     void Fill(int x, int y0, int y1) {
+        VL_METHOD();
         if (!FBits) {
             FPainter.fillRect(QRect(x, y0, 1, y1 - y0), FColor);
             return;
@@ -760,6 +835,7 @@ TOstrelGraph::TOstrelGraph(QWidget* parent)
     : QWidget(parent), FScrollBar(new QScrollBar(Qt::Horizontal, this)),
       FValueHintWindow(std::make_unique<TValueHintWindow>()), FFooterColor(clBtnShadow),
       FGraphLineColor(clBtnFace), FGraphFontColor(clGrayText), FFooterFontColor(clGrayText) {
+    VL_METHOD();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     FScrollBar->setFocusPolicy(Qt::NoFocus);
@@ -771,19 +847,23 @@ TOstrelGraph::TOstrelGraph(QWidget* parent)
 }
 
 TOstrelGraph::~TOstrelGraph() {
+    VL_METHOD();
     FModel.SetOnChanged(nullptr);
     FModel.SetOnScrollBar(nullptr);
 }
 
 void TOstrelGraph::EndUpdate() {
+    VL_METHOD();
     FModel.EndUpdate();
 }
 
 int TOstrelGraph::PlotHeight() const {
+    VL_METHOD();
     return TGraphModel::PlotHeight(height(), FScrollBar->height(), 1.0);
 }
 
 void TOstrelGraph::ApplyScrollBar(const TGraphScrollBarState& state) {
+    VL_METHOD();
     FSyncingScrollBar = true;
     FScrollBar->setEnabled(state.Enabled);
     if (state.Enabled) {
@@ -798,6 +878,7 @@ void TOstrelGraph::ApplyScrollBar(const TGraphScrollBarState& state) {
 }
 
 void TOstrelGraph::ScrollBarMoved(int position) {
+    VL_METHOD();
     if (FSyncingScrollBar)
         return;
     const int shown = FModel.Scroll(position);
@@ -809,6 +890,7 @@ void TOstrelGraph::ScrollBarMoved(int position) {
 }
 
 void TOstrelGraph::Paint(QImage& image) {
+    VL_METHOD();
     if (image.isNull())
         return;
     QPainter painter(&image);
@@ -816,6 +898,7 @@ void TOstrelGraph::Paint(QImage& image) {
 }
 
 void TOstrelGraph::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     const QSize size(width(), height() - FScrollBar->height());
     if (size.isEmpty())
         return;
@@ -832,6 +915,7 @@ void TOstrelGraph::paintEvent(QPaintEvent*) {
 }
 
 void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
+    VL_METHOD();
     const QSize size = image.deviceIndependentSize().toSize();
     const int width = size.width();
     const int h = size.height() - TGraphModel::kFooterHeight - 1;
@@ -1082,6 +1166,7 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
 }
 
 void TOstrelGraph::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QWidget::resizeEvent(event);
     const int barHeight = FScrollBar->sizeHint().height();
     FScrollBar->setGeometry(0, height() - barHeight, width(), barHeight);
@@ -1089,6 +1174,7 @@ void TOstrelGraph::resizeEvent(QResizeEvent* event) {
 }
 
 void TOstrelGraph::mouseMoveEvent(QMouseEvent* event) {
+    VL_METHOD();
     QWidget::mouseMoveEvent(event);
     FMousePos = event->position().toPoint();
     FMouseInControl = true;
@@ -1096,20 +1182,24 @@ void TOstrelGraph::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TOstrelGraph::leaveEvent(QEvent* event) {
+    VL_METHOD();
     QWidget::leaveEvent(event);
     FMouseInControl = false;
     UpdateValueHint();
 }
 
 bool TOstrelGraph::HintVisible() const {
+    VL_METHOD();
     return FValueHintWindow->isVisible();
 }
 
 TGraphHintTexts TOstrelGraph::HintTexts() const {
+    VL_METHOD();
     return FValueHintWindow->Texts();
 }
 
 void TOstrelGraph::UpdateValueHint() {
+    VL_METHOD();
     const std::optional<TGraphHit> hit =
         FMouseInControl ? FModel.HitTest(FMousePos, PlotHeight()) : std::optional<TGraphHit>();
     if (!hit) {

@@ -1,14 +1,18 @@
 #include "inhouse/OstrelMessageBoxLayout.h"
 
 #include "inhouse/OstrelSafeFormatUnit.h"
+#include "varlo/VlMethodScope.h"
 
 #include <cmath>
+
+VL_UNIT_SESSION("MessageBox");
 
 namespace inhouse {
 
 namespace {
 
 TMessageBoxButtonSpec Button(const char* caption, TModalResult result) {
+    VL_METHOD();
     TMessageBoxButtonSpec b;
     b.Caption = QString::fromLatin1(caption);
     b.Result = result;
@@ -18,6 +22,7 @@ TMessageBoxButtonSpec Button(const char* caption, TModalResult result) {
 } // namespace
 
 TMessageBoxSpec TMessageBoxSpec::MessageBox(TMsgDlgType type, const QString& message, int helpContext) {
+    VL_METHOD();
     TMessageBoxSpec s;
     s.Type = type;
     s.Message = message;
@@ -32,6 +37,7 @@ TMessageBoxSpec TMessageBoxSpec::MessageBox(TMsgDlgType type, const QString& mes
 
 TMessageBoxSpec TMessageBoxSpec::MessageBoxWithSuffix(TMsgDlgType type, const QString& message,
                                                       const QString& suffix, int helpContext) {
+    VL_METHOD();
     TMessageBoxSpec s = MessageBox(type, message, helpContext);
     s.Suffix = suffix;
     s.SuffixBold = true;
@@ -39,6 +45,7 @@ TMessageBoxSpec TMessageBoxSpec::MessageBoxWithSuffix(TMsgDlgType type, const QS
 }
 
 TMessageBoxSpec TMessageBoxSpec::YesNo(TMsgDlgType type, const QString& message, int helpContext) {
+    VL_METHOD();
     TMessageBoxSpec s;
     s.Type = type;
     s.Message = message;
@@ -53,6 +60,7 @@ TMessageBoxSpec TMessageBoxSpec::YesNo(TMsgDlgType type, const QString& message,
 }
 
 TMessageBoxSpec TMessageBoxSpec::YesNoCancel(TMsgDlgType type, const QString& message, int helpContext) {
+    VL_METHOD();
     TMessageBoxSpec s;
     s.Type = type;
     s.Message = message;
@@ -68,6 +76,7 @@ TMessageBoxSpec TMessageBoxSpec::YesNoCancel(TMsgDlgType type, const QString& me
 }
 
 TMessageBoxSpec TMessageBoxSpec::YesNoRemembered(TMsgDlgType type, const QString& message, int helpContext) {
+    VL_METHOD();
     TMessageBoxSpec s = YesNo(type, message, helpContext);
     s.ShowAskAgain = true;
     return s;
@@ -75,6 +84,7 @@ TMessageBoxSpec TMessageBoxSpec::YesNoRemembered(TMsgDlgType type, const QString
 
 TMessageBoxSpec TMessageBoxSpec::ErrorReport(const QString& product, const QString& message,
                                              int helpContext) {
+    VL_METHOD();
     TMessageBoxSpec s;
     s.Type = mtError;
     s.Prefix = FormatThreadSafe(
@@ -100,10 +110,12 @@ TMessageBoxSpec TMessageBoxSpec::ErrorReport(const QString& product, const QStri
 }
 
 QString TMessageBoxSpec::CopyText() const {
+    VL_METHOD();
     return Prefix + Message + Suffix;
 }
 
 QString MessageBoxCaption(TMsgDlgType type) {
+    VL_METHOD();
     switch (type) {
     case mtWarning:
         return QStringLiteral("Warning");
@@ -120,6 +132,7 @@ QString MessageBoxCaption(TMsgDlgType type) {
 }
 
 QString MessageBoxDisplayText(const QString& text) {
+    VL_METHOD();
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -129,6 +142,7 @@ QString MessageBoxDisplayText(const QString& text) {
 TOstrelMessageBoxLayout::TResult TOstrelMessageBoxLayout::Compute(const TMessageBoxSpec& spec,
                                                                   const TMeasure& measure, double scale,
                                                                   int maxClientHeight) {
+    VL_METHOD();
     struct TLabel {
         const QString* Text;
         bool Bold;

@@ -1,7 +1,7 @@
 #include "inhouse/OstrelMessageBoxUnit.h"
 
 #include "inhouse/OstrelOSCompatUnit.h"
-#include "varlo/VlAuto.h"
+#include "varlo/VlMethodScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
+VL_UNIT_SESSION("MessageBox");
+
 namespace inhouse {
 
 namespace {
@@ -24,12 +26,13 @@ namespace {
 TMessageBoxRunner gRunner;
 
 varlo::TVlSession& Log() {
-    static varlo::TVlSession* session = varlo::VlInstance().AddSession("MessageBox");
-    return *session;
+    VL_METHOD();
+    return ::VlThisUnitSession();
 }
 
 // Lays the text out as the label paints it; calls draw for each line.
 template <class Draw> QSizeF LayOut(const QFont& font, const QString& text, int width, Draw draw) {
+    VL_METHOD();
     QString t = text;
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(t, font);
@@ -56,6 +59,7 @@ template <class Draw> QSizeF LayOut(const QFont& font, const QString& text, int 
 // The window a box belongs to: the modal dialog that asked (a frameless one may not be the
 // active window), else the active window.
 QWidget* OwnerWindow() {
+    VL_METHOD();
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
@@ -63,12 +67,14 @@ QWidget* OwnerWindow() {
 
 // What the screen of the box's window leaves for the box.
 int MaxClientHeight(const QWidget* owner) {
+    VL_METHOD();
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().height() - TOstrelMessageBoxLayout::kFrameAllowance.height()
                   : 0;
 }
 
 QStyle::StandardPixmap IconOf(TMsgDlgType type) {
+    VL_METHOD();
     switch (type) {
     case mtWarning:
         return QStyle::SP_MessageBoxWarning;
@@ -84,6 +90,7 @@ QStyle::StandardPixmap IconOf(TMsgDlgType type) {
 } // namespace
 
 TOstrelMessageLabel::TOstrelMessageLabel(QWidget* parent) : QLabel(parent) {
+    VL_METHOD();
     // Texts come from anywhere (exception messages, file and session names): never markup.
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
@@ -91,11 +98,13 @@ TOstrelMessageLabel::TOstrelMessageLabel(QWidget* parent) : QLabel(parent) {
 }
 
 QSize TOstrelMessageLabel::Measure(const QFont& font, const QString& text, int width) {
+    VL_METHOD();
     const QSizeF size = LayOut(font, text, width, [](QTextLayout&) {});
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
 void TOstrelMessageLabel::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     LayOut(font(), text(), width(), [&](QTextLayout& layout) { layout.draw(&painter, QPointF(0, 0)); });
@@ -107,6 +116,7 @@ TOstrelMessageBox::TOstrelMessageBox(const TMessageBoxSpec& spec, QWidget* paren
       FButtonPanel(new QWidget(this)), FButtons{new QPushButton(FButtonPanel), new QPushButton(FButtonPanel),
                                                 new QPushButton(FButtonPanel)},
       FAskAgain(new QCheckBox(QStringLiteral("Do not ask again"), FButtonPanel)) {
+    VL_METHOD();
     setObjectName(QStringLiteral("OstrelMessageBox"));
     FImage->setObjectName(QStringLiteral("Image"));
     FMessageLabel->setObjectName(QStringLiteral("MessageLabel"));
@@ -121,10 +131,12 @@ TOstrelMessageBox::TOstrelMessageBox(const TMessageBoxSpec& spec, QWidget* paren
 }
 
 bool TOstrelMessageBox::AskAgainTicked() const {
+    VL_METHOD();
     return FAskAgain->isChecked();
 }
 
 void TOstrelMessageBox::FormCreate() {
+    VL_METHOD();
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     QFont font = this->font();
@@ -205,6 +217,7 @@ void TOstrelMessageBox::FormCreate() {
 }
 
 void TOstrelMessageBox::CentreOnOwner() {
+    VL_METHOD();
     // Placed by us, not left to the window manager, which may put a dialog of a frameless
     // window (an about box) in a corner of the screen.
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
@@ -224,6 +237,7 @@ void TOstrelMessageBox::CentreOnOwner() {
 }
 
 void TOstrelMessageBox::showEvent(QShowEvent* event) {
+    VL_METHOD();
     QDialog::showEvent(event);
     if (!FShown) {
         FShown = true;
@@ -232,6 +246,7 @@ void TOstrelMessageBox::showEvent(QShowEvent* event) {
 }
 
 void TOstrelMessageBox::FormShow() {
+    VL_METHOD();
     const std::string text = FSpec.Message.toStdString();
     switch (FSpec.Type) {
     case mtWarning:
@@ -249,6 +264,7 @@ void TOstrelMessageBox::FormShow() {
 }
 
 void TOstrelMessageBox::keyPressEvent(QKeyEvent* event) {
+    VL_METHOD();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((event->key() == Qt::Key_C || event->key() == Qt::Key_Insert) && mods == Qt::ControlModifier) {
         const QString text = FSpec.CopyText();
@@ -261,10 +277,12 @@ void TOstrelMessageBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TOstrelMessageBox::reject() {
+    VL_METHOD();
     done(FSpec.EscapeResult);
 }
 
 void TOstrelMessageBox::ButtonClick(int index) {
+    VL_METHOD();
     const TMessageBoxButtonSpec& b = *FSpec.Buttons[size_t(index)];
     if (b.Help) {
         if (FSpec.HelpContext != 0)
@@ -275,6 +293,7 @@ void TOstrelMessageBox::ButtonClick(int index) {
 }
 
 void SetMessageBoxRunner(TMessageBoxRunner runner) {
+    VL_METHOD();
     gRunner = std::move(runner);
 }
 
@@ -286,6 +305,7 @@ struct TRun {
 };
 
 TRun Run(const TMessageBoxSpec& spec) {
+    VL_METHOD();
     TOstrelMessageBox box(spec, OwnerWindow());
     const int result = gRunner ? gRunner(box) : box.exec();
     return {TModalResult(result), box.AskAgainTicked()};
@@ -294,37 +314,45 @@ TRun Run(const TMessageBoxSpec& spec) {
 } // namespace
 
 TModalResult ShowMessageBox(TMsgDlgType type, const QString& message, int helpContext) {
+    VL_METHOD();
     return Run(TMessageBoxSpec::MessageBox(type, message, helpContext)).Result;
 }
 
 TModalResult ShowErrorBox(const QString& message, int helpContext) {
+    VL_METHOD();
     return ShowMessageBox(mtError, message, helpContext);
 }
 
 void ShowMessageBoxWithSuffix(TMsgDlgType type, const QString& message, const QString& suffix,
                               int helpContext) {
+    VL_METHOD();
     Run(TMessageBoxSpec::MessageBoxWithSuffix(type, message, suffix, helpContext));
 }
 
 void ShowErrorBoxWithSuffix(const QString& message, const QString& suffix, int helpContext) {
+    VL_METHOD();
     ShowMessageBoxWithSuffix(mtError, message, suffix, helpContext);
 }
 
 TModalResult AskYesNo(TMsgDlgType type, const QString& message, int helpContext) {
+    VL_METHOD();
     return Run(TMessageBoxSpec::YesNo(type, message, helpContext)).Result;
 }
 
 TModalResult AskYesNoCancel(TMsgDlgType type, const QString& message, int helpContext) {
+    VL_METHOD();
     return Run(TMessageBoxSpec::YesNoCancel(type, message, helpContext)).Result;
 }
 
 bool AskYesNoRemembered(TMsgDlgType type, const QString& message, int helpContext, bool& askAgain) {
+    VL_METHOD();
     const TRun run = Run(TMessageBoxSpec::YesNoRemembered(type, message, helpContext));
     askAgain = !run.AskAgainTicked;
     return run.Result == mrYes;
 }
 
 TModalResult ShowErrorReportBox(const QString& product, const QString& message, int helpContext) {
+    VL_METHOD();
     return Run(TMessageBoxSpec::ErrorReport(product, message, helpContext)).Result;
 }
 

@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <limits>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Monitor");
+
 namespace inhouse {
 
 namespace {
 
 int64_t SquaredDistance(const QRect& rect, const QPoint& point) {
+    VL_METHOD();
     const int64_t dx = point.x() < rect.left()    ? rect.left() - point.x()
                        : point.x() > rect.right() ? point.x() - rect.right()
                                                   : 0;
@@ -23,6 +28,7 @@ int64_t SquaredDistance(const QRect& rect, const QPoint& point) {
 } // namespace
 
 QRect NearestMonitorRect(const QList<QRect>& monitors, const QPoint& point) {
+    VL_METHOD();
     QRect best(0, 0, 0, 0);
     int64_t bestDistance = std::numeric_limits<int64_t>::max();
     for (const QRect& monitor : monitors) {
@@ -36,6 +42,7 @@ QRect NearestMonitorRect(const QList<QRect>& monitors, const QPoint& point) {
 }
 
 QRect GetMonitorRect(const QPoint& point) {
+    VL_METHOD();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QRect(0, 0, 0, 0);
     QList<QRect> monitors;

@@ -7,6 +7,10 @@
 
 #include <mutex>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("OSCompat");
+
 namespace inhouse {
 
 namespace {
@@ -16,6 +20,7 @@ const QString kDefaultFontName = QStringLiteral("Segoe UI");
 
 // fontconfig picks the face among the substitutes; the generic names come last.
 void RegisterSubstitutions() {
+    VL_METHOD();
     static std::once_flag once;
     std::call_once(once, [] {
         QFont::insertSubstitutions(kFixedFontName,
@@ -30,17 +35,20 @@ void RegisterSubstitutions() {
 } // namespace
 
 TOstrelDialogColors DialogColorsFor(bool visualStyleActive) {
+    VL_METHOD();
     if (visualStyleActive)
         return {0x714A07u, 0xFFFFFFu, 0xFFFFFFu, 0x000000u, clInfoBk};
     return {0xFFFFFFu, 0x000000u, clBtnFace, clWindowText, clInfoBk};
 }
 
 const TOstrelDialogColors& DialogColors() {
+    VL_METHOD();
     static const TOstrelDialogColors colors = DialogColorsFor(true);
     return colors;
 }
 
 void ApplyDialogPanelPalette(QWidget* widget) {
+    VL_METHOD();
     QPalette pal = widget->palette();
     const bool dark = pal.color(QPalette::Window).lightness() < 128;
     const TOstrelDialogColors& colors = DialogColors();
@@ -56,6 +64,7 @@ void ApplyDialogPanelPalette(QWidget* widget) {
 }
 
 QColor ToQColor(varlo::TVlColor color) {
+    VL_METHOD();
     if ((color & 0xFF000000u) == 0xFF000000u) {
         // The platform's system colour indexes, by the palette role that plays their part.
         const QPalette palette = QGuiApplication::palette();
@@ -120,14 +129,17 @@ QColor ToQColor(varlo::TVlColor color) {
 }
 
 QString TOstrelPlatform::GetFixedFontName() {
+    VL_METHOD();
     return kFixedFontName;
 }
 
 int TOstrelPlatform::GetFixedFontSize() {
+    VL_METHOD();
     return 8;
 }
 
 void TOstrelPlatform::AssignFixedFont(QFont& font) {
+    VL_METHOD();
     RegisterSubstitutions();
     font.setFamily(GetFixedFontName());
     font.setPointSize(GetFixedFontSize());
@@ -136,6 +148,7 @@ void TOstrelPlatform::AssignFixedFont(QFont& font) {
 }
 
 void TOstrelPlatform::AssignDefaultFont(QFont& font) {
+    VL_METHOD();
     RegisterSubstitutions();
     font.setFamily(kDefaultFontName);
     font.setPointSize(9);
@@ -143,6 +156,7 @@ void TOstrelPlatform::AssignDefaultFont(QFont& font) {
 }
 
 varlo::TVlColor TOstrelPlatform::HelpPanelColor() {
+    VL_METHOD();
     return DialogColors().HelpPanelColor;
 }
 

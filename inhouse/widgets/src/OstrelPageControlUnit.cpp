@@ -1,6 +1,7 @@
 #include "inhouse/OstrelPageControlUnit.h"
 
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "varlo/VlMethodScope.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -10,8 +11,11 @@
 #include <algorithm>
 #include <cmath>
 
+VL_UNIT_SESSION("PageControl");
+
 // Resources of a static library must be registered by a function outside any namespace.
 static void InitInhouseWidgetsResources() {
+    VL_METHOD();
     Q_INIT_RESOURCE(page_control);
 }
 
@@ -24,30 +28,38 @@ constexpr TPageControlButton kButtons[] = {pcbClose, pcbMenu, pcbRight, pcbLeft}
 } // namespace
 
 varlo::TVlColor PageControlColor(const QString& name, varlo::TVlColor defaultColor) {
+    VL_METHOD();
     return PageControlAppearance().Color(name, defaultColor);
 }
 
-bool PageControlDarkMode() { return PageControlAppearance().DarkMode(); }
+bool PageControlDarkMode() {
+    VL_METHOD();
+    return PageControlAppearance().DarkMode();
+}
 
 // ---- TPageControlRules ----
 
 int TPageControlRules::TabWidth(int boldCaptionWidth, int imageWidth) {
+    VL_METHOD();
     const int caption = std::min(boldCaptionWidth, kMaxCaptionWidth);
     return imageWidth >= 0 ? caption + imageWidth + 12 : caption + 10;
 }
 
 QRect TPageControlRules::ButtonRect(TPageControlButton button, int clientWidth) {
+    VL_METHOD();
     const int i = button;
     const int left = clientWidth - kButtonSize * (i + 1) - kButtonGap * i - 4;
     return QRect(left, kButtonTop, kButtonSize, kButtonSize);
 }
 
 int TPageControlRules::AddPage(int tabWidth) {
+    VL_METHOD();
     FTabWidths.push_back(tabWidth);
     return PageCount() - 1;
 }
 
 TPageControlRules::TRemoval TPageControlRules::RemovePage(int index) {
+    VL_METHOD();
     TRemoval removal;
     if (index < 0 || index >= PageCount())
         return removal;
@@ -64,11 +76,13 @@ TPageControlRules::TRemoval TPageControlRules::RemovePage(int index) {
 }
 
 void TPageControlRules::SetActivePage(int index) {
+    VL_METHOD();
     if (index >= -1 && index < PageCount())
         FActivePage = index;
 }
 
 bool TPageControlRules::TabVisible(int index, int first, int clientWidth) const {
+    VL_METHOD();
     if (index == first)
         return true;
     if (index < first)
@@ -84,6 +98,7 @@ bool TPageControlRules::TabVisible(int index, int first, int clientWidth) const 
 }
 
 void TPageControlRules::MakeTabVisible(int index, int clientWidth) {
+    VL_METHOD();
     if (index < 0 || index >= PageCount())
         return;
     if (index < FFirstVisibleTab) {
@@ -98,6 +113,7 @@ void TPageControlRules::MakeTabVisible(int index, int clientWidth) {
 }
 
 std::vector<TPageControlRules::TTabPlace> TPageControlRules::Layout(int clientWidth) {
+    VL_METHOD();
     FLeftArrowEnabled = FActivePage > 0;
     FRightArrowEnabled = FActivePage < PageCount() - 1;
     std::vector<TTabPlace> places;
@@ -115,6 +131,7 @@ std::vector<TPageControlRules::TTabPlace> TPageControlRules::Layout(int clientWi
 }
 
 int TPageControlRules::TabAt(QPoint point, int clientWidth) const {
+    VL_METHOD();
     if (point.y() < kTabTop || point.y() > FTabHeight + kTabTop)
         return -1;
     int x = kFirstTabX;
@@ -128,6 +145,7 @@ int TPageControlRules::TabAt(QPoint point, int clientWidth) const {
 }
 
 TPageControlAction TPageControlRules::MouseDown(Qt::MouseButton button, QPoint point, int clientWidth) {
+    VL_METHOD();
     Layout(clientWidth); // the arrows as the last paint showed them
     if (FUseControls) {
         for (TPageControlButton b : kButtons) {
@@ -169,6 +187,7 @@ TPageControlAction TPageControlRules::MouseDown(Qt::MouseButton button, QPoint p
 }
 
 unsigned TPageControlRules::MouseMove(QPoint point, int clientWidth) {
+    VL_METHOD();
     unsigned flipped = 0;
     for (TPageControlButton b : kButtons) {
         const bool over = FUseControls && ButtonRect(b, clientWidth).contains(point);
@@ -181,6 +200,7 @@ unsigned TPageControlRules::MouseMove(QPoint point, int clientWidth) {
 }
 
 unsigned TPageControlRules::MouseLeave() {
+    VL_METHOD();
     unsigned flipped = 0;
     for (TPageControlButton b : kButtons)
         if (FControlOver[b]) {
@@ -193,15 +213,18 @@ unsigned TPageControlRules::MouseLeave() {
 // ---- TOstrelTabSheet ----
 
 TOstrelTabSheet::TOstrelTabSheet(QWidget* parent) : QWidget(parent) {
+    VL_METHOD();
     setAutoFillBackground(true);
 }
 
 TOstrelTabSheet::~TOstrelTabSheet() {
+    VL_METHOD();
     if (FPageControl)
         FPageControl->RemovePage(this);
 }
 
 void TOstrelTabSheet::SetTabCaption(const QString& caption) {
+    VL_METHOD();
     FTabCaption = caption;
     if (FPageControl) {
         FPageControl->UpdateTabWidth(PageIndex());
@@ -210,6 +233,7 @@ void TOstrelTabSheet::SetTabCaption(const QString& caption) {
 }
 
 void TOstrelTabSheet::SetImageIndex(int index) {
+    VL_METHOD();
     FImageIndex = index;
     if (FPageControl) {
         FPageControl->UpdateTabWidth(PageIndex());
@@ -218,12 +242,14 @@ void TOstrelTabSheet::SetImageIndex(int index) {
 }
 
 int TOstrelTabSheet::PageIndex() const {
+    VL_METHOD();
     return FPageControl ? static_cast<int>(FPageControl->FPages.indexOf(this)) : -1;
 }
 
 // ---- TOstrelPageControl ----
 
 TOstrelPageControl::TOstrelPageControl(QWidget* parent) : QWidget(parent), FColor(clBtnFace) {
+    VL_METHOD();
     InitInhouseWidgetsResources();
     QFont font = this->font();
     TOstrelPlatform::AssignDefaultFont(font);
@@ -234,18 +260,21 @@ TOstrelPageControl::TOstrelPageControl(QWidget* parent) : QWidget(parent), FColo
 }
 
 TOstrelPageControl::~TOstrelPageControl() {
+    VL_METHOD();
     FDestroying = true;
     while (!FPages.isEmpty())
         delete FPages.last(); // removes itself
 }
 
 QFont TOstrelPageControl::BoldFont() const {
+    VL_METHOD();
     QFont bold = font();
     bold.setBold(true);
     return bold;
 }
 
 int TOstrelPageControl::AddPage(TOstrelTabSheet* sheet) {
+    VL_METHOD();
     if (!sheet || sheet->FPageControl == this)
         return FPages.indexOf(sheet);
     if (sheet->FPageControl)
@@ -268,27 +297,32 @@ int TOstrelPageControl::AddPage(TOstrelTabSheet* sheet) {
 }
 
 void TOstrelPageControl::SetActivePage(TOstrelTabSheet* sheet) {
+    VL_METHOD();
     const int index = FPages.indexOf(sheet);
     if (sheet == nullptr || index >= 0)
         ActivatePage(index, true);
 }
 
 void TOstrelPageControl::SetActivePageIndex(int index) {
+    VL_METHOD();
     if (index >= -1 && index < PageCount())
         ActivatePage(index, true);
 }
 
 void TOstrelPageControl::EndUpdate() {
+    VL_METHOD();
     FInUpdate = false;
     update();
 }
 
 void TOstrelPageControl::SetUseControls(bool value) {
+    VL_METHOD();
     FRules.SetUseControls(value);
     Repaint();
 }
 
 void TOstrelPageControl::SetImageList(const QList<QIcon>& images, QSize imageSize) {
+    VL_METHOD();
     FImageList = images;
     FImageSize = imageSize;
     UpdateAllTabWidths();
@@ -297,6 +331,7 @@ void TOstrelPageControl::SetImageList(const QList<QIcon>& images, QSize imageSiz
 
 void TOstrelPageControl::SetControlImages(const QList<QIcon>& images, QSize imageSize,
                                           const TPageControlImageIndexes& indexes) {
+    VL_METHOD();
     FControlImages = images;
     FControlImageSize = imageSize;
     FControlImageIndexes = indexes;
@@ -304,15 +339,18 @@ void TOstrelPageControl::SetControlImages(const QList<QIcon>& images, QSize imag
 }
 
 void TOstrelPageControl::SetColor(varlo::TVlColor color) {
+    VL_METHOD();
     FColor = color;
     Repaint();
 }
 
 int TOstrelPageControl::IndexOfTabAt(int, int) const {
+    VL_METHOD();
     return -1;
 }
 
 void TOstrelPageControl::RemovePage(TOstrelTabSheet* sheet) {
+    VL_METHOD();
     const int index = FPages.indexOf(sheet);
     if (index < 0)
         return;
@@ -331,6 +369,7 @@ void TOstrelPageControl::RemovePage(TOstrelTabSheet* sheet) {
 }
 
 void TOstrelPageControl::SizePage(TOstrelTabSheet* sheet) {
+    VL_METHOD();
     const double factor = sheet->ImageIndex() >= 0 ? 1.5 : 1.25;
     FRules.SetTabHeight(static_cast<int>(QFontMetrics(BoldFont()).height() * factor));
     const int top = FRules.ContentTop();
@@ -338,6 +377,7 @@ void TOstrelPageControl::SizePage(TOstrelTabSheet* sheet) {
 }
 
 void TOstrelPageControl::ActivatePage(int index, bool fireChange) {
+    VL_METHOD();
     FRules.SetActivePage(index);
     if (TOstrelTabSheet* sheet = ActivePage()) {
         SizePage(sheet);
@@ -355,6 +395,7 @@ void TOstrelPageControl::ActivatePage(int index, bool fireChange) {
 }
 
 void TOstrelPageControl::UpdateCanCloseTab() {
+    VL_METHOD();
     bool canClose = true;
     if (FOnCanCloseTab)
         FOnCanCloseTab(canClose);
@@ -363,6 +404,7 @@ void TOstrelPageControl::UpdateCanCloseTab() {
 }
 
 void TOstrelPageControl::UpdateTabWidth(int index) {
+    VL_METHOD();
     if (index < 0 || index >= PageCount())
         return;
     const int caption = QFontMetrics(BoldFont()).horizontalAdvance(FPages[index]->TabCaption());
@@ -371,22 +413,26 @@ void TOstrelPageControl::UpdateTabWidth(int index) {
 }
 
 void TOstrelPageControl::UpdateAllTabWidths() {
+    VL_METHOD();
     for (int i = 0; i < PageCount(); ++i)
         UpdateTabWidth(i);
 }
 
 void TOstrelPageControl::Repaint() {
+    VL_METHOD();
     if (!FInUpdate)
         update();
 }
 
 void TOstrelPageControl::RepaintButtons(unsigned mask) {
+    VL_METHOD();
     for (TPageControlButton b : kButtons)
         if (mask & (1u << b))
             update(TPageControlRules::ButtonRect(b, width()));
 }
 
 QPixmap TOstrelPageControl::ButtonImage(TPageControlButton button, bool enabled) const {
+    VL_METHOD();
     if (!FControlImages.isEmpty()) {
         const TPageControlImageIndexes& ix = FControlImageIndexes;
         int index = -1;
@@ -419,6 +465,7 @@ QPixmap TOstrelPageControl::ButtonImage(TPageControlButton button, bool enabled)
 }
 
 void TOstrelPageControl::paintEvent(QPaintEvent*) {
+    VL_METHOD();
     QPainter painter(this);
     const int width = this->width();
     const QColor form = ToQColor(PageControlColor(kPageFormBackgroundColor, clWindow));
@@ -507,12 +554,14 @@ void TOstrelPageControl::paintEvent(QPaintEvent*) {
 }
 
 void TOstrelPageControl::resizeEvent(QResizeEvent* event) {
+    VL_METHOD();
     QWidget::resizeEvent(event);
     if (TOstrelTabSheet* sheet = ActivePage())
         SizePage(sheet);
 }
 
 void TOstrelPageControl::mousePressEvent(QMouseEvent* event) {
+    VL_METHOD();
     QWidget::mousePressEvent(event);
     const TPageControlAction action = FRules.MouseDown(event->button(), event->position().toPoint(), width());
     switch (action.Kind) {
@@ -536,16 +585,19 @@ void TOstrelPageControl::mousePressEvent(QMouseEvent* event) {
 }
 
 void TOstrelPageControl::mouseMoveEvent(QMouseEvent* event) {
+    VL_METHOD();
     QWidget::mouseMoveEvent(event);
     RepaintButtons(FRules.MouseMove(event->position().toPoint(), width()));
 }
 
 void TOstrelPageControl::leaveEvent(QEvent* event) {
+    VL_METHOD();
     QWidget::leaveEvent(event);
     RepaintButtons(FRules.MouseLeave());
 }
 
 void TOstrelPageControl::changeEvent(QEvent* event) {
+    VL_METHOD();
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         UpdateAllTabWidths();

@@ -14,9 +14,12 @@
 
 #include <algorithm>
 
+VL_UNIT_SESSION("ShellDialogs");
+
 namespace inhouse {
 
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& path) {
+    VL_METHOD();
     QFileDialog dialog(owner, title);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -33,6 +36,7 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& path) {
 }
 
 TOstrelHostHistory& ComputerHistory() {
+    VL_METHOD();
     static TOstrelHostHistory history;
     return history;
 }
@@ -41,6 +45,7 @@ TOstrelComputerDialog::TOstrelComputerDialog(QWidget* owner, const QString& capt
                                              const TOstrelHostHistory& history)
     : QDialog(owner), FTitle(new QLabel(title, this)), FNameBox(new QComboBox(this)),
       FError(new QLabel(this)) {
+    VL_METHOD();
     setWindowTitle(caption);
     FNameBox->setEditable(true);
     FNameBox->setInsertPolicy(QComboBox::NoInsert);
@@ -78,18 +83,22 @@ TOstrelComputerDialog::TOstrelComputerDialog(QWidget* owner, const QString& capt
 }
 
 QString TOstrelComputerDialog::HostName() const {
+    VL_METHOD();
     return FNameBox->currentText().trimmed();
 }
 
 void TOstrelComputerDialog::SetHostName(const QString& name) {
+    VL_METHOD();
     FNameBox->setEditText(name);
 }
 
 bool TOstrelComputerDialog::CanAccept() const {
+    VL_METHOD();
     return FOkButton->isEnabled();
 }
 
 void TOstrelComputerDialog::NameChanged() {
+    VL_METHOD();
     const QString name = HostName();
     const bool valid = IsValidHostName(name);
     FOkButton->setEnabled(valid);
@@ -97,6 +106,7 @@ void TOstrelComputerDialog::NameChanged() {
 }
 
 bool BrowseForComputer(QWidget* owner, const QString& caption, const QString& title, QString& name) {
+    VL_METHOD();
     TOstrelComputerDialog dialog(owner, caption, title, ComputerHistory());
     if (IsValidHostName(name))
         dialog.SetHostName(name);

@@ -4,6 +4,10 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("StyleManager");
+
 namespace inhouse {
 
 namespace {
@@ -24,21 +28,25 @@ constexpr TScheme kDark{0x202020, 0xF2F2F2, 0x2B2B2B, 0x323232, 0xF2F2F2, 0x3737
                         0x2A2A2A, 0x161616, 0x0A0A0A, 0x7A7A7A, 0x141414, 0xFFFFFF};
 
 const TScheme& SchemeOf(const QString& name) {
+    VL_METHOD();
     return name == kStyleDark ? kDark : kLight;
 }
 
 varlo::TVlColor FromRgb(QRgb rgb) {
+    VL_METHOD();
     return FromQColor(QColor(rgb));
 }
 
 } // namespace
 
 varlo::TVlColor FromQColor(const QColor& color) {
+    VL_METHOD();
     return varlo::TVlColor(color.red()) | (varlo::TVlColor(color.green()) << 8) |
            (varlo::TVlColor(color.blue()) << 16);
 }
 
 QPalette TStyleManager::Palette(const QString& name) {
+    VL_METHOD();
     const TScheme& s = SchemeOf(name);
     QPalette p;
     auto all = [&](QPalette::ColorRole role, QRgb rgb) { p.setColor(role, QColor(rgb)); };
@@ -80,12 +88,14 @@ QPalette TStyleManager::RadioButtonPalette(const QString& name) {
 }
 
 TStyleColors TStyleManager::Colors(const QString& name) {
+    VL_METHOD();
     const TScheme& s = SchemeOf(name);
     return {FromRgb(s.Window),        FromRgb(s.WindowText), FromRgb(s.Base), FromRgb(s.Button),
             FromRgb(s.ButtonPressed), FromRgb(s.Base),       FromRgb(s.Text)};
 }
 
 bool TStyleManager::TrySetStyle(const QString& name) {
+    VL_METHOD();
     if (!IsStyleName(name))
         return false;
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
@@ -99,6 +109,7 @@ bool TStyleManager::TrySetStyle(const QString& name) {
 }
 
 QString TStyleManager::ActiveStyleName() {
+    VL_METHOD();
     return gActiveStyle;
 }
 

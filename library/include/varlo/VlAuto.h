@@ -19,5 +19,8 @@ namespace varlo {
 
 TVarlo& VlInstance();
 TVlSession& VlMain();
+// The stored session of that name in the automatic instance, added (with the colour) when
+// there is none. Thread-safe: two units naming the same session share it.
+TVlSession& VlUnitSession(std::string_view name, TVlColor color = clDefaultColor);
 
 } // namespace varlo

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "CountingNew.h"
+#include "varlo/VlMethodScope.h"
 #include "varlo/VlSession.h"
+
+VL_UNIT_SESSION("Allocations");
 
 using varlo_test::tAllocations;
 
@@ -57,6 +60,21 @@ TEST_P(AllocationsTest, LogCallsAllocateNothingOnceWarm) {
         log(i);
     EXPECT_EQ(tAllocations - before, 0u);
     core.SetEnabled(false);
+}
+
+int ScopedWork(int i) {
+    VL_METHOD();
+    return i * 3;
+}
+
+TEST(MethodScopeAllocationsTest, AScopeWithTheInstanceOffAllocatesNothing) {
+    ASSERT_FALSE(VlInstance().Enabled());
+    int sum = ScopedWork(1); // adds the file's session
+    const size_t before = tAllocations;
+    for (int i = 0; i < 1000; ++i)
+        sum += ScopedWork(i);
+    EXPECT_EQ(tAllocations - before, 0u);
+    EXPECT_GT(sum, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, AllocationsTest,
