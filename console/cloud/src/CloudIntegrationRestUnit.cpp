@@ -43,6 +43,7 @@ constexpr const char* kRefusedRedirect = "varloRefusedRedirect";
 
 // Both key headers always go out, empty without keys (a null value would drop the header).
 QList<QPair<QByteArray, QByteArray>> KeyHeaders(const QString& writeKey, const QString& readKey) {
+    VL_METHOD();
     const auto value = [](const QString& key) { return key.isEmpty() ? QByteArray("") : key.toUtf8(); };
     return {{"Varlo-Write-Key", value(writeKey)}, {"Varlo-Read-Key", value(readKey)}};
 }

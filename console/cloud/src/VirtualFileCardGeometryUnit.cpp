@@ -10,6 +10,7 @@ VL_UNIT_SESSION("VirtualFileCardGeometry");
 namespace cloud {
 
 std::vector<int32_t> SplitSizes(const std::vector<TSizePart>& parts, int32_t space) {
+    VL_METHOD();
     int64_t fixedSizes = 0;
     for (const TSizePart& part : parts)
         if (!part.Proportional)
@@ -54,6 +55,7 @@ int32_t CardWidth(const TVirtualFileViewer& root, int32_t clientWidth) {
 namespace {
 
 std::vector<TSizePart> ItemParts(const TVirtualFileRow& row, const TItemMinimum& minimum) {
+    VL_METHOD();
     std::vector<TSizePart> parts;
     for (int i = 0; i < row.ItemCount(); ++i) {
         const TVirtualFileItem& item = *row.GetItem(i);
@@ -65,6 +67,7 @@ std::vector<TSizePart> ItemParts(const TVirtualFileRow& row, const TItemMinimum&
 // What the column's widest row needs: its fixed items, the minimums of its proportional
 // ones, the gaps and the column's margins; 0 when no item has a minimum.
 int32_t ColumnMinimum(const TVirtualFileColumn& column, const TItemMinimum& minimum) {
+    VL_METHOD();
     int64_t widest = 0;
     for (int r = 0; r < column.RowCount(); ++r) {
         const TVirtualFileRow& row = *column.GetRow(r);
@@ -86,6 +89,7 @@ int32_t ColumnMinimum(const TVirtualFileColumn& column, const TItemMinimum& mini
 
 std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWidth,
                                   const TItemMinimum& minimum) {
+    VL_METHOD();
     std::vector<TSizePart> parts;
     for (int c = 0; c < root.ColumnCount(); ++c) {
         const TVirtualFileColumn& column = *root.GetColumn(c);
@@ -96,6 +100,7 @@ std::vector<int32_t> ColumnWidths(const TVirtualFileViewer& root, int32_t cardWi
 }
 
 std::vector<int32_t> ItemWidths(const TVirtualFileRow& row, int32_t width, const TItemMinimum& minimum) {
+    VL_METHOD();
     const std::vector<TSizePart> parts = ItemParts(row, minimum);
     const int32_t gaps = parts.empty() ? 0 : static_cast<int32_t>(parts.size() - 1) * row.SpaceBetweenItems;
     return SplitSizes(parts, width - gaps);
@@ -120,6 +125,7 @@ std::vector<QRect> RowRects(const TVirtualFileColumn& column, int32_t columnWidt
 
 std::vector<QRect> ItemRects(const TVirtualFileRow& row, int32_t rowWidth, int32_t rowHeight,
                              const TAutoWidth& autoWidth, const TItemMinimum& minimum) {
+    VL_METHOD();
     const std::vector<int32_t> widths = ItemWidths(row, rowWidth, minimum);
     std::vector<QRect> rects;
     int32_t left = 0;
@@ -153,6 +159,7 @@ TStatusPlace StatusPlace(int32_t textWidth, int32_t panelWidth, int32_t besideLe
 
 std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t clientWidth, int32_t stripHeight,
                                      const TItemMinimum& minimum) {
+    VL_METHOD();
     std::vector<QRect> rects;
     int32_t x = root.GlobalLeftMargin;
     for (int32_t width : ColumnWidths(root, CardWidth(root, clientWidth), minimum)) {
@@ -164,6 +171,7 @@ std::vector<QRect> ColumnHeaderRects(const TVirtualFileViewer& root, int32_t cli
 
 std::vector<THeaderPlace> ItemHeaderPlaces(const TVirtualFileViewer& root, int32_t clientWidth,
                                            int32_t stripHeight, const TItemMinimum& minimum) {
+    VL_METHOD();
     std::vector<THeaderPlace> places;
     const std::vector<QRect> columns = ColumnHeaderRects(root, clientWidth, stripHeight, minimum);
     for (int c = 0; c < root.ColumnCount(); ++c) {

@@ -152,6 +152,7 @@ void TVirtualFileSelectionController::Refresh() {
 }
 
 void TVirtualFileSelectionController::RequestVirtualFiles() {
+    VL_METHOD();
     // Whatever an older query brings back is stale from here on, even if this one is
     // never sent.
     const int64_t generation = ++FFilesQuery;

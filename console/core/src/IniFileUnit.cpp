@@ -6,6 +6,9 @@
 
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelHashesUnit.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("IniFile");
 
 namespace console {
 
@@ -15,6 +18,7 @@ namespace {
 // equal: each code unit folded as that comparison folds it (a low surrogate as the
 // character it completes), written out so that different folds never give one key.
 QString FoldKey(const QString& name) {
+    VL_METHOD();
     const QChar* units = name.constData();
     const qsizetype size = name.size();
     QString folded;
@@ -45,10 +49,12 @@ TIniNameIndex& TIniNameIndex::operator=(TIniNameIndex&&) noexcept = default;
 // The table is made on the first Put, which also makes its comparer: a lookup then
 // writes nothing, so readers of a const image may share it.
 int32_t TIniNameIndex::Find(const QString& name) const {
+    VL_METHOD();
     return FHash ? FHash->Get(FoldKey(name)) : -1;
 }
 
 void TIniNameIndex::Put(const QString& name, int32_t position) {
+    VL_METHOD();
     if (!FHash) {
         FHash = std::make_unique<inhouse::TOstrelIntegerHash>();
     }
@@ -56,21 +62,25 @@ void TIniNameIndex::Put(const QString& name, int32_t position) {
 }
 
 void TIniNameIndex::Remove(const QString& name) {
+    VL_METHOD();
     if (FHash) {
         FHash->Remove(FoldKey(name));
     }
 }
 
 void TIniNameIndex::Clear() {
+    VL_METHOD();
     FHash.reset();
 }
 
 TIniImage::TSection::TSection(const TSection& other)
     : Name(other.Name), Entries(other.Entries), ErasedEntries(other.ErasedEntries), Erased(other.Erased) {
+    VL_METHOD();
     Reindex();
 }
 
 TIniImage::TSection& TIniImage::TSection::operator=(const TSection& other) {
+    VL_METHOD();
     if (this != &other) {
         Name = other.Name;
         Entries = other.Entries;
@@ -81,16 +91,19 @@ TIniImage::TSection& TIniImage::TSection::operator=(const TSection& other) {
 }
 
 const TIniImage::TEntry* TIniImage::TSection::Find(const QString& key) const {
+    VL_METHOD();
     const int32_t at = Keys.Find(key);
     return at < 0 ? nullptr : &Entries[static_cast<size_t>(at)];
 }
 
 TIniImage::TEntry* TIniImage::TSection::Find(const QString& key) {
+    VL_METHOD();
     return const_cast<TEntry*>(std::as_const(*this).Find(key));
 }
 
 // A key already there keeps its place and its spelling and takes the new value.
 void TIniImage::TSection::Put(const QString& key, const QString& value) {
+    VL_METHOD();
     if (TEntry* entry = Find(key)) {
         entry->Value = value;
         return;
@@ -100,6 +113,7 @@ void TIniImage::TSection::Put(const QString& key, const QString& value) {
 }
 
 void TIniImage::TSection::Erase(const QString& key) {
+    VL_METHOD();
     const int32_t at = Keys.Find(key);
     if (at < 0) {
         return;
@@ -112,6 +126,7 @@ void TIniImage::TSection::Erase(const QString& key) {
 }
 
 void TIniImage::TSection::Reindex() {
+    VL_METHOD();
     std::erase_if(Entries, [](const TEntry& e) { return e.Erased; });
     ErasedEntries = 0;
     Keys.Clear();
@@ -121,10 +136,12 @@ void TIniImage::TSection::Reindex() {
 }
 
 TIniImage::TIniImage(const TIniImage& other) : FSections(other.FSections) {
+    VL_METHOD();
     Reindex();
 }
 
 TIniImage& TIniImage::operator=(const TIniImage& other) {
+    VL_METHOD();
     if (this != &other) {
         FSections = other.FSections;
         Reindex();
@@ -133,6 +150,7 @@ TIniImage& TIniImage::operator=(const TIniImage& other) {
 }
 
 void TIniImage::Reindex() {
+    VL_METHOD();
     std::erase_if(FSections, [](const TSection& s) { return s.Erased; });
     FErasedSections = 0;
     FSectionNames.Clear();
@@ -142,12 +160,14 @@ void TIniImage::Reindex() {
 }
 
 void TIniImage::Clear() {
+    VL_METHOD();
     FSections.clear();
     FSectionNames.Clear();
     FErasedSections = 0;
 }
 
 void TIniImage::LoadFromBytes(const QByteArray& bytes) {
+    VL_METHOD();
     Clear();
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF))) {
@@ -197,6 +217,7 @@ QByteArray TIniImage::SaveToBytes() const {
 }
 
 bool TIniImage::LoadFromFile(const QString& fileName) {
+    VL_METHOD();
     Clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -220,6 +241,7 @@ void TIniImage::SaveToFile(const QString& fileName) const {
 }
 
 const TIniImage::TSection* TIniImage::Find(const QString& section) const {
+    VL_METHOD();
     const int32_t at = FSectionNames.Find(section);
     return at < 0 ? nullptr : &FSections[static_cast<size_t>(at)];
 }
@@ -269,6 +291,7 @@ bool TIniImage::ReadBool(const QString& section, const QString& key, bool defaul
 }
 
 void TIniImage::WriteString(const QString& section, const QString& key, const QString& value) {
+    VL_METHOD();
     FindOrAdd(section).Put(key, value);
 }
 
@@ -290,6 +313,7 @@ void TIniImage::DeleteKey(const QString& section, const QString& key) {
 }
 
 void TIniImage::EraseSection(const QString& section) {
+    VL_METHOD();
     const int32_t at = FSectionNames.Find(section);
     if (at < 0) {
         return;

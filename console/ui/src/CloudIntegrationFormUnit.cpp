@@ -599,6 +599,7 @@ void TCloudIntegrationForm::RequestRegions() {
 }
 
 void TCloudIntegrationForm::SetLoadingCaption(const QString& caption) {
+    VL_METHOD();
     setWindowTitle(caption.isEmpty() ? QString::fromLatin1(kCaption) : caption);
 }
 

@@ -421,21 +421,25 @@ struct TDrawnHtmlImages {
 };
 
 TDrawnHtmlImages& DrawnHtmlImages() {
+    VL_METHOD();
     static TDrawnHtmlImages drawn;
     return drawn;
 }
 
 QString LockFileOf(const QString& folder) {
+    VL_METHOD();
     return QDir::cleanPath(folder) + QStringLiteral(".lock");
 }
 
 // Removes the folder and its lock file while the lock is ours.
 void RemoveLockedFolder(const QString& folder) {
+    VL_METHOD();
     QDir(folder).removeRecursively();
     QFile::remove(LockFileOf(folder));
 }
 
 bool Complete(const TDrawnHtmlImages& drawn) {
+    VL_METHOD();
     if (drawn.Folder.isEmpty())
         return false;
     for (const QString& file : drawn.Files)
@@ -508,6 +512,7 @@ QString HtmlImagesFolder() {
 }
 
 void RemoveHtmlImagesFolder() {
+    VL_METHOD();
     TDrawnHtmlImages& drawn = DrawnHtmlImages();
     if (!drawn.Folder.isEmpty())
         RemoveLockedFolder(drawn.Folder);
@@ -517,6 +522,7 @@ void RemoveHtmlImagesFolder() {
 }
 
 void RemoveStaleHtmlImagesFolders() {
+    VL_METHOD();
     QString temp;
     try {
         temp = TUtils::GetTempPath();

@@ -161,6 +161,7 @@ void TMainForm::SetBuilderProgram(const QString& program) {
 }
 
 void TMainForm::LaunchBuilder() {
+    VL_METHOD();
     if (FBuilderProgram.isEmpty() || !inhouse::StartDetachedProcess(FBuilderProgram, {}))
         inhouse::Dialogs().ShowErrorBox(QStringLiteral("Could not start the Varlo Configuration Builder."));
 }

@@ -140,10 +140,12 @@ TMainStatusBar::TMainStatusBar(QWidget* parent) : QStatusBar(parent) {
 }
 
 std::array<QWidget*, 5> TMainStatusBar::Panels() const {
+    VL_METHOD();
     return {FCount, FAutoViewRules, FCloud, FTcp, FPipes};
 }
 
 QRect TMainStatusBar::HintRect() const {
+    VL_METHOD();
     // A gap of a few letters keeps an elided hint apart from the count's first digits.
     const int gap = 2 * fontMetrics().averageCharWidth();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -163,6 +165,7 @@ QRect TMainStatusBar::HintRect() const {
 // QStatusBar draws its message clipped at the first panel, letters cut through and run
 // into the count; the message is drawn here instead, elided short of the panels.
 void TMainStatusBar::paintEvent(QPaintEvent* event) {
+    VL_METHOD();
     const QString hint = currentMessage();
     if (hint.isEmpty()) {
         QStatusBar::paintEvent(event);

@@ -35,10 +35,12 @@ TUrlOpener gUrlOpener;
 TProcessStarter gProcessStarter;
 
 bool Open(const QUrl& url) {
+    VL_METHOD();
     return gUrlOpener ? gUrlOpener(url) : inhouse::OpenUrlWithDesktop(url);
 }
 
 bool Start(const QString& program, const QStringList& arguments) {
+    VL_METHOD();
     return gProcessStarter ? gProcessStarter(program, arguments) : inhouse::StartDetachedProcess(program, arguments);
 }
 

@@ -112,6 +112,7 @@ namespace {
 // The widest text the locale's date and time format gives in this font: every month and
 // weekday, two-digit days and hours, morning and evening, every digit the font's widest.
 QString WidestTimeText(const QFont& font) {
+    VL_METHOD();
     static QHash<QString, QString> widest; // main thread only
     const QString key = font.key() + QLatin1Char('|') + QLocale().name();
     if (const auto found = widest.constFind(key); found != widest.constEnd())
@@ -142,6 +143,7 @@ QString WidestTimeText(const QFont& font) {
 } // namespace
 
 int32_t CardItemMinimumWidth(const TVirtualFileItem& item) {
+    VL_METHOD();
     if (item.ItemType != vfitLabel ||
         item.FieldName().compare(QLatin1String("Timestamp"), Qt::CaseInsensitive) != 0)
         return 0;

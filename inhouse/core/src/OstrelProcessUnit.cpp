@@ -4,11 +4,15 @@
 #include <QUrl>
 
 #include "platform/ChildProcess.h"
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("Process");
 
 namespace inhouse {
 
 bool StartDetachedProcess(const QString& program, const QStringList& arguments,
                           const QString& workingDirectory, qint64* pid, QString* error) {
+    VL_METHOD();
     std::vector<std::string> texts;
     texts.reserve(size_t(arguments.size()));
     for (const QString& argument : arguments)
@@ -27,6 +31,7 @@ bool StartDetachedProcess(const QString& program, const QStringList& arguments,
 }
 
 bool OpenUrlWithDesktop(const QUrl& url) {
+    VL_METHOD();
     return url.isValid() &&
            StartDetachedProcess(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
 }

@@ -43,6 +43,7 @@ constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvw
 constexpr time_t kOldFormStaleSeconds = 10 * 60;
 
 QByteArray TemporaryPath(const QByteArray& folder) {
+    VL_METHOD();
     QByteArray path = folder + '/' + kTemporaryPrefix;
     for (int i = 0; i < kTemporaryRandom; ++i)
         path += kNameChars[QRandomGenerator::global()->bounded(int(sizeof(kNameChars) - 1))];
@@ -50,6 +51,7 @@ QByteArray TemporaryPath(const QByteArray& folder) {
 }
 
 bool IsTemporaryName(const char* name) {
+    VL_METHOD();
     const size_t prefix = sizeof(kTemporaryPrefix) - 1;
     const size_t suffix = sizeof(kTemporarySuffix) - 1;
     if (std::strlen(name) != prefix + kTemporaryRandom + suffix ||
@@ -64,6 +66,7 @@ bool IsTemporaryName(const char* name) {
 
 // ".<target>.<hex>.tmp"
 bool IsOldFormTemporaryName(const char* name, const QByteArray& target) {
+    VL_METHOD();
     const QByteArray entry(name);
     const QByteArray head = '.' + target + '.';
     if (!entry.startsWith(head) || !entry.endsWith(kTemporarySuffix))
@@ -79,10 +82,12 @@ bool IsOldFormTemporaryName(const char* name, const QByteArray& target) {
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
+    VL_METHOD();
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool NamesFile(int folder, const char* name, int handle) {
+    VL_METHOD();
     struct stat named {};
     struct stat open {};
     return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(handle, &open) == 0 &&
@@ -94,6 +99,7 @@ bool NamesFile(int folder, const char* name, int handle) {
 // a writer that died (killed, or the machine went down). Files named as the writer named
 // them before carry no lock: they are only taken for this target and when long untouched.
 void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& target) {
+    VL_METHOD();
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return;
@@ -122,6 +128,7 @@ void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& target) 
 
 // A new named file of the writer's pattern, locked; -1 with errno set when none can be made.
 int CreateNamedTemporary(const QByteArray& folder, mode_t mode, QByteArray& path) {
+    VL_METHOD();
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = TemporaryPath(folder);
         const int handle = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -141,6 +148,7 @@ int CreateNamedTemporary(const QByteArray& folder, mode_t mode, QByteArray& path
 
 // Gives the unnamed file a name of the writer's pattern, so that it can replace the target.
 bool LinkUnnamed(int handle, const QByteArray& folder, QByteArray& path) {
+    VL_METHOD();
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(handle);
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = TemporaryPath(folder);
@@ -334,6 +342,7 @@ bool SaveFileAtomically(const QString& fileName, const std::function<bool(QIODev
 }
 
 void AllowUnnamedTemporaryFiles(bool allowed) {
+    VL_METHOD();
     gUnnamedFilesAllowed.store(allowed, std::memory_order_relaxed);
 }
 

@@ -3,11 +3,16 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("HistoryBox");
+
 namespace inhouse {
 
 namespace {
 
 void TipItems(QComboBox* box, int first, int last) {
+    VL_METHOD();
     for (int i = first; i <= last; ++i)
         box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
 }
@@ -15,6 +20,7 @@ void TipItems(QComboBox* box, int first, int last) {
 } // namespace
 
 void KeepHistoryBoxNarrow(QComboBox* box, int characters) {
+    VL_METHOD();
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(characters);
     TipItems(box, 0, box->count() - 1);

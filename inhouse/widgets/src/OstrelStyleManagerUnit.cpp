@@ -77,6 +77,7 @@ QPalette TStyleManager::Palette(const QString& name) {
 }
 
 QPalette TStyleManager::RadioButtonPalette(const QString& name) {
+    VL_METHOD();
     const TScheme& s = SchemeOf(name);
     QPalette p = Palette(name);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

@@ -6,9 +6,14 @@
 
 #include <algorithm>
 
+#include "varlo/VlMethodScope.h"
+
+VL_UNIT_SESSION("WindowTitle");
+
 namespace inhouse {
 
 QString ShownWindowTitle(const QString& caption) {
+    VL_METHOD();
     // Qt adds the name only when the program set one; the application name it falls back
     // to may be missing from the bar, which only leaves the window a little wider.
     const QString name = QGuiApplication::applicationDisplayName();
@@ -18,6 +23,7 @@ QString ShownWindowTitle(const QString& caption) {
 }
 
 int TitleBarWidth(const QString& caption) {
+    VL_METHOD();
     const QString shown = ShownWindowTitle(caption);
     int width = 0;
     int line = 0;
