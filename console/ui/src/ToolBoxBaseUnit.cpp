@@ -125,21 +125,22 @@ bool TToolBoxBaseFrame::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QString CellToolTip(const QTreeView& tree, const QModelIndex& index) {
+QString CellToolTip(const QAbstractItemView& tree, const QModelIndex& index) {
     if (!index.isValid() || !CellIsClipped(tree, index))
         return {};
     // Tooltips take rich text: the text comes from outside, so it is escaped.
     return Qt::convertFromPlainText(index.data(Qt::DisplayRole).toString(), Qt::WhiteSpaceNormal);
 }
 
-bool CellIsClipped(const QTreeView& tree, const QModelIndex& index) {
+bool CellIsClipped(const QAbstractItemView& tree, const QModelIndex& index) {
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty())
         return false;
     QFont font = tree.font();
     if (const QVariant f = index.data(Qt::FontRole); f.isValid())
         font = f.value<QFont>();
-    const QRect cell = tree.visualRect(index);
+    // What the viewport shows of it: a cell wider than the view is cut at its edge.
+    const QRect cell = tree.visualRect(index).intersected(tree.viewport()->rect());
     int room = cell.width() - 8; // the cell's margins
     if (index.data(Qt::DecorationRole).isValid())
         room -= tree.iconSize().width() > 0 ? tree.iconSize().width() + 4 : 20;
