@@ -400,9 +400,9 @@ TEST_F(Customize, ASeparatorLeavesEveryRowItsHeight) {
 // Commands that don't fit go behind the bar's extension button: it shows in both styles.
 TEST_F(Customize, TheBarsExtensionButtonStandsOutInBothStyles) {
     Make();
-    FForm->resize(1000, 600);
-    FForm->show();
+    FForm->showNormal();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->resize(600, 500); // narrower than the bar's commands
     for (const char* style : {"Dark", "Light"}) {
         FConfig->SetStyleName(style);
         FAppearance->LoadStyle();
@@ -410,7 +410,8 @@ TEST_F(Customize, TheBarsExtensionButtonStandsOutInBothStyles) {
         QCoreApplication::processEvents();
         auto* more = Bar()->findChild<QToolButton*>("qt_toolbar_ext_button");
         ASSERT_NE(more, nullptr);
-        ASSERT_TRUE(more->isVisible()) << "the bar needs more commands than 1000 pixels take";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return more->isVisible(); }, 5000))
+            << "the bar needs more commands than the window's width takes: " << FForm->width();
         const QImage glyph = more->icon().pixmap(Bar()->iconSize()).toImage();
         const QColor ground = more->palette().color(QPalette::Button);
         // The strongest contrast of the glyph's ink with the button.
@@ -422,6 +423,8 @@ TEST_F(Customize, TheBarsExtensionButtonStandsOutInBothStyles) {
                     most = std::max(most, std::abs(ink.lightnessF() - ground.lightnessF()));
             }
         EXPECT_GT(most, 0.45) << style;
+        if (const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR"); !dir.isEmpty())
+            Bar()->grab().save(QString::fromLocal8Bit(dir) + "/customize-toolbar-narrow-" + style + ".png");
     }
 }
 
