@@ -3,14 +3,17 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "console/ConfigUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/ToolBoxBaseUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "varlo/VlMethodScope.h"
 
@@ -155,6 +158,10 @@ TCustomizeForm::TCustomizeForm(console::TConfigFile& config, std::vector<TCustom
             ShowDescription(Command(item->data(kNameRole).toString()));
         UpdateButtons();
     });
+    // A click makes the item current before it selects it: the buttons follow the selection.
+    connect(FToolBar, &QListWidget::itemSelectionChanged, this, &TCustomizeForm::UpdateButtons);
+    for (QListWidget* list : {FCommands, FToolBar})
+        list->viewport()->installEventFilter(this);
     connect(FAddButton, &QPushButton::clicked, this, &TCustomizeForm::AddCommand);
     connect(FRemoveButton, &QPushButton::clicked, this, &TCustomizeForm::RemoveItem);
     connect(FSeparatorButton, &QPushButton::clicked, this, &TCustomizeForm::AddSeparator);
@@ -365,6 +372,22 @@ void TCustomizeForm::UpdateButtons() {
 void TCustomizeForm::ShowDescription(const TCustomizeCommand* command) {
     VL_METHOD();
     FDescription->setText(command ? command->Description : QString());
+}
+
+bool TCustomizeForm::eventFilter(QObject* watched, QEvent* event) {
+    VL_METHOD();
+    if (event->type() == QEvent::ToolTip)
+        for (QListWidget* list : {FCommands, FToolBar})
+            if (watched == list->viewport()) {
+                // A caption cut short shows whole; otherwise the item's own tip, if any.
+                auto* help = static_cast<QHelpEvent*>(event);
+                const QString tip = CellToolTip(*list, list->indexAt(help->pos()));
+                if (tip.isEmpty())
+                    break;
+                QToolTip::showText(help->globalPos(), tip, list->viewport());
+                return true;
+            }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TCustomizeForm::done(int result) {

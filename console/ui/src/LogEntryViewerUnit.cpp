@@ -1,5 +1,8 @@
 #include "ui/LogEntryViewerUnit.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
@@ -25,42 +28,76 @@ VL_UNIT_SESSION("LogEntryViewer");
 
 namespace ui {
 
+namespace {
+
+// The viewers are numbered ("Viewer0" ...) in this order, the web viewer among them, though
+// it lives in a target of its own; classes outside it come behind.
+const char* const kViewerOrder[] = {"TBinaryViewer",    "TGraphicViewer", "TInspectorViewer",
+                                    "TTextViewer",      "TSourceViewer",  "TWebViewer",
+                                    "TValueListViewer", "TListViewer",    "TTableViewer"};
+
+int Rank(const QString& className) {
+    VL_METHOD();
+    const auto* found = std::find(std::begin(kViewerOrder), std::end(kViewerOrder), className);
+    return static_cast<int>(found - std::begin(kViewerOrder));
+}
+
+// Registered before the registry's first use: they join the built-in ones in their place.
+bool RegistryMade = false;
+std::vector<TLogEntryViewerRegistry::TViewer>& EarlyViewers() {
+    VL_METHOD();
+    static std::vector<TLogEntryViewerRegistry::TViewer> viewers;
+    return viewers;
+}
+
+template <class T> TViewerFactory Factory() {
+    VL_METHOD();
+    return [](QWidget* parent) -> TLogEntryViewer* { return new T(parent); };
+}
+
+} // namespace
+
 void TLogEntryViewerRegistry::Register(const QString& className, TViewerFactory factory) {
     VL_METHOD();
-    FViewers.push_back({className, std::move(factory)});
+    const int rank = Rank(className);
+    const auto place = std::find_if(FViewers.begin(), FViewers.end(),
+                                    [rank](const TViewer& viewer) { return Rank(viewer.ClassName) > rank; });
+    FViewers.insert(place, {className, std::move(factory)});
     console::SelfLog("LogEntryViewer", console::skMessage, className);
 }
 
 TLogEntryViewerRegistry& ViewerRegistry() {
     VL_METHOD();
-    // In the order the viewers are numbered ("Viewer0" ...); the web viewer, which lives in a
-    // target of its own, is registered by the program.
     static TLogEntryViewerRegistry registry = [] {
-        TLogEntryViewerRegistry builtIn;
-        builtIn.Register(QStringLiteral("TBinaryViewer"),
-                         [](QWidget* parent) -> TLogEntryViewer* { return new TBinaryViewer(parent); });
-        builtIn.Register(QStringLiteral("TGraphicViewer"),
-                         [](QWidget* parent) -> TLogEntryViewer* { return new TGraphicViewer(parent); });
-        builtIn.Register(QStringLiteral("TInspectorViewer"),
-                         [](QWidget* parent) -> TLogEntryViewer* { return new TInspectorViewer(parent); });
-        builtIn.Register(QStringLiteral("TTextViewer"),
-                         [](QWidget* parent) -> TLogEntryViewer* { return new TTextViewer(parent); });
-        builtIn.Register(QStringLiteral("TSourceViewer"),
-                         [](QWidget* parent) -> TLogEntryViewer* { return new TSourceViewer(parent); });
-        builtIn.Register(QStringLiteral("TValueListViewer"),
-                         [](QWidget* parent) -> TLogEntryViewer* { return new TValueListViewer(parent); });
-        builtIn.Register(QStringLiteral("TListViewer"),
-                         [](QWidget* parent) -> TLogEntryViewer* { return new TListViewer(parent); });
-        builtIn.Register(QStringLiteral("TTableViewer"),
-                         [](QWidget* parent) -> TLogEntryViewer* { return new TTableViewer(parent); });
-        return builtIn;
+        std::vector<TLogEntryViewerRegistry::TViewer> viewers{
+            {QStringLiteral("TBinaryViewer"), Factory<TBinaryViewer>()},
+            {QStringLiteral("TGraphicViewer"), Factory<TGraphicViewer>()},
+            {QStringLiteral("TInspectorViewer"), Factory<TInspectorViewer>()},
+            {QStringLiteral("TTextViewer"), Factory<TTextViewer>()},
+            {QStringLiteral("TSourceViewer"), Factory<TSourceViewer>()},
+            {QStringLiteral("TValueListViewer"), Factory<TValueListViewer>()},
+            {QStringLiteral("TListViewer"), Factory<TListViewer>()},
+            {QStringLiteral("TTableViewer"), Factory<TTableViewer>()}};
+        std::move(EarlyViewers().begin(), EarlyViewers().end(), std::back_inserter(viewers));
+        EarlyViewers().clear();
+        // Registered, and so logged, in the order they are numbered.
+        std::stable_sort(viewers.begin(), viewers.end(),
+                         [](const auto& a, const auto& b) { return Rank(a.ClassName) < Rank(b.ClassName); });
+        TLogEntryViewerRegistry made;
+        for (auto& viewer : viewers)
+            made.Register(viewer.ClassName, std::move(viewer.Factory));
+        RegistryMade = true;
+        return made;
     }();
     return registry;
 }
 
 void RegisterViewer(const QString& className, TViewerFactory factory) {
     VL_METHOD();
-    ViewerRegistry().Register(className, std::move(factory));
+    if (RegistryMade)
+        ViewerRegistry().Register(className, std::move(factory));
+    else
+        EarlyViewers().push_back({className, std::move(factory)});
 }
 
 void TLogEntryViewerManager::InitViewers() {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,6 +27,40 @@
 VL_UNIT_SESSION("MainCommandsBars");
 
 namespace ui {
+
+namespace {
+
+constexpr const char* kExtensionButton = "qt_toolbar_ext_button";
+
+// The bar's button for the commands that don't fit, in the palette's text colour: the
+// style's own picture is dark on any ground.
+QIcon ExtensionGlyph(const QPalette& palette, Qt::Orientation orientation) {
+    VL_METHOD();
+    QIcon icon;
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+        for (const qreal ratio : {1.0, 2.0}) {
+            QPixmap pixmap(QSize(16, 16) * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (orientation == Qt::Vertical) { // pointing down
+                painter.translate(16, 0);
+                painter.rotate(90);
+            }
+            QPen pen(palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
+                                   QPalette::ButtonText),
+                     1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(pen);
+            for (const qreal x : {3.5, 8.0})
+                painter.drawPolyline(QPolygonF{{x, 4.5}, {x + 3.5, 8.0}, {x, 11.5}});
+            painter.end();
+            icon.addPixmap(pixmap, mode);
+        }
+    return icon;
+}
+
+} // namespace
 
 // Left to right; the two cloud browsers' buttons show only while their actions do.
 const QStringList TMainCommands::kMainToolBarItems = {
@@ -112,6 +147,14 @@ void TMainCommands::CreateBarCommands() {
         });
     }
     FForm.installEventFilter(this);
+    QToolBar* bar = MainToolBar();
+    if (auto* more = bar->findChild<QToolButton*>(QLatin1String(kExtensionButton))) {
+        more->installEventFilter(this);
+        more->setIcon(ExtensionGlyph(more->palette(), bar->orientation()));
+        connect(bar, &QToolBar::orientationChanged, more, [more](Qt::Orientation orientation) {
+            more->setIcon(ExtensionGlyph(more->palette(), orientation));
+        });
+    }
 }
 
 QToolBar* TMainCommands::MainToolBar() const {
@@ -192,7 +235,8 @@ std::vector<TCustomizeCommand> TMainCommands::CustomizeCommands() const {
         const QString category = action->property("category").toString();
         if (action->objectName().isEmpty() || category.isEmpty())
             continue;
-        QString caption = CommandCaption(action->text());
+        const QVariant own = action->property(kCustomizeCaptionProperty);
+        QString caption = CommandCaption(own.isValid() ? own.toString() : action->text());
         if (const auto holder = holders.constFind(action); holder != holders.cend())
             caption += QStringLiteral(" (") + *holder + QLatin1Char(')');
         commands.push_back({action->objectName(), category, caption, action->statusTip(), action});
@@ -228,6 +272,15 @@ QMenu* TMainCommands::CreateBarsPopupMenu() {
 
 bool TMainCommands::eventFilter(QObject* watched, QEvent* event) {
     VL_METHOD();
+    if (watched->objectName() == QLatin1String(kExtensionButton)) {
+        // The bar sets the style's picture again as it lays itself out.
+        const QEvent::Type type = event->type();
+        auto* more = static_cast<QToolButton*>(watched);
+        if (type == QEvent::PaletteChange || type == QEvent::StyleChange || type == QEvent::Show)
+            if (auto* bar = qobject_cast<QToolBar*>(more->parentWidget()))
+                more->setIcon(ExtensionGlyph(more->palette(), bar->orientation()));
+        return false;
+    }
     if (watched == &FForm && event->type() == QEvent::ActionAdded) {
         const QAction* action = static_cast<QActionEvent*>(event)->action();
         if (FMainToolBar.Contains(action->objectName()))

@@ -10,6 +10,7 @@
 #include "ui/AppearanceManager.h"
 #include "ui/CategoriesToolBoxUnit.h"
 #include "ui/CategoryEditUnit.h"
+#include "ui/CustomizeUnit.h"
 #include "ui/MainCommandsUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/SharedUnit.h"
@@ -67,6 +68,15 @@ void TMainCommands::CreateCategoryCommands() {
         if (console::TView* view = categories.FocusedItem().View)
             FForm.CloseView(view);
     });
+
+    // The window's own view commands have these captions too: the Customize list names the
+    // tree's by what they act on.
+    FActions[cmCategoryNewView]->setProperty(kCustomizeCaptionProperty,
+                                             QStringLiteral("New Category View..."));
+    FActions[cmCategoryEditView]->setProperty(kCustomizeCaptionProperty,
+                                              QStringLiteral("Edit Category View..."));
+    FActions[cmCategoryCloseView]->setProperty(kCustomizeCaptionProperty,
+                                               QStringLiteral("Close Category View"));
 
     ShowCategoryPictures();
     if (TSharedDataModule* shared = SharedDataModule())

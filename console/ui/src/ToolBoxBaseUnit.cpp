@@ -138,7 +138,7 @@ bool TToolBoxBaseFrame::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QString CellToolTip(const QTreeView& tree, const QModelIndex& index) {
+QString CellToolTip(const QAbstractItemView& tree, const QModelIndex& index) {
     VL_METHOD();
     if (!index.isValid() || !CellIsClipped(tree, index))
         return {};
@@ -146,7 +146,7 @@ QString CellToolTip(const QTreeView& tree, const QModelIndex& index) {
     return Qt::convertFromPlainText(index.data(Qt::DisplayRole).toString(), Qt::WhiteSpaceNormal);
 }
 
-bool CellIsClipped(const QTreeView& tree, const QModelIndex& index) {
+bool CellIsClipped(const QAbstractItemView& tree, const QModelIndex& index) {
     VL_METHOD();
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty())
@@ -154,7 +154,8 @@ bool CellIsClipped(const QTreeView& tree, const QModelIndex& index) {
     QFont font = tree.font();
     if (const QVariant f = index.data(Qt::FontRole); f.isValid())
         font = f.value<QFont>();
-    const QRect cell = tree.visualRect(index);
+    // What the viewport shows of it: a cell wider than the view is cut at its edge.
+    const QRect cell = tree.visualRect(index).intersected(tree.viewport()->rect());
     int room = cell.width() - 8; // the cell's margins
     if (index.data(Qt::DecorationRole).isValid())
         room -= tree.iconSize().width() > 0 ? tree.iconSize().width() + 4 : 20;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include "ui/MainCommandsUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/SharedUnit.h"
+#include "ui/ToolBoxBaseUnit.h"
 
 namespace {
 
@@ -271,6 +275,157 @@ TEST_F(Customize, TheCloudBrowsersCommandTakesItsPlaceWhenItJoins) {
     EXPECT_EQ(file.mid(0, 4), (QStringList{"&Open Log File...", "Open &Recent", "Open Cloud Browser...",
                                            "&Save Log File..."}));
     FForm->SetCloudBrowser(nullptr);
+}
+
+TEST_F(Customize, AClickOnARowItemEnablesWhatItAllows) {
+    Make();
+    FEdit = [](ui::TCustomizeForm& form) {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QListWidget* row = form.ToolBarListBox();
+        ASSERT_GT(row->count(), 3);
+        struct TCase {
+            int Row;
+            bool Up, Down;
+        };
+        const TCase cases[] = {{1, true, true}, {0, false, true}, {row->count() - 1, true, false}};
+        for (const TCase& c : cases) {
+            QListWidgetItem* item = row->item(c.Row);
+            row->scrollToItem(item);
+            QTest::mouseClick(row->viewport(), Qt::LeftButton, {}, row->visualItemRect(item).center());
+            ASSERT_EQ(row->currentItem(), item) << c.Row;
+            EXPECT_TRUE(form.findChild<QPushButton*>("RemoveButton")->isEnabled()) << c.Row;
+            EXPECT_EQ(form.findChild<QPushButton*>("MoveUpButton")->isEnabled(), c.Up) << c.Row;
+            EXPECT_EQ(form.findChild<QPushButton*>("MoveDownButton")->isEnabled(), c.Down) << c.Row;
+        }
+        // The buttons then act on the clicked item.
+        const QString second = row->item(1)->data(Qt::UserRole).toString();
+        QTest::mouseClick(row->viewport(), Qt::LeftButton, {}, row->visualItemRect(row->item(1)).center());
+        Click(form, "MoveUpButton");
+        EXPECT_EQ(form.Layout().Items().indexOf(second), 0);
+        form.reject();
+    };
+    OpenCustomize();
+    EXPECT_EQ(FDialogsRun, 1);
+}
+
+TEST_F(Customize, NoTwoCommandsOfACategoryShareACaption) {
+    Make();
+    FEdit = [](ui::TCustomizeForm& form) {
+        QListWidget* categories = form.CategoriesListBox();
+        for (int c = 0; c < categories->count(); ++c) {
+            categories->setCurrentRow(c);
+            QStringList captions;
+            for (int row = 0; row < form.CommandsListBox()->count(); ++row)
+                captions << form.CommandsListBox()->item(row)->text();
+            for (const QString& caption : captions)
+                EXPECT_EQ(captions.count(caption), 1)
+                    << categories->item(c)->text().toStdString() << ": " << caption.toStdString();
+        }
+        // The tree's commands are named by what they act on.
+        const std::pair<const char*, const char*> tree[] = {
+            {"CategoryNewViewAction", "New Category View..."},
+            {"CategoryEditViewAction", "Edit Category View..."},
+            {"CategoryCloseViewAction", "Close Category View"}};
+        for (const auto& [name, caption] : tree) {
+            ASSERT_TRUE(form.SelectCommand(name)) << name;
+            EXPECT_EQ(form.CommandsListBox()->currentItem()->text(), caption);
+        }
+        form.reject();
+    };
+    OpenCustomize();
+    ASSERT_EQ(FDialogsRun, 1);
+    // Their menu keeps its captions.
+    QStringList popup;
+    for (QAction* item : FForm->Commands().CategoriesPopupMenu()->actions())
+        if (!item->isSeparator())
+            popup << item->text();
+    for (const char* caption : {"&New View...", "&Edit View...", "&Close View"})
+        EXPECT_TRUE(popup.contains(caption)) << caption;
+}
+
+TEST_F(Customize, ACaptionTooLongForItsRowShowsWholeAsATooltip) {
+    Make();
+    FEdit = [](ui::TCustomizeForm& form) {
+        QListWidget* list = form.CommandsListBox();
+        list->setFixedWidth(140);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(form.SelectCommand("GotoBookmark3Action"));
+        const auto tipAt = [list](QListWidgetItem* item) {
+            QToolTip::hideText();
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+            list->scrollToItem(item);
+            const QPoint at = list->visualItemRect(item).center();
+            QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QListWidgetItem* cut = list->currentItem();
+        ASSERT_TRUE(ui::CellIsClipped(*list, list->model()->index(list->row(cut), 0)))
+            << "the case needs a row too narrow for its caption";
+        EXPECT_EQ(tipAt(cut), Qt::convertFromPlainText("Bookmark 3 (Go to Bookmark)", Qt::WhiteSpaceNormal));
+        // A caption that fits has no tooltip of its own.
+        ASSERT_TRUE(form.SelectCommand("FindNextAction"));
+        EXPECT_EQ(tipAt(list->currentItem()), "");
+        form.reject();
+    };
+    OpenCustomize();
+    EXPECT_EQ(FDialogsRun, 1);
+}
+
+TEST_F(Customize, ASeparatorLeavesEveryRowItsHeight) {
+    Make();
+    FEdit = [](ui::TCustomizeForm& form) {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QListWidget* row = form.ToolBarListBox();
+        const int height = row->visualItemRect(row->item(0)).height();
+        ASSERT_GE(height, 16);
+        // Behind the first item, and moved up in front of it.
+        for (const bool first : {false, true}) {
+            form.SelectBarItem(first ? 1 : 0);
+            Click(form, first ? "MoveUpButton" : "AddSeparatorButton");
+            ASSERT_EQ(form.Layout().Items()[first ? 0 : 1], console::TBarLayout::kSeparator);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < row->count(); ++i)
+                EXPECT_EQ(row->visualItemRect(row->item(i)).height(), height) << first << " " << i;
+        }
+        form.reject();
+    };
+    OpenCustomize();
+    EXPECT_EQ(FDialogsRun, 1);
+}
+
+// Commands that don't fit go behind the bar's extension button: it shows in both styles.
+TEST_F(Customize, TheBarsExtensionButtonStandsOutInBothStyles) {
+    Make();
+    FForm->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->resize(600, 500); // narrower than the bar's commands
+    for (const char* style : {"Dark", "Light"}) {
+        FConfig->SetStyleName(style);
+        FAppearance->LoadStyle();
+        FAppearance->PropagateChanges();
+        QCoreApplication::processEvents();
+        auto* more = Bar()->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(more, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return more->isVisible(); }, 5000))
+            << "the bar needs more commands than the window's width takes: " << FForm->width();
+        const QImage glyph = more->icon().pixmap(Bar()->iconSize()).toImage();
+        const QColor ground = more->palette().color(QPalette::Button);
+        // The strongest contrast of the glyph's ink with the button.
+        float most = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                const QColor ink = glyph.pixelColor(x, y);
+                if (ink.alpha() > 128)
+                    most = std::max(most, std::abs(ink.lightnessF() - ground.lightnessF()));
+            }
+        EXPECT_GT(most, 0.45) << style;
+        if (const QByteArray dir = qgetenv("VARLO_SCREENSHOT_DIR"); !dir.isEmpty())
+            Bar()->grab().save(QString::fromLocal8Bit(dir) + "/customize-toolbar-narrow-" + style + ".png");
+    }
 }
 
 // For review: the dialog over the bar it changed, light and dark.

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -206,6 +207,64 @@ TEST_F(DefaultLayout, ResetToolboxesGivesBackTheFirstStartGeometry) {
     for (const auto& [name, place] : first) {
         ASSERT_TRUE(after.count(name)) << name.toStdString();
         EXPECT_EQ(after.at(name), place) << name.toStdString();
+    }
+}
+
+TEST_F(DefaultLayout, ResetToolboxesLeavesEveryAutoHiddenToolboxIn) {
+    auto form = Start();
+    inhouse::TOstrelAutoHideDocks& autoHide = form->AutoHideDocks();
+    const auto anyOut = [&] {
+        for (QDockWidget* dock : form->findChildren<QDockWidget*>())
+            if (inhouse::TOstrelAutoHidePanel* panel = autoHide.Panel(dock); panel && panel->isVisible())
+                return true;
+        return autoHide.SlidOutDock() != nullptr;
+    };
+    QAction* reset = form->Commands().Action(Commands::cmResetToolboxes);
+    // Clicked and sent back (the mouse stays on its tab), opened by the mouse resting on its
+    // tab, or out.
+    const std::function<void(QDockWidget*)> uses[] = {
+        [&](QDockWidget* dock) {
+            QTest::mouseClick(autoHide.Tab(dock), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return autoHide.Panel(dock)->isVisible(); }, 5000));
+            autoHide.SlideIn();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !autoHide.Panel(dock)->isVisible(); }, 5000));
+        },
+        [&](QDockWidget* dock) {
+            QTest::mouseMove(autoHide.Tab(dock));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return autoHide.SlidOutDock() == dock; }, 5000));
+        },
+        [&](QDockWidget* dock) { autoHide.SlideOut(dock); },
+    };
+    for (const char* name : {"CategoriesDock", "ProcessFlowDock", "WatchesGraphDock"})
+        for (const auto& use : uses) {
+            QDockWidget* dock = Dock(*form, name);
+            ASSERT_TRUE(autoHide.IsAutoHidden(dock)) << name;
+            use(dock);
+            reset->trigger();
+            Settle(*form);
+            QTest::qWait(800); // longer than the mouse rests on a tab before it opens
+            EXPECT_FALSE(anyOut()) << name;
+            for (const char* other : {"CategoriesDock", "ProcessFlowDock", "WatchesGraphDock"})
+                EXPECT_TRUE(autoHide.IsAutoHidden(Dock(*form, other))) << other;
+        }
+}
+
+// The layout is saved at every end and restored at every start: it must not creep.
+TEST_F(DefaultLayout, RestoringTheSavedLayoutOnTheShownWindowMovesNothing) {
+    auto form = Start();
+    inhouse::TOstrelAutoHideDocks& autoHide = form->AutoHideDocks();
+    ASSERT_TRUE(autoHide.IsAutoHidden(Dock(*form, "WatchesGraphDock")));
+    ASSERT_EQ(autoHide.AutoHideEdge(Dock(*form, "WatchesGraphDock")), Qt::BottomDockWidgetArea);
+    QByteArray state = autoHide.SaveState(kDockingMetaVersion);
+    std::map<QString, TDockPlace> places = Places(*form);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(autoHide.RestoreState(state, kDockingMetaVersion));
+        Settle(*form);
+        EXPECT_EQ(Places(*form), places) << "round " << round;
+        const QByteArray again = autoHide.SaveState(kDockingMetaVersion);
+        EXPECT_EQ(again, state) << "round " << round;
+        state = again;
+        places = Places(*form);
     }
 }
 

@@ -49,6 +49,19 @@ TEST(ViewerRegistry, EachRegistrationIsLoggedUnderLogEntryViewerInOrder) {
                            "TSourceViewer", "TValueListViewer", "TListViewer", "TTableViewer"}));
 }
 
+TEST(ViewerRegistry, TheConsolesViewersTakeTheirPlaceWhenEverTheyRegister) {
+    ui::TLogEntryViewerRegistry registry;
+    const auto none = [](QWidget*) -> ui::TLogEntryViewer* { return nullptr; };
+    for (const char* name : {"TTableViewer", "TProbeViewer", "TSourceViewer", "TWebViewer", "TBinaryViewer",
+                             "TValueListViewer", "TOtherProbeViewer"})
+        registry.Register(name, none);
+    QStringList order;
+    for (const auto& viewer : registry.Viewers())
+        order << viewer.ClassName;
+    EXPECT_EQ(order, (QStringList{"TBinaryViewer", "TSourceViewer", "TWebViewer", "TValueListViewer",
+                                  "TTableViewer", "TProbeViewer", "TOtherProbeViewer"}));
+}
+
 TEST(ViewerToolBox, NoEntryPlainTextAndUnknownViewer) {
     WidgetTestApp();
     ui::TViewerToolBox box;

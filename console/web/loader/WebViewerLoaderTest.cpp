@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "ChildProcesses.h"
 #include "WidgetTestApp.h"
 #include "console/ConsoleError.h"
 #include "console/LogEntryUnit.h"
+#include "console/SelfLogHookUnit.h"
 
 using namespace ui;
 
@@ -31,6 +33,46 @@ std::unique_ptr<console::TLogEntry> Entry(const QByteArray& data) {
 bool EngineLoaded() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+// As the program registers it: in its place among the console's viewers, the engine not
+// loaded before an entry for it is shown.
+TEST(DeferredWebViewer, RegistersInItsPlaceAmongTheViewersAndLoadsNothing) {
+    PrepareWebEngineProcess();
+    WidgetTestApp();
+    QStringList logged;
+    console::SetSelfLogHandler([&](std::string_view session, console::TSelfLogKind, const QString& text) {
+        if (session == "LogEntryViewer")
+            logged << text;
+    });
+    RegisterWebViewer();
+    QStringList registered;
+    for (const TLogEntryViewerRegistry::TViewer& viewer : ViewerRegistry().Viewers())
+        registered << viewer.ClassName;
+    console::SetSelfLogHandler(nullptr);
+    const QStringList order{"TBinaryViewer",    "TGraphicViewer", "TInspectorViewer",
+                            "TTextViewer",      "TSourceViewer",  "TWebViewer",
+                            "TValueListViewer", "TListViewer",    "TTableViewer"};
+    EXPECT_EQ(registered, order);
+    EXPECT_EQ(logged, order);
+
+    QWidget base;
+    new QVBoxLayout(&base);
+    TLogEntryViewerManager manager(&base);
+    manager.InitViewers();
+    const char* const classes[] = {"ui::TBinaryViewer",    "ui::TGraphicViewer", "ui::TInspectorViewer",
+                                   "ui::TTextViewer",      "ui::TSourceViewer",  "ui::TDeferredWebViewer",
+                                   "ui::TValueListViewer", "ui::TListViewer",    "ui::TTableViewer"};
+    ASSERT_EQ(manager.Count(), 9);
+    for (int i = 0; i < manager.Count(); ++i) {
+        EXPECT_EQ(manager.Viewers(i)->objectName(), QStringLiteral("Viewer%1").arg(i));
+        EXPECT_STREQ(manager.Viewers(i)->metaObject()->className(), classes[i]) << i;
+    }
+    auto* web = dynamic_cast<TDeferredWebViewer*>(manager.FindViewer(100));
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web, manager.Viewers(5));
+    EXPECT_EQ(web->Viewer(), nullptr);
+    EXPECT_FALSE(EngineLoaded());
 }
 
 TEST(DeferredWebViewer, LoadsTheEngineWithItsFirstEntryAndShowsTheFirstDocument) {

@@ -211,6 +211,7 @@ TOstrelAutoHideTab::TOstrelAutoHideTab(QDockWidget* dock, Qt::DockWidgetArea edg
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
     setText(dock->windowTitle());
     connect(dock, &QDockWidget::windowTitleChanged, this, [this](const QString& title) {
         setText(title);
@@ -270,13 +271,23 @@ void TOstrelAutoHideTab::enterEvent(QEnterEvent* event) {
     VL_METHOD();
     QAbstractButton::enterEvent(event);
     update();
-    Q_EMIT Hovered(true);
+}
+
+// Only a mouse that moves onto the tab rests on it: a tab that comes up under a resting
+// mouse (a layout restored from the keyboard or a menu) stays closed.
+void TOstrelAutoHideTab::mouseMoveEvent(QMouseEvent* event) {
+    QAbstractButton::mouseMoveEvent(event);
+    if (!FHovered && event->buttons() == Qt::NoButton) {
+        FHovered = true;
+        Q_EMIT Hovered(true);
+    }
 }
 
 void TOstrelAutoHideTab::leaveEvent(QEvent* event) {
     VL_METHOD();
     QAbstractButton::leaveEvent(event);
     update();
+    FHovered = false;
     Q_EMIT Hovered(false);
 }
 

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <vector>
 
 using namespace inhouse;
 
@@ -233,6 +234,52 @@ TEST_F(AutoHideDocks, TheStateKeepsWhichDocksAreUnpinnedAndTheWindowsLayout) {
     EXPECT_FALSE(FDocks->IsAutoHidden(FRight));
     EXPECT_TRUE(FRight->isHidden()); // as the bare state has it
     EXPECT_EQ(FRight->widget(), Content("Right"));
+}
+
+// Saving what a restore gave gives the same state again: a window whose layout is saved
+// and restored at every session keeps its docks where they are.
+TEST_F(AutoHideDocks, RestoringAStateAndSavingItAgainChangesNothing) {
+    const auto geometries = [this] {
+        std::vector<QRect> rects{FViews->geometry()};
+        for (QDockWidget* dock : {FLeft, FTabbed, FRight})
+            rects.push_back(dock->isVisible() ? dock->geometry() : QRect());
+        return rects;
+    };
+    struct TCase {
+        const char* Name;
+        Qt::DockWidgetArea Unpinned;
+    };
+    const TCase cases[] = {{"bottom", Qt::BottomDockWidgetArea},
+                           {"top", Qt::TopDockWidgetArea},
+                           {"right", Qt::RightDockWidgetArea},
+                           {"left", Qt::LeftDockWidgetArea}};
+    for (const TCase& c : cases) {
+        FDocks.reset();
+        Make();
+        Show();
+        // One dock unpinned on the edge of the case, the others docked beside the views.
+        FWindow->addDockWidget(c.Unpinned, FTabbed);
+        FWindow->addDockWidget(Qt::BottomDockWidgetArea, FRight);
+        if (c.Unpinned == Qt::BottomDockWidgetArea)
+            FWindow->splitDockWidget(FTabbed, FRight, Qt::Horizontal);
+        FWindow->resizeDocks({FRight}, {140}, Qt::Vertical);
+        QCoreApplication::processEvents();
+        FDocks->SetAutoHidden(FTabbed, true, 180);
+        QTest::qWait(50);
+        QByteArray state = FDocks->SaveState(1);
+        std::vector<QRect> placed = geometries();
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(FDocks->RestoreState(state, 1)) << c.Name;
+            QTest::qWait(50);
+            EXPECT_EQ(geometries(), placed) << c.Name << " round " << round;
+            const QByteArray again = FDocks->SaveState(1);
+            EXPECT_EQ(again, state) << c.Name << " round " << round;
+            state = again;
+            placed = geometries();
+            EXPECT_TRUE(FDocks->IsAutoHidden(FTabbed)) << c.Name;
+            EXPECT_EQ(FDocks->SlidOutDock(), nullptr) << c.Name;
+        }
+    }
 }
 
 TEST_F(AutoHideDocks, AFloatingDockHasNoPinAndStaysAsItIs) {

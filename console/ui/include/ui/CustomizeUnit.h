@@ -38,6 +38,10 @@ struct TCustomizeCommand {
     QPointer<QAction> Action; // its picture and whether it shows; none for a control
 };
 
+// The dynamic property of an action that names it in the list where its own caption is
+// another command's too.
+inline constexpr char kCustomizeCaptionProperty[] = "customizeCaption";
+
 // A caption as a list shows it: the mnemonic marks gone, a doubled one kept as "&".
 QString CommandCaption(const QString& text);
 
@@ -69,6 +73,9 @@ public:
     QLabel* DescriptionLabel() const { return FDescription; }
 
     void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const TCustomizeCommand* Command(const QString& name) const;

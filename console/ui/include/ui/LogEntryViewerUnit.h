@@ -44,8 +44,10 @@ protected:
 
 using TViewerFactory = std::function<TLogEntryViewer*(QWidget* parent)>;
 
-// The ordered viewer classes; lookups take the first viewer, in registration order, that
-// accepts an id. Each registration logs the class name to the self-log's "LogEntryViewer".
+// The ordered viewer classes; lookups take the first viewer, in this order, that accepts an
+// id. The console's own classes (the web viewer's among them) take their place in its fixed
+// numbering whenever they register; any other class goes behind them. Each registration
+// logs the class name to the self-log's "LogEntryViewer".
 class TLogEntryViewerRegistry {
 public:
     struct TViewer {
@@ -59,7 +61,8 @@ private:
     std::vector<TViewer> FViewers;
 };
 
-// The process-wide registry, holding the built-in viewers from its first use.
+// The process-wide registry, holding the built-in viewers from its first use; classes
+// registered before it (the program's web viewer) are registered with them, in their place.
 TLogEntryViewerRegistry& ViewerRegistry();
 void RegisterViewer(const QString& className, TViewerFactory factory);
 

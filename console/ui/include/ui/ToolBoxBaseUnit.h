@@ -19,6 +19,7 @@
 #include "console/ViewRowsUnit.h"
 
 class QAction;
+class QAbstractItemView;
 class QTreeView;
 
 namespace console {
@@ -103,9 +104,9 @@ private:
 };
 
 // True when the cell's display text does not fit the cell (it shows elided).
-bool CellIsClipped(const QTreeView& tree, const QModelIndex& index);
+bool CellIsClipped(const QAbstractItemView& tree, const QModelIndex& index);
 // The full text of a clipped cell as a tooltip (escaped: tooltips take rich text); empty
 // for a cell that shows all of its text.
-QString CellToolTip(const QTreeView& tree, const QModelIndex& index);
+QString CellToolTip(const QAbstractItemView& tree, const QModelIndex& index);
 
 } // namespace ui

@@ -98,6 +98,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -105,6 +106,7 @@ private:
 
     QPointer<QDockWidget> FDock;
     Qt::DockWidgetArea FEdge;
+    bool FHovered = false;
 };
 
 // The panel an auto-hidden dock's content lives in: a child of the window, over the views
