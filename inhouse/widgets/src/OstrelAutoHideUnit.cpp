@@ -276,6 +276,7 @@ void TOstrelAutoHideTab::enterEvent(QEnterEvent* event) {
 // Only a mouse that moves onto the tab rests on it: a tab that comes up under a resting
 // mouse (a layout restored from the keyboard or a menu) stays closed.
 void TOstrelAutoHideTab::mouseMoveEvent(QMouseEvent* event) {
+    VL_METHOD();
     QAbstractButton::mouseMoveEvent(event);
     if (!FHovered && event->buttons() == Qt::NoButton) {
         FHovered = true;
