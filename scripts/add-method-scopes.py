@@ -442,7 +442,8 @@ def process(rel, text):
             and not (b.first is not None and b.first.text == "VL_METHOD")]
     has_session = any(t.text == "VL_UNIT_SESSION" for t in tokens)
     if not todo and has_session:
-        return text
+        # A merge can drop the include while keeping the session.
+        return add_header(text)
     if not todo and not any(b.first is not None and b.first.text == "VL_METHOD" for b in bodies):
         return text
     # The scopes, from the end so that the offsets hold.

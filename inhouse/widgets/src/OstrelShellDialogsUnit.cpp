@@ -3,6 +3,7 @@
 #include "inhouse/OstrelFoldersUnit.h"
 #include "inhouse/OstrelHistoryBoxUnit.h"
 #include "inhouse/OstrelWindowTitleUnit.h"
+#include "varlo/VlMethodScope.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
