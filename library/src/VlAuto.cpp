@@ -1,5 +1,6 @@
 #include "varlo/VlAuto.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -15,7 +16,7 @@ namespace {
 // Storage that outlives every static destructor: the instance is built here and never
 // destroyed, only shut down.
 alignas(TVarlo) unsigned char gStorage[sizeof(TVarlo)];
-constinit TVarlo* gInstance = nullptr;
+constinit std::atomic<TVarlo*> gInstance{nullptr};
 constinit TVlSession* gMain = nullptr;
 // Orders the look-up and the adding of a unit's session.
 constinit std::mutex gUnitSessionLock;
@@ -29,22 +30,23 @@ struct TAutoUnit {
             // Only an unregistered protocol could get here; the instance then has none.
         }
         gMain = instance->AddSession("Main", true);
-        gInstance = instance;
+        gInstance.store(instance, std::memory_order_release);
     }
     ~TAutoUnit() {
+        TVarlo* instance = gInstance.load(std::memory_order_relaxed);
         try {
-            gInstance->SetEnabled(false);
-            gInstance->SetConnections("");
+            instance->SetEnabled(false);
+            instance->SetConnections("");
             // Other statics (the system clock, the handlers' targets) may be gone before a
             // late call arrives, and someone may enable the instance again: leave it
             // touching none of them.
-            gInstance->SetClock([](TVlClockResolution) { return TVlDateTime(0); });
-            gInstance->SetOnFilter(nullptr);
-            gInstance->SetOnError(nullptr);
-            gInstance->SetOnLogEntry(nullptr);
-            gInstance->SetOnWatch(nullptr);
-            gInstance->SetOnProcessFlow(nullptr);
-            gInstance->SetOnControlCommand(nullptr);
+            instance->SetClock([](TVlClockResolution) { return TVlDateTime(0); });
+            instance->SetOnFilter(nullptr);
+            instance->SetOnError(nullptr);
+            instance->SetOnLogEntry(nullptr);
+            instance->SetOnWatch(nullptr);
+            instance->SetOnProcessFlow(nullptr);
+            instance->SetOnControlCommand(nullptr);
         } catch (...) {
             // Nothing may escape at exit.
         }
@@ -62,7 +64,12 @@ TAutoUnit& Unit() {
 
 TVarlo& VlInstance() {
     Unit();
-    return *gInstance;
+    return *gInstance.load(std::memory_order_acquire);
+}
+
+bool VlInstanceOn() noexcept {
+    const TVarlo* instance = gInstance.load(std::memory_order_acquire);
+    return instance && instance->Enabled();
 }
 
 TVlSession& VlMain() {

@@ -22,5 +22,9 @@ TVlSession& VlMain();
 // The stored session of that name in the automatic instance, added (with the colour) when
 // there is none. Thread-safe: two units naming the same session share it.
 TVlSession& VlUnitSession(std::string_view name, TVlColor color = clDefaultColor);
+// True once the automatic instance exists and is enabled. It never makes the instance, so a
+// program that never enables it (the builder, the plug-in) never builds one through the
+// method scopes of the code it links.
+bool VlInstanceOn() noexcept;
 
 } // namespace varlo

@@ -15,8 +15,9 @@
 //   and does nothing else: no allocation, no string. On, it sends EnterMethod at the
 //   core's default level, and LeaveMethod at the same level when the scope ends, also
 //   when an exception leaves it. A scope never throws.
-// - The unit's session is found or added (stored, by name) in the automatic instance on
-//   the first scope of the file; it lives as long as the instance, so a scope is safe
+// - Until the automatic instance exists and is enabled a scope tests only that; the
+//   unit's session is found or added (stored, by name) in the instance by the first scope
+//   of the file that runs while it is on; it lives as long as the instance, so a scope is safe
 //   during the destruction of static objects.
 // - Never open a scope in code that runs inside a call of the automatic instance (its
 //   filter or handlers), in a signal handler, or in a constexpr function.
@@ -175,6 +176,11 @@ public:
         if (session.IsOn()) [[unlikely]]
             Enter(session, method);
     }
+    // The unit's session of the automatic instance, looked up only while the instance is on.
+    TVlMethodScope(TVlSession& (*unitSession)(), std::string_view method) noexcept {
+        if (VlInstanceOn()) [[unlikely]]
+            Enter(unitSession(), method);
+    }
     ~TVlMethodScope() {
         if (FSession) [[unlikely]]
             FSession->LeaveMethod(FLevel, FMethod);
@@ -214,4 +220,4 @@ private:
     static constexpr auto vlMethodName =                                                                     \
         ::varlo::detail::MethodName<::varlo::detail::MethodNameLength(__PRETTY_FUNCTION__)>(                 \
             __PRETTY_FUNCTION__);                                                                            \
-    const ::varlo::TVlMethodScope vlMethodScope(::VlThisUnitSession(), vlMethodName.View())
+    const ::varlo::TVlMethodScope vlMethodScope(&::VlThisUnitSession, vlMethodName.View())

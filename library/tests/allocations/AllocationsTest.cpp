@@ -69,7 +69,7 @@ int ScopedWork(int i) {
 
 TEST(MethodScopeAllocationsTest, AScopeWithTheInstanceOffAllocatesNothing) {
     ASSERT_FALSE(VlInstance().Enabled());
-    int sum = ScopedWork(1); // adds the file's session
+    int sum = ScopedWork(1);
     const size_t before = tAllocations;
     for (int i = 0; i < 1000; ++i)
         sum += ScopedWork(i);
