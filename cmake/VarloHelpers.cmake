@@ -9,6 +9,14 @@ function(varlo_add_tests name)
   if(NOT test_sources)
     return()
   endif()
+  # A program on the shared widget application waits for the threads Qt ended for it.
+  foreach(source ${test_sources})
+    file(STRINGS ${source} uses_widget_app REGEX "#include \"WidgetTestApp.h\"")
+    if(uses_widget_app)
+      list(APPEND test_sources ${PROJECT_SOURCE_DIR}/tests/support/QtThreadEnds.cpp)
+      break()
+    endif()
+  endforeach()
   add_executable(${name} ${test_sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Helpers every test program may share (tests/support).
@@ -18,4 +26,32 @@ function(varlo_add_tests name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# varlo_add_thread_ends_test(<program> <test filter>)
+# Runs the filtered tests of a program with every thread that ends held back a while
+# (tests/support/HeldThreadEnds.cpp): the test fails when the program begins to exit
+# before the threads it ended are gone.
+function(varlo_add_thread_ends_test program filter)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  if(NOT TARGET varlo_held_thread_ends)
+    add_library(varlo_held_thread_ends SHARED ${PROJECT_SOURCE_DIR}/tests/support/HeldThreadEnds.cpp)
+    # Preloaded: it runs before the sanitizers' runtime is set up, so it is not instrumented.
+    target_compile_options(varlo_held_thread_ends PRIVATE -fno-sanitize=all)
+    target_link_options(varlo_held_thread_ends PRIVATE -fno-sanitize=all)
+    target_link_libraries(varlo_held_thread_ends PRIVATE ${CMAKE_DL_LIBS})
+  endif()
+  add_dependencies(${program} varlo_held_thread_ends)
+  set(preload $<TARGET_FILE:varlo_held_thread_ends>)
+  if(VARLO_SANITIZE)
+    # The sanitizer's runtime must come first.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                    OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(preload ${asan}:${preload})
+  endif()
+  add_test(NAME ${program}.ThreadsItEndedAreGoneBeforeItExits COMMAND ${program} --gtest_filter=${filter})
+  set_tests_properties(${program}.ThreadsItEndedAreGoneBeforeItExits PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LD_PRELOAD=${preload}")
 endfunction()
