@@ -42,6 +42,20 @@ EXCLUDED = {
     # The path of every record into the self-log.
     ("console/core/src/SelfLogHookUnit.cpp", "SetSelfLogHandler"),
     ("console/core/src/SelfLogHookUnit.cpp", "SelfLog"),
+    # The decoding of a packet's fields: several calls per packet of a load of millions, where
+    # a scope each made the load's instructions half as many again.
+    ("console/core/src/PacketUnit.cpp", "Claim"),
+    ("console/core/src/PacketUnit.cpp", "Fixed"),
+    ("console/core/src/PacketUnit.cpp", "Bytes"),
+    ("console/core/src/PacketUnit.cpp", "String"),
+    ("console/core/src/PacketUnit.cpp", "Raw"),
+    ("console/core/src/PacketUnit.cpp", "Latin1String"),
+    ("console/core/src/PacketUnit.cpp", "Discard"),
+    ("console/core/src/PacketUnit.cpp", "Finish"),
+    ("console/core/src/ByteReaders.cpp", "Read"),
+    ("console/core/src/ByteReaders.cpp", "ReadSome"),
+    ("console/core/src/ByteReaders.cpp", "Skip"),
+    ("console/core/src/InstanceCounterUnit.cpp", "SameStorage"),
 }
 
 # Sessions the units' own records don't name: the names the console gives those units.

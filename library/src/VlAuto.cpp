@@ -11,12 +11,15 @@
 
 namespace varlo {
 
+namespace detail {
+constinit std::atomic<TVarlo*> gVlAutoInstance{nullptr};
+} // namespace detail
+
 namespace {
 
 // Storage that outlives every static destructor: the instance is built here and never
 // destroyed, only shut down.
 alignas(TVarlo) unsigned char gStorage[sizeof(TVarlo)];
-constinit std::atomic<TVarlo*> gInstance{nullptr};
 constinit TVlSession* gMain = nullptr;
 // Orders the look-up and the adding of a unit's session.
 constinit std::mutex gUnitSessionLock;
@@ -30,10 +33,10 @@ struct TAutoUnit {
             // Only an unregistered protocol could get here; the instance then has none.
         }
         gMain = instance->AddSession("Main", true);
-        gInstance.store(instance, std::memory_order_release);
+        detail::gVlAutoInstance.store(instance, std::memory_order_release);
     }
     ~TAutoUnit() {
-        TVarlo* instance = gInstance.load(std::memory_order_relaxed);
+        TVarlo* instance = detail::gVlAutoInstance.load(std::memory_order_relaxed);
         try {
             instance->SetEnabled(false);
             instance->SetConnections("");
@@ -64,12 +67,7 @@ TAutoUnit& Unit() {
 
 TVarlo& VlInstance() {
     Unit();
-    return *gInstance.load(std::memory_order_acquire);
-}
-
-bool VlInstanceOn() noexcept {
-    const TVarlo* instance = gInstance.load(std::memory_order_acquire);
-    return instance && instance->Enabled();
+    return *detail::gVlAutoInstance.load(std::memory_order_acquire);
 }
 
 TVlSession& VlMain() {

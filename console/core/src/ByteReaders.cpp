@@ -81,7 +81,6 @@ const uint8_t* TByteReader::TakeSlow(size_t count) {
 }
 
 size_t TByteReader::ReadSome(void* buffer, size_t count) {
-    VL_METHOD();
     if (count == 0) {
         return 0;
     }
@@ -95,7 +94,6 @@ size_t TByteReader::ReadSome(void* buffer, size_t count) {
 }
 
 void TByteReader::Read(void* buffer, size_t count) {
-    VL_METHOD();
     auto* out = static_cast<uint8_t*>(buffer);
     while (count > 0) {
         size_t n = ReadSome(out, count);
@@ -105,7 +103,6 @@ void TByteReader::Read(void* buffer, size_t count) {
 }
 
 void TByteReader::Skip(uint64_t count) {
-    VL_METHOD();
     while (count > 0) {
         if (FCur == FEnd && !Refill()) {
             RaiseEnd();

@@ -30,7 +30,6 @@ template <class F> void ForEachValue(const TLogEntry& entry, F&& apply) {
 }
 
 bool SameStorage(const QString& a, const QString& b) {
-    VL_METHOD();
     return a.constData() == b.constData() && a.size() == b.size();
 }
 } // namespace

@@ -59,7 +59,6 @@ void AppendF64(QByteArray& bytes, double value) {
 }
 
 void TPacketBody::Claim(uint32_t count) {
-    VL_METHOD();
     if (count > FRemaining) {
         RaiseFieldsExceedBody();
     }
@@ -67,13 +66,11 @@ void TPacketBody::Claim(uint32_t count) {
 }
 
 const uint8_t* TPacketBody::Fixed(uint32_t count) {
-    VL_METHOD();
     Claim(count);
     return FReader.Take(count);
 }
 
 const char* TPacketBody::Bytes(uint32_t length, std::string& collected) {
-    VL_METHOD();
     Claim(length);
     if (length <= FReader.MaxTake())
         return reinterpret_cast<const char*>(FReader.Take(length));
@@ -103,7 +100,6 @@ QString DecodeString(const char* bytes, uint32_t length, bool ansi) {
 } // namespace
 
 QString TPacketBody::String(uint32_t length) {
-    VL_METHOD();
     if (length == 0) {
         return InternString(QString());
     }
@@ -112,7 +108,6 @@ QString TPacketBody::String(uint32_t length) {
 }
 
 void TPacketBody::Raw(uint32_t length, std::string& bytes) {
-    VL_METHOD();
     if (length == 0) {
         bytes.clear();
         return;
@@ -168,7 +163,6 @@ bool Utf8ToLatin1(const char* bytes, uint32_t length, std::string& latin1) {
 } // namespace
 
 bool TPacketBody::Latin1String(uint32_t length, uint32_t maxLatin1, std::string& latin1, QString& other) {
-    VL_METHOD();
     latin1.clear();
     if (length == 0)
         return true;
@@ -223,13 +217,11 @@ std::unique_ptr<uint8_t[]> TPacketBody::Block(uint32_t length) {
 }
 
 void TPacketBody::Discard(uint32_t length) {
-    VL_METHOD();
     Claim(length);
     FReader.Skip(length);
 }
 
 void TPacketBody::Finish() {
-    VL_METHOD();
     uint32_t rest = FRemaining;
     FRemaining = 0;
     FReader.Skip(rest);

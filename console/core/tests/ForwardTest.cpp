@@ -25,8 +25,9 @@ public:
     std::function<void()> OnProcessMessages;
     bool Cancel = false;
     int Ends = 0;
+    int64_t Position = 0;
     void BeginProgress(const QString&, const QString&, int64_t) override {}
-    void UpdateProgress(int64_t, int64_t) override {}
+    void UpdateProgress(int64_t value, int64_t) override { Position = value; }
     void UpdateSubMessage(const QString&) override {}
     bool CancelClicked() const override { return Cancel; }
     void ProcessMessages() override {
@@ -119,9 +120,10 @@ TEST_F(ForwardToConsole, AReceiverStoppingInTheMiddleGetsWhatTheCountSays) {
     const auto packets = Packets(400);
     TLogForwarder forwarder(FProgress);
     forwarder.SetTicks([tick = int64_t(0)]() mutable { return tick += 100; }); // progress at every packet
-    int calls = 0;
+    // By the packet the forward has reached, not by calls: the connect and banner waits
+    // poll too, and more often on a slow machine.
     FProgress.OnProcessMessages = [&] {
-        if (++calls == 50)
+        if (FProgress.Position == 50 && FListener.Active())
             FListener.SetActive(false); // the receiving console goes away mid-list
     };
     try {

@@ -13,6 +13,8 @@
 //   nothing instead of touching freed memory.
 #pragma once
 
+#include <atomic>
+
 #include "varlo/VlSession.h"
 
 namespace varlo {
@@ -22,9 +24,17 @@ TVlSession& VlMain();
 // The stored session of that name in the automatic instance, added (with the colour) when
 // there is none. Thread-safe: two units naming the same session share it.
 TVlSession& VlUnitSession(std::string_view name, TVlColor color = clDefaultColor);
+namespace detail {
+// The automatic instance once it is built; read by VlInstanceOn.
+extern std::atomic<TVarlo*> gVlAutoInstance;
+} // namespace detail
+
 // True once the automatic instance exists and is enabled. It never makes the instance, so a
 // program that never enables it (the builder, the plug-in) never builds one through the
-// method scopes of the code it links.
-bool VlInstanceOn() noexcept;
+// method scopes of the code it links. Inline: every method scope tests it.
+inline bool VlInstanceOn() noexcept {
+    const TVarlo* instance = detail::gVlAutoInstance.load(std::memory_order_acquire);
+    return instance && instance->Enabled();
+}
 
 } // namespace varlo

@@ -183,13 +183,14 @@ public:
     }
     ~TVlMethodScope() {
         if (FSession) [[unlikely]]
-            FSession->LeaveMethod(FLevel, FMethod);
+            Leave();
     }
     TVlMethodScope(const TVlMethodScope&) = delete;
     TVlMethodScope& operator=(const TVlMethodScope&) = delete;
 
 private:
-    void Enter(TVlSessionCore& session, std::string_view method) noexcept {
+    // Out of line and cold, so a scope costs its function only the gate while logging is off.
+    [[gnu::noinline, gnu::cold]] void Enter(TVlSessionCore& session, std::string_view method) noexcept {
         FLevel = session.Parent()->DefaultLevel();
         if (!session.IsOn(FLevel))
             return;
@@ -197,6 +198,7 @@ private:
         FMethod = method;
         session.EnterMethod(FLevel, method);
     }
+    [[gnu::noinline, gnu::cold]] void Leave() noexcept { FSession->LeaveMethod(FLevel, FMethod); }
 
     TVlSessionCore* FSession = nullptr;
     std::string_view FMethod;
