@@ -56,6 +56,32 @@ EXCLUDED = {
     ("console/core/src/ByteReaders.cpp", "ReadSome"),
     ("console/core/src/ByteReaders.cpp", "Skip"),
     ("console/core/src/InstanceCounterUnit.cpp", "SameStorage"),
+    # The path of every entry of a load or a live stream, a few calls per entry each: with a
+    # scope each, a load of millions ran a fifth more instructions.
+    ("console/core/src/EntryArenaUnit.cpp", "Allocate"),
+    ("console/core/src/ViewUnit.cpp", "Changed"),
+    ("console/core/src/ViewUnit.cpp", "AddLogEntry"),
+    ("console/core/src/ViewRowsUnit.cpp", "Append"),
+    ("console/core/src/ViewManagerUnit.cpp", "NewLogEntry"),
+    ("console/core/src/ProjectUnit.cpp", "NewPacket"),
+    ("console/core/src/PacketStoreUnit.cpp", "Add"),
+    ("console/core/src/PacketUnit.cpp", "ReadHeader"),
+    ("console/core/src/PacketUnit.cpp", "ReadBody"),
+    ("console/core/src/PacketUnit.cpp", "Accepted"),
+    ("console/core/src/PacketUnit.cpp", "GetPacketFromStream"),
+    ("console/core/src/LogEntryUnit.cpp", "GetNext"),
+    ("console/core/src/LogEntryUnit.cpp", "TLogEntry"),
+    ("console/core/src/LogEntryUnit.cpp", "~TLogEntry"),
+    ("console/core/src/LogEntryUnit.cpp", "TFields"),
+    ("console/core/src/LogEntryUnit.cpp", "SetViewerId"),
+    ("console/core/src/LogEntryUnit.cpp", "LoadRest"),
+    ("console/core/src/LogEntryUnit.cpp", "AdoptOrigin"),
+    ("console/core/src/LogEntryUnit.cpp", "Active"),
+    ("console/core/src/LogEntryUnit.cpp", "LogEntryTypeFromWire"),
+    ("console/core/src/LogEntryUnit.cpp", "ReadBody"),
+    ("console/core/src/InstanceCounterUnit.cpp", "PacketAdd"),
+    ("console/core/src/AutoViewRuleUnit.cpp", "NewLogEntry"),
+    ("console/core/src/ViewRulesUnit.cpp", "Check"),
 }
 
 # Sessions the units' own records don't name: the names the console gives those units.

@@ -69,7 +69,6 @@ QString TAutoViewRule::ViewTitleFor(const TLogEntry& entry) const {
 }
 
 void TAutoViewRule::NewLogEntry(TLogEntry& ALogEntry) {
-    VL_METHOD();
     if (!FViews || !FRules.Check(ALogEntry))
         return;
     const QString value = TriggerValue(ALogEntry);
@@ -256,7 +255,6 @@ int TAutoViewRuleManager::IndexOf(const TAutoViewRule* AAutoView) const {
 }
 
 void TAutoViewRuleManager::NewLogEntry(TLogEntry& ALogEntry) {
-    VL_METHOD();
     if (!FEnabled)
         return;
     // A rule's new view may not add rules, but index anyway: the list is the manager's.

@@ -123,7 +123,6 @@ bool TEntryArenaScope::Active() {
 namespace entry_arena {
 
 void* Allocate(size_t objectBytes, size_t textBytes, char*& text) {
-    VL_METHOD();
     TThreadArena& arena = tArena;
     if (arena.Scopes == 0 || objectBytes + textBytes > kBlockSize - kHeaderSize)
         return nullptr;

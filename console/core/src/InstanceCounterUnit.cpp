@@ -35,7 +35,6 @@ bool SameStorage(const QString& a, const QString& b) {
 } // namespace
 
 void TInstanceCounter::PacketAdd(const TPacket& packet) {
-    VL_METHOD();
     if (packet.PacketType() != ptLogEntry)
         return;
     const auto& entry = static_cast<const TLogEntry&>(packet);

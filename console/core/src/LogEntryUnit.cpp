@@ -106,7 +106,6 @@ TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& h
 }
 
 TLogEntryType LogEntryTypeFromWire(uint32_t wire) {
-    VL_METHOD();
     // Ordinals 1..30 except the never-read one; ltUnknown for everything else.
     for (int i = 1; i < kLogEntryTypeCount; ++i) {
         if (kLogEntryTypes[i].Wire >= 0 && static_cast<uint32_t>(kLogEntryTypes[i].Wire) == wire) {
@@ -124,7 +123,6 @@ int32_t LogEntryTypeToWire(TLogEntryType type) {
 std::atomic<int32_t> TLogEntryIDManager::FCounter{0};
 
 int32_t TLogEntryIDManager::GetNext() {
-    VL_METHOD();
     return FCounter.fetch_add(1) + 1;
 }
 void TLogEntryIDManager::Reset() {
@@ -145,7 +143,6 @@ TDeferredLogEntryIDs::~TDeferredLogEntryIDs() {
     --tDeferredIDs;
 }
 bool TDeferredLogEntryIDs::Active() {
-    VL_METHOD();
     return tDeferredIDs > 0;
 }
 
@@ -261,7 +258,6 @@ struct TLogEntry::TFields {
     uint32_t Color;
 
     explicit TFields(TPacketBody& body) {
-        VL_METHOD();
         const uint8_t* fixed = body.Fixed(48);
         // Copied out: the strings' reads may refill the reader's buffer.
         WireType = varlo::GetU32(fixed);
@@ -287,11 +283,9 @@ constexpr uint32_t kMaxInlineTitle = 0xFFFF;
 
 TLogEntry::TLogEntry()
     : TPacket(ptLogEntry), FID(TDeferredLogEntryIDs::Active() ? 0 : TLogEntryIDManager::GetNext()) {
-    VL_METHOD();
 }
 
 TLogEntry::~TLogEntry() {
-    VL_METHOD();
     if (FFlags & kHasExtras) {
         delete Extras();
     } else if (const auto* origin = reinterpret_cast<const TLogEntryOrigin*>(FShared);
@@ -352,7 +346,6 @@ thread_local TWireOrigins tWire;
 } // namespace
 
 std::unique_ptr<TLogEntry> TLogEntry::ReadBody(TPacketBody& body) {
-    VL_METHOD();
     const TFields fields(body);
     TWireOrigins& wire = tWire;
     body.Raw(fields.AppLength, wire.App);
@@ -404,7 +397,6 @@ void TLogEntry::LoadBody(TPacketBody& body) {
 }
 
 void TLogEntry::LoadRest(const TFields& fields, TPacketBody& body) {
-    VL_METHOD();
     if (fields.DataLength > 0) {
         if (fields.DataLength > static_cast<uint32_t>(INT32_MAX))
             throw EPacketReadError("The packet's fields exceed its size.");
@@ -446,7 +438,6 @@ void TLogEntry::SetOrigin(const QString& appName, const QString& hostname, const
 }
 
 void TLogEntry::AdoptOrigin(TLogEntryOriginRef origin) {
-    VL_METHOD();
     if (TExtras* extras = Extras()) {
         extras->Origin.swap(origin);
         return;
@@ -487,7 +478,6 @@ uint32_t TLogEntry::ViewerId() const {
 }
 
 void TLogEntry::SetViewerId(uint32_t value) {
-    VL_METHOD();
     if (value < kViewerInExtras || value == 0xFFFFFFFFu) {
         FViewerId = value == 0xFFFFFFFFu ? kNoViewer : static_cast<uint16_t>(value);
         return;

@@ -15,7 +15,6 @@ VL_UNIT_SESSION("PacketStore");
 namespace console {
 
 void TPacketManager::Add(std::unique_ptr<TPacket> packet) {
-    VL_METHOD();
     packet->SetIndex(Count());
     FPackets.push_back(std::move(packet));
     if (FOnAdd)

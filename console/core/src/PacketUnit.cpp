@@ -307,7 +307,6 @@ std::unique_ptr<TPacket> TPacketFactory::GetPacket(uint16_t headerType, int32_t 
 }
 
 TPacketFactory::THeader TPacketFactory::ReadHeader(TByteReader& reader) {
-    VL_METHOD();
     const uint8_t* header = reader.Take(kPacketHeaderSize);
     const THeader result{static_cast<uint8_t>(varlo::GetU16(header) & 0xFF), varlo::GetI32(header + 2)};
     if (result.BodySize < 0) {
@@ -317,12 +316,10 @@ TPacketFactory::THeader TPacketFactory::ReadHeader(TByteReader& reader) {
 }
 
 bool TPacketFactory::Accepted(uint8_t type) {
-    VL_METHOD();
     return type <= 6 || type == 8;
 }
 
 std::unique_ptr<TPacket> TPacketFactory::ReadBody(TByteReader& reader, const THeader& header) {
-    VL_METHOD();
     TPacketBody body(reader, header.BodySize, header.Type);
     std::unique_ptr<TPacket> packet;
     if (header.Type == 0 || header.Type == 4) {
@@ -415,7 +412,6 @@ std::unique_ptr<TPacket> TPacketFactory::GetPacketFromSocket(TByteReader& socket
 
 std::unique_ptr<TPacket> TPacketFactory::GetPacketFromStream(TByteReader& stream, bool AHasPosition,
                                                              int64_t AStreamSize) {
-    VL_METHOD();
     if (AHasPosition) {
         int64_t position = stream.Position();
         if (position + kPacketHeaderSize > AStreamSize || position + 14 > AStreamSize) {

@@ -121,7 +121,6 @@ template <class F> void TProject::Busy(F&& work) {
 }
 
 void TProject::NewPacket(std::unique_ptr<TPacket> packet) {
-    VL_METHOD();
     if (!packet)
         return;
     switch (packet->PacketType()) {

@@ -374,7 +374,6 @@ void TViewManager::EndUpdate() {
 }
 
 void TViewManager::NewLogEntry(TLogEntry& ALogEntry) {
-    VL_METHOD();
     for (auto& view : FViews)
         view->AddLogEntry(ALogEntry);
 }

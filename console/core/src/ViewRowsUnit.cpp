@@ -9,7 +9,6 @@ VL_UNIT_SESSION("ViewRows");
 namespace console {
 
 TRowIndex TViewRows::Append(TLogEntry* entry) {
-    VL_METHOD();
     const TLogEntryType type = entry->LogEntryType();
     if (type == ltLeaveMethod) {
         if (!FOpen.empty())

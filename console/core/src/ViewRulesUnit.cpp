@@ -211,7 +211,6 @@ bool TViewRules::TitleMatches(TEntryText title) {
 }
 
 bool TViewRules::Check(const TLogEntry& ALogEntry) {
-    VL_METHOD();
     if (!FEnabled)
         return true;
     const TLogEntryType type = ALogEntry.LogEntryType();

@@ -148,7 +148,6 @@ TMarkerManager& TView::Markers() {
 }
 
 void TView::Changed() {
-    VL_METHOD();
     if (!FUpdateLocked && FListener)
         FListener->ViewChanged();
 }
@@ -168,7 +167,6 @@ void TView::MakePersistent() {
 }
 
 void TView::AddLogEntry(TLogEntry& ALogEntry) {
-    VL_METHOD();
     if (!FRules.Check(ALogEntry)) {
         ALogEntry.ClearColor(FKey);
         return;

@@ -212,7 +212,7 @@ TEST(Logging, DebugRunLogsBalancedMethodEnterAndLeaveOfTheUnitsButNoFlowTree) {
     EXPECT_EQ(entered, left);
     for (const char* method :
          {"Project: TLogFiles.LoadLogFile", "Project: TProject.Create", "View: TView.SelectOnly",
-          "ViewManager: TViewManager.SetActiveView", "LogEntry: TLogEntry.Create"})
+          "ViewManager: TViewManager.SetActiveView", "ViewRows: TViewRows.SetSelected"})
         EXPECT_TRUE(entered.count(method)) << method;
 }
 
