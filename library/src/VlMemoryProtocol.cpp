@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kRecordHeader = 5;
 constexpr size_t kMinHistoryBuffer = 4096;
 constexpr size_t kMaxPreparedHistory = size_t{64} * 1024 * 1024;
+constexpr size_t kTouchedHistory = size_t{4} * 1024 * 1024;
 constexpr int64_t kItemOverhead = 12;
 constexpr size_t kCopyStep = size_t{1024} * 1024;
 } // namespace
@@ -30,6 +31,10 @@ void TVlPacketHistory::Prepare(size_t capacity) {
     if (FCount == 0 && capacity > FCapacity) {
         FBuffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
         FCapacity = capacity;
+        // Its pages are made now, so filling the history takes no page faults under the
+        // caller's locks; beyond a few megabytes they come as the history fills, so a
+        // large limit takes no memory before it is used.
+        std::memset(FBuffer.get(), 0, std::min(capacity, kTouchedHistory));
         Clear();
     }
 }

@@ -63,7 +63,8 @@ public:
 
     explicit TVlPacketHistory(int64_t limit = 0) noexcept : FLimit(limit) {}
     // Makes room for capacity bytes of records now (while empty), so a history that
-    // fills up doesn't grow its buffer on the way.
+    // fills up doesn't grow its buffer on the way, nor take page faults in its first
+    // 4 MB.
     void Prepare(size_t capacity);
     int64_t Limit() const noexcept { return FLimit; }
     // Drops the oldest packets at once when the history no longer fits.
