@@ -441,7 +441,12 @@ constexpr size_t kMaxUInt32Digits = 10;
 
 void TVlPatternParser::CompileSteps() {
     FSteps.clear();
+    FFields.clear();
     std::vector<TStep> steps;
+    std::vector<TStep> fields;
+    size_t fixedRoom = 0;
+    size_t timestamps = 0;
+    size_t indented = 0;
     steps.reserve(FTokens.size());
     for (const auto& owned : FTokens) {
         TVlToken* token = owned.get();
@@ -473,8 +478,29 @@ void TVlPatternParser::CompileSteps() {
             step.Kind = skProcessId;
         else
             return;
+        if (step.Indent)
+            ++indented;
+        switch (step.Kind) {
+        case skLiteral:
+            fixedRoom += step.Text.size();
+            break;
+        case skTimestamp:
+            ++timestamps;
+            break;
+        case skThreadId:
+        case skProcessId:
+            fixedRoom += kMaxUInt32Digits;
+            break;
+        default:
+            fields.push_back(step);
+            break;
+        }
         steps.push_back(step);
     }
+    FFields = std::move(fields);
+    FFixedRoom = fixedRoom;
+    FTimestamps = timestamps;
+    FIndented = indented;
     FSteps = std::move(steps);
 }
 
@@ -482,16 +508,14 @@ bool TVlPatternParser::WriteSteps(const TVlLogEntry& logEntry, const TVlFormatSe
                                   std::string& out, std::string_view lineEnd) {
     if (FSteps.empty())
         return false;
+    if (FTimestamps > 0 && !TDefaultTimestamp::InRange(logEntry.Timestamp()))
+        return false;
     const size_t indent = FIndent ? static_cast<size_t>(FIndentLevel) * 3 : 0;
-    // The most the line can take, reserved at once and cut to what was written.
-    size_t bound = lineEnd.size();
-    for (const TStep& step : FSteps) {
-        if (step.Indent)
-            bound += indent;
+    // The most the line can take, made at once and cut to what was written.
+    size_t bound =
+        FFixedRoom + lineEnd.size() + FIndented * indent + FTimestamps * TDefaultTimestamp::Bound(settings);
+    for (const TStep& step : FFields) {
         switch (step.Kind) {
-        case skLiteral:
-            bound += step.Text.size();
-            break;
         case skAppName:
             bound += logEntry.AppName().size();
             break;
@@ -504,22 +528,14 @@ bool TVlPatternParser::WriteSteps(const TVlLogEntry& logEntry, const TVlFormatSe
         case skTitle:
             bound += logEntry.Title().size();
             break;
-        case skTimestamp:
-            if (!TDefaultTimestamp::InRange(logEntry.Timestamp()))
-                return false;
-            bound += TDefaultTimestamp::Bound(settings);
-            break;
         case skLevel:
             bound += LevelName(logEntry.Level()).size();
             break;
         case skLogEntryType:
             bound += LogEntryTypeName(logEntry.LogEntryType()).size();
             break;
-        case skViewerId:
-            bound += ViewerIdName(logEntry.ViewerId()).size();
-            break;
         default:
-            bound += kMaxUInt32Digits;
+            bound += ViewerIdName(logEntry.ViewerId()).size();
             break;
         }
     }

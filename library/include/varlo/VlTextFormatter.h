@@ -109,6 +109,12 @@ private:
     std::string FBuilder; // the text being built
     std::vector<std::unique_ptr<TVlToken>> FTokens;
     std::vector<TStep> FSteps;
+    // The steps' room in a line, apart from the fields' text, the timestamps and the
+    // indent: those vary by entry, settings and nesting.
+    size_t FFixedRoom = 0;
+    size_t FTimestamps = 0;
+    size_t FIndented = 0;
+    std::vector<TStep> FFields; // the steps whose text varies with the entry
     std::string FPattern;
     bool FIndent = false;
     int32_t FIndentLevel = 0;
