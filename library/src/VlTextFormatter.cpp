@@ -111,12 +111,33 @@ char* WriteText(char* out, std::string_view text) {
     return out + text.size();
 }
 
-// A field's text, its line breaks collapsed.
+// A field's text, its line breaks collapsed; where SSE2 is there, looked for while it
+// is copied, 16 bytes at a time.
 char* WriteField(char* out, const std::string& text) {
-    std::memcpy(out, text.data(), text.size());
-    if (!HasLineBreak(out, text.size()))
-        return out + text.size();
-    return out + CollapseLineBreaks(out, text.size());
+    const size_t size = text.size();
+#ifdef __SSE2__
+    if (size >= 16) {
+        const char* from = text.data();
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        __m128i found = _mm_setzero_si128();
+        const auto copy = [&](size_t at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
+            found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        };
+        for (size_t at = 0; at + 16 < size; at += 16)
+            copy(at);
+        copy(size - 16); // the tail, overlapping what was copied
+        if (_mm_movemask_epi8(found) == 0)
+            return out + size;
+        return out + CollapseLineBreaks(out, size);
+    }
+#endif
+    std::memcpy(out, text.data(), size);
+    if (!HasLineBreak(out, size))
+        return out + size;
+    return out + CollapseLineBreaks(out, size);
 }
 
 // The milliseconds of a date-time of years 1899..9999, rounded half away from zero as
