@@ -1,5 +1,6 @@
 #include "varlo/VlTextFormatter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,10 @@ void AppendDigits(std::string& text, int value, int width) {
     text.append(digits, WriteDigits(digits, value, width));
 }
 
+// Room a line takes past its bound: short texts are copied in pieces of a fixed size,
+// which the compiler makes a few moves instead of a call.
+constexpr size_t kCopySlack = 32;
+
 char* WriteText(char* out, std::string_view text) {
     if (text.empty()) // may have no data to copy from
         return out;
@@ -165,7 +170,12 @@ public:
         const int64_t second = ms / 1000;
         if (second != FSecond || settings.TimeSeparator != FSeparator)
             SetSecond(second, settings);
-        out = WriteText(out, FPrefix);
+        if (FPrefix.size() <= sizeof FShort) {
+            std::memcpy(out, FShort, sizeof FShort); // kCopySlack covers what lies past
+            out += FPrefix.size();
+        } else {
+            out = WriteText(out, FPrefix);
+        }
         return WriteDigits(out, static_cast<int>(ms % 1000), 3);
     }
 
@@ -173,7 +183,7 @@ public:
         if (!InRange(value))
             return false;
         const size_t start = text.size();
-        text.resize(start + Bound(settings));
+        text.resize(start + Bound(settings) + kCopySlack);
         char* const end = Write(value, settings, text.data() + start);
         text.resize(static_cast<size_t>(end - text.data()));
         return true;
@@ -197,11 +207,14 @@ private:
         FPrefix += '.';
         FSecond = second;
         FSeparator = settings.TimeSeparator;
+        if (FPrefix.size() <= sizeof FShort)
+            std::memcpy(FShort, FPrefix.data(), FPrefix.size());
     }
 
     int64_t FSecond = -1;
     std::string FSeparator;
     std::string FPrefix;
+    char FShort[32] = {}; // FPrefix when it fits
 };
 
 class TVlLiteralToken final : public TVlToken {
@@ -474,10 +487,12 @@ void TVlPatternParser::CompileSteps() {
         // Padding counts characters: the tokens' way.
         if (token->Width() != 0)
             return;
-        TStep step{skLiteral, token->Indent(), {}, token};
-        if (const auto* literal = dynamic_cast<const TVlLiteralToken*>(token))
+        TStep step{skLiteral, token->Indent(), {}, token, {}};
+        if (const auto* literal = dynamic_cast<const TVlLiteralToken*>(token)) {
             step.Text = literal->Text();
-        else if (dynamic_cast<const TVlAppNameToken*>(token))
+            if (step.Text.size() <= sizeof step.Short)
+                step.Text.copy(step.Short, step.Text.size());
+        } else if (dynamic_cast<const TVlAppNameToken*>(token))
             step.Kind = skAppName;
         else if (dynamic_cast<const TVlSessionToken*>(token))
             step.Kind = skSession;
@@ -518,8 +533,12 @@ void TVlPatternParser::CompileSteps() {
         }
         steps.push_back(step);
     }
+    for (int level = lvDebug; level <= lvControl; ++level) {
+        const std::string_view name = LevelName(static_cast<TVlLevel>(level));
+        name.copy(FLevelNames[level], std::min(name.size(), sizeof FLevelNames[level]));
+    }
     FFields = std::move(fields);
-    FFixedRoom = fixedRoom;
+    FFixedRoom = fixedRoom + kCopySlack;
     FTimestamps = timestamps;
     FIndented = indented;
     FSteps = std::move(steps);
@@ -571,7 +590,12 @@ bool TVlPatternParser::WriteSteps(const TVlLogEntry& logEntry, const TVlFormatSe
         }
         switch (step.Kind) {
         case skLiteral:
-            at = WriteText(at, step.Text);
+            if (step.Text.size() <= sizeof step.Short) {
+                std::memcpy(at, step.Short, sizeof step.Short);
+                at += step.Text.size();
+            } else {
+                at = WriteText(at, step.Text);
+            }
             break;
         case skAppName:
             at = WriteField(at, logEntry.AppName());
@@ -590,9 +614,16 @@ bool TVlPatternParser::WriteSteps(const TVlLogEntry& logEntry, const TVlFormatSe
                      ->Default()
                      .Write(logEntry.Timestamp(), settings, at);
             break;
-        case skLevel:
-            at = WriteText(at, LevelName(logEntry.Level()));
+        case skLevel: {
+            const std::string_view name = LevelName(logEntry.Level());
+            if (logEntry.Level() <= lvControl && name.size() <= sizeof FLevelNames[0]) {
+                std::memcpy(at, FLevelNames[logEntry.Level()], sizeof FLevelNames[0]);
+                at += name.size();
+            } else {
+                at = WriteText(at, name);
+            }
             break;
+        }
         case skLogEntryType:
             at = WriteText(at, LogEntryTypeName(logEntry.LogEntryType()));
             break;

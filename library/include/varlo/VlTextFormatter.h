@@ -96,6 +96,7 @@ private:
         bool Indent;
         std::string_view Text; // a literal's cleaned text
         TVlToken* Token;
+        char Short[16]; // a literal of up to 16 bytes, for a copy of a fixed size
     };
     // Compiles the tokens into steps when each of them has one (else FSteps stays empty).
     void CompileSteps();
@@ -114,7 +115,8 @@ private:
     size_t FFixedRoom = 0;
     size_t FTimestamps = 0;
     size_t FIndented = 0;
-    std::vector<TStep> FFields; // the steps whose text varies with the entry
+    std::vector<TStep> FFields;               // the steps whose text varies with the entry
+    char FLevelNames[lvControl + 1][16] = {}; // for copies of a fixed size
     std::string FPattern;
     bool FIndent = false;
     int32_t FIndentLevel = 0;
