@@ -471,6 +471,20 @@ enum TStepKind : uint8_t {
     skProcessId,
 };
 constexpr size_t kMaxUInt32Digits = 10;
+
+// The entry's text of a string field step.
+const std::string& FieldText(uint8_t kind, const TVlLogEntry& entry) noexcept {
+    switch (kind) {
+    case skAppName:
+        return entry.AppName();
+    case skSession:
+        return entry.SessionName();
+    case skHostName:
+        return entry.HostName();
+    default:
+        return entry.Title();
+    }
+}
 } // namespace
 
 void TVlPatternParser::CompileSteps() {
@@ -557,16 +571,10 @@ bool TVlPatternParser::WriteSteps(const TVlLogEntry& logEntry, const TVlFormatSe
     for (const TStep& step : FFields) {
         switch (step.Kind) {
         case skAppName:
-            bound += logEntry.AppName().size();
-            break;
         case skSession:
-            bound += logEntry.SessionName().size();
-            break;
         case skHostName:
-            bound += logEntry.HostName().size();
-            break;
         case skTitle:
-            bound += logEntry.Title().size();
+            bound += FieldText(step.Kind, logEntry).size();
             break;
         case skLevel:
             bound += LevelName(logEntry.Level()).size();
@@ -598,16 +606,10 @@ bool TVlPatternParser::WriteSteps(const TVlLogEntry& logEntry, const TVlFormatSe
             }
             break;
         case skAppName:
-            at = WriteField(at, logEntry.AppName());
-            break;
         case skSession:
-            at = WriteField(at, logEntry.SessionName());
-            break;
         case skHostName:
-            at = WriteField(at, logEntry.HostName());
-            break;
         case skTitle:
-            at = WriteField(at, logEntry.Title());
+            at = WriteField(at, FieldText(step.Kind, logEntry));
             break;
         case skTimestamp:
             at = static_cast<TVlTimestampToken*>(step.Token)
