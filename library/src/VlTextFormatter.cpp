@@ -1,10 +1,14 @@
 #include "varlo/VlTextFormatter.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "varlo/VlDateTimeFormat.h"
 #include "varlo/VlUnicode.h"
@@ -33,17 +37,34 @@ int32_t ParseWidth(std::string_view text) {
     return value;
 }
 
+// Whether the size bytes at text hold a CR or LF; 16 bytes at a time where SSE2 is there.
 bool HasLineBreak(const char* text, size_t size) {
-    return std::memchr(text, '\r', size) != nullptr || std::memchr(text, '\n', size) != nullptr;
+#ifdef __SSE2__
+    if (size >= 16) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const auto breaks = [&](const char* at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))) != 0;
+        };
+        for (size_t i = 0; i + 16 < size; i += 16)
+            if (breaks(text + i))
+                return true;
+        return breaks(text + size - 16); // the tail, overlapping what was tested
+    }
+#endif
+    for (size_t i = 0; i < size; ++i)
+        if (text[i] == '\r' || text[i] == '\n')
+            return true;
+    return false;
 }
 
-// Every run of CR and LF from position `from` on becomes one blank, in place.
-void CollapseLineBreaks(std::string& text, size_t from = 0) {
-    if (from >= text.size() || !HasLineBreak(text.data() + from, text.size() - from))
-        return;
-    size_t out = from;
+// Every run of CR and LF in the size bytes at text becomes one blank, in place; returns
+// the new size.
+size_t CollapseLineBreaks(char* text, size_t size) {
+    size_t out = 0;
     bool inBreak = false;
-    for (size_t i = from; i < text.size(); ++i) {
+    for (size_t i = 0; i < size; ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
             if (!inBreak)
@@ -54,7 +75,14 @@ void CollapseLineBreaks(std::string& text, size_t from = 0) {
             inBreak = false;
         }
     }
-    text.resize(out);
+    return out;
+}
+
+// The same from position `from` of text on.
+void CollapseLineBreaks(std::string& text, size_t from = 0) {
+    if (from >= text.size() || !HasLineBreak(text.data() + from, text.size() - from))
+        return;
+    text.resize(from + CollapseLineBreaks(text.data() + from, text.size() - from));
 }
 
 void AppendDecimal(std::string& text, uint64_t value) {
@@ -63,51 +91,130 @@ void AppendDecimal(std::string& text, uint64_t value) {
     text.append(digits, result.ptr);
 }
 
-void AppendDigits(std::string& text, int value, int width) {
-    char digits[8];
+// value in width digits with leading zeros; returns the end.
+char* WriteDigits(char* out, int value, int width) {
     for (int i = width - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + value % 10);
+        out[i] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    text.append(digits, static_cast<size_t>(width));
+    return out + width;
+}
+
+void AppendDigits(std::string& text, int value, int width) {
+    char digits[8];
+    text.append(digits, WriteDigits(digits, value, width));
+}
+
+// Room a line takes past its bound: short texts are copied in pieces of a fixed size,
+// which the compiler makes a few moves instead of a call.
+constexpr size_t kCopySlack = 32;
+
+char* WriteText(char* out, std::string_view text) {
+    if (text.empty()) // may have no data to copy from
+        return out;
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// A field's text, its line breaks collapsed; where SSE2 is there, looked for while it
+// is copied, 16 bytes at a time.
+char* WriteField(char* out, const std::string& text) {
+    const size_t size = text.size();
+#ifdef __SSE2__
+    if (size >= 16) {
+        const char* from = text.data();
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        __m128i found = _mm_setzero_si128();
+        const auto copy = [&](size_t at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
+            found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        };
+        for (size_t at = 0; at + 16 < size; at += 16)
+            copy(at);
+        copy(size - 16); // the tail, overlapping what was copied
+        if (_mm_movemask_epi8(found) == 0)
+            return out + size;
+        return out + CollapseLineBreaks(out, size);
+    }
+#endif
+    std::memcpy(out, text.data(), size);
+    if (!HasLineBreak(out, size))
+        return out + size;
+    return out + CollapseLineBreaks(out, size);
+}
+
+// The milliseconds of a date-time of years 1899..9999, rounded half away from zero as
+// llround does, without its call: the difference to the truncated value is exact.
+int64_t RoundedMilliseconds(TVlDateTime value) noexcept {
+    const double ms = value * 86400000.0;
+    const auto whole = static_cast<int64_t>(ms);
+    return ms - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
 }
 
 // "yyyy-mm-dd hh:nn:ss.zzz" without parsing the format for every line: the text up to
 // the milliseconds is kept for the second it was made for.
 class TDefaultTimestamp {
 public:
-    bool Append(TVlDateTime value, const TVlFormatSettings& settings, std::string& text) {
-        if (!(value >= 0) || value > 2958465.0) // outside years 1899..9999: the general path
-            return false;
-        const auto ms = static_cast<int64_t>(std::llround(value * 86400000.0));
+    // Years 1899..9999; others take the general path.
+    static bool InRange(TVlDateTime value) noexcept { return value >= 0 && value <= 2958465.0; }
+    // The most bytes Write writes.
+    static size_t Bound(const TVlFormatSettings& settings) noexcept {
+        return 21 + 2 * settings.TimeSeparator.size();
+    }
+
+    // A value InRange at out; returns the end.
+    char* Write(TVlDateTime value, const TVlFormatSettings& settings, char* out) {
+        const int64_t ms = RoundedMilliseconds(value);
         const int64_t second = ms / 1000;
-        if (second != FSecond || settings.TimeSeparator != FSeparator) {
-            const TVlDateTimeParts t = DecodeDateTime(static_cast<double>(second * 1000) / 86400000.0);
-            FPrefix.clear();
-            AppendDigits(FPrefix, t.Year, 4);
-            FPrefix += '-';
-            AppendDigits(FPrefix, t.Month, 2);
-            FPrefix += '-';
-            AppendDigits(FPrefix, t.Day, 2);
-            FPrefix += ' ';
-            AppendDigits(FPrefix, t.Hour, 2);
-            FPrefix += settings.TimeSeparator;
-            AppendDigits(FPrefix, t.Minute, 2);
-            FPrefix += settings.TimeSeparator;
-            AppendDigits(FPrefix, t.Second, 2);
-            FPrefix += '.';
-            FSecond = second;
-            FSeparator = settings.TimeSeparator;
+        if (second != FSecond || settings.TimeSeparator != FSeparator)
+            SetSecond(second, settings);
+        if (FPrefix.size() <= sizeof FShort) {
+            std::memcpy(out, FShort, sizeof FShort); // kCopySlack covers what lies past
+            out += FPrefix.size();
+        } else {
+            out = WriteText(out, FPrefix);
         }
-        text += FPrefix;
-        AppendDigits(text, static_cast<int>(ms % 1000), 3);
+        return WriteDigits(out, static_cast<int>(ms % 1000), 3);
+    }
+
+    bool Append(TVlDateTime value, const TVlFormatSettings& settings, std::string& text) {
+        if (!InRange(value))
+            return false;
+        const size_t start = text.size();
+        text.resize(start + Bound(settings) + kCopySlack);
+        char* const end = Write(value, settings, text.data() + start);
+        text.resize(static_cast<size_t>(end - text.data()));
         return true;
     }
 
 private:
+    void SetSecond(int64_t second, const TVlFormatSettings& settings) {
+        const TVlDateTimeParts t = DecodeDateTime(static_cast<double>(second * 1000) / 86400000.0);
+        FPrefix.clear();
+        AppendDigits(FPrefix, t.Year, 4);
+        FPrefix += '-';
+        AppendDigits(FPrefix, t.Month, 2);
+        FPrefix += '-';
+        AppendDigits(FPrefix, t.Day, 2);
+        FPrefix += ' ';
+        AppendDigits(FPrefix, t.Hour, 2);
+        FPrefix += settings.TimeSeparator;
+        AppendDigits(FPrefix, t.Minute, 2);
+        FPrefix += settings.TimeSeparator;
+        AppendDigits(FPrefix, t.Second, 2);
+        FPrefix += '.';
+        FSecond = second;
+        FSeparator = settings.TimeSeparator;
+        if (FPrefix.size() <= sizeof FShort)
+            std::memcpy(FShort, FPrefix.data(), FPrefix.size());
+    }
+
     int64_t FSecond = -1;
     std::string FSeparator;
     std::string FPrefix;
+    char FShort[32] = {}; // FPrefix when it fits
 };
 
 class TVlLiteralToken final : public TVlToken {
@@ -117,6 +224,7 @@ public:
     }
     void Expand(const TVlLogEntry&, const TVlFormatSettings&, std::string& text) override { text += FText; }
     bool MayBreakLines() const noexcept override { return false; }
+    std::string_view Text() const noexcept { return FText; }
 
 private:
     std::string FText; // cleaned once
@@ -154,6 +262,7 @@ public:
         if (!FDefault.Append(entry.Timestamp(), settings, text))
             text += FormatDateTime(kVlDefaultTimestampFormat, entry.Timestamp(), settings);
     }
+    TDefaultTimestamp& Default() noexcept { return FDefault; }
 
 private:
     TDefaultTimestamp FDefault;
@@ -281,6 +390,7 @@ TVlPatternParser::~TVlPatternParser() = default;
 void TVlPatternParser::SetPattern(std::string_view pattern) {
     FPattern = std::string(TrimText(pattern));
     FIndentLevel = 0;
+    FSteps.clear();
     FTokens.clear();
     size_t position = 0;
     while (position < FPattern.size()) {
@@ -297,6 +407,7 @@ void TVlPatternParser::SetPattern(std::string_view pattern) {
             TVlTokenFactory::GetToken(std::string_view(FPattern).substr(position, end - position)));
         position = end;
     }
+    CompileSteps();
 }
 
 const std::string& TVlPatternParser::Expand(const TVlLogEntry& logEntry, const TVlFormatSettings& settings) {
@@ -306,11 +417,23 @@ const std::string& TVlPatternParser::Expand(const TVlLogEntry& logEntry, const T
 }
 
 void TVlPatternParser::ExpandTo(const TVlLogEntry& logEntry, const TVlFormatSettings& settings,
-                                std::string& out) {
-    if (FTokens.empty())
+                                std::string& out, std::string_view lineEnd) {
+    if (FTokens.empty()) {
+        out += lineEnd;
         return;
+    }
     if (logEntry.LogEntryType() == ltLeaveMethod && FIndentLevel > 0)
         --FIndentLevel;
+    if (!WriteSteps(logEntry, settings, out, lineEnd)) {
+        ExpandTokens(logEntry, settings, out);
+        out += lineEnd;
+    }
+    if (logEntry.LogEntryType() == ltEnterMethod)
+        ++FIndentLevel;
+}
+
+void TVlPatternParser::ExpandTokens(const TVlLogEntry& logEntry, const TVlFormatSettings& settings,
+                                    std::string& out) {
     for (const auto& token : FTokens) {
         if (FIndent && token->Indent())
             out.append(static_cast<size_t>(FIndentLevel) * 3, ' ');
@@ -331,8 +454,195 @@ void TVlPatternParser::ExpandTo(const TVlLogEntry& logEntry, const TVlFormatSett
         else
             out.insert(start, wanted - length, ' ');
     }
-    if (logEntry.LogEntryType() == ltEnterMethod)
-        ++FIndentLevel;
+}
+
+namespace {
+enum TStepKind : uint8_t {
+    skLiteral,
+    skAppName,
+    skSession,
+    skHostName,
+    skTitle,
+    skTimestamp,
+    skLevel,
+    skLogEntryType,
+    skViewerId,
+    skThreadId,
+    skProcessId,
+};
+constexpr size_t kMaxUInt32Digits = 10;
+
+// The entry's text of a string field step.
+const std::string& FieldText(uint8_t kind, const TVlLogEntry& entry) noexcept {
+    switch (kind) {
+    case skAppName:
+        return entry.AppName();
+    case skSession:
+        return entry.SessionName();
+    case skHostName:
+        return entry.HostName();
+    default:
+        return entry.Title();
+    }
+}
+} // namespace
+
+void TVlPatternParser::CompileSteps() {
+    FSteps.clear();
+    FFields.clear();
+    std::vector<TStep> steps;
+    std::vector<TStep> fields;
+    size_t fixedRoom = 0;
+    size_t timestamps = 0;
+    size_t indented = 0;
+    steps.reserve(FTokens.size());
+    for (const auto& owned : FTokens) {
+        TVlToken* token = owned.get();
+        // Padding counts characters: the tokens' way.
+        if (token->Width() != 0)
+            return;
+        TStep step{skLiteral, token->Indent(), {}, token, {}};
+        if (const auto* literal = dynamic_cast<const TVlLiteralToken*>(token)) {
+            step.Text = literal->Text();
+            if (step.Text.size() <= sizeof step.Short)
+                step.Text.copy(step.Short, step.Text.size());
+        } else if (dynamic_cast<const TVlAppNameToken*>(token))
+            step.Kind = skAppName;
+        else if (dynamic_cast<const TVlSessionToken*>(token))
+            step.Kind = skSession;
+        else if (dynamic_cast<const TVlHostNameToken*>(token))
+            step.Kind = skHostName;
+        else if (dynamic_cast<const TVlTitleToken*>(token))
+            step.Kind = skTitle;
+        else if (dynamic_cast<const TVlTimestampToken*>(token) && token->Options().empty())
+            step.Kind = skTimestamp;
+        else if (dynamic_cast<const TVlLevelToken*>(token))
+            step.Kind = skLevel;
+        else if (dynamic_cast<const TVlLogEntryTypeToken*>(token))
+            step.Kind = skLogEntryType;
+        else if (dynamic_cast<const TVlViewerIdToken*>(token))
+            step.Kind = skViewerId;
+        else if (dynamic_cast<const TVlThreadIdToken*>(token))
+            step.Kind = skThreadId;
+        else if (dynamic_cast<const TVlProcessIdToken*>(token))
+            step.Kind = skProcessId;
+        else
+            return;
+        if (step.Indent)
+            ++indented;
+        switch (step.Kind) {
+        case skLiteral:
+            fixedRoom += step.Text.size();
+            break;
+        case skTimestamp:
+            ++timestamps;
+            break;
+        case skThreadId:
+        case skProcessId:
+            fixedRoom += kMaxUInt32Digits;
+            break;
+        default:
+            fields.push_back(step);
+            break;
+        }
+        steps.push_back(step);
+    }
+    for (int level = lvDebug; level <= lvControl; ++level) {
+        const std::string_view name = LevelName(static_cast<TVlLevel>(level));
+        name.copy(FLevelNames[level], std::min(name.size(), sizeof FLevelNames[level]));
+    }
+    FFields = std::move(fields);
+    FFixedRoom = fixedRoom + kCopySlack;
+    FTimestamps = timestamps;
+    FIndented = indented;
+    FSteps = std::move(steps);
+}
+
+bool TVlPatternParser::WriteSteps(const TVlLogEntry& logEntry, const TVlFormatSettings& settings,
+                                  std::string& out, std::string_view lineEnd) {
+    if (FSteps.empty())
+        return false;
+    if (FTimestamps > 0 && !TDefaultTimestamp::InRange(logEntry.Timestamp()))
+        return false;
+    const size_t indent = FIndent ? static_cast<size_t>(FIndentLevel) * 3 : 0;
+    // The most the line can take, made at once and cut to what was written.
+    size_t bound =
+        FFixedRoom + lineEnd.size() + FIndented * indent + FTimestamps * TDefaultTimestamp::Bound(settings);
+    for (const TStep& step : FFields) {
+        switch (step.Kind) {
+        case skAppName:
+        case skSession:
+        case skHostName:
+        case skTitle:
+            bound += FieldText(step.Kind, logEntry).size();
+            break;
+        case skLevel:
+            bound += LevelName(logEntry.Level()).size();
+            break;
+        case skLogEntryType:
+            bound += LogEntryTypeName(logEntry.LogEntryType()).size();
+            break;
+        default:
+            bound += ViewerIdName(logEntry.ViewerId()).size();
+            break;
+        }
+    }
+    const size_t start = out.size();
+    out.resize(start + bound);
+    char* const begin = out.data();
+    char* at = begin + start;
+    for (const TStep& step : FSteps) {
+        if (step.Indent && indent > 0) {
+            std::memset(at, ' ', indent);
+            at += indent;
+        }
+        switch (step.Kind) {
+        case skLiteral:
+            if (step.Text.size() <= sizeof step.Short) {
+                std::memcpy(at, step.Short, sizeof step.Short);
+                at += step.Text.size();
+            } else {
+                at = WriteText(at, step.Text);
+            }
+            break;
+        case skAppName:
+        case skSession:
+        case skHostName:
+        case skTitle:
+            at = WriteField(at, FieldText(step.Kind, logEntry));
+            break;
+        case skTimestamp:
+            at = static_cast<TVlTimestampToken*>(step.Token)
+                     ->Default()
+                     .Write(logEntry.Timestamp(), settings, at);
+            break;
+        case skLevel: {
+            const std::string_view name = LevelName(logEntry.Level());
+            if (logEntry.Level() <= lvControl && name.size() <= sizeof FLevelNames[0]) {
+                std::memcpy(at, FLevelNames[logEntry.Level()], sizeof FLevelNames[0]);
+                at += name.size();
+            } else {
+                at = WriteText(at, name);
+            }
+            break;
+        }
+        case skLogEntryType:
+            at = WriteText(at, LogEntryTypeName(logEntry.LogEntryType()));
+            break;
+        case skViewerId:
+            at = WriteText(at, ViewerIdName(logEntry.ViewerId()));
+            break;
+        case skThreadId:
+            at = std::to_chars(at, at + kMaxUInt32Digits, logEntry.ThreadId()).ptr;
+            break;
+        case skProcessId:
+            at = std::to_chars(at, at + kMaxUInt32Digits, logEntry.ProcessId()).ptr;
+            break;
+        }
+    }
+    at = WriteText(at, lineEnd);
+    out.resize(static_cast<size_t>(at - begin));
+    return true;
 }
 
 TVlTextFormatter::TVlTextFormatter() : FSettings(TVlFormatSettings::FromThreadLocale()) {
@@ -340,13 +650,10 @@ TVlTextFormatter::TVlTextFormatter() : FSettings(TVlFormatSettings::FromThreadLo
 }
 
 int64_t TVlTextFormatter::Compile(const TVlPacket& packet) {
-    if (packet.PacketType() != ptLogEntry) {
-        FLine.clear();
-        return 0;
-    }
     FLine.clear();
-    FParser.ExpandTo(static_cast<const TVlLogEntry&>(packet), FSettings, FLine);
-    FLine += "\r\n";
+    if (packet.PacketType() != ptLogEntry)
+        return 0;
+    FParser.ExpandTo(static_cast<const TVlLogEntry&>(packet), FSettings, FLine, "\r\n");
     return static_cast<int64_t>(FLine.size());
 }
 

@@ -87,6 +87,51 @@ TEST_F(TextFormatterTest, EveryTokenExpandsToItsField) {
         EXPECT_EQ(Line(c.Pattern, *entry), std::string(c.Expected) + "\r\n") << c.Pattern;
 }
 
+// The bytes of whole lines: every level, UTF-8 and control characters passed through,
+// line breaks in every field, long titles, and the tokens that take the general path.
+TEST_F(TextFormatterTest, LineBytesTable) {
+    const std::string longTitle = std::string(300, 'L') + "\r\n" + std::string(5000, 'M');
+    const std::string longLine = std::string(300, 'L') + " " + std::string(5000, 'M');
+    struct TCase {
+        std::string Pattern;
+        std::string Title;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"[%timestamp%] %level%: %title%",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "[2026-12-15 10:20:30.045] Warning: Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"[%timestamp%] %level%: %title%", longTitle, "[2026-12-15 10:20:30.045] Warning: " + longLine},
+        {"%title%", "\r\n", " "},
+        {"%title%", "", ""},
+        {"%title%", "tab\there\x01\x0B\x0C\x0E\xFF", "tab\there\x01\x0B\x0C\x0E\xFF"},
+        {"%title%", "sixteen chars!!\n", "sixteen chars!! "},
+        {"%title%", "\n" + std::string(31, 'a') + "\r", " " + std::string(31, 'a') + " "},
+        {"%title%", std::string(16, 'b') + "\n" + std::string(15, 'c'),
+         std::string(16, 'b') + " " + std::string(15, 'c')},
+        {"%appname%|%session%|%hostname%|%title%", "t", "App|Main|host|t"},
+        {"%thread% %process% %logentrytype% %viewerid%", "t", "42 7 Warning Title"},
+        {"\xC3\xA9%title%\xC3\xA9 %% 5%", "x", "\xC3\xA9x\xC3\xA9 %% 5%"},
+        {"a\r\nb %title% c\n\nd", "x", "a b x c d"},
+        {"%timestamp%%timestamp%", "x", "2026-12-15 10:20:30.0452026-12-15 10:20:30.045"},
+        {"%title{x}% %level,-8%|%color%", "x", "x Warning |$112233"},
+        {"%timestamp{hh:nn:ss.zzz}% %title,4%", "x", "10:20:30.045    x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Line(c.Pattern, *MakeEntry(c.Title)), c.Expected + "\r\n") << c.Pattern << " / " << c.Title;
+
+    FFormatter.SetPattern(kVlDefaultTextPattern);
+    const char* const levels[] = {"Debug", "Verbose", "Message", "Warning", "Error", "Fatal", "Unknown"};
+    for (int level = lvDebug; level <= lvControl; ++level) {
+        auto entry = MakeEntry("Processed request 1000000 in the worker pool");
+        entry->SetLevel(static_cast<TVlLevel>(level));
+        EXPECT_EQ(Line(*entry), std::string("[2026-12-15 10:20:30.045] ") + levels[level] +
+                                    ": Processed request 1000000 in the worker pool\r\n");
+    }
+}
+
 TEST_F(TextFormatterTest, WidthCountsCharactersNotBytes) {
     // "Grüße" is 5 characters but 7 bytes.
     EXPECT_EQ(Line("%title,-7%|", *MakeEntry("Gr\xC3\xBC\xC3\x9F"
@@ -158,6 +203,12 @@ TEST_F(TextFormatterTest, DefaultTimestampMatchesTheDateTimeFormatter) {
         EncodeDateTime(2026, 12, 15, 10, 20, 30, 45),
         EncodeDateTime(2026, 12, 15, 10, 20, 30, 999),
         EncodeDateTime(2026, 12, 31, 23, 59, 59, 999) + 0.6 / 86400000.0, // rounds into the next year
+        EncodeDateTime(2026, 12, 31, 23, 59, 59, 999) + 0.5 / 86400000.0,
+        EncodeDateTime(2026, 12, 31, 23, 59, 59, 999) + 0.4999 / 86400000.0,
+        0.0,
+        2958465.0,
+        2958465.99999, // past the last day: the general path
+        -0.0000001,
         EncodeDateTime(2000, 2, 29, 0, 0, 0, 0),
         EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), // negative: the general path
         EncodeDateTime(9999, 12, 31, 23, 59, 59, 0),

@@ -85,12 +85,38 @@ public:
 
     // The entry's text by the pattern (without line end); valid until the next call.
     const std::string& Expand(const TVlLogEntry& logEntry, const TVlFormatSettings& settings);
-    // The same, appended to out.
-    void ExpandTo(const TVlLogEntry& logEntry, const TVlFormatSettings& settings, std::string& out);
+    // The same, appended to out, then lineEnd.
+    void ExpandTo(const TVlLogEntry& logEntry, const TVlFormatSettings& settings, std::string& out,
+                  std::string_view lineEnd = {});
 
 private:
+    // A token of the compiled pattern: what the line writer lays out itself.
+    struct TStep {
+        uint8_t Kind;
+        bool Indent;
+        std::string_view Text; // a literal's cleaned text
+        TVlToken* Token;
+        char Short[16]; // a literal of up to 16 bytes, for a copy of a fixed size
+    };
+    // Compiles the tokens into steps when each of them has one (else FSteps stays empty).
+    void CompileSteps();
+    // The line through the compiled steps, written into out in one piece; false (out
+    // untouched) when this entry needs the tokens' own expansion.
+    bool WriteSteps(const TVlLogEntry& logEntry, const TVlFormatSettings& settings, std::string& out,
+                    std::string_view lineEnd);
+    // Token by token, each appending its text.
+    void ExpandTokens(const TVlLogEntry& logEntry, const TVlFormatSettings& settings, std::string& out);
+
     std::string FBuilder; // the text being built
     std::vector<std::unique_ptr<TVlToken>> FTokens;
+    std::vector<TStep> FSteps;
+    // The steps' room in a line, apart from the fields' text, the timestamps and the
+    // indent: those vary by entry, settings and nesting.
+    size_t FFixedRoom = 0;
+    size_t FTimestamps = 0;
+    size_t FIndented = 0;
+    std::vector<TStep> FFields;               // the steps whose text varies with the entry
+    char FLevelNames[lvControl + 1][16] = {}; // for copies of a fixed size
     std::string FPattern;
     bool FIndent = false;
     int32_t FIndentLevel = 0;
