@@ -244,6 +244,8 @@ void TVarloCore::SetConnections(std::string_view connections) {
             protocol->SetNames(HostName(), FAppName.load(std::memory_order_relaxed)->Text);
             if (protocol->IsAsync())
                 multiThreaded = true;
+            else
+                protocol->ShareLock(FCriticalSection);
             if (protocol->UsesWire())
                 compileFirst = true;
             else

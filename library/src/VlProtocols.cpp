@@ -834,7 +834,7 @@ TVlProtocol::~TVlProtocol() {
 void TVlProtocol::Shutdown() noexcept {
     try {
         {
-            std::lock_guard lock(FCriticalSection);
+            std::lock_guard lock(*FLock);
             FOptions->Clear();
         }
         Disconnect();
@@ -844,7 +844,7 @@ void TVlProtocol::Shutdown() noexcept {
 }
 
 void TVlProtocol::Initialize(std::string_view optionText) {
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard lock(*FLock);
     if (FInitialized)
         return;
     ParseOptions(optionText);
@@ -854,7 +854,7 @@ void TVlProtocol::Initialize(std::string_view optionText) {
 
 void TVlProtocol::Connect() {
     std::lock_guard connection(FConnectionLock);
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard lock(*FLock);
     if (FAsyncEnabled) {
         if (!FRunning.load(std::memory_order_relaxed)) {
             if (!FScheduler)
@@ -873,7 +873,7 @@ void TVlProtocol::Disconnect() {
     std::lock_guard connection(FConnectionLock);
     TVlScheduler* scheduler = nullptr;
     {
-        std::lock_guard lock(FCriticalSection);
+        std::lock_guard lock(*FLock);
         if (!FAsyncEnabled) {
             DisconnectSync();
             return;
@@ -911,8 +911,13 @@ void TVlProtocol::WriteItem(const TVlPacketItem& item) {
                                    GetName(), OptionText());
         return;
     }
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard lock(*FLock);
     WritePacketSync(item);
+}
+
+void TVlProtocol::ShareLock(TVlLock& lock) noexcept {
+    if (!FAsyncEnabled)
+        FLock = &lock;
 }
 
 void TVlProtocol::Dispatch(TVlProtocolCommand& command) {
@@ -923,7 +928,7 @@ void TVlProtocol::Dispatch(TVlProtocolCommand& command) {
 }
 
 bool TVlProtocol::BeginDispatch(TVlProtocolCommand& command) {
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard lock(*FLock);
     if (!FAsyncEnabled) {
         DispatchSync(command);
         return false;

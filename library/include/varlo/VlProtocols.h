@@ -331,6 +331,12 @@ public:
     // Whether wire images save this protocol work: it writes the binary format, or queues
     // packets for its worker.
     bool UsesWire() const { return FAsyncEnabled || AcceptsWire(); }
+    // For the core that owns a synchronous protocol: the protocol's lock becomes the
+    // core's, which the core holds whenever it writes, so a packet takes one lock and
+    // its hand-over between threads moves one lock word. Call it before the protocol is
+    // connected or seen by another thread; an asynchronous protocol keeps its own lock
+    // (its worker takes it, and the core's writers never do).
+    void ShareLock(TVlLock& lock) noexcept;
     // Waits until an asynchronous protocol's scheduler has run the command.
     void Dispatch(TVlProtocolCommand& command);
     // Dispatch without the wait: true when the command was queued for the scheduler
@@ -445,6 +451,7 @@ private:
     std::atomic<bool> FConnected{false};
     bool FInitialized = false;
     TVlLock FCriticalSection;
+    TVlLock* FLock = &FCriticalSection; // FCriticalSection or the owning core's lock
     // Held by Connect and Disconnect, also while Disconnect waits for the scheduler
     // thread without FCriticalSection: a new scheduler never starts beside the old one.
     std::mutex FConnectionLock;
