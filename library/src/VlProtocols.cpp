@@ -71,9 +71,8 @@ TVlDeferredWakes::TVlDeferredWakes() noexcept {
     tlsDeferredWakes = this;
 }
 
-TVlDeferredWakes::~TVlDeferredWakes() {
-    if (!FActive)
-        return;
+void TVlDeferredWakes::Finish() noexcept {
+    FActive = false;
     tlsDeferredWakes = nullptr;
     WakeNow();
 }
@@ -284,10 +283,16 @@ TVlScheduler::~TVlScheduler() {
     DiscardAll();
 }
 
-bool TVlScheduler::DeferWake() noexcept {
+bool TVlScheduler::DeferWake(TVlDeferredWakes* carried) noexcept {
     TVlDeferredWakes* wakes = tlsDeferredWakes;
-    if (!wakes)
-        return false;
+    if (!wakes) {
+        if (!carried)
+            return false;
+        // Joins the thread now, so it is found as the thread's scope from here on.
+        carried->FActive = true;
+        tlsDeferredWakes = carried;
+        wakes = carried;
+    }
     for (size_t i = 0; i < wakes->FCount; ++i)
         if (wakes->FSchedulers[i] == this)
             return true;
@@ -369,6 +374,7 @@ bool TVlScheduler::ScheduleWrite(const TVlPacketItem& item) {
     if (source.Size > FThreshold)
         return false;
     const size_t wireSize = item.HasWire() ? item.WireSize() : VlWireSize(item.Packet());
+    source.Wakes = item.Wakes();
     if (RecordLength(wireSize) <= FMaxInline) {
         source.Item = &item;
         source.Payload = wireSize;
@@ -443,7 +449,7 @@ bool TVlScheduler::Enqueue(const TSource& source, bool closing) {
     if (FConsumerWaiting.load(std::memory_order_seq_cst)) {
         // Only a packet may leave the wake-up to the caller's scope: for anything else the
         // caller may be about to wait.
-        if (!(source.Action == saWritePacket && DeferWake()))
+        if (!(source.Action == saWritePacket && DeferWake(source.Wakes)))
             WakeWorker();
     }
     return true;

@@ -131,10 +131,21 @@ class TVlScheduler;
 // asleep leaves the wake-up (a system call) to the end of this scope, so the caller
 // releases its locks first and other writers don't queue behind the call. Only the
 // outermost scope of a thread collects; at most kMax schedulers, the rest wake at once.
+//
+// A scope made with vlCarriedWakes is found through the packets that carry it
+// (TVlPacketItem::SetWakes) instead: it costs nothing until a packet defers a wake-up,
+// and only then joins the thread as its scope (unless the thread has one already, which
+// collects then).
+enum TVlCarriedWakes { vlCarriedWakes };
+
 class TVlDeferredWakes {
 public:
     TVlDeferredWakes() noexcept;
-    ~TVlDeferredWakes();
+    explicit TVlDeferredWakes(TVlCarriedWakes) noexcept {}
+    ~TVlDeferredWakes() {
+        if (FActive)
+            Finish();
+    }
     TVlDeferredWakes(const TVlDeferredWakes&) = delete;
     TVlDeferredWakes& operator=(const TVlDeferredWakes&) = delete;
 
@@ -143,10 +154,12 @@ public:
 
 private:
     friend class TVlScheduler;
+    // Leaves the thread and wakes what is collected.
+    void Finish() noexcept;
     static constexpr size_t kMax = 4;
     bool FActive = false;
     size_t FCount = 0;
-    TVlScheduler* FSchedulers[kMax] = {};
+    TVlScheduler* FSchedulers[kMax];
 };
 
 // The worker thread of an asynchronous protocol with its byte-bounded command queue.
@@ -228,6 +241,7 @@ private:
         TVlLevel Level = lvControl;
         int64_t Size = 0;                      // the command's share, without the 12
         const TVlPacketItem* Item = nullptr;   // a write by value: its image or packet
+        TVlDeferredWakes* Wakes = nullptr;     // the scope the write carries, if any
         TVlPacket* Packet = nullptr;           // a write by reference
         TVlProtocolCommand* Command = nullptr; // a dispatch
         size_t Payload = 0;                    // bytes after the record's header
@@ -262,7 +276,7 @@ private:
 
     // Called with the worker asleep: true when a deferred-wakes scope of this thread took
     // the wake-up over.
-    bool DeferWake() noexcept;
+    bool DeferWake(TVlDeferredWakes* carried) noexcept;
     void WakeDeferred() noexcept;
     void WakeWorker() noexcept;
     void Execute();
