@@ -464,10 +464,11 @@ private:
     std::atomic<bool> FFailed{false};
     std::atomic<bool> FConnected{false};
     bool FInitialized = false;
-    TVlLock FCriticalSection;
-    TVlLock* FLock = &FCriticalSection; // FCriticalSection or the owning core's lock
+    // The protocol lock is *FLock: the protocol's own, or its core's (ShareLock).
+    TVlLock FOwnLock;
+    TVlLock* FLock = &FOwnLock;
     // Held by Connect and Disconnect, also while Disconnect waits for the scheduler
-    // thread without FCriticalSection: a new scheduler never starts beside the old one.
+    // thread without the protocol lock: a new scheduler never starts beside the old one.
     std::mutex FConnectionLock;
     mutable std::mutex FEventLock;
     std::unique_ptr<TVlLookupTable> FOptions;
