@@ -244,6 +244,8 @@ void TVarloCore::SetConnections(std::string_view connections) {
             protocol->SetNames(HostName(), FAppName.load(std::memory_order_relaxed)->Text);
             if (protocol->IsAsync())
                 multiThreaded = true;
+            else
+                protocol->ShareLock(FCriticalSection);
             if (protocol->UsesWire())
                 compileFirst = true;
             else
@@ -459,9 +461,12 @@ void TVarloCore::Send(TVlPacket& packet, TSendKind kind) noexcept {
         }
         {
             // Declared first, so asynchronous workers are woken once the lock is released.
+            // The packet carries it to the queues.
             std::optional<TVlDeferredWakes> wakes;
-            if (multiThreaded)
-                wakes.emplace();
+            if (multiThreaded) {
+                wakes.emplace(vlCarriedWakes);
+                item.SetWakes(&*wakes);
+            }
             std::lock_guard lock(FCriticalSection);
             WriteToProtocols(item);
         }
@@ -561,15 +566,17 @@ bool TVarloCore::SendTitleImage(TVlLevel level, TVlLogEntryType type, TVlViewerI
     // Stamped once the title is there, as an entry is.
     const TVlLogEntryFields fields{type, viewerId, color, platform::ProcessId(), image->ThreadId, Now()};
     const int64_t size = VlWriteLogEntryImage(wire, app, session, title, *FHostname, fields);
-    const TVlPacketItem item(wire, wireSize, level, size, nullptr);
+    TVlPacketItem item(wire, wireSize, level, size, nullptr);
     const bool multiThreaded = FIsMultiThreaded.load(std::memory_order_relaxed);
     {
         image->Busy = true;
         const auto done = [](bool* busy) { *busy = false; };
         const std::unique_ptr<bool, decltype(done)> busy(&image->Busy, done);
         std::optional<TVlDeferredWakes> wakes;
-        if (multiThreaded)
-            wakes.emplace();
+        if (multiThreaded) {
+            wakes.emplace(vlCarriedWakes);
+            item.SetWakes(&*wakes);
+        }
         std::lock_guard lock(FCriticalSection);
         WriteToProtocols(item);
     }

@@ -24,6 +24,7 @@ namespace varlo {
 namespace {
 
 constexpr int64_t kDefaultBuffer = 8192;
+constexpr int64_t kBufferSlack = 16384;
 constexpr size_t kDateLength = 19;     // yyyy-mm-dd-hh-nn-ss
 constexpr size_t kMaxNameLength = 255; // NAME_MAX of Linux file systems
 
@@ -309,8 +310,12 @@ void TVlFileProtocol::OpenLogFile(bool append, std::string path) {
     }
     TVlStream& stream = GetStream(*target);
     size = WriteHeader(stream, size);
-    auto buffer = std::make_unique<TVlBufferedStream>(
-        stream, static_cast<size_t>(FIOBuffer > 0 ? FIOBuffer : kDefaultBuffer));
+    // Room beyond the flush limit: the packet that crosses it joins the held bytes, so
+    // the flush after it is one write instead of two (the held bytes, then the packet).
+    // What reaches the file after each packet is the same either way.
+    const int64_t capacity =
+        FIOBuffer > 0 ? FIOBuffer + std::min<int64_t>(FIOBuffer, kBufferSlack) : kDefaultBuffer;
+    auto buffer = std::make_unique<TVlBufferedStream>(stream, static_cast<size_t>(capacity));
 
     if (FRotate != frNone)
         FRotater.Initialize(TVlFileHelper::GetFileDate(FFileName, path));

@@ -71,9 +71,8 @@ TVlDeferredWakes::TVlDeferredWakes() noexcept {
     tlsDeferredWakes = this;
 }
 
-TVlDeferredWakes::~TVlDeferredWakes() {
-    if (!FActive)
-        return;
+void TVlDeferredWakes::Finish() noexcept {
+    FActive = false;
     tlsDeferredWakes = nullptr;
     WakeNow();
 }
@@ -284,10 +283,16 @@ TVlScheduler::~TVlScheduler() {
     DiscardAll();
 }
 
-bool TVlScheduler::DeferWake() noexcept {
+bool TVlScheduler::DeferWake(TVlDeferredWakes* carried) noexcept {
     TVlDeferredWakes* wakes = tlsDeferredWakes;
-    if (!wakes)
-        return false;
+    if (!wakes) {
+        if (!carried)
+            return false;
+        // Joins the thread now, so it is found as the thread's scope from here on.
+        carried->FActive = true;
+        tlsDeferredWakes = carried;
+        wakes = carried;
+    }
     for (size_t i = 0; i < wakes->FCount; ++i)
         if (wakes->FSchedulers[i] == this)
             return true;
@@ -369,6 +374,7 @@ bool TVlScheduler::ScheduleWrite(const TVlPacketItem& item) {
     if (source.Size > FThreshold)
         return false;
     const size_t wireSize = item.HasWire() ? item.WireSize() : VlWireSize(item.Packet());
+    source.Wakes = item.Wakes();
     if (RecordLength(wireSize) <= FMaxInline) {
         source.Item = &item;
         source.Payload = wireSize;
@@ -443,7 +449,7 @@ bool TVlScheduler::Enqueue(const TSource& source, bool closing) {
     if (FConsumerWaiting.load(std::memory_order_seq_cst)) {
         // Only a packet may leave the wake-up to the caller's scope: for anything else the
         // caller may be about to wait.
-        if (!(source.Action == saWritePacket && DeferWake()))
+        if (!(source.Action == saWritePacket && DeferWake(source.Wakes)))
             WakeWorker();
     }
     return true;
@@ -834,7 +840,7 @@ TVlProtocol::~TVlProtocol() {
 void TVlProtocol::Shutdown() noexcept {
     try {
         {
-            std::lock_guard lock(FCriticalSection);
+            std::lock_guard lock(*FLock);
             FOptions->Clear();
         }
         Disconnect();
@@ -844,7 +850,7 @@ void TVlProtocol::Shutdown() noexcept {
 }
 
 void TVlProtocol::Initialize(std::string_view optionText) {
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard lock(*FLock);
     if (FInitialized)
         return;
     ParseOptions(optionText);
@@ -854,7 +860,7 @@ void TVlProtocol::Initialize(std::string_view optionText) {
 
 void TVlProtocol::Connect() {
     std::lock_guard connection(FConnectionLock);
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard lock(*FLock);
     if (FAsyncEnabled) {
         if (!FRunning.load(std::memory_order_relaxed)) {
             if (!FScheduler)
@@ -873,7 +879,7 @@ void TVlProtocol::Disconnect() {
     std::lock_guard connection(FConnectionLock);
     TVlScheduler* scheduler = nullptr;
     {
-        std::lock_guard lock(FCriticalSection);
+        std::lock_guard lock(*FLock);
         if (!FAsyncEnabled) {
             DisconnectSync();
             return;
@@ -911,8 +917,13 @@ void TVlProtocol::WriteItem(const TVlPacketItem& item) {
                                    GetName(), OptionText());
         return;
     }
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard lock(*FLock);
     WritePacketSync(item);
+}
+
+void TVlProtocol::ShareLock(TVlLock& lock) noexcept {
+    if (!FAsyncEnabled)
+        FLock = &lock;
 }
 
 void TVlProtocol::Dispatch(TVlProtocolCommand& command) {
@@ -923,7 +934,7 @@ void TVlProtocol::Dispatch(TVlProtocolCommand& command) {
 }
 
 bool TVlProtocol::BeginDispatch(TVlProtocolCommand& command) {
-    std::lock_guard lock(FCriticalSection);
+    std::lock_guard lock(*FLock);
     if (!FAsyncEnabled) {
         DispatchSync(command);
         return false;

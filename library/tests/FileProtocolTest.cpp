@@ -276,6 +276,52 @@ TEST_F(FileProtocolTest, BufferedPacketsReachTheFileWhenTheBufferIsFull) {
     EXPECT_EQ(DecodePlain(ReadFile(Log())).back(), "tail");
 }
 
+// Counts the writes that reach the file (each one a system call).
+class TWriteCountingFileProtocol : public TVlFileProtocol {
+public:
+    struct TCounter final : TVlStream {
+        explicit TCounter(TVlStream& target) : Target(target) {}
+        size_t Read(void* buffer, size_t count) override { return Target.Read(buffer, count); }
+        size_t Write(const void* buffer, size_t count) override {
+            ++Writes;
+            return Target.Write(buffer, count);
+        }
+        int64_t Seek(int64_t offset, TVlSeekOrigin origin) override { return Target.Seek(offset, origin); }
+        TVlStream& Target;
+        int Writes = 0;
+    };
+    ~TWriteCountingFileProtocol() override { Shutdown(); }
+    int Writes() const { return FCounter ? FCounter->Writes : 0; }
+
+protected:
+    TVlStream& GetStream(TVlStream& stream) override {
+        FCounter = std::make_unique<TCounter>(stream);
+        return *FCounter;
+    }
+
+private:
+    std::unique_ptr<TCounter> FCounter;
+};
+
+TEST_F(FileProtocolTest, APacketThatFillsTheBufferReachesTheFileWithItInOneWrite) {
+    for (const int size : {1000, 9000}) {
+        SCOPED_TRACE(size);
+        TWriteCountingFileProtocol protocol;
+        protocol.Initialize("filename=\"" + Log() + "\", buffer=8");
+        protocol.Connect();
+        const int afterMagic = protocol.Writes();
+        int packets = 0;
+        while (fs::file_size(Log()) == 4u) {
+            Write(protocol, Sized(static_cast<size_t>(size), 'x'));
+            ++packets;
+        }
+        EXPECT_EQ(packets, size == 1000 ? 9 : 1);
+        EXPECT_EQ(fs::file_size(Log()), 4u + static_cast<size_t>(packets * size));
+        EXPECT_EQ(protocol.Writes() - afterMagic, 1);
+        protocol.Disconnect();
+    }
+}
+
 TEST_F(FileProtocolTest, EncryptedFilesDecryptToAPlainLogAndIgnoreAppend) {
     const std::string options = "encrypt=true, key=\"secret key\", append=true";
     {

@@ -8,6 +8,7 @@
 
 #include "FakeProtocol.h"
 #include "varlo/VlProtocols.h"
+#include "varlo/VlWire.h"
 
 using namespace varlo;
 using namespace varlo::test;
@@ -356,6 +357,30 @@ TEST_F(DeferredWakesTest, TheSleepingWorkerWakesWhenTheScopeEnds) {
     Write(*protocol, lvMessage, "c");
     State->WaitForWritten(4);
     EXPECT_EQ(Titles(), Lines({"a", "b", "c"}));
+}
+
+// The core's way: the scope travels with its packets and is nobody's until one of them
+// defers a wake-up; a packet that doesn't carry it wakes the worker at once meanwhile.
+TEST_F(DeferredWakesTest, ACarriedScopeCollectsTheWakeUpsOfThePacketsThatCarryIt) {
+    auto protocol = MakeSleeping("async.enabled=true");
+    {
+        TVlDeferredWakes wakes(vlCarriedWakes);
+        Write(*protocol, lvMessage, "alone");
+        State->WaitForWritten(2);
+        ASSERT_TRUE(WaitUntilAsleep(State->WriteThread));
+        for (const char* title : {"carried 1", "carried 2"}) {
+            auto entry = MakeEntry(lvMessage, title);
+            TVlPacketItem item(*entry);
+            item.SetWakes(&wakes);
+            protocol->WriteItem(item);
+        }
+        // Joined the thread with the first: a packet without it waits for its end too.
+        Write(*protocol, lvMessage, "after");
+        EXPECT_EQ(protocol->Scheduler()->QueuedCount(), 3u);
+    }
+    State->WaitForWritten(5);
+    EXPECT_EQ(Titles(), Lines({"alone", "carried 1", "carried 2", "after"}));
+    protocol->Disconnect();
 }
 
 TEST_F(DeferredWakesTest, ASchedulerFreedWhileTheScopeOwesItsWakeUpIsLeftAlone) {

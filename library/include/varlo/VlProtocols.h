@@ -131,10 +131,21 @@ class TVlScheduler;
 // asleep leaves the wake-up (a system call) to the end of this scope, so the caller
 // releases its locks first and other writers don't queue behind the call. Only the
 // outermost scope of a thread collects; at most kMax schedulers, the rest wake at once.
+//
+// A scope made with vlCarriedWakes is found through the packets that carry it
+// (TVlPacketItem::SetWakes) instead: it costs nothing until a packet defers a wake-up,
+// and only then joins the thread as its scope (unless the thread has one already, which
+// collects then).
+enum TVlCarriedWakes { vlCarriedWakes };
+
 class TVlDeferredWakes {
 public:
     TVlDeferredWakes() noexcept;
-    ~TVlDeferredWakes();
+    explicit TVlDeferredWakes(TVlCarriedWakes) noexcept {}
+    ~TVlDeferredWakes() {
+        if (FActive)
+            Finish();
+    }
     TVlDeferredWakes(const TVlDeferredWakes&) = delete;
     TVlDeferredWakes& operator=(const TVlDeferredWakes&) = delete;
 
@@ -143,10 +154,12 @@ public:
 
 private:
     friend class TVlScheduler;
+    // Leaves the thread and wakes what is collected.
+    void Finish() noexcept;
     static constexpr size_t kMax = 4;
     bool FActive = false;
     size_t FCount = 0;
-    TVlScheduler* FSchedulers[kMax] = {};
+    TVlScheduler* FSchedulers[kMax];
 };
 
 // The worker thread of an asynchronous protocol with its byte-bounded command queue.
@@ -228,6 +241,7 @@ private:
         TVlLevel Level = lvControl;
         int64_t Size = 0;                      // the command's share, without the 12
         const TVlPacketItem* Item = nullptr;   // a write by value: its image or packet
+        TVlDeferredWakes* Wakes = nullptr;     // the scope the write carries, if any
         TVlPacket* Packet = nullptr;           // a write by reference
         TVlProtocolCommand* Command = nullptr; // a dispatch
         size_t Payload = 0;                    // bytes after the record's header
@@ -262,7 +276,7 @@ private:
 
     // Called with the worker asleep: true when a deferred-wakes scope of this thread took
     // the wake-up over.
-    bool DeferWake() noexcept;
+    bool DeferWake(TVlDeferredWakes* carried) noexcept;
     void WakeDeferred() noexcept;
     void WakeWorker() noexcept;
     void Execute();
@@ -331,6 +345,12 @@ public:
     // Whether wire images save this protocol work: it writes the binary format, or queues
     // packets for its worker.
     bool UsesWire() const { return FAsyncEnabled || AcceptsWire(); }
+    // For the core that owns a synchronous protocol: the protocol's lock becomes the
+    // core's, which the core holds whenever it writes, so a packet takes one lock and
+    // its hand-over between threads moves one lock word. Call it before the protocol is
+    // connected or seen by another thread; an asynchronous protocol keeps its own lock
+    // (its worker takes it, and the core's writers never do).
+    void ShareLock(TVlLock& lock) noexcept;
     // Waits until an asynchronous protocol's scheduler has run the command.
     void Dispatch(TVlProtocolCommand& command);
     // Dispatch without the wait: true when the command was queued for the scheduler
@@ -444,9 +464,11 @@ private:
     std::atomic<bool> FFailed{false};
     std::atomic<bool> FConnected{false};
     bool FInitialized = false;
-    TVlLock FCriticalSection;
+    // The protocol lock is *FLock: the protocol's own, or its core's (ShareLock).
+    TVlLock FOwnLock;
+    TVlLock* FLock = &FOwnLock;
     // Held by Connect and Disconnect, also while Disconnect waits for the scheduler
-    // thread without FCriticalSection: a new scheduler never starts beside the old one.
+    // thread without the protocol lock: a new scheduler never starts beside the old one.
     std::mutex FConnectionLock;
     mutable std::mutex FEventLock;
     std::unique_ptr<TVlLookupTable> FOptions;

@@ -24,6 +24,8 @@
 
 namespace varlo {
 
+class TVlDeferredWakes;
+
 inline constexpr size_t kVlWireHeaderSize = 6;
 // A log entry's body before its strings.
 inline constexpr size_t kVlLogEntryFixedSize = 48;
@@ -120,6 +122,9 @@ public:
     bool HasWire() const noexcept { return FWire != nullptr; }
     const uint8_t* Wire() const noexcept { return FWire; }
     size_t WireSize() const noexcept { return FWireSize; }
+    // The caller's scope for the wake-ups of asynchronous workers (see TVlDeferredWakes).
+    TVlDeferredWakes* Wakes() const noexcept { return FWakes; }
+    void SetWakes(TVlDeferredWakes* wakes) noexcept { FWakes = wakes; }
     // The object, decoded on first use.
     TVlPacket& Packet() const {
         if (!FPacket)
@@ -134,6 +139,7 @@ private:
     TVlLevel FLevel;
     mutable int64_t FSize = -1;
     TVlPacketDecoder* FDecoder = nullptr;
+    TVlDeferredWakes* FWakes = nullptr;
 };
 
 } // namespace varlo
