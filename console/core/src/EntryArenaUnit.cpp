@@ -42,9 +42,9 @@ std::atomic<size_t> gLiveBlocks{0};
 struct TThreadArena {
     int Scopes = 0;
     char* Block = nullptr;
-    char* Bottom = nullptr; // next object
-    char* Top = nullptr;    // the texts so far start here
-    uint32_t Made = 0;      // objects put into the block
+    char* Next = nullptr; // the next object
+    char* End = nullptr;
+    uint32_t Made = 0; // objects put into the block
 };
 
 thread_local TThreadArena tArena;
@@ -71,20 +71,20 @@ char* MapBlock() {
     return block;
 }
 
-// The thread lets go of the block it fills; what lies between the two ends was never
+// The thread lets go of the block it fills; what lies behind its last object was never
 // touched or is given back.
 void Retire(TThreadArena& arena) {
     VL_METHOD();
     if (!arena.Block)
         return;
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t low = (reinterpret_cast<uintptr_t>(arena.Bottom) + page - 1) & ~(page - 1);
-    const uintptr_t high = reinterpret_cast<uintptr_t>(arena.Top) & ~(page - 1);
+    const uintptr_t low = (reinterpret_cast<uintptr_t>(arena.Next) + page - 1) & ~(page - 1);
+    const uintptr_t high = reinterpret_cast<uintptr_t>(arena.End);
     if (high > low && high - low >= (uintptr_t{64} << 10))
         madvise(reinterpret_cast<void*>(low), high - low, MADV_DONTNEED);
     TBlockHeader& header = HeaderOf(arena.Block);
     const uint32_t made = arena.Made;
-    arena.Block = arena.Bottom = arena.Top = nullptr;
+    arena.Block = arena.Next = arena.End = nullptr;
     arena.Made = 0;
     if (header.Live.fetch_sub(kHold - made, std::memory_order_acq_rel) == kHold - made)
         FreeBlock(header);
@@ -97,8 +97,8 @@ void NewBlock(TThreadArena& arena) {
     new (block) TBlockHeader{kHold};
     VARLO_POISON(block + kHeaderSize, kBlockSize - kHeaderSize);
     arena.Block = block;
-    arena.Bottom = block + kHeaderSize;
-    arena.Top = block + kBlockSize;
+    arena.Next = block + kHeaderSize;
+    arena.End = block + kBlockSize;
     arena.Made = 0;
 }
 
@@ -122,26 +122,23 @@ bool TEntryArenaScope::Active() {
 
 namespace entry_arena {
 
-void* Allocate(size_t objectBytes, size_t textBytes, char*& text) {
+void* Allocate(size_t bytes) {
     TThreadArena& arena = tArena;
-    if (arena.Scopes == 0 || objectBytes + textBytes > kBlockSize - kHeaderSize)
+    const size_t room = (bytes + 7) & ~size_t{7};
+    if (arena.Scopes == 0 || room > kBlockSize - kHeaderSize)
         return nullptr;
-    if (!arena.Block || static_cast<size_t>(arena.Top - arena.Bottom) < objectBytes + textBytes)
+    if (!arena.Block || static_cast<size_t>(arena.End - arena.Next) < room)
         NewBlock(arena);
-    char* object = arena.Bottom;
-    arena.Bottom += objectBytes;
-    arena.Top -= textBytes;
-    text = arena.Top;
+    char* object = arena.Next;
+    arena.Next += room;
     ++arena.Made;
-    VARLO_UNPOISON(object, objectBytes);
-    VARLO_UNPOISON(text, textBytes);
+    VARLO_UNPOISON(object, bytes);
     return object;
 }
 
-void Release(void* object, size_t objectBytes, const char* text, size_t textBytes) {
+void Release(void* object, size_t bytes) {
     VL_METHOD();
-    VARLO_POISON(object, objectBytes);
-    VARLO_POISON(text, textBytes);
+    VARLO_POISON(object, bytes);
     TBlockHeader& header = HeaderOf(object);
     if (header.Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
         FreeBlock(header);

@@ -62,7 +62,7 @@ static_assert(kLogEntryTypes.size() == ltVirtualFileSummary + 1);
 
 // Recently used origins of this thread, newest last. A reader thread sees few distinct
 // origins, so a short scan finds them; the bound keeps odd senders from growing it.
-constexpr size_t kOriginCacheSize = 32;
+constexpr size_t kOriginCacheSize = 64;
 
 struct TOriginCache {
     std::vector<TLogEntryOriginRef> Records;
@@ -78,15 +78,18 @@ bool SameName(const QString& a, const QString& b) {
 } // namespace
 
 TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& hostname,
-                                        const QString& session) {
+                                        const QString& session, uint32_t processId, uint32_t threadId,
+                                        varlo::TVlColor color) {
     VL_METHOD();
-    if (appName.isEmpty() && hostname.isEmpty() && session.isEmpty()) {
+    if (appName.isEmpty() && hostname.isEmpty() && session.isEmpty() && processId == 0 && threadId == 0 &&
+        color == varlo::clDefaultColor) {
         return {};
     }
     thread_local TOriginCache cache;
     for (auto it = cache.Records.rbegin(); it != cache.Records.rend(); ++it) {
         const TLogEntryOrigin& record = **it;
-        if (SameName(record.Session, session) && SameName(record.AppName, appName) &&
+        if (record.ThreadId == threadId && record.ProcessId == processId && record.Color == color &&
+            SameName(record.Session, session) && SameName(record.AppName, appName) &&
             SameName(record.Hostname, hostname)) {
             return *it;
         }
@@ -95,6 +98,9 @@ TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& h
     record->AppName = appName;
     record->Hostname = hostname;
     record->Session = session;
+    record->ProcessId = processId;
+    record->ThreadId = threadId;
+    record->Color = color;
     TLogEntryOriginRef ref(record);
     if (cache.Records.size() < kOriginCacheSize) {
         cache.Records.push_back(ref);
@@ -274,7 +280,7 @@ struct TLogEntry::TFields {
     }
 };
 
-static_assert(sizeof(TLogEntry) == 56, "a log entry's fields pack into 56 bytes");
+static_assert(sizeof(TLogEntry) == 40, "a log entry's fields pack into 40 bytes");
 
 namespace {
 // Titles up to this many bytes are kept with the entry (the length is 16 bits).
@@ -297,23 +303,46 @@ TLogEntry::~TLogEntry() {
 void TLogEntry::operator delete(TLogEntry* entry, std::destroying_delete_t) {
     VL_METHOD();
     const bool arena = entry->FFlags & kInArena;
-    const char* text = entry->InlineTitle();
-    const size_t textBytes = entry->FTitleLength;
+    const size_t bytes = sizeof(TLogEntry) + entry->FTitleLength;
     entry->~TLogEntry();
     if (arena)
-        entry_arena::Release(entry, sizeof(TLogEntry), text, textBytes);
+        entry_arena::Release(entry, bytes);
     else
         ::operator delete(entry);
 }
 
 namespace {
 
-// The origins this thread read last, by the bytes of their names as sent: a log holds few
-// origins, so most entries find theirs without decoding or interning a name.
+// The names this thread read last, by their bytes as sent, each with the origins of its
+// threads read last: a log holds few origins, so most entries find theirs without decoding
+// or interning a name.
 struct TWireOrigin {
     std::string App, Session, Host;
     bool Ansi = false;
-    TLogEntryOriginRef Origin;
+    QString AppName, Hostname, SessionName;
+    // Newest last; the bound keeps a sender of many threads from growing it.
+    std::vector<TLogEntryOriginRef> Origins;
+    size_t Oldest = 0;
+
+    TLogEntryOriginRef Find(uint32_t processId, uint32_t threadId, varlo::TVlColor color) {
+        for (auto it = Origins.rbegin(); it != Origins.rend(); ++it) {
+            const TLogEntryOrigin* origin = it->data();
+            if (origin
+                    ? origin->ThreadId == threadId && origin->ProcessId == processId && origin->Color == color
+                    : threadId == 0 && processId == 0 && color == varlo::clDefaultColor)
+                return *it;
+        }
+        TLogEntryOriginRef fresh =
+            InternLogEntryOrigin(AppName, Hostname, SessionName, processId, threadId, color);
+        constexpr size_t kOrigins = 16;
+        if (Origins.size() < kOrigins) {
+            Origins.push_back(fresh);
+        } else {
+            Origins[Oldest] = fresh;
+            Oldest = (Oldest + 1) % kOrigins;
+        }
+        return fresh;
+    }
 };
 
 struct TWireOrigins {
@@ -324,20 +353,25 @@ struct TWireOrigins {
     // Its title as Latin-1; it allocates only to grow.
     std::string Latin1;
 
-    TLogEntryOriginRef Find(const TPacketBody& body) {
+    TLogEntryOriginRef Find(const TPacketBody& body, uint32_t processId, uint32_t threadId,
+                            varlo::TVlColor color) {
         VL_METHOD();
-        for (const TWireOrigin& known : Recent)
+        for (TWireOrigin& known : Recent)
             if (known.Ansi == body.Ansi() && known.Session == Session && known.App == App &&
                 known.Host == Host)
-                return known.Origin;
+                return known.Find(processId, threadId, color);
         TWireOrigin& fresh = Recent[Oldest];
         Oldest = (Oldest + 1) % Recent.size();
-        fresh.Origin = InternLogEntryOrigin(body.Decode(App), body.Decode(Host), body.Decode(Session));
+        fresh.AppName = body.Decode(App);
+        fresh.Hostname = body.Decode(Host);
+        fresh.SessionName = body.Decode(Session);
+        fresh.Origins.clear();
+        fresh.Oldest = 0;
         fresh.App = App;
         fresh.Session = Session;
         fresh.Host = Host;
         fresh.Ansi = body.Ansi();
-        return fresh.Origin;
+        return fresh.Find(processId, threadId, color);
     }
 };
 
@@ -353,28 +387,24 @@ std::unique_ptr<TLogEntry> TLogEntry::ReadBody(TPacketBody& body) {
     QString otherTitle;
     const bool inlineTitle = body.Latin1String(fields.TitleLength, kMaxInlineTitle, wire.Latin1, otherTitle);
     const size_t room = inlineTitle ? wire.Latin1.size() : 0;
-    char* text = nullptr;
-    void* memory = entry_arena::Allocate(sizeof(TLogEntry), room, text);
+    void* memory = entry_arena::Allocate(sizeof(TLogEntry) + room);
     const bool arena = memory != nullptr;
-    if (!arena) {
+    if (!arena)
         memory = ::operator new(sizeof(TLogEntry) + room);
-        text = static_cast<char*>(memory) + sizeof(TLogEntry);
-    }
     std::unique_ptr<TLogEntry> entry(new (memory) TLogEntry());
     entry->SetHeaderPacketType(body.HeaderType());
     if (arena)
         entry->FFlags |= kInArena;
-    entry->FTitleOffset = static_cast<int32_t>(text - reinterpret_cast<char*>(entry.get()));
     if (inlineTitle) {
         if (room > 0)
-            std::memcpy(text, wire.Latin1.data(), room);
+            std::memcpy(reinterpret_cast<char*>(entry.get() + 1), wire.Latin1.data(), room);
         entry->FTitleLength = static_cast<uint16_t>(room);
     } else {
         entry->MakeExtras().Title = std::move(otherTitle);
         entry->FFlags |= kTitleInExtras;
     }
     body.Raw(fields.HostLength, wire.Host);
-    entry->AdoptOrigin(wire.Find(body));
+    entry->AdoptOrigin(wire.Find(body, fields.ProcessId, fields.ThreadId, fields.Color));
     entry->LoadRest(fields, body);
     return entry;
 }
@@ -392,7 +422,7 @@ void TLogEntry::LoadBody(TPacketBody& body) {
     else
         SetTitle(otherTitle);
     const QString host = body.String(fields.HostLength);
-    SetOrigin(app, host, session);
+    AdoptOrigin(InternLogEntryOrigin(app, host, session, fields.ProcessId, fields.ThreadId, fields.Color));
     LoadRest(fields, body);
 }
 
@@ -404,9 +434,6 @@ void TLogEntry::LoadRest(const TFields& fields, TPacketBody& body) {
     }
     SetLogEntryType(fields.WireType);
     SetViewerId(fields.ViewerId);
-    FProcessId = fields.ProcessId;
-    FThreadId = fields.ThreadId;
-    FColor = fields.Color;
     FTime = fields.Time;
 }
 
@@ -434,7 +461,30 @@ TLogEntry::TExtras& TLogEntry::MakeExtras() {
 void TLogEntry::SetOrigin(const QString& appName, const QString& hostname, const QString& session) {
     VL_METHOD();
     // The names may live in the current record: intern before it is released.
-    AdoptOrigin(InternLogEntryOrigin(appName, hostname, session));
+    AdoptOrigin(InternLogEntryOrigin(appName, hostname, session, ProcessId(), ThreadId(), Color()));
+}
+
+void TLogEntry::SetIds(uint32_t processId, uint32_t threadId, varlo::TVlColor color) {
+    VL_METHOD();
+    AdoptOrigin(InternLogEntryOrigin(AppName(), Hostname(), Session(), processId, threadId, color));
+}
+
+void TLogEntry::SetProcessId(uint32_t value) {
+    VL_METHOD();
+    if (value != ProcessId())
+        SetIds(value, ThreadId(), Color());
+}
+
+void TLogEntry::SetThreadId(uint32_t value) {
+    VL_METHOD();
+    if (value != ThreadId())
+        SetIds(ProcessId(), value, Color());
+}
+
+void TLogEntry::SetColorValue(varlo::TVlColor value) {
+    VL_METHOD();
+    if (value != Color())
+        SetIds(ProcessId(), ThreadId(), value);
 }
 
 void TLogEntry::AdoptOrigin(TLogEntryOriginRef origin) {
@@ -456,7 +506,7 @@ void TLogEntry::SetTitle(const QString& value) {
     for (qsizetype i = 0; latin1 && i < size; ++i)
         latin1 = value[i].unicode() <= 0xFF;
     if (latin1) {
-        char* text = reinterpret_cast<char*>(this) + FTitleOffset;
+        char* text = reinterpret_cast<char*>(this + 1);
         for (qsizetype i = 0; i < size; ++i)
             text[i] = static_cast<char>(value[i].unicode());
         FTitleLength = static_cast<uint16_t>(size);
@@ -625,10 +675,10 @@ void TLogEntry::SaveBodyToStream(QByteArray& bytes) const {
     AppendU32(bytes, static_cast<uint32_t>(title.size()));
     AppendU32(bytes, static_cast<uint32_t>(host.size()));
     AppendU32(bytes, static_cast<uint32_t>(dataSize));
-    AppendU32(bytes, FProcessId);
-    AppendU32(bytes, FThreadId);
+    AppendU32(bytes, ProcessId());
+    AppendU32(bytes, ThreadId());
     AppendF64(bytes, FTime);
-    AppendU32(bytes, FColor);
+    AppendU32(bytes, Color());
     bytes.append(app).append(session).append(title).append(host);
     if (dataSize > 0) {
         bytes.append(reinterpret_cast<const char*>(DataPointer()), dataSize);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 #include "console/LogEntryUnit.h"
 #include "console/ProcessFlowUnit.h"
@@ -14,42 +15,58 @@ VL_UNIT_SESSION("PacketStore");
 
 namespace console {
 
+size_t TPacketManager::Checked(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= FPackets.size())
+        throw std::out_of_range("TPacketManager: index out of range");
+    return static_cast<size_t>(index);
+}
+
 void TPacketManager::Add(std::unique_ptr<TPacket> packet) {
     packet->SetIndex(Count());
-    FPackets.push_back(std::move(packet));
+    FPackets.push_back(packet.get());
+    TPacket& added = *packet.release();
     if (FOnAdd)
-        FOnAdd(*FPackets.back());
+        FOnAdd(added);
 }
 
 void TPacketManager::Insert(int32_t index, std::unique_ptr<TPacket> packet) {
     VL_METHOD();
+    if (index < 0 || index > Count())
+        throw std::out_of_range("TPacketManager: index out of range");
     packet->SetIndex(index);
-    TPacket& inserted = *packet;
-    FPackets.insert(FPackets.begin() + index, std::move(packet));
+    FPackets.push_back(nullptr);
+    for (size_t i = FPackets.size() - 1; i > static_cast<size_t>(index); --i)
+        FPackets[i] = FPackets[i - 1];
+    TPacket& inserted = *packet.release();
+    FPackets[static_cast<size_t>(index)] = &inserted;
     if (FOnAdd)
         FOnAdd(inserted);
 }
 
 void TPacketManager::Delete(int32_t index) {
     VL_METHOD();
-    TPacket& packet = *FPackets.at(static_cast<size_t>(index));
+    TPacket* packet = FPackets[Checked(index)];
     if (FOnDelete)
-        FOnDelete(packet);
-    FPackets.erase(FPackets.begin() + index);
+        FOnDelete(*packet);
+    for (size_t i = static_cast<size_t>(index) + 1; i < FPackets.size(); ++i)
+        FPackets[i - 1] = FPackets[i];
+    FPackets.pop_back();
+    delete packet;
 }
 
 void TPacketManager::Clear() {
     VL_METHOD();
     for (int32_t i = Count() - 1; i >= 0; --i)
         Delete(i);
+    FPackets.clear();
 }
 
 void TPacketManager::ClearPacketType(TPacketType kind) {
     VL_METHOD();
     std::vector<TPacket*> list;
-    for (const auto& packet : FPackets)
-        if (packet->PacketType() == kind)
-            list.push_back(packet.get());
+    for (size_t i = 0; i < FPackets.size(); ++i)
+        if (FPackets[i]->PacketType() == kind)
+            list.push_back(FPackets[i]);
     DeleteList(std::move(list));
 }
 
@@ -63,20 +80,25 @@ void TPacketManager::DeleteList(std::vector<TPacket*> list) {
         ReIndex(0);
         return;
     }
-    std::deque<std::unique_ptr<TPacket>> kept;
+    // Kept packets move to the front in place; the deleted ones go as they are passed.
+    size_t kept = 0;
     size_t cursor = 0;
-    for (auto& packet : FPackets) {
-        if (cursor < list.size() && packet.get() == list[cursor]) {
+    for (size_t i = 0; i < FPackets.size(); ++i) {
+        TPacket* packet = FPackets[i];
+        if (cursor < list.size() && packet == list[cursor]) {
             ++cursor;
             if (FOnDelete)
                 FOnDelete(*packet);
-            packet.reset();
+            // Out of the store before it is freed, as Delete does.
+            FPackets[i] = nullptr;
+            delete packet;
             continue;
         }
-        packet->SetIndex(static_cast<int32_t>(kept.size()));
-        kept.push_back(std::move(packet));
+        packet->SetIndex(static_cast<int32_t>(kept));
+        FPackets[kept++] = packet;
     }
-    FPackets = std::move(kept);
+    while (FPackets.size() > kept)
+        FPackets.pop_back();
 }
 
 void TPacketManager::ReIndex(int32_t start) {
@@ -90,10 +112,14 @@ namespace {
 double TimestampOf(const TPacket& packet) {
     VL_METHOD();
     switch (packet.PacketType()) {
-    case ptLogEntry: return static_cast<const TLogEntry&>(packet).Time();
-    case ptWatch: return static_cast<const TWatch&>(packet).Timestamp();
-    case ptProcessFlow: return static_cast<const TProcessFlowEntry&>(packet).Time();
-    default: return 0;
+    case ptLogEntry:
+        return static_cast<const TLogEntry&>(packet).Time();
+    case ptWatch:
+        return static_cast<const TWatch&>(packet).Timestamp();
+    case ptProcessFlow:
+        return static_cast<const TProcessFlowEntry&>(packet).Time();
+    default:
+        return 0;
     }
 }
 
@@ -112,7 +138,7 @@ void TPacketManager::Sort() {
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < FPackets.size(); ++i) {
         if (i + kAhead < FPackets.size())
-            __builtin_prefetch(FPackets[i + kAhead].get());
+            __builtin_prefetch(FPackets[i + kAhead]);
         const double time = TimestampOf(*FPackets[i]);
         if (std::isfinite(time) && std::fabs(time) > 0.1) {
             const double scaled = std::round(time * kNanosecondsPerDay);
@@ -121,11 +147,11 @@ void TPacketManager::Sort() {
         keys[i] = {previous, static_cast<uint32_t>(i)};
     }
     std::sort(keys.begin(), keys.end());
-    std::deque<std::unique_ptr<TPacket>> sorted;
+    TLargeBlockArray<TPacket*> sorted;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (i + kAhead < keys.size())
-            __builtin_prefetch(FPackets[keys[i + kAhead].second].get(), 1);
-        sorted.push_back(std::move(FPackets[keys[i].second]));
+            __builtin_prefetch(FPackets[keys[i + kAhead].second], 1);
+        sorted.push_back(FPackets[keys[i].second]);
         sorted.back()->SetIndex(static_cast<int32_t>(i));
     }
     FPackets = std::move(sorted);

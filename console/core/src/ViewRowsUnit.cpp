@@ -18,14 +18,16 @@ TRowIndex TViewRows::Append(TLogEntry* entry) {
     }
     const TRowIndex row = Count();
     const TRowIndex parent = OpenMethod();
-    if (parent != kNoRow && Rec(parent).ChildCount == 0) {
+    if (parent != kNoRow && !HasChildren(parent)) {
         // The first child opens its method's node: it is in sight when the method is.
-        Rec(parent).DepthFlags |= kExpanded;
+        FChildCounts.push_back({parent, 0});
+        Rec(parent).DepthFlags |= kExpanded | kHasChildren;
         FOpen.back().ChildrenVisible = FOpen.size() < 2 || FOpen[FOpen.size() - 2].ChildrenVisible;
+        FOpen.back().CountSlot = static_cast<uint32_t>(FChildCounts.size() - 1);
     }
     const uint32_t depth = std::min<uint32_t>(static_cast<uint32_t>(FOpen.size()), kMaxDepth);
     FEntries.push_back(entry);
-    FRecords.push_back({parent, 0, depth});
+    FRecords.push_back({parent, depth});
     if (!ChildrenVisibleAtTop()) {
         if (FAllLines)
             MaterializeLines(row); // the rows before this one
@@ -33,7 +35,7 @@ TRowIndex TViewRows::Append(TLogEntry* entry) {
         FLines.push_back(row);
     }
     if (parent != kNoRow)
-        ++Rec(parent).ChildCount;
+        ++FChildCounts[FOpen.back().CountSlot].Count;
     if (type == ltEnterMethod) {
         // Children of a new method show once its first child expands it.
         FOpen.push_back({row, false});
@@ -45,6 +47,7 @@ void TViewRows::Clear() {
     VL_METHOD();
     FEntries = {};
     FRecords = {};
+    FChildCounts = {};
     FAllLines = true;
     FLines = {};
     FOpen.clear();
@@ -55,11 +58,27 @@ void TViewRows::Clear() {
     ClearBookmarks();
 }
 
+uint32_t TViewRows::ChildCount(TRowIndex row) const {
+    VL_METHOD();
+    if (!HasChildren(row))
+        return 0;
+    size_t low = 0;
+    size_t high = FChildCounts.size();
+    while (high - low > 1) {
+        const size_t middle = low + (high - low) / 2;
+        if (FChildCounts[middle].Row <= row)
+            low = middle;
+        else
+            high = middle;
+    }
+    return FChildCounts[low].Count;
+}
+
 TRowIndex TViewRows::SubtreeEnd(TRowIndex row) const {
     VL_METHOD();
     const uint32_t depth = Depth(row);
     TRowIndex end = row + 1;
-    if (Rec(row).ChildCount == 0)
+    if (!HasChildren(row))
         return end;
     while (end < Count() && Depth(end) > depth)
         ++end;
@@ -110,11 +129,12 @@ void TViewRows::SetExpanded(TRowIndex row, bool expanded) {
         rec.DepthFlags |= kExpanded;
     else
         rec.DepthFlags &= ~kExpanded;
-    if (!expanded && FAllLines && rec.ChildCount > 0) {
+    const bool parent = (rec.DepthFlags & kHasChildren) != 0;
+    if (!expanded && FAllLines && parent) {
         MaterializeLines(Count());
     }
     const TLineIndex line = FAllLines ? -1 : LineOf(row);
-    if (line >= 0 && rec.ChildCount > 0) {
+    if (line >= 0 && parent) {
         const auto at = FLines.begin() + line + 1;
         if (!expanded) {
             const TRowIndex end = SubtreeEnd(row);
@@ -125,7 +145,7 @@ void TViewRows::SetExpanded(TRowIndex row, bool expanded) {
             const TRowIndex end = SubtreeEnd(row);
             for (TRowIndex r = row + 1; r < end;) {
                 shown.push_back(r);
-                r = (Rec(r).ChildCount > 0 && !Expanded(r)) ? SubtreeEnd(r) : r + 1;
+                r = (HasChildren(r) && !Expanded(r)) ? SubtreeEnd(r) : r + 1;
             }
             FLines.insert(at, shown.begin(), shown.end());
             if (FLines.size() == FEntries.size()) {
@@ -228,8 +248,8 @@ int TViewRows::BookmarkOf(TRowIndex row) const {
 
 size_t TViewRows::MemoryUsed() const {
     VL_METHOD();
-    return FEntries.ResidentBytes() + FRecords.ResidentBytes() + FLines.capacity() * sizeof(TRowIndex) +
-           FOpen.capacity() * sizeof(TOpenMethod);
+    return FEntries.ResidentBytes() + FRecords.ResidentBytes() + FChildCounts.ResidentBytes() +
+           FLines.capacity() * sizeof(TRowIndex) + FOpen.capacity() * sizeof(TOpenMethod);
 }
 
 } // namespace console

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 #include "ReceptionTestSupport.h"
+#include "console/LargeBlockArray.h"
 #include "console/LogEntryUnit.h"
+#include "console/PacketStoreUnit.h"
 
 namespace {
 
@@ -169,7 +174,8 @@ TEST_F(Project, InstanceCountsMatchARecountThroughInterleavedOrigins) {
         EXPECT_EQ(listed, stored);
     };
     for (uint32_t i = 0; i < 300; ++i) {
-        FProject.NewPacket(MakeEntry(QString::number(i), QStringLiteral("S%1").arg(i % 11), 100 + i % 3, i % 13));
+        FProject.NewPacket(
+            MakeEntry(QString::number(i), QStringLiteral("S%1").arg(i % 11), 100 + i % 3, i % 13));
         if (i % 37 == 0)
             expectRecount();
     }
@@ -183,6 +189,75 @@ TEST_F(Project, InstanceCountsMatchARecountThroughInterleavedOrigins) {
         FProject.NewPacket(MakeEntry("late", "S0", 102, 5));
     FProject.Packets().Delete(0);
     expectRecount();
+}
+
+// Edits on both sides of the store's first block boundary keep the order, the indexes and
+// one event per packet; indexes outside the store throw.
+TEST(PacketStore, EditsAcrossItsBlocksKeepOrderIndexesAndEvents) {
+    const int32_t boundary = static_cast<int32_t>(TLargeBlockArray<TPacket*>::kPerBlock);
+    const int32_t count = boundary + 40;
+    TPacketManager store;
+    int added = 0;
+    int deleted = 0;
+    store.SetOnAdd([&](TPacket&) { ++added; });
+    store.SetOnDelete([&](TPacket&) { ++deleted; });
+    std::vector<double> expected; // the packets by their time, in store order
+    const auto add = [&](int32_t index, double time) {
+        auto entry = std::make_unique<TLogEntry>();
+        entry->SetTime(time);
+        if (index < 0) {
+            store.Add(std::move(entry));
+            expected.push_back(time);
+        } else {
+            store.Insert(index, std::move(entry));
+            store.ReIndex(index);
+            expected.insert(expected.begin() + index, time);
+        }
+    };
+    const auto expectStore = [&] {
+        ASSERT_EQ(store.Count(), static_cast<int32_t>(expected.size()));
+        for (int32_t i = 0; i < store.Count(); ++i) {
+            ASSERT_EQ(store.Packets(i)->Index(), i);
+            ASSERT_EQ(static_cast<TLogEntry*>(store.Packets(i))->Time(), expected[static_cast<size_t>(i)])
+                << i;
+        }
+    };
+    for (int32_t i = 0; i < count; ++i)
+        add(-1, 1.0 + i);
+    add(3, 0.5);
+    add(boundary, 0.25);
+    add(store.Count(), 0.125);
+    expectStore();
+    store.Delete(boundary - 1);
+    store.ReIndex(boundary - 1);
+    expected.erase(expected.begin() + (boundary - 1));
+    expectStore();
+    std::vector<TPacket*> doomed;
+    for (int32_t i = 0; i < store.Count(); i += 7)
+        doomed.push_back(store.Packets(i));
+    doomed.push_back(doomed.back()); // listed twice, deleted once
+    store.DeleteList(doomed);
+    for (size_t i = 0, kept = 0; i < expected.size(); ++i)
+        if (i % 7 != 0)
+            expected[kept++] = expected[i];
+    expected.resize(expected.size() - (doomed.size() - 1));
+    expectStore();
+    EXPECT_EQ(deleted, 1 + static_cast<int>(doomed.size()) - 1);
+    store.Sort();
+    std::sort(expected.begin(), expected.end());
+    expectStore();
+    EXPECT_THROW(store.Packets(store.Count()), std::out_of_range);
+    EXPECT_THROW(store.Packets(-1), std::out_of_range);
+    EXPECT_THROW(store.Delete(store.Count()), std::out_of_range);
+    EXPECT_THROW(store.Insert(store.Count() + 1, std::make_unique<TLogEntry>()), std::out_of_range);
+    const int32_t left = store.Count();
+    store.Clear();
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_EQ(deleted, static_cast<int>(doomed.size()) + left);
+    EXPECT_EQ(added, count + 3);
+    add(-1, 7.0);
+    expected.assign({7.0});
+    expectStore();
 }
 
 TEST(PacketStore, BothDeletionPathsGiveTheSameStoreAndIndexes) {

@@ -52,6 +52,7 @@ private:
 // A log entry body with the given strings.
 Bytes LogEntryBody(uint32_t wireType, const std::string& app, const std::string& session,
                    const std::string& title, const std::string& host, const std::string& data = {},
-                   double time = 45000.5, uint32_t color = 0xFF000005u);
+                   double time = 45000.5, uint32_t color = 0xFF000005u, uint32_t processId = 1234,
+                   uint32_t threadId = 5678);
 
 } // namespace testing_support

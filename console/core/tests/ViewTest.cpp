@@ -286,6 +286,40 @@ TEST_F(ViewFixture, StreamRecordRoundTrip) {
     EXPECT_NE(loaded.Guid(), FView.Guid());
 }
 
+// Child counts, subtrees and siblings agree with the parents of every row, whatever order
+// methods open, close and reset in.
+TEST(ViewRows, ChildCountsAgreeWithTheParentsOfEveryRow) {
+    TPacketManager packets;
+    TView view(&packets);
+    const char* kinds[] = {"E A", "M x", "L A", "M y", "E B", "R reset", "L B", "M z"};
+    uint32_t seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        view.AddLogEntry(Store(packets, Parse(kinds[(seed >> 16) % 8])));
+    }
+    const TViewRows& rows = view.Rows();
+    std::vector<uint32_t> children(static_cast<size_t>(rows.Count()), 0);
+    for (TRowIndex r = 0; r < rows.Count(); ++r)
+        if (rows.Parent(r) != kNoRow)
+            ++children[static_cast<size_t>(rows.Parent(r))];
+    for (TRowIndex r = 0; r < rows.Count(); ++r) {
+        ASSERT_EQ(rows.ChildCount(r), children[static_cast<size_t>(r)]) << r;
+        TRowIndex last = kNoRow;
+        uint32_t direct = 0;
+        for (TRowIndex c = r + 1; c < rows.SubtreeEnd(r); ++c) {
+            ASSERT_GT(rows.Depth(c), rows.Depth(r)) << r;
+            if (rows.Parent(c) == r) {
+                if (last != kNoRow) {
+                    ASSERT_EQ(rows.NextSibling(last), c) << r;
+                }
+                last = c;
+                ++direct;
+            }
+        }
+        ASSERT_EQ(direct, children[static_cast<size_t>(r)]) << r;
+    }
+}
+
 TEST(ViewRows, LinesFollowExpandAndCollapseAcrossALargeTree) {
     TPacketManager packets;
     TView view(&packets);

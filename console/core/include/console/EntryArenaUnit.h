@@ -1,6 +1,6 @@
-// Per-thread blocks for the log entries of a log-file load: the entries of a 2 MiB block are
-// laid out from its start and their titles from its end, with no heap block and no heap
-// header per entry, and the kernel hands out one block at a time instead of the heap
+// Per-thread blocks for the log entries of a log-file load: the entries of a 2 MiB block
+// (each with its title behind it) are laid out one after the other, with no heap block and
+// no heap header per entry, and the kernel hands out one block at a time instead of the heap
 // growing a page at a time under millions of small allocations.
 //
 // A block goes back to the system when the last entry in it is destroyed (on any thread),
@@ -26,11 +26,12 @@ public:
 
 namespace entry_arena {
 
-// An object of objectBytes (a multiple of 8, 8-aligned) and textBytes of text (unaligned)
-// from this thread's block; null without a scope or when they would not fit a block.
-void* Allocate(size_t objectBytes, size_t textBytes, char*& text);
-// Gives back what Allocate gave; the object is already destroyed.
-void Release(void* object, size_t objectBytes, const char* text, size_t textBytes);
+// bytes (8-aligned) from this thread's block; null without a scope or when they would not
+// fit a block.
+void* Allocate(size_t bytes);
+// Gives back what Allocate gave (bytes: at most what it was given); the object is already
+// destroyed.
+void Release(void* object, size_t bytes);
 
 // Blocks that are still mapped, for tests.
 size_t LiveBlocks();

@@ -64,6 +64,10 @@ public:
         new (&FBlocks[FSize / kPerBlock][FSize % kPerBlock]) T(value);
         ++FSize;
     }
+    // Drops the last value; its block stays mapped for the next push_back.
+    void pop_back() { --FSize; }
+    T& back() { return (*this)[FSize - 1]; }
+    void clear() { Release(); }
 
 private:
     void Release() {

@@ -1,14 +1,15 @@
 // The console's log entry, its own log-entry type enumeration with the mapping to
 // and from the wire numbers, the running entry numbers and the per-view entry list.
 //
-// Every entry holds its title, its origin (application, host and session names in one
-// shared, immutable record, interned per thread), the numbers as sent and, only where one
-// is needed, a record of extras: an owned data block, the marker colour each view gave it
-// (a short vector of (view number, colour), the view number standing for the view's GUID
-// text, TViewKey), a title that is no Latin-1 text, a viewer id beyond 16 bits.
+// Every entry holds its title, its origin (application, host and session names, process and
+// thread id and colour in one shared, immutable record, interned per thread: a log has few
+// of them), the type, time and viewer id and, only where one is needed, a record of extras:
+// an owned data block, the marker colour each view gave it (a short vector of (view number,
+// colour), the view number standing for the view's GUID text, TViewKey), a title that is no
+// Latin-1 text, a viewer id beyond 16 bits.
 //
-// A title of Latin-1 characters (most titles) is kept as one byte a character right with
-// the entry: an entry read from a packet is one block of 56 bytes and its title, in the
+// A title of Latin-1 characters (most titles) is kept as one byte a character right behind
+// the entry: an entry read from a packet is one block of 40 bytes and its title, in the
 // heap or, while a TEntryArenaScope lives, in its thread's arena block. Title() gives the
 // title as it is stored (TEntryText); it converts to a QString where a caller needs one.
 //
@@ -102,18 +103,24 @@ public:
     static bool Active();
 };
 
-// The origin names of an entry. Shared by every entry of the same origin and freed by
-// whichever thread drops the last reference, so entries may move between threads.
+// Where an entry comes from: the names, the process and thread and the session's colour.
+// Shared by every entry of the same origin and freed by whichever thread drops the last
+// reference, so entries may move between threads.
 struct TLogEntryOrigin : QSharedData {
     QString AppName;
     QString Hostname;
     QString Session;
+    uint32_t ProcessId = 0;
+    uint32_t ThreadId = 0;
+    varlo::TVlColor Color = varlo::clDefaultColor;
 };
 using TLogEntryOriginRef = QExplicitlySharedDataPointer<const TLogEntryOrigin>;
 
-// The calling thread's shared record for these names; none for three empty names.
+// The calling thread's shared record for this origin; none for empty names, ids 0 and the
+// default colour (what an entry starts with).
 TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& hostname,
-                                        const QString& session);
+                                        const QString& session, uint32_t processId = 0, uint32_t threadId = 0,
+                                        varlo::TVlColor color = varlo::clDefaultColor);
 
 // A view's key for the marker colours it leaves in entries. Visibly the key is the view's
 // GUID text; entries store the number the registry gives that text (one per text, never
@@ -221,17 +228,18 @@ public:
     void SetHostname(const QString& value) { SetOrigin(AppName(), value, Session()); }
     const QString& AppName() const { return Origin() ? Origin()->AppName : EmptyName(); }
     void SetAppName(const QString& value) { SetOrigin(value, Hostname(), Session()); }
+    // The names; the ids and the colour stay.
     void SetOrigin(const QString& appName, const QString& hostname, const QString& session);
 
     // The viewer id as sent; 0xFFFFFFFF (-1) means no viewer.
     uint32_t ViewerId() const;
     void SetViewerId(uint32_t value);
-    uint32_t ProcessId() const { return FProcessId; }
-    void SetProcessId(uint32_t value) { FProcessId = value; }
-    uint32_t ThreadId() const { return FThreadId; }
-    void SetThreadId(uint32_t value) { FThreadId = value; }
-    varlo::TVlColor Color() const { return FColor; }
-    void SetColorValue(varlo::TVlColor value) { FColor = value; }
+    uint32_t ProcessId() const { return Origin() ? Origin()->ProcessId : 0; }
+    void SetProcessId(uint32_t value);
+    uint32_t ThreadId() const { return Origin() ? Origin()->ThreadId : 0; }
+    void SetThreadId(uint32_t value);
+    varlo::TVlColor Color() const { return Origin() ? Origin()->Color : varlo::clDefaultColor; }
+    void SetColorValue(varlo::TVlColor value);
     varlo::TVlDateTime Time() const { return FTime; }
     void SetTime(varlo::TVlDateTime value) { FTime = value; }
     int32_t ID() const { return FID; }
@@ -286,23 +294,20 @@ private:
     const TLogEntryOrigin* Origin() const;
     TExtras* Extras() const;
     TExtras& MakeExtras();
-    // The title bytes kept with the entry (FTitleLength of them).
-    const char* InlineTitle() const { return reinterpret_cast<const char*>(this) + FTitleOffset; }
+    // The title bytes kept right behind the entry (FTitleLength of them).
+    const char* InlineTitle() const { return reinterpret_cast<const char*>(this + 1); }
     // The data block after the strings, and the numbers.
     void LoadRest(const TFields& fields, TPacketBody& body);
     void AdoptOrigin(TLogEntryOriginRef origin);
+    // The origin with other ids or colour.
+    void SetIds(uint32_t processId, uint32_t threadId, varlo::TVlColor color);
 
-    // Small fields first: they fill the base's tail. 56 bytes in all.
+    // Small fields first: they fill the base's tail. 40 bytes in all.
     uint8_t FFlags = 0;
     TLogEntryType FLogEntryType = ltUnknown;
     uint16_t FViewerId = kNoViewer;
     uint16_t FTitleLength = 0;
-    uint32_t FProcessId = 0;
-    uint32_t FThreadId = 0;
-    varlo::TVlColor FColor = varlo::clDefaultColor;
     int32_t FID;
-    // From the entry's address to its Latin-1 title.
-    int32_t FTitleOffset = 0;
     varlo::TVlDateTime FTime = 0;
     // The origin record (one reference held), or the extras (kHasExtras), which hold it.
     uintptr_t FShared = 0;

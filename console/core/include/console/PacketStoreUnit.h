@@ -1,14 +1,15 @@
 // The project's packet store: every stored packet (log entries, watches,
 // process-flow entries) in arrival order, owned. Invariant: each packet's Index is
 // its position. Deleting many packets at once costs one pass over the store. The store
-// grows in fixed blocks, so adding never moves what it holds (no pause at millions).
+// is a list of pointers in blocks of 2 MiB from the system, so adding never moves what it
+// holds (no pause at millions) nor allocates from the heap.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "console/LargeBlockArray.h"
 #include "console/PacketUnit.h"
 
 namespace console {
@@ -41,14 +42,17 @@ public:
     void Sort();
 
     int32_t Count() const { return static_cast<int32_t>(FPackets.size()); }
-    TPacket* Packets(int32_t index) const { return FPackets.at(static_cast<size_t>(index)).get(); }
+    // Throws std::out_of_range for an index outside the store.
+    TPacket* Packets(int32_t index) const { return FPackets[Checked(index)]; }
 
     void SetOnAdd(TPacketEvent handler) { FOnAdd = std::move(handler); }
     void SetOnDelete(TPacketEvent handler) { FOnDelete = std::move(handler); }
     const TPacketEvent& OnDelete() const { return FOnDelete; }
 
 private:
-    std::deque<std::unique_ptr<TPacket>> FPackets;
+    size_t Checked(int32_t index) const;
+    // Owned.
+    TLargeBlockArray<TPacket*> FPackets;
     TPacketEvent FOnAdd;
     TPacketEvent FOnDelete;
 };

@@ -7,9 +7,10 @@
 // and a new visible row is appended to the lines. Appending costs O(1); expanding or
 // collapsing a row costs its subtree plus one move of the lines behind it.
 //
-// Memory: an entry pointer (8 bytes) and a 12-byte record per row, kept in large blocks so
-// that growing never doubles or moves them; the lines cost nothing while every row is in sight (the
-// usual case) and 4 bytes a line once a collapsed row hides some.
+// Memory: an entry pointer (8 bytes) and an 8-byte record per row, and 8 bytes more for each
+// row with children (its count), kept in large blocks so that growing never doubles or moves
+// them; the lines cost nothing while every row is in sight (the usual case) and 4 bytes a
+// line once a collapsed row hides some.
 //
 // Row indexes (TRowIndex) and line indexes (positions among the visible rows) are both
 // int32; functions say which one they take. -1 means none.
@@ -43,7 +44,7 @@ public:
     int32_t Count() const { return static_cast<int32_t>(FEntries.size()); }
     TLogEntry* Entry(TRowIndex row) const { return FEntries[static_cast<size_t>(row)]; }
     TRowIndex Parent(TRowIndex row) const { return Rec(row).Parent; }
-    uint32_t ChildCount(TRowIndex row) const { return Rec(row).ChildCount; }
+    uint32_t ChildCount(TRowIndex row) const;
     uint32_t Depth(TRowIndex row) const { return Rec(row).DepthFlags & kMaxDepth; }
     bool Expanded(TRowIndex row) const { return (Rec(row).DepthFlags & kExpanded) != 0; }
     bool Selected(TRowIndex row) const { return (Rec(row).DepthFlags & kSelected) != 0; }
@@ -89,22 +90,32 @@ public:
 private:
     static constexpr uint32_t kExpanded = 1u << 24;
     static constexpr uint32_t kSelected = 1u << 25;
+    static constexpr uint32_t kHasChildren = 1u << 26;
 
     struct TRowRecord {
         TRowIndex Parent;
-        uint32_t ChildCount;
         uint32_t DepthFlags; // depth in the low 24 bits, then the flags
     };
-    static_assert(sizeof(TRowRecord) == 12);
+    static_assert(sizeof(TRowRecord) == 8);
 
-    // One open method: its row and whether a row added under it is visible.
+    // The child count of a row with children. Rows get their first child in row order (a
+    // method still open when a later one opens is its ancestor), so these stay sorted.
+    struct TChildCount {
+        TRowIndex Row;
+        uint32_t Count;
+    };
+
+    // One open method: its row, whether a row added under it is visible, and its child count
+    // once it has children.
     struct TOpenMethod {
         TRowIndex Row;
         bool ChildrenVisible;
+        uint32_t CountSlot = 0;
     };
 
     const TRowRecord& Rec(TRowIndex row) const { return FRecords[static_cast<size_t>(row)]; }
     TRowRecord& Rec(TRowIndex row) { return FRecords[static_cast<size_t>(row)]; }
+    bool HasChildren(TRowIndex row) const { return (Rec(row).DepthFlags & kHasChildren) != 0; }
     bool ChildrenVisibleAtTop() const { return FOpen.empty() || FOpen.back().ChildrenVisible; }
     void RecomputeOpenVisibility();
     // From "every row is a line" to an explicit list: the first count rows.
@@ -112,9 +123,10 @@ private:
 
     TLargeBlockArray<TLogEntry*> FEntries;
     TLargeBlockArray<TRowRecord> FRecords;
-    bool FAllLines = true;          // every row is in sight; FLines is then empty
-    std::vector<TRowIndex> FLines;  // ascending
-    std::vector<TOpenMethod> FOpen; // the path of open methods, outermost first
+    TLargeBlockArray<TChildCount> FChildCounts; // ascending rows
+    bool FAllLines = true;                      // every row is in sight; FLines is then empty
+    std::vector<TRowIndex> FLines;              // ascending
+    std::vector<TOpenMethod> FOpen;             // the path of open methods, outermost first
     TRowIndex FFocused = kNoRow;
     int32_t FSelectedCount = 0;
     TRowIndex FSelectedLow = 0; // every selected row lies in [low, high]
