@@ -200,8 +200,14 @@ TImageCollection TImageCollection::FromResources(const QString& folder, const ch
     VL_METHOD();
     TImageCollection collection;
     for (size_t i = 0; i < count; ++i)
-        collection.Add(QString::fromLatin1(names[i]), LoadThemedIcon(folder + QLatin1Char('/') + FileStem(names[i]), dark));
+        collection.FItems.push_back(
+            {QString::fromLatin1(names[i]), QIcon(), folder + QLatin1Char('/') + FileStem(names[i]), dark});
     return collection;
+}
+
+void TImageCollection::Draw(const TItem& item) {
+    VL_METHOD();
+    item.Icon = LoadThemedIcon(std::exchange(item.Drawing, QString()), item.Dark);
 }
 
 QList<QIcon> TImageList::Icons() const {
