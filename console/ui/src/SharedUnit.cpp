@@ -198,6 +198,7 @@ QString FileStem(const char* name) {
 TImageCollection TImageCollection::FromResources(const QString& folder, const char* const* names, size_t count,
                                                  bool dark) {
     VL_METHOD();
+    InitUiResources(); // as early as before: some pictures are read from the resources without it
     TImageCollection collection;
     for (size_t i = 0; i < count; ++i)
         collection.FItems.push_back(
