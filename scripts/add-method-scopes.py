@@ -84,6 +84,7 @@ EXCLUDED = {
     ("console/core/src/InstanceCounterUnit.cpp", "PacketAdd"),
     ("console/core/src/AutoViewRuleUnit.cpp", "NewLogEntry"),
     ("console/core/src/ViewRulesUnit.cpp", "Check"),
+    ("console/ui/src/ProgressUnit.cpp", "CancelClicked"),
 }
 
 # Sessions the units' own records don't name: the names the console gives those units.

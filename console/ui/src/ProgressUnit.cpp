@@ -166,7 +166,7 @@ void TProgressWindow::SetCancelEnabled(bool enabled) {
 }
 
 bool TProgressWindow::CancelClicked() const {
-    VL_METHOD();
+    // No scope: a load asks before every entry.
     return FForm && FForm->CancelClicked();
 }
 

@@ -198,10 +198,17 @@ QString FileStem(const char* name) {
 TImageCollection TImageCollection::FromResources(const QString& folder, const char* const* names, size_t count,
                                                  bool dark) {
     VL_METHOD();
+    InitUiResources(); // as early as before: some pictures are read from the resources without it
     TImageCollection collection;
     for (size_t i = 0; i < count; ++i)
-        collection.Add(QString::fromLatin1(names[i]), LoadThemedIcon(folder + QLatin1Char('/') + FileStem(names[i]), dark));
+        collection.FItems.push_back(
+            {QString::fromLatin1(names[i]), QIcon(), folder + QLatin1Char('/') + FileStem(names[i]), dark});
     return collection;
+}
+
+void TImageCollection::Draw(const TItem& item) {
+    VL_METHOD();
+    item.Icon = LoadThemedIcon(std::exchange(item.Drawing, QString()), item.Dark);
 }
 
 QList<QIcon> TImageList::Icons() const {

@@ -9,6 +9,7 @@
 
 #include <QMenu>
 #include <QTemporaryDir>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,34 @@ TEST_F(SharedDataModuleTest, EveryImageIsDrawnInBothSets) {
     EXPECT_EQ(FModule->ColorCollectionDarkTheme().Name(11), "Gold (Color 12)");
     // The swatch is filled with the marker colour (0x009AFFFF: #FFFF9A).
     EXPECT_EQ(Image(FModule->ColorCollectionLightTheme().Icon(0)).pixelColor(8, 8), QColor(0xFF, 0xFF, 0x9A));
+}
+
+// The drawings are made when first asked for: each the same as loading it then, copies
+// included, and what is added comes after them.
+TEST_F(SharedDataModuleTest, ACollectionFromResourcesDrawsWhatLoadingEachDrawingDraws) {
+    const char* const names[] = {"Message", "Error Internal", "no such drawing"};
+    for (const bool dark : {false, true}) {
+        TImageCollection collection = TImageCollection::FromResources("logentry", names, 3, dark);
+        const TImageCollection copy = collection;
+        collection.Add("added", QIcon());
+        ASSERT_EQ(collection.Count(), 4);
+        EXPECT_EQ(collection.Name(1), "Error Internal");
+        EXPECT_EQ(collection.IndexOf("added"), 3);
+        for (const TImageCollection* c : {&std::as_const(collection), &copy}) {
+            for (const char* stem : {"Message", "Error-Internal"}) {
+                const QIcon loaded = LoadThemedIcon(QStringLiteral("logentry/") + stem, dark);
+                ASSERT_FALSE(loaded.isNull()) << stem;
+                const QIcon drawn = c->Icon(
+                    c->IndexOf(QString::fromLatin1(stem).replace(QLatin1Char('-'), QLatin1Char(' '))));
+                EXPECT_EQ(drawn.availableSizes(), loaded.availableSizes()) << stem;
+                EXPECT_EQ(Image(drawn), Image(loaded)) << stem;
+                EXPECT_EQ(drawn.pixmap(48, 48).toImage(), loaded.pixmap(48, 48).toImage()) << stem;
+            }
+            EXPECT_TRUE(c->Icon(2).isNull());
+            EXPECT_TRUE(c->Icon(2).isNull()); // asked again
+        }
+        EXPECT_EQ(copy.Count(), 3);
+    }
 }
 
 TEST_F(SharedDataModuleTest, ImageListsFollowTheAppearance) {

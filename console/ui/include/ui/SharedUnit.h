@@ -37,12 +37,20 @@ struct TAppearanceChangedMessage;
 class TImageCollection {
 public:
     // The drawings of the console's resources ":/ui/<folder>/<name>.svg" (blanks in a name
-    // are "-" in the file's), in the light or the dark set.
+    // are "-" in the file's), in the light or the dark set. Each is drawn when its icon is
+    // first asked for: most of them, and the whole set of the style not shown, never are.
     static TImageCollection FromResources(const QString& folder, const char* const* names, size_t count,
                                           bool dark);
-    void Add(const QString& name, const QIcon& icon) { FItems.push_back({name, icon}); }
+    void Add(const QString& name, const QIcon& icon) { FItems.push_back({name, icon, {}, false}); }
     int Count() const { return int(FItems.size()); }
-    QIcon Icon(int index) const { return Valid(index) ? FItems[size_t(index)].Icon : QIcon(); }
+    QIcon Icon(int index) const {
+        if (!Valid(index))
+            return {};
+        const TItem& item = FItems[size_t(index)];
+        if (!item.Drawing.isEmpty())
+            Draw(item);
+        return item.Icon;
+    }
     QString Name(int index) const { return Valid(index) ? FItems[size_t(index)].Name : QString(); }
     int IndexOf(const QString& name) const;
 
@@ -50,8 +58,11 @@ private:
     bool Valid(int index) const { return index >= 0 && index < Count(); }
     struct TItem {
         QString Name;
-        QIcon Icon;
+        mutable QIcon Icon;
+        mutable QString Drawing; // the resource not drawn yet, else empty
+        bool Dark;
     };
+    static void Draw(const TItem& item);
     std::vector<TItem> FItems;
 };
 
