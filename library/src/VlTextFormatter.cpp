@@ -145,12 +145,15 @@ char* WriteField(char* out, const std::string& text) {
     return out + CollapseLineBreaks(out, size);
 }
 
-// The milliseconds of a date-time of years 1899..9999, rounded half away from zero as
-// llround does, without its call: the difference to the truncated value is exact.
+// The milliseconds of a date-time of years 1899..9999, its day's fraction rounded as
+// DecodeDateTime does (half away from zero, as llround) without the call: the fraction
+// and its difference to the truncated milliseconds are exact. Rounding the whole value
+// times 86400000 instead is off by one next to a half millisecond.
 int64_t RoundedMilliseconds(TVlDateTime value) noexcept {
-    const double ms = value * 86400000.0;
+    const auto day = static_cast<int64_t>(value);
+    const double ms = (value - static_cast<double>(day)) * 86400000.0;
     const auto whole = static_cast<int64_t>(ms);
-    return ms - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+    return day * 86400000 + (ms - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole);
 }
 
 // "yyyy-mm-dd hh:nn:ss.zzz" without parsing the format for every line: the text up to

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iomanip>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,45 @@ TEST_F(TextFormatterTest, DefaultTimestampMatchesTheDateTimeFormatter) {
             EXPECT_EQ(Line(*entry), FormatDateTime(kVlDefaultTimestampFormat, value, s) + "\r\n") << value;
         }
     }
+}
+
+// The compiled default timestamp rounds the time of day as DecodeDateTime does, also
+// where the milliseconds of the whole value and of its day fraction round apart.
+TEST_F(TextFormatterTest, DefaultTimestampRoundsAsTheDateTimeFormatter) {
+    const TVlFormatSettings settings = TVlFormatSettings::Invariant();
+    std::vector<TVlDateTime> values;
+    for (const double day : {0.0, 1.0, 45000.0, 46000.0, 46372.0, 1e6, 2958464.0}) {
+        for (const double ms : {0.5, 499.5, 999.5, 1999.5, 59999.5, 86399999.5}) {
+            for (const double offset : {0.0, -1e-4, 1e-4, -1e-7, 1e-7})
+                values.push_back(day + (ms + offset) / 86400000.0);
+        }
+        // the doubles around a half millisecond
+        const double half = day + 999.5 / 86400000.0;
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, 1e7));
+    }
+    // Times as the high-resolution clock makes them (microseconds of a day in recent
+    // years) and anywhere in the fast path's range.
+    std::mt19937_64 random(20261216);
+    for (int i = 0; i < 150000; ++i) {
+        const auto day = static_cast<double>(43000 + random() % 8000);
+        const auto micros = static_cast<double>(random() % 86400000000ull);
+        values.push_back(day + micros * (1.0 / 86400e6));
+    }
+    std::uniform_real_distribution<double> anywhere(0.0, 2958465.0);
+    for (int i = 0; i < 150000; ++i)
+        values.push_back(anywhere(random));
+    FFormatter.SetPattern("%timestamp%");
+    size_t differing = 0;
+    auto entry = MakeEntry();
+    for (const TVlDateTime value : values) {
+        entry->SetTimestamp(value);
+        const std::string expected = FormatDateTime(kVlDefaultTimestampFormat, value, settings) + "\r\n";
+        const std::string line = Line(*entry);
+        if (line != expected && ++differing <= 5)
+            ADD_FAILURE() << std::setprecision(17) << value << ": " << line << " and not " << expected;
+    }
+    EXPECT_EQ(differing, 0u) << "of " << values.size();
 }
 
 TEST(TokenFactoryTest, SplitsNameWidthAndOptions) {
