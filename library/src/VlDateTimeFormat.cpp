@@ -284,11 +284,16 @@ TVlDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, i
     return date >= 0 ? date + time : date - time;
 }
 
-TVlDateTimeParts DecodeDateTime(TVlDateTime value) {
+bool DateTimeInRange(TVlDateTime value) noexcept {
     const double whole = std::trunc(value);
-    if (!std::isfinite(value) || whole < MinDay || whole > MaxDay) {
+    return std::isfinite(value) && whole >= MinDay && whole <= MaxDay;
+}
+
+TVlDateTimeParts DecodeDateTime(TVlDateTime value) {
+    if (!DateTimeInRange(value)) {
         throw EVarloError("Invalid date-time value");
     }
+    const double whole = std::trunc(value);
     auto day = static_cast<int64_t>(whole);
     auto ms = static_cast<int64_t>(std::llround(std::fabs(value - whole) * MsPerDay));
     if (ms >= MsPerDay) { // rounded up to the next midnight

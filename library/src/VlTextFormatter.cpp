@@ -254,16 +254,21 @@ public:
     // Only literal text in the options can bring a line break.
     bool MayBreakLines() const noexcept override { return !Options().empty(); }
     void Expand(const TVlLogEntry& entry, const TVlFormatSettings& settings, std::string& text) override {
+        const TVlDateTime time = entry.Timestamp();
+        // A time no date can show leaves the field empty, as in the console's exports;
+        // the line itself is written.
+        if (!DateTimeInRange(time))
+            return;
         if (!Options().empty()) {
             try {
-                text += FormatDateTime(Options(), entry.Timestamp(), settings);
+                text += FormatDateTime(Options(), time, settings);
                 return;
             } catch (const std::exception&) {
                 // A format the formatter refuses falls back to the default one.
             }
         }
-        if (!FDefault.Append(entry.Timestamp(), settings, text))
-            text += FormatDateTime(kVlDefaultTimestampFormat, entry.Timestamp(), settings);
+        if (!FDefault.Append(time, settings, text))
+            text += FormatDateTime(kVlDefaultTimestampFormat, time, settings);
     }
     TDefaultTimestamp& Default() noexcept { return FDefault; }
 

@@ -62,6 +62,34 @@ TEST(DateTimeTest, InvalidFieldsThrow) {
     EXPECT_THROW(DecodeDateTime(3e6), EVarloError);
 }
 
+// What a date can show, and the formatter's refusal of the rest, kept for its callers.
+TEST(DateTimeTest, InRangeIsWhatTheFormatterTakes) {
+    const struct {
+        TVlDateTime Value;
+        bool InRange;
+    } cases[] = {
+        {std::nan(""), false},
+        {INFINITY, false},
+        {-INFINITY, false},
+        {1e9, false},
+        {EncodeDate(9999, 12, 31) + 1, false},
+        {EncodeDate(1, 1, 1) - 1, false},
+        {EncodeDate(1, 1, 1) - 1.5, false},
+        {EncodeDate(1, 1, 1), true},
+        {EncodeDate(1, 1, 1) - 0.5, true}, // 0001-01-01 12:00
+        {EncodeDate(9999, 12, 31) + 0.99, true},
+        {-1.25, true},
+        {0, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateTimeInRange(c.Value), c.InRange) << c.Value;
+        if (c.InRange)
+            EXPECT_NO_THROW(FormatDateTime("c", c.Value)) << c.Value;
+        else
+            EXPECT_THROW(FormatDateTime("c", c.Value), EVarloError) << c.Value;
+    }
+}
+
 TEST(DateTimeTest, MillisecondsRoundTripExactly) {
     const int dates[][3] = {{1899, 12, 30}, {1899, 12, 29}, {1, 1, 1},
                             {1970, 1, 1},   {2024, 2, 29},  {9999, 12, 31}};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EntryTimeCases.h"
 #include "FakeProtocol.h"
 #include "varlo/VlDateTimeFormat.h"
 #include "varlo/VlFormatter.h"
@@ -222,6 +223,32 @@ TEST_F(MemoryProtocolTest, AFailingStreamLeavesTheUnwrittenPacketsInMemory) {
     TVlMemoryDumpTarget broken(failing);
     EXPECT_THROW(Dispatch(&broken), EVlProtocolError);
     EXPECT_EQ(DumpToText(), "VLGF" + Binary(*b) + Binary(*c));
+}
+
+TEST_F(MemoryProtocolTest, ATextDumpWritesAnEntryWhoseTimeNoDateShowsWithAnEmptyTime) {
+    for (const bool options : {false, true}) {
+        Open(options ? "astext=true, pattern=\"[%timestamp{hh:nn}%] %title%\"" : "astext=true");
+        std::string expected = kBom;
+        for (const TEntryTimeCase& time : EntryTimeCases()) {
+            auto odd = Entry("odd");
+            odd->SetTimestamp(time.Value);
+            auto after = Entry("after");
+            Log(*odd);
+            Log(*after);
+            expected += options ? std::string("[") + time.Short + "] odd\r\n[03:04] after\r\n"
+                                : std::string("[") + time.Time +
+                                      "] Message: odd\r\n[2026-01-02 03:04:05.006] Message: after\r\n";
+        }
+        std::string dump;
+        EXPECT_NO_THROW(dump = DumpToText());
+        EXPECT_EQ(dump, expected) << options;
+        // emptied: the next dump has only what came after
+        auto later = Entry("later");
+        Log(*later);
+        EXPECT_NO_THROW(dump = DumpToText());
+        EXPECT_EQ(dump,
+                  kBom + (options ? "[03:04] later\r\n" : "[2026-01-02 03:04:05.006] Message: later\r\n"));
+    }
 }
 
 TEST(MemoryProtocolOptionsTest, OptionsInOrderAndUnknownKeysRejected) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +225,65 @@ TEST_F(TextFormatterTest, DefaultTimestampMatchesTheDateTimeFormatter) {
             EXPECT_EQ(Line(*entry), FormatDateTime(kVlDefaultTimestampFormat, value, s) + "\r\n") << value;
         }
     }
+}
+
+// Times a date of years 1 to 9999 can show and times none can, through the compiled
+// default pattern, the tokens' own expansion (a width) and formats given as options.
+TEST_F(TextFormatterTest, ATimeNoDateShowsLeavesTheTimestampEmpty) {
+    struct TTimeCase {
+        TVlDateTime Value;
+        bool Shown;
+    };
+    const TTimeCase times[] = {
+        {std::nan(""), false},
+        {std::numeric_limits<double>::infinity(), false},
+        {-std::numeric_limits<double>::infinity(), false},
+        {1e9, false},
+        {-1e9, false},
+        {EncodeDate(9999, 12, 31) + 1, false},
+        {EncodeDate(9999, 12, 31) + 1.5, false},
+        {EncodeDate(1, 1, 1) - 1, false},
+        {EncodeDate(1, 1, 1) - 1.5, false},
+        {EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), true},
+        {EncodeDate(1, 1, 1), true},
+        {EncodeDateTime(1, 1, 1, 12, 0, 0, 0), true},
+        {EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), true},
+        {-0.5, true},
+    };
+    struct TFormatCase {
+        const char* Pattern;
+        std::string_view Format; // what the field holds for a time that can be shown
+        const char* Empty = "";  // and for one that can't
+    };
+    const TFormatCase formats[] = {
+        {"[%timestamp%] %title%", kVlDefaultTimestampFormat},
+        {"[%timestamp,1%] %title%", kVlDefaultTimestampFormat, " "},
+        {"[%timestamp{c}%] %title%", "c"},
+        {"[%timestamp{hh:nn:ss.zzz}%] %title%", "hh:nn:ss.zzz"},
+        {"[%timestamp{dddd d mmmm yyyy}%] %title%", "dddd d mmmm yyyy"},
+        {"[%timestamp{'at' t ampm}%] %title%", "'at' t ampm"},
+    };
+    const TVlFormatSettings settings = TVlFormatSettings::Invariant();
+    for (const TFormatCase& format : formats) {
+        FFormatter.SetPattern(format.Pattern);
+        for (const TTimeCase& time : times) {
+            auto entry = MakeEntry();
+            entry->SetTimestamp(time.Value);
+            const std::string field =
+                time.Shown ? FormatDateTime(format.Format, time.Value, settings) : format.Empty;
+            std::string line;
+            EXPECT_NO_THROW(line = Line(*entry)) << format.Pattern << " " << time.Value;
+            EXPECT_EQ(line, "[" + field + "] Disk full\r\n") << format.Pattern << " " << time.Value;
+            // and the next entry as ever
+            EXPECT_EQ(Line(*MakeEntry()),
+                      "[" + FormatDateTime(format.Format, MakeEntry()->Timestamp(), settings) +
+                          "] Disk full\r\n")
+                << format.Pattern;
+        }
+    }
+    auto negative = MakeEntry();
+    negative->SetTimestamp(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0));
+    EXPECT_EQ(Line("%timestamp%", *negative), "1899-12-29 06:00:00.000\r\n");
 }
 
 // The compiled default timestamp rounds the time of day as DecodeDateTime does, also

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "EntryTimeCases.h"
 #include "varlo/VlDateTimeFormat.h"
 #include "varlo/VlTextProtocol.h"
 
 using namespace varlo;
+using namespace varlo::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,6 +117,28 @@ TEST_F(TextProtocolTest, SizeLimitCountsTheTextBytes) {
     EXPECT_EQ(files[1], "log-2024-03-10-12-30-05a.txt");
     EXPECT_EQ(Read(Dir / files[0]).size(), 3u + 3 * 300);
     EXPECT_EQ(Read(Dir / files[1]), kBom + title + "\r\n");
+}
+
+TEST_F(TextProtocolTest, AnEntryWhoseTimeNoDateShowsHasAnEmptyTimeAndTheLogGoesOn) {
+    for (const bool options : {false, true}) {
+        auto protocol = Open(options ? "pattern=\"[%timestamp{hh:nn}%] %title%\"" : "");
+        std::string expected = kBom;
+        for (const TEntryTimeCase& time : EntryTimeCases()) {
+            auto entry = MakePacket<TVlLogEntry>();
+            entry->SetTimestamp(time.Value);
+            entry->SetLevel(lvMessage);
+            entry->SetLogEntryType(ltMessage);
+            entry->SetTitle("odd");
+            EXPECT_NO_THROW(protocol->WritePacket(*entry)) << time.Value;
+            EXPECT_NO_THROW(Write(*protocol, "after"));
+            expected += options ? std::string("[") + time.Short + "] odd\r\n[03:04] after\r\n"
+                                : std::string("[") + time.Time +
+                                      "] Message: odd\r\n[2026-01-02 03:04:05.006] Message: after\r\n";
+        }
+        protocol->Disconnect();
+        EXPECT_EQ(Read(Log()), expected) << options;
+        fs::remove(Log());
+    }
 }
 
 TEST(TextProtocolOptionsTest, EncryptionOptionsDoNotExist) {

@@ -48,8 +48,11 @@ TVlDateTime EncodeDate(int year, int month, int day);
 TVlDateTime EncodeTime(int hour, int minute, int second, int millisecond);
 TVlDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond);
 // Rounds to the nearest millisecond (carrying into the next day), so values from
-// EncodeDateTime come back exactly.
+// EncodeDateTime come back exactly. EVarloError "Invalid date-time value" for a value
+// not DateTimeInRange; so for FormatDateTime.
 TVlDateTimeParts DecodeDateTime(TVlDateTime value);
+// Whether the value is finite and its day one of years 1 to 9999: a date can show it.
+bool DateTimeInRange(TVlDateTime value) noexcept;
 
 bool IsLeapYear(int year) noexcept;
 int DaysInMonth(int year, int month) noexcept;
