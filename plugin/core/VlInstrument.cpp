@@ -151,10 +151,13 @@ public:
             result.Readable = false;
             return;
         }
-        if (FScanned.contains(file->Path)) {
+        // By the file it is, whatever way a link leads to it.
+        const QString canonical = QFileInfo(file->Path).canonicalFilePath();
+        const QString& key = canonical.isEmpty() ? file->Path : canonical;
+        if (FScanned.contains(key)) {
             return;
         }
-        FScanned.insert(file->Path);
+        FScanned.insert(key);
         std::vector<TVlTokenObject> tokens;
         try {
             tokens = VlTokenize(file->Text);
@@ -212,7 +215,7 @@ private:
 
     const QStringList& FFolders;
     std::unordered_map<QString, std::optional<TVlIncludedFile>> FFiles; // by folder and name
-    QSet<QString> FScanned;                                             // by path
+    QSet<QString> FScanned;                                             // by canonical path
 };
 
 } // namespace

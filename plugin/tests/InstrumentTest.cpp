@@ -675,6 +675,13 @@ TEST(Instrument, IncludeFilesThatIncludeEachOtherAreReadOnce) {
     EXPECT_TRUE(IncludeNotes(dir.path(), QStringLiteral("{$i g1.inc}"), &added).isEmpty());
     EXPECT_TRUE(added);
 
+    // A file named again through a link to its folder is the same file.
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("loop"))));
+    WriteFile(dir.filePath(QStringLiteral("self.inc")),
+              QStringLiteral("{$ifndef SELF}\n{$define SELF}\n{$i loop/self.inc}\n{$endif}\n"));
+    EXPECT_TRUE(IncludeNotes(dir.path(), QStringLiteral("{$i self.inc}"), &added).isEmpty());
+    EXPECT_TRUE(added);
+
     writeAll(QStringLiteral("uses SysUtils;\n"));
     EXPECT_EQ(
         IncludeNotes(dir.path(), QStringLiteral("{$i g1.inc}"), &added),
