@@ -5,6 +5,10 @@
 #include <inhouse/OstrelHashesUnit.h>
 
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace varlo::plugin {
 
@@ -88,61 +92,131 @@ private:
 // What the file an include directive names holds of a uses clause.
 struct TIncludedClause {
     bool Readable = true;
+    bool TooDeep = false; // the includes nest deeper than the scan follows
     bool HasClause = false;
-    QString Path;      // the file holding the clause
-    QStringList Units; // the units it names
+    bool Conditional = false; // a conditional directive decides over the clause or an include to it
+    QString Path;             // the file holding the clause
+    QStringList Units;        // the units it names
 };
 
-// The first uses clause of the included file, or of a file it includes in turn.
-void FindIncludedClause(const QString& directive, const QString& folder, const QStringList& folders,
-                        int depth, TIncludedClause& result) {
-    const QString name = VlIncludedName(directive);
-    if (name.isEmpty()) {
-        return;
+// Include directives followed into one another, as deep as the compiler's files would nest.
+constexpr int kMaxIncludeDepth = 8;
+
+// The conditional nesting the file's text itself stands in: 1 when an include guard
+// (`{$IFNDEF X} ... {$ENDIF}` around all of it) wraps it, which is taken when the file is first
+// included, the only time its clause counts.
+int32_t GuardDepth(const std::vector<TVlTokenObject>& tokens) {
+    const auto significant = [](const TVlTokenObject& t) {
+        return t.FTokenType != ttWhitespace && t.FTokenType != ttInlineComment &&
+               (!VlIsWhitespaceOrComment(t) || !VlDirectiveName(t).isEmpty());
+    };
+    const auto first = std::find_if(tokens.begin(), tokens.end(), significant);
+    const auto last = std::find_if(tokens.rbegin(), tokens.rend(), significant);
+    if (first == tokens.end() || VlDirectiveName(*first).compare(u"IFNDEF", Qt::CaseInsensitive) != 0 ||
+        VlConditionalStep(*last) != -1) {
+        return 0;
     }
-    const std::optional<TVlIncludedFile> file = VlReadIncludedFile(name, folder, folders);
-    std::vector<TVlTokenObject> tokens;
-    try {
-        if (file) {
-            tokens = VlTokenize(file->Text);
+    int32_t depth = 0;
+    for (auto it = first; it != last.base() - 1; ++it) {
+        depth += VlConditionalStep(*it);
+        if (depth == 0) {
+            return 0; // the block closes before the end: not around all of it
         }
-    } catch (const EVlPluginError&) {
-        result.Readable = false;
-        return;
     }
-    if (!file) {
-        result.Readable = false;
-        return;
-    }
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const TVlTokenObject& t = tokens[i];
-        if (t.FTokenType == ttKeyword && t.FKeywordType == ktUses) {
-            result.HasClause = true;
-            result.Path = file->Path;
-            QString unit;
-            for (++i; i < tokens.size() && tokens[i].FTokenType != ttSemicolon; ++i) {
-                const TVlTokenObject& u = tokens[i];
-                if (u.FTokenType == ttIdentifier || u.FTokenType == ttKeyword || u.FTokenType == ttPeriod) {
-                    unit += u.FText;
-                } else if (u.FTokenType == ttComma && !unit.isEmpty()) {
-                    result.Units.append(unit);
-                    unit.clear();
-                }
-            }
-            if (!unit.isEmpty()) {
-                result.Units.append(unit);
-            }
+    return 1;
+}
+
+// Finds the first uses clause of an included file, or of a file it includes in turn, following
+// the includes depth first as the compiler does. Each file is read and scanned once per command:
+// one scanned already holds no clause (the scan stops at the first), and one being scanned is
+// named again only where an include guard keeps it out.
+class TIncludeScan {
+public:
+    explicit TIncludeScan(const QStringList& folders) : FFolders(folders) {}
+
+    // conditional: a conditional directive decides over the directive itself.
+    void Find(const QString& directive, const QString& folder, int depth, bool conditional,
+              TIncludedClause& result) {
+        const QString name = VlIncludedName(directive);
+        if (name.isEmpty()) {
             return;
         }
-        if ((t.FTokenType == ttBraceComment || t.FTokenType == ttBracketComment) && depth < 8 &&
-            !VlIncludedName(t.FText).isEmpty()) {
-            FindIncludedClause(t.FText, QFileInfo(file->Path).absolutePath(), folders, depth + 1, result);
-            if (result.HasClause || !result.Readable) {
+        if (depth > kMaxIncludeDepth) {
+            result.Readable = false;
+            result.TooDeep = true;
+            return;
+        }
+        const std::optional<TVlIncludedFile>& file = Read(folder, name);
+        if (!file) {
+            result.Readable = false;
+            return;
+        }
+        // By the file it is, whatever way a link leads to it.
+        const QString canonical = QFileInfo(file->Path).canonicalFilePath();
+        const QString& key = canonical.isEmpty() ? file->Path : canonical;
+        if (FScanned.contains(key)) {
+            return;
+        }
+        FScanned.insert(key);
+        std::vector<TVlTokenObject> tokens;
+        try {
+            tokens = VlTokenize(file->Text);
+        } catch (const EVlPluginError&) {
+            result.Readable = false;
+            return;
+        }
+        const int32_t base = GuardDepth(tokens);
+        int32_t nesting = 0;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const TVlTokenObject& t = tokens[i];
+            if (t.FTokenType == ttKeyword && t.FKeywordType == ktUses) {
+                result.HasClause = true;
+                result.Path = file->Path;
+                result.Conditional = conditional || nesting != base;
+                QString unit;
+                for (++i; i < tokens.size() && tokens[i].FTokenType != ttSemicolon; ++i) {
+                    const TVlTokenObject& u = tokens[i];
+                    nesting += VlConditionalStep(u);
+                    if (u.FTokenType == ttIdentifier || u.FTokenType == ttKeyword ||
+                        u.FTokenType == ttPeriod) {
+                        unit += u.FText;
+                    } else if (u.FTokenType == ttComma && !unit.isEmpty()) {
+                        result.Units.append(unit);
+                        unit.clear();
+                    }
+                }
+                result.Conditional = result.Conditional || nesting != base;
+                if (!unit.isEmpty()) {
+                    result.Units.append(unit);
+                }
                 return;
+            }
+            nesting += VlConditionalStep(t);
+            if ((t.FTokenType == ttBraceComment || t.FTokenType == ttBracketComment) &&
+                !VlIncludedName(t.FText).isEmpty()) {
+                Find(t.FText, QFileInfo(file->Path).absolutePath(), depth + 1, conditional || nesting != base,
+                     result);
+                if (result.HasClause || !result.Readable) {
+                    return;
+                }
             }
         }
     }
-}
+
+private:
+    const std::optional<TVlIncludedFile>& Read(const QString& folder, const QString& name) {
+        const QString key = folder + u'\n' + name;
+        auto it = FFiles.find(key);
+        if (it == FFiles.end()) {
+            it = FFiles.emplace(key, VlReadIncludedFile(name, folder, FFolders)).first;
+        }
+        return it->second;
+    }
+
+    const QStringList& FFolders;
+    std::unordered_map<QString, std::optional<TVlIncludedFile>> FFiles; // by folder and name
+    QSet<QString> FScanned;                                             // by canonical path
+};
 
 } // namespace
 
@@ -443,15 +517,32 @@ void TVlInstrumenter::AddUnitsToUses() {
     const TVlUsesPlace& place =
         main.End > 0 && main.Conditional && implementationUsable ? implementation : main;
     const QString units = missing.join(QStringLiteral(", "));
+    const QString conditionalNote =
+        QStringLiteral("The units %1 were not added to the uses clause: it stands inside a conditional "
+                       "directive%2, so not every build would use them. Add them where every build does.");
+    if (place.End > 0 && place.Conditional) {
+        FNotes.append(conditionalNote.arg(units, QString()));
+        return;
+    }
     if (place.End == 0 && !place.Include.isEmpty()) {
         // A clause in the included file: a second one would not compile.
         TIncludedClause included;
-        FindIncludedClause(place.Include, FUnitFolder, FIncludeFolders, 0, included);
+        TIncludeScan(FIncludeFolders).Find(place.Include, FUnitFolder, 0, place.IncludeConditional, included);
         if (!included.Readable) {
-            FNotes.append(QStringLiteral("The units %1 were not added to the uses clause: the file that %2 "
-                                         "includes could not be read, and the clause may stand there. Add "
-                                         "them where it stands.")
-                              .arg(units, place.Include));
+            const QString why =
+                included.TooDeep
+                    ? QStringLiteral(
+                          "the files that %1 includes nest deeper than the %2 levels that are read")
+                          .arg(place.Include, QString::number(kMaxIncludeDepth))
+                    : QStringLiteral("the file that %1 includes could not be read").arg(place.Include);
+            FNotes.append(QStringLiteral("The units %1 were not added to the uses clause: %2, and the clause "
+                                         "may stand there. Add them where it stands.")
+                              .arg(units, why));
+            return;
+        }
+        if (included.HasClause && included.Conditional) {
+            FNotes.append(conditionalNote.arg(
+                units, QStringLiteral(" in %1, which %2 includes").arg(included.Path, place.Include)));
             return;
         }
         if (included.HasClause) {

@@ -13,7 +13,8 @@
 // call's line with whichever line break it has. The user is reached only through the three small
 // interfaces below and the notes a command leaves (Notes), so no window is needed. A uses clause
 // that stands in an included file is never added to or doubled: the note says so; an included
-// file is read to see whether it holds one, and where it can't be read none is added either.
+// file is read to see whether it holds one, and where it can't be read none is added either. Nor
+// are the units added to a clause a conditional directive decides over: the note names them.
 #pragma once
 
 #include "VlParser.h"

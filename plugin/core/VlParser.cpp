@@ -102,14 +102,21 @@ bool IsDirectiveOf(QStringView name, std::initializer_list<const char16_t*> name
     return false;
 }
 
-// +1 for a directive that opens a conditional block, -1 for one that closes it, else 0.
-int ConditionalStep(const TVlTokenObject& t) {
+} // namespace
+
+int VlConditionalStep(const TVlTokenObject& t) {
     const QStringView name = DirectiveName(t);
     if (IsDirectiveOf(name, {u"IF", u"IFDEF", u"IFNDEF", u"IFOPT", u"IFC"})) {
         return 1;
     }
     return IsDirectiveOf(name, {u"ENDIF", u"IFEND", u"ENDC"}) ? -1 : 0;
 }
+
+QStringView VlDirectiveName(const TVlTokenObject& t) {
+    return DirectiveName(t);
+}
+
+namespace {
 
 bool IsInclude(const TVlTokenObject& t) {
     QStringView rest;
@@ -123,7 +130,7 @@ bool IsInclude(const TVlTokenObject& t) {
 // A directive that opens, switches or closes a conditional block, or includes a file: a new uses
 // clause must not move past it, or it would become conditional or land after declarations.
 bool IsConditionalOrInclude(const TVlTokenObject& t) {
-    return ConditionalStep(t) != 0 || IsDirectiveOf(DirectiveName(t), {u"ELSE", u"ELSEIF", u"ELSEC"}) ||
+    return VlConditionalStep(t) != 0 || IsDirectiveOf(DirectiveName(t), {u"ELSE", u"ELSEIF", u"ELSEC"}) ||
            IsInclude(t);
 }
 
@@ -384,6 +391,7 @@ void TVlParser::StartUsesPart(TVlUsesPlace& place, size_t anchor) const {
          ++i) {
         if (IsInclude(FTokens[i])) {
             place.Include = FTokens[i].FText;
+            place.IncludeConditional = ConditionalDepth(i) != place.Depth;
             break;
         }
     }
@@ -393,7 +401,7 @@ int32_t TVlParser::ConditionalDepth(size_t index) const {
     int32_t depth = 0;
     for (size_t i = 0; i < index && i < FTokens.size(); ++i) {
         if (FTokens[i].FTokenType == ttBraceComment || FTokens[i].FTokenType == ttBracketComment) {
-            depth += ConditionalStep(FTokens[i]);
+            depth += VlConditionalStep(FTokens[i]);
         }
     }
     return depth;

@@ -76,6 +76,7 @@ struct TVlUsesPlace {
     // The first include directive before the part's first declaration (`{$I Uses.inc}`), where
     // the part's clause may stand unseen; empty when there is none.
     QString Include;
+    bool IncludeConditional = false; // a conditional directive decides over that include
 };
 
 class TVlParser {
@@ -165,5 +166,11 @@ private:
 };
 
 bool VlIsWhitespaceOrComment(const TVlTokenObject& token);
+// +1 for a directive that opens a conditional block ({$IFDEF X}, (*$IF X*), ...), -1 for one that
+// closes it, else 0.
+int VlConditionalStep(const TVlTokenObject& token);
+// The name of the compiler directive a comment holds ("IFDEF" for `{$IFDEF X}`); empty for any
+// other token.
+QStringView VlDirectiveName(const TVlTokenObject& token);
 
 } // namespace varlo::plugin

@@ -18,6 +18,7 @@
 
 #include <dlfcn.h>
 
+#include <bitset>
 #include <cstring>
 
 namespace varlo::plugin {
@@ -42,6 +43,71 @@ const std::map<char16_t, char>& Cp1252Bytes() {
         return map;
     }();
     return bytes;
+}
+
+// UTF-8 has no form for a lone surrogate (a UTF-16 file may hold one in a comment), so the text
+// the plug-in reads has a private-use character in place of each: one of a block of 2048 the
+// text doesn't use, which ReplaceAll turns back. The plug-in writes none of its own.
+constexpr char32_t kFirstStandIn = 0xF0000;
+constexpr char32_t kStandInBlock = 0x800; // one for each surrogate code unit
+constexpr int kStandInBlocks = 31;        // in the private-use plane 15
+
+// The first character of the block that stands in for the text's lone surrogates; 0 when it has
+// none, or when it uses every block (then they are lost as before).
+char32_t HideLoneSurrogates(QString& text) {
+    bool lone = false;
+    std::bitset<kStandInBlocks> taken;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            if (code >= kFirstStandIn && code < kFirstStandIn + kStandInBlocks * kStandInBlock)
+                taken.set((code - kFirstStandIn) / kStandInBlock);
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            lone = true;
+        }
+    }
+    if (!lone || taken.all())
+        return 0;
+    int block = 0;
+    while (taken.test(static_cast<size_t>(block)))
+        ++block;
+    const char32_t base = kFirstStandIn + static_cast<char32_t>(block) * kStandInBlock;
+    QString hidden;
+    hidden.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            hidden.append(text[i]).append(text[i + 1]);
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            const char32_t standIn = base + (text[i].unicode() - 0xD800u);
+            hidden.append(QChar(QChar::highSurrogate(standIn))).append(QChar(QChar::lowSurrogate(standIn)));
+        } else {
+            hidden.append(text[i]);
+        }
+    }
+    text = std::move(hidden);
+    return base;
+}
+
+void RestoreLoneSurrogates(QString& text, char32_t base) {
+    if (base == 0)
+        return;
+    QString restored;
+    restored.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            if (code >= base && code < base + kStandInBlock)
+                restored.append(QChar(static_cast<char16_t>(0xD800u + (code - base))));
+            else
+                restored.append(text[i]).append(text[i + 1]);
+            ++i;
+        } else {
+            restored.append(text[i]);
+        }
+    }
+    text = std::move(restored);
 }
 
 } // namespace
@@ -265,8 +331,11 @@ public:
 
     int32_t GetText(int32_t position, char* buffer, int32_t count) override {
         // The buffer with the file's own line breaks, as an IDE holds it.
-        if (position == 0)
-            FSnapshot = EditorText(FEditor).replace(u'\n', FFormat.LineBreak).toUtf8();
+        if (position == 0) {
+            QString text = EditorText(FEditor).replace(u'\n', FFormat.LineBreak);
+            FStandIns = HideLoneSurrogates(text);
+            FSnapshot = text.toUtf8();
+        }
         if (position < 0 || position >= FSnapshot.size() || count <= 0)
             return 0;
         const auto n = static_cast<int32_t>(std::min<qsizetype>(count, FSnapshot.size() - position));
@@ -278,7 +347,9 @@ public:
         const int position = FEditor.textCursor().position();
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
-        cursor.insertText(QString::fromStdString(utf8));
+        QString text = QString::fromStdString(utf8);
+        RestoreLoneSurrogates(text, FStandIns);
+        cursor.insertText(text);
         cursor.endEditBlock();
         QTextCursor back = FEditor.textCursor();
         back.setPosition(std::min(position, FEditor.document()->characterCount() - 1));
@@ -294,6 +365,7 @@ public:
 private:
     QPlainTextEdit& FEditor;
     QByteArray FSnapshot;
+    char32_t FStandIns = 0; // HideLoneSurrogates of the snapshot
 };
 
 namespace {

@@ -361,9 +361,14 @@ void TProgressForm::SetPosition(int32_t position, int32_t maximum) {
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("AboutForm"));
+    // The box is white in any palette, as the builder's is, so its texts are dark in any palette.
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
-    frame->setStyleSheet(QStringLiteral("QFrame { background: white; }"));
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    frame->setPalette(palette);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -384,7 +389,10 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     bold.setBold(true);
     title->setFont(bold);
     texts->addWidget(title);
-    auto* link = new QLabel(QStringLiteral("<a href=\"https://www.maltrey.example/\">www.maltrey.example</a>"), frame);
+    // A link takes the application palette's colour, light in a dark one: the logo's blue instead.
+    auto* link = new QLabel(QStringLiteral("<a href=\"https://www.maltrey.example/\" style=\"color: #1f5fa8\">"
+                                           "www.maltrey.example</a>"),
+                            frame);
     link->setObjectName(QStringLiteral("lblLink"));
     link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);

@@ -62,7 +62,9 @@ QByteArray WithValues(const QByteArray& old, const std::vector<std::pair<QString
     int sectionsSeen = 0;
     qsizetype insertAt = -1; // after the first [Settings] section's last key
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray trimmed = lines[i].trimmed();
+        QByteArray trimmed = lines[i].trimmed();
+        if (i == 0 && trimmed.startsWith("\xEF\xBB\xBF")) // a UTF-8 mark, which stays
+            trimmed = trimmed.mid(3).trimmed();
         if (trimmed.startsWith('[')) {
             inSection = trimmed == header;
             if (inSection && sectionsSeen++ == 0)

@@ -287,13 +287,33 @@ TEST(Instrument, ConditionalUsesClausesLeaveTheUnitsToTheImplementationPart) {
     EXPECT_TRUE(standIn.contains(QStringLiteral("{$IFNDEF NONE}\nuses A;\nprocedure P;\nimplementation\n\n"
                                                 "uses\n  Varlo.VCL.VlAuto, Varlo.VCL;\nprocedure P;")))
         << standIn.toStdString();
-    // When the implementation part's clause is conditional too, the interface part's takes them.
-    const QString both =
-        Process(QStringLiteral("unit U;\ninterface\n{$IFDEF W}uses A;{$ENDIF}\nimplementation\n"
-                               "{$IFDEF W}uses B;{$ENDIF}\nprocedure P; begin end;\nend.\n"),
-                {});
-    EXPECT_TRUE(both.contains(QStringLiteral("{$IFDEF W}uses A, Varlo.VCL.VlAuto, Varlo.VCL;{$ENDIF}")))
-        << both.toStdString();
+}
+
+// When both parts' clauses stand inside conditional directives, units added to either would be
+// missing from the builds that skip it: nothing is added, and the note names them.
+TEST(Instrument, UnitsAreNotAddedToAClauseEveryBuildMaySkip) {
+    const char* const cases[] = {
+        // as in a unit of the compiler's own sources
+        "{$I platform.inc}\n{$ifdef OS_WINDOWS}\n  uses\n    Windows;\n{$endif}\nconst C = 1;\n"
+        "implementation\n{$IFDEF PPC_DELPHI3}\nUSES WinTypes, WinProcs;\n{$ENDIF}\n",
+        "{$IFDEF W}uses A;{$ENDIF}\nimplementation\n{$IFDEF W}uses B;{$ELSE}uses C;{$ENDIF}\n",
+        "(*$IFOPT D+*) uses A; (*$ENDIF*)\nimplementation\n(*$IF defined(W)*) uses B; (*$IFEND*)\n",
+    };
+    for (const char* middle : cases) {
+        const QString text = QStringLiteral("unit U;\ninterface\n") + QString::fromUtf8(middle) +
+                             QStringLiteral("procedure P; begin end;\nend.\n");
+        TVlInstrumenter instrumenter;
+        QString result = text;
+        ASSERT_TRUE(instrumenter.ProcessAllMethods(result, pmInstrument));
+        EXPECT_TRUE(result.contains(QStringLiteral("VlMain.EnterMethod('P');")));
+        EXPECT_FALSE(result.contains(QStringLiteral("Varlo"))) << result.toStdString();
+        EXPECT_EQ(
+            instrumenter.Notes(),
+            QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                                       "clause: it stands inside a conditional directive, so not every "
+                                       "build would use them. Add them where every build does.")})
+            << middle;
+    }
 }
 
 TEST(Instrument, RoundTripGivesBackTheBytes) {
@@ -614,6 +634,139 @@ TEST(Instrument, AnIncludedFileIsReadToSeeWhetherItHoldsTheClause) {
             notes << unreadNote.arg(QString::fromUtf8(c.Include));
         EXPECT_EQ(instrumenter.Notes(), notes);
     }
+}
+
+void WriteFile(const QString& path, const QString& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text.toUtf8());
+}
+
+// The notes of instrumenting a unit whose interface part starts with the directive.
+QStringList IncludeNotes(const QString& folder, const QString& directive, bool* added = nullptr) {
+    TVlInstrumenter instrumenter;
+    instrumenter.SetIncludeLookup(folder + QStringLiteral("/U.pas"), {});
+    QString text = QStringLiteral("unit U;\ninterface\n%1\nimplementation\nprocedure Q; begin end;\nend.\n")
+                       .arg(directive);
+    EXPECT_TRUE(instrumenter.ProcessAllMethods(text, pmInstrument));
+    if (added != nullptr)
+        *added = text.contains(QStringLiteral("uses\n  Varlo.VCL.VlAuto, Varlo.VCL;"));
+    return instrumenter.Notes();
+}
+
+// Guarded include files that all include one another make millions of paths through them; each
+// file is read once, so the command ends, and a clause in the last one reached is still found.
+TEST(Instrument, IncludeFilesThatIncludeEachOtherAreReadOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int count = 8;
+    const auto writeAll = [&](const QString& lastClause) {
+        for (int i = 1; i <= count; ++i) {
+            QString text = QStringLiteral("{ guarded }\n{$ifndef G%1}\n{$define G%1}\n").arg(i);
+            for (int j = 1; j <= count; ++j)
+                text += QStringLiteral("{$i g%1.inc}\n").arg(j);
+            if (i == count)
+                text += lastClause;
+            WriteFile(dir.filePath(QStringLiteral("g%1.inc").arg(i)), text + QStringLiteral("{$endif}\n"));
+        }
+    };
+    writeAll(QString());
+    bool added = false;
+    EXPECT_TRUE(IncludeNotes(dir.path(), QStringLiteral("{$i g1.inc}"), &added).isEmpty());
+    EXPECT_TRUE(added);
+
+    // A file named again through a link to its folder is the same file.
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("loop"))));
+    WriteFile(dir.filePath(QStringLiteral("self.inc")),
+              QStringLiteral("{$ifndef SELF}\n{$define SELF}\n{$i loop/self.inc}\n{$endif}\n"));
+    EXPECT_TRUE(IncludeNotes(dir.path(), QStringLiteral("{$i self.inc}"), &added).isEmpty());
+    EXPECT_TRUE(added);
+
+    writeAll(QStringLiteral("uses SysUtils;\n"));
+    EXPECT_EQ(
+        IncludeNotes(dir.path(), QStringLiteral("{$i g1.inc}"), &added),
+        QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                                   "clause: it stands in %1, which {$i g1.inc} includes. Add them there.")
+                        .arg(dir.filePath(QStringLiteral("g%1.inc").arg(count)))});
+    EXPECT_FALSE(added);
+}
+
+// Includes nested deeper than the scan follows are as unread: no clause is added, and the note
+// says why.
+TEST(Instrument, IncludesNestedBeyondTheScanAddNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto writeChain = [&](int length) {
+        for (int i = 1; i <= length; ++i) {
+            WriteFile(dir.filePath(QStringLiteral("c%1.inc").arg(i)),
+                      i < length ? QStringLiteral("{$i c%1.inc}\n").arg(i + 1)
+                                 : QStringLiteral("uses Deep;\n"));
+        }
+    };
+    writeChain(9); // the ninth file is eight levels down: read
+    bool added = true;
+    EXPECT_EQ(
+        IncludeNotes(dir.path(), QStringLiteral("{$i c1.inc}"), &added),
+        QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                                   "clause: it stands in %1, which {$i c1.inc} includes. Add them there.")
+                        .arg(dir.filePath(QStringLiteral("c9.inc")))});
+    EXPECT_FALSE(added);
+    writeChain(10);
+    added = true;
+    EXPECT_EQ(IncludeNotes(dir.path(), QStringLiteral("{$i c1.inc}"), &added),
+              QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                                         "clause: the files that {$i c1.inc} includes nest deeper than the 8 "
+                                         "levels that are read, and the clause may stand there. Add them "
+                                         "where it stands.")});
+    EXPECT_FALSE(added);
+}
+
+// A clause in an included file that a conditional directive decides over, in the file or around
+// an include that leads to it, is no place for the units either, even where it names them.
+TEST(Instrument, AConditionalClauseInAnIncludedFileGetsTheConditionalNote) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteFile(dir.filePath(QStringLiteral("plain.inc")), QStringLiteral("uses Windows;\n"));
+    WriteFile(dir.filePath(QStringLiteral("inside.inc")),
+              QStringLiteral("{$ifdef OS_WINDOWS}\nuses Windows;\n{$endif}\n"));
+    WriteFile(dir.filePath(QStringLiteral("named.inc")),
+              QStringLiteral("{$ifdef W}uses Varlo.VCL.VlAuto, Varlo.VCL;{$endif}\n"));
+    WriteFile(dir.filePath(QStringLiteral("outer.inc")),
+              QStringLiteral("{$ifdef W}{$i plain.inc}{$endif}\n"));
+    WriteFile(dir.filePath(QStringLiteral("split.inc")),
+              QStringLiteral("uses A,\n{$ifdef W} B;{$else} C;{$endif}\n"));
+    struct Case {
+        const char* Directive;
+        const char* Holder;
+        const char* Include = nullptr; // the include directive when the text holds more
+    };
+    const Case cases[] = {
+        {"{$ifdef W}{$i plain.inc}{$endif}", "plain.inc", "{$i plain.inc}"},
+        {"(*$IFNDEF W*) {$i plain.inc} (*$ENDIF*)", "plain.inc", "{$i plain.inc}"},
+        {"{$i inside.inc}", "inside.inc"},
+        {"{$i named.inc}", "named.inc"},
+        {"{$i outer.inc}", "plain.inc"},
+        {"{$i split.inc}", "split.inc"},
+    };
+    for (const Case& c : cases) {
+        const QString directive = QString::fromUtf8(c.Directive);
+        bool added = true;
+        EXPECT_EQ(
+            IncludeNotes(dir.path(), directive, &added),
+            QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                                       "clause: it stands inside a conditional directive in %1, which %2 "
+                                       "includes, so not every build would use them. Add them where "
+                                       "every build does.")
+                            .arg(dir.filePath(QString::fromUtf8(c.Holder)),
+                                 QString::fromUtf8(c.Include != nullptr ? c.Include : c.Directive))});
+        EXPECT_FALSE(added) << c.Directive;
+    }
+    // Not conditional: the clause the file holds is where the units go.
+    EXPECT_EQ(
+        IncludeNotes(dir.path(), QStringLiteral("{$i plain.inc}")),
+        QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                                   "clause: it stands in %1, which {$i plain.inc} includes. Add them there.")
+                        .arg(dir.filePath(QStringLiteral("plain.inc")))});
 }
 
 TEST(Instrument, FixturesRoundTrip) {

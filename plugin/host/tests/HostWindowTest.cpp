@@ -185,6 +185,45 @@ TEST_F(HostWindow, AUtf16FileIsInstrumentedAndSavedInUtf16) {
     }
 }
 
+// Lone surrogates have no UTF-8 form, yet instrumenting and uninstrumenting give every one back,
+// on lines the plug-in changes too, also where the text holds the characters that stand in first.
+TEST_F(HostWindow, LoneSurrogatesComeBackFromInstrumenting) {
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text)
+            bytes.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+        return bytes;
+    };
+    const QString lone = QString(QChar(char16_t(0xD800))) + QChar(char16_t(0xDFFF)) + QChar(char16_t(0xDC00));
+    for (const QString& before : {QString(), QStringLiteral("{ \U000F0000 \U000F07FF }")}) {
+        SCOPED_TRACE(before.size());
+        const QString source =
+            QStringLiteral("unit W;\r\ninterface\r\nuses A; {%1}\r\nimplementation\r\n%2"
+                           "{ %1 }\r\nprocedure P;\r\nbegin\r\n  X; {%1}\r\nend;\r\nend.\r\n")
+                .arg(lone, before);
+        const QString path = Open("lone.pas", utf16(source));
+        Action("VL_InstrumentAllMethods")->trigger();
+        ASSERT_TRUE(FWindow().SaveFile());
+        EXPECT_EQ(Read(path).toHex().toStdString(),
+                  utf16(QString(source)
+                            .replace(QStringLiteral("uses A;"),
+                                     QStringLiteral("uses A, Varlo.VCL.VlAuto, Varlo.VCL;"))
+                            .replace(QStringLiteral("begin\r\n"),
+                                     QStringLiteral("begin\r\n  VlMain.EnterMethod('P');\r\n"))
+                            .replace(QStringLiteral("end;\r\nend."),
+                                     QStringLiteral("  VlMain.LeaveMethod('P');\r\nend;\r\nend.")))
+                      .toHex()
+                      .toStdString());
+        Action("VL_UninstrumentAllMethods")->trigger();
+        ASSERT_TRUE(FWindow().SaveFile());
+        EXPECT_EQ(Read(path).toHex().toStdString(),
+                  utf16(QString(source).replace(QStringLiteral("uses A;"),
+                                                QStringLiteral("uses A, Varlo.VCL.VlAuto, Varlo.VCL;")))
+                      .toHex()
+                      .toStdString());
+    }
+}
+
 TEST_F(HostWindow, SaveWritesTheFilesEncodingAndLineBreaksBack) {
     // Windows-1252 with CR LF, and a no-break space an editor could turn into a blank.
     const QByteArray original = "unit W;\r\ninterface\r\nimplementation\r\n{ caf\xE9 \xA0 \x80 }\r\n"

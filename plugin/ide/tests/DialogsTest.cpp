@@ -4,6 +4,9 @@
 #include "VlRoutineTree.h"
 
 #include <inhouse/OstrelDialogsUnit.h>
+#include <inhouse/OstrelStyleManagerUnit.h>
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +20,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace varlo::plugin;
 
@@ -274,6 +280,52 @@ TEST(PluginAbout, ShowsTheLogoBesideTheNameAndTheLink) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/plugin-about.png")));
     }
+}
+
+// Relative luminance of a colour (sRGB), for the contrast of text and background.
+double Luminance(QColor c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The name and the link stand out from the box in the light and in the dark palette; with
+// VARLO_SCREENSHOT_DIR set both are saved there to be looked at.
+TEST(PluginAbout, TheTextsAreReadableInLightAndDark) {
+    WidgetTestApp();
+    const QPalette before = QApplication::palette();
+    for (const QString& style : {inhouse::kStyleLight, inhouse::kStyleDark}) {
+        SCOPED_TRACE(style.toStdString());
+        QApplication::setPalette(inhouse::TStyleManager::Palette(style));
+        TAboutForm form(nullptr);
+        form.adjustSize();
+        const QImage picture = form.grab().toImage();
+        for (const char* name : {"lblTitle", "lblLink"}) {
+            const auto* label = form.findChild<QLabel*>(QLatin1String(name));
+            ASSERT_NE(label, nullptr);
+            const QRect area(label->mapTo(&form, QPoint()), label->size());
+            const double background = Luminance(picture.pixelColor(area.topLeft()));
+            double contrast = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const double l = Luminance(picture.pixelColor(x, y));
+                    contrast = std::max(contrast, (std::max(l, background) + 0.05) /
+                                                      (std::min(l, background) + 0.05));
+                }
+            }
+            EXPECT_GE(contrast, 4.5) << name;
+        }
+        const QString folder = qEnvironmentVariable("VARLO_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            form.show();
+            QCoreApplication::processEvents();
+            const QString file = style == inhouse::kStyleDark ? QStringLiteral("/plugin-about-dark.png")
+                                                              : QStringLiteral("/plugin-about-light.png");
+            EXPECT_TRUE(form.grab().save(folder + file));
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 } // namespace

@@ -118,21 +118,27 @@ TEST(PluginSettings, SavingKeepsOtherLinesAndNeverEmptiesTheFile) {
 }
 
 // A file written before (all keys, in the order that writer chose, with CR LF from another
-// editor) gets its values changed in place and nothing added.
+// editor, also with a UTF-8 byte-order mark before the section) gets its values changed in place
+// and nothing added.
 TEST(PluginSettings, SavingChangesValuesInPlace) {
-    QTemporaryDir dir;
-    const QByteArray old = "[Settings]\r\nAddBlankLines=1\r\nAskForSessionName=0\r\nInstrumentInline=0\r\n"
-                           "InstrumentUses=1\r\nLogLevel=3\r\nProjectType=FMX\r\nReplaceParams=1\r\n"
-                           "ReplaceSessionName=1\r\nSessionName=566C4D61696E\r\nUseTrackMethod=0\r\n";
-    const QString name = WriteIni(dir, old.constData());
-    TVlPluginOptions o;
-    LoadSettings(name, o);
-    EXPECT_EQ(o.FOptionProjectType, ptFMX);
-    o.FOptionLogLevel = 1;
-    ASSERT_NO_THROW(SaveSettings(name, o));
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray(old).replace("LogLevel=3", "LogLevel=1"));
+    for (const char* mark : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(*mark != 0 ? "with a byte-order mark" : "without");
+        QTemporaryDir dir;
+        const QByteArray old = QByteArray(mark) +
+                               "[Settings]\r\nAddBlankLines=1\r\nAskForSessionName=0\r\nInstrumentInline=0\r\n"
+                               "InstrumentUses=1\r\nLogLevel=3\r\nProjectType=FMX\r\nReplaceParams=1\r\n"
+                               "ReplaceSessionName=1\r\nSessionName=566C4D61696E\r\nUseTrackMethod=0\r\n";
+        const QString name = WriteIni(dir, old.constData());
+        TVlPluginOptions o;
+        LoadSettings(name, o);
+        EXPECT_EQ(o.FOptionProjectType, ptFMX);
+        EXPECT_TRUE(o.FOptionAddBlankLines);
+        o.FOptionLogLevel = 1;
+        ASSERT_NO_THROW(SaveSettings(name, o));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray(old).replace("LogLevel=3", "LogLevel=1"));
+    }
 }
 
 // The reason comes with the name also when the folder can't be made (a file stands in its way).
