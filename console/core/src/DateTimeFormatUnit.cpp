@@ -31,9 +31,11 @@ bool SplitDateTime(varlo::TVlDateTime value, double& days, int64_t& micros) {
         return false;
     days = std::trunc(value);
     micros = MicrosOfFraction(std::fabs(value - days));
+    // Rounded up to the next midnight: the clock reads forward on either side of 1899-12-30,
+    // so the next day is one later also where the day counts down.
     if (micros >= kMicrosPerDay) {
         micros -= kMicrosPerDay;
-        days += value < 0 ? -1 : 1;
+        days += 1;
     }
     return days >= kFirstDay && days <= kLastDay;
 }

@@ -34,6 +34,24 @@ TEST(DateTimeFormat, DigitsNeverContradictTheSecond) {
     EXPECT_EQ(FormatTimestamp("dd hh:nn:ss.zzz", t, settings), "01 23:59:59.999");
 }
 
+TEST(DateTimeFormat, ALastMicrosecondRoundsToTheNextMidnightOnEitherSideOf1899) {
+    // Each half a microsecond before midnight: shown as the next day, as the library shows it.
+    const auto settings = varlo::TVlFormatSettings::Invariant();
+    const double almost = 1 - 0.4e-6 / 86400;
+    const std::pair<double, const char*> cases[] = {
+        {-1 - almost, "30.12.1899 00:00:00.000000"}, // 29.12.1899 23:59:59.9999996
+        {-2 - almost, "29.12.1899 00:00:00.000000"},
+        {-almost, "31.12.1899 00:00:00.000000"},    // 30.12.1899 23:59:59.9999996
+        {1 + almost, "01.01.1900 00:00:00.000000"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn:ss.uuuuuu", value, settings), text) << value;
+        EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn:ss", value, settings),
+                  QString::fromStdString(varlo::FormatDateTime("dd.mm.yyyy hh:nn:ss", value, settings)))
+            << value;
+    }
+}
+
 TEST(DateTimeFormat, QDateTimeConversions) {
     varlo::TVlDateTime t = varlo::EncodeDateTime(2020, 2, 29, 13, 14, 15, 678);
     QDateTime q = DateTimeToQDateTime(t);
