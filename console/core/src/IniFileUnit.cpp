@@ -173,12 +173,13 @@ void TIniImage::LoadFromBytes(const QByteArray& bytes) {
     if (text.startsWith(QChar(0xFEFF))) {
         text.remove(0, 1);
     }
+    // A line ends at LF, CR LF or a lone CR, as the library's and the builder's readers and
+    // the plug-in's settings end it: no value holds a CR, so a save writes what loads again.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     TSection* current = nullptr;
     const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
-        }
+    for (const QString& line : lines) {
         QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'))) {
             continue;

@@ -125,6 +125,13 @@ varlo::TVlSecureBytes SecretKeyFromText(const QString& text) {
     return key;
 }
 
+ELogFileLoadStopped::ELogFileLoadStopped(const QString& fileName, int64_t packetsKept, const QString& reason)
+    : EConsoleError(QStringLiteral("Loading \"%1\" stopped after %2: %3")
+                        .arg(fileName, PacketsText(packetsKept), reason)),
+      FFileName(fileName), FPacketsKept(packetsKept) {
+    VL_METHOD();
+}
+
 TLogFiles::TLogFiles(TProject& project, IProgress& progress, ISecretKeyAsker* keyAsker)
     : FProject(project), FProgress(progress), FKeyAsker(keyAsker),
       FAskForReset([] { return TSharedQuestions(GetConfigFile()).AskForReset(); }),
@@ -134,7 +141,7 @@ TLogFiles::TLogFiles(TProject& project, IProgress& progress, ISecretKeyAsker* ke
     VL_METHOD();
 }
 
-template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byteCount) {
+template <class Stream> void TLogFiles::LoadLoop(Stream& source, int64_t byteCount, int64_t& count) {
     VL_METHOD();
     inhouse::TOstrelBufferedInputStream buffered(source, inhouse::TOstrelBufferedInputStream::kDefaultCapacity,
                                                  byteCount);
@@ -142,7 +149,7 @@ template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byte
                             byteCount);
     TUpdateScope update(FProject);
     const bool ignoreClear = FIgnoreClear();
-    int64_t count = 0;
+    count = 0;
     int64_t lastTick = FTicks();
     uint32_t untilTick = kTickStride;
     auto refresh = [&](int64_t position) {
@@ -208,7 +215,6 @@ template <class Stream> int64_t TLogFiles::LoadLoop(Stream& source, int64_t byte
     }
     FProgress.UpdateSubMessage(PacketsText(count));
     FProgress.ProcessMessages();
-    return count;
 }
 
 void TLogFiles::LoadLogFile(const QString& fileName, bool askForReset) {
@@ -222,10 +228,19 @@ void TLogFiles::LoadLogFile(const QString& fileName, bool askForReset) {
     int64_t count = 0;
     if (!ReadMagic(file, magic))
         throw ENotALogFile(QStringLiteral("The specified file is not a valid log file!"));
+    // Past the magic the packets read stay in the project whatever stops the load: the error
+    // says which file they came from.
+    const auto load = [&](auto& stream, int64_t byteCount) {
+        try {
+            LoadLoop(stream, byteCount, count);
+        } catch (const std::exception& e) {
+            throw ELogFileLoadStopped(fileName, count, QString::fromUtf8(e.what()));
+        }
+    };
 
     if (std::memcmp(magic, kPlainMagic, 4) == 0) {
         if (fileSize > file.Position())
-            count = LoadLoop(file, fileSize - file.Position());
+            load(file, fileSize - file.Position());
     } else if (std::memcmp(magic, kEncryptedMagic, 4) == 0) {
         TSecretKeyEntry entry;
         TWipeScope wipe(entry);
@@ -254,7 +269,7 @@ void TLogFiles::LoadLogFile(const QString& fileName, bool askForReset) {
                 const int64_t cipherSize = fileSize - kEncryptedPrefixSize;
                 const int64_t plainSize = cipherSize / blockSize * blockSize - kInnerMagicSize;
                 if (plainSize > 0)
-                    count = LoadLoop(decrypt, plainSize);
+                    load(decrypt, plainSize);
                 break;
             }
             file.SetPosition(4);

@@ -1,6 +1,7 @@
 #include "console/PacketStoreUnit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -129,9 +130,11 @@ void TPacketManager::Sort() {
     VL_METHOD();
     // The key: the time in whole nanoseconds (so times that close compare equal), and for
     // a packet without a time the key of the packet before it. Sorting pairs of (key,
-    // position) is a stable sort on that key.
+    // position) is a stable sort on that key. Years 1 to 9999 hold some 10^20 nanoseconds,
+    // more than 64 bits count: the count stays a double (where it no longer tells
+    // nanoseconds apart, the times don't either), and its bits, turned so that they compare
+    // as integers in its order, are the key: integers sort faster.
     constexpr double kNanosecondsPerDay = 86400.0 * 1e9;
-    constexpr double kLimit = static_cast<double>(std::numeric_limits<int64_t>::max() / 2);
     std::vector<std::pair<int64_t, uint32_t>> keys(FPackets.size());
     int64_t previous = std::numeric_limits<int64_t>::min();
     // Packets live apart on the heap: fetching ahead hides most of the misses.
@@ -141,8 +144,13 @@ void TPacketManager::Sort() {
             __builtin_prefetch(FPackets[i + kAhead]);
         const double time = TimestampOf(*FPackets[i]);
         if (std::isfinite(time) && std::fabs(time) > 0.1) {
-            const double scaled = std::round(time * kNanosecondsPerDay);
-            previous = static_cast<int64_t>(std::clamp(scaled, -kLimit, kLimit));
+            // Before 1899-12-30 the days count down but their fraction forward from
+            // midnight: on a straight time line a time is its day plus that fraction.
+            const double day = std::trunc(time);
+            const auto bits =
+                std::bit_cast<int64_t>(std::round((day + std::fabs(time - day)) * kNanosecondsPerDay));
+            // A negative double's bits grow as it falls: all but the sign turned over.
+            previous = bits < 0 ? bits ^ std::numeric_limits<int64_t>::max() : bits;
         }
         keys[i] = {previous, static_cast<uint32_t>(i)};
     }

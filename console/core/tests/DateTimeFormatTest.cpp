@@ -114,3 +114,16 @@ TEST(DateTimeFormat, MicrosecondsRoundHalvesToEven) {
     EXPECT_EQ(FormatTimestamp("hh:nn:ss.uuuuuu", day + 5.0 / 16384, settings), "00:00:26.367188");
     EXPECT_EQ(FormatTimestamp("hh:nn:ss.uuuuuu", -(day + 3.0 / 16384), settings), "00:00:15.820312");
 }
+
+// Before 1899-12-30 the value's day counts down but its fraction forward from midnight: the
+// clock and its microseconds read without a sign, as the library's dates do.
+TEST(DateTimeFormat, ATimeBefore1899ReadsItsClockForward) {
+    const auto settings = varlo::TVlFormatSettings::Invariant();
+    const double clock = (10 * 3600 + 17 * 60 + 15.080774) / 86400;
+    EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn:ss.uuuuuu", -3 - clock, settings),
+              "27.12.1899 10:17:15.080774");
+    EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn:ss.uuuuuu",
+                              varlo::EncodeDateTime(1899, 12, 27, 10, 17, 15, 80), settings),
+              "27.12.1899 10:17:15.080000");
+    EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn:ss.uuuuuu", -0.75, settings), "30.12.1899 18:00:00.000000");
+}

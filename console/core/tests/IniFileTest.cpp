@@ -153,3 +153,44 @@ TEST(IniImage, AHugeSectionLoadsAndWorksKeyByKey) {
     EXPECT_EQ(image.ReadInteger(section, Key(kKeys - 1), 0), -(kKeys - 1));
     EXPECT_FALSE(image.ValueExists(section, Key(kKeys - 2)));
 }
+
+// What a load gives, a save writes so that the next load gives it again: a line ends at LF,
+// CR LF or a lone CR (as the library's and the builder's readers end it), so a value never
+// holds a CR, and the spaces around a value are its own.
+TEST(IniImage, ALoadedImageSavedAndLoadedAgainIsTheSame) {
+    const struct {
+        const char* Name;
+        QByteArray Text;
+        QString A; // the value of [S] a
+    } cases[] = {
+        {"lone CR before CR LF", "[S]\na=3\r\r\n", "3"},
+        {"CRs before CR LF", "[S]\r\na=3\r\r\r\n", "3"},
+        {"CR at the end of the file", "[S]\na=3\r", "3"},
+        {"CR inside a value", "[S]\na=x\ry=2\n", "x"},
+        {"CR LF lines", "[S]\r\na=1\r\nb=2\r\n", "1"},
+        {"LF CR", "[S]\na=1\n\rb=2\n", "1"},
+        {"trailing spaces", "[S]\na=3  \n", "3  "},
+        {"spaces and a tab around", "[S]\r\na=  3\t\r\n", "  3\t"},
+        {"only a space", "[S]\na= \r\r\n", " "},
+        {"empty", "[S]\na=\r\n", ""},
+        {"no equals sign", "[S]\na\r\r\n", ""},
+        {"equals signs in the value", "[S]\na= b = c \n", " b = c "},
+        {"note sign in the value", "[S]\na=;x\r\n", ";x"},
+        {"line separator", "[S]\na=1\xE2\x80\xA8;2\n", QStringLiteral("1\u2028;2")},
+        {"byte order mark", "\xEF\xBB\xBF[S]\r\na=1\r\r\n", "1"},
+        {"spaced names", "[ S ]\r\r\n  a  =v\r\n", "v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TIniImage first = Loaded(c.Text);
+        EXPECT_EQ(first.ReadString(QStringLiteral("S"), QStringLiteral("a"), QStringLiteral("(none)")), c.A);
+        const QByteArray saved = first.SaveToBytes();
+        const TIniImage second = Loaded(saved);
+        EXPECT_EQ(second.Sections(), first.Sections());
+        for (const QString& section : first.Sections()) {
+            EXPECT_EQ(second.ReadSection(section), first.ReadSection(section));
+            EXPECT_EQ(second.ReadSectionValues(section), first.ReadSectionValues(section));
+        }
+        EXPECT_EQ(second.SaveToBytes(), saved);
+    }
+}

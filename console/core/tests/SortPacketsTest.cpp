@@ -1,13 +1,19 @@
 // Sorting the stored packets by time, and the project's sort that refills views and stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "ViewTestSupport.h"
+#include "console/DateTimeFormatUnit.h"
 #include "console/PacketStoreUnit.h"
 #include "console/ProcessFlowUnit.h"
 #include "console/ProjectUnit.h"
 #include "console/SortPacketsUnit.h"
 #include "console/ViewUnit.h"
 #include "console/WatchesUnit.h"
+#include "varlo/VlDateTimeFormat.h"
 
 namespace {
 
@@ -75,6 +81,14 @@ TEST(SortPackets, EqualOrUntimedPacketsKeepTheirPlaces) {
          {"early", "y", "late", "x"}},
         {"untimed at the start", {{"x", 0}, {"late", kTenOClock + kMinute}, {"early", kTenOClock}},
          {"x", "early", "late"}},
+        // No date shows these: they count as untimed.
+        {"not finite",
+         {{"late", kTenOClock + kMinute},
+          {"nan", std::nan("")},
+          {"early", kTenOClock},
+          {"inf", std::numeric_limits<double>::infinity()},
+          {"-inf", -std::numeric_limits<double>::infinity()}},
+         {"early", "inf", "-inf", "late", "nan"}},
     };
     for (const TCase& c : cases) {
         TPacketManager store;
@@ -82,6 +96,51 @@ TEST(SortPackets, EqualOrUntimedPacketsKeepTheirPlaces) {
             AddEntry(store, name, time);
         EXPECT_EQ(SortedNames(store), c.Expected) << c.Name;
     }
+}
+
+// Every time a date shows, from the first day of year 1 to the last of 9999, sorts as its
+// date reads: before 1899-12-30 the fraction counts forward from midnight too.
+TEST(SortPackets, TimesSortAsTheirDatesReadOverTheWholeRange) {
+    constexpr double kMicrosecond = 1.0 / 86400e6;
+    const auto at = [](int y, int m, int d, int h, int n, int s, int micro) {
+        const double whole = varlo::EncodeDateTime(y, m, d, h, n, s, 0);
+        return whole < 0 ? whole - micro * kMicrosecond : whole + micro * kMicrosecond;
+    };
+    const double lastDay = varlo::EncodeDate(9999, 12, 31);
+    const double lastMoment = at(9999, 12, 31, 23, 59, 59, 999000);
+    const std::vector<double> times = {
+        at(1, 1, 1, 0, 0, 0, 0),
+        at(1, 1, 1, 18, 0, 0, 0),
+        at(1, 1, 2, 0, 0, 0, 0),
+        at(1899, 12, 27, 10, 17, 15, 80774),
+        at(1899, 12, 27, 20, 0, 0, 0),
+        at(1899, 12, 29, 6, 0, 0, 0),
+        at(1899, 12, 29, 18, 0, 0, 0),
+        at(1899, 12, 30, 12, 0, 0, 0),
+        at(2026, 12, 16, 16, 0, 0, 0),
+        at(2046, 2, 18, 23, 59, 59, 999999),
+        at(2046, 2, 19, 0, 0, 0, 0),
+        at(2046, 2, 19, 0, 0, 0, 1),
+        at(2050, 6, 1, 12, 0, 0, 500000),
+        at(2050, 6, 1, 12, 0, 0, 500001),
+        at(2200, 1, 1, 0, 0, 0, 0),
+        at(5000, 7, 7, 7, 7, 7, 0),
+        lastDay,
+        std::nextafter(lastMoment, 0.0),
+        lastMoment,
+    };
+    QStringList expected;
+    for (double time : times)
+        expected << FormatTimestamp("yyyy-mm-dd hh:nn:ss.uuuuuu", time,
+                                    varlo::TVlFormatSettings::Invariant());
+    ASSERT_TRUE(std::is_sorted(expected.begin(), expected.end())) << expected.join(", ").toStdString();
+    ASSERT_EQ(expected.removeDuplicates(), 0) << expected.join(", ").toStdString();
+    // Given in an order far from sorted: every other one from the end, then the rest.
+    TPacketManager store;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = static_cast<int>(times.size()) - 1 - pass; i >= 0; i -= 2)
+            AddEntry(store, expected[i], times[static_cast<size_t>(i)]);
+    EXPECT_EQ(SortedNames(store), expected);
 }
 
 TEST(SortPackets, TheProjectRefillsViewsAndStoresInTheNewOrder) {

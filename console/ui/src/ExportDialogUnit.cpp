@@ -438,6 +438,35 @@ void RemoveLockedFolder(const QString& folder) {
     QFile::remove(LockFileOf(folder));
 }
 
+// A tool's page goes into the private temporary folder itself, its pictures beside it. The
+// export holds the pictures' lock until the page is in place, so a console starting
+// meanwhile leaves them alone. The lock file keeps its shared name: removing it would let
+// a second locker in beside one that opened it before.
+const QString kToolPage = QStringLiteral("index.html");
+const QString kToolPageImages = QStringLiteral("images");
+
+bool IsPrivateTempFolder(const QString& folder) {
+    VL_METHOD();
+    try {
+        return QDir::cleanPath(folder) == QDir::cleanPath(TUtils::GetTempPath());
+    } catch (const console::EConsoleError&) {
+        return false;
+    }
+}
+
+// Pictures of a tool's page whose export was killed: no export holds them and the page
+// never came.
+void RemoveStaleToolPageImages(const QString& temp) {
+    VL_METHOD();
+    const QFileInfo images(temp + kToolPageImages);
+    if (images.isSymLink() || !images.isDir())
+        return;
+    platform::TLockFile lock;
+    if (lock.TryLock(QFile::encodeName(LockFileOf(images.filePath())).toStdString()) &&
+        !QFileInfo::exists(temp + kToolPage))
+        QDir(images.filePath()).removeRecursively();
+}
+
 bool Complete(const TDrawnHtmlImages& drawn) {
     VL_METHOD();
     if (drawn.Folder.isEmpty())
@@ -539,6 +568,7 @@ void RemoveStaleHtmlImagesFolders() {
         if (lock.TryLock(QFile::encodeName(LockFileOf(info.filePath())).toStdString()))
             RemoveLockedFolder(info.filePath());
     }
+    RemoveStaleToolPageImages(temp);
 }
 
 bool UserExportLog(QWidget* parent, TProject& project, TConfigFile& config, const TDialogRunner& runner) {
@@ -579,8 +609,14 @@ bool ExportLog(QWidget* parent, TProject& project, const TConfigFile& config,
         return FormatTimeFromConfig(config.TimeUseSystemDefaults(), config.TimeFormatString(), time);
     });
     exporter.SetSysColorLookup(&TUiUtils::LookupSysColor);
-    if (format == ftHtml)
+    platform::TLockFile toolPage;
+    if (format == ftHtml) {
         exporter.SetImagesFolder(HtmlImagesFolder());
+        // Held by another console's export, the page is made all the same, as it always was.
+        if (IsPrivateTempFolder(target))
+            toolPage.TryLock(
+                QFile::encodeName(LockFileOf(TUtils::GetTempPath() + kToolPageImages)).toStdString());
+    }
     return exporter.ExportLog(options, format, encoding, target);
 }
 

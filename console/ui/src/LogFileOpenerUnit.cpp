@@ -30,6 +30,12 @@ void TLogFileOpener::OpenFiles(const QStringList& files) {
     for (const QString& file : files) {
         try {
             loader.LoadLogFile(file, first);
+        } catch (const console::ELogFileLoadStopped& e) {
+            // What was read before the error stays shown: the caption names its file, as
+            // after a whole load.
+            if (e.PacketsKept() > 0)
+                FForm.ShowLoadedFileInCaption(e.FileName());
+            inhouse::Dialogs().ShowErrorBox(e.Message());
         } catch (const std::exception& e) {
             inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
         }

@@ -940,6 +940,11 @@ void TMainForm::ProjectLoadLogFile(const QString& fileName) {
     UpdateRecentMenus();
     FLastLogFile = fileName;
     FActions[acReloadLastLogFile]->setEnabled(true);
+    ShowLoadedFileInCaption(fileName);
+}
+
+void TMainForm::ShowLoadedFileInCaption(const QString& fileName) {
+    VL_METHOD();
     setWindowTitle(console::LoadedFileCaption(windowTitle(), fileName));
 }
 

@@ -16,6 +16,7 @@
 #include "WidgetTestApp.h"
 #include "console/ConfigUnit.h"
 #include "console/LogEntryUnit.h"
+#include "console/MainFormRulesUnit.h"
 #include "console/PacketStoreUnit.h"
 #include "console/ProjectUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
@@ -94,6 +95,47 @@ TEST_F(LogFileOpener, BadFileShowsTheErrorBoxAndTheNextFileStillLoads) {
             errors << call.Message;
     ASSERT_EQ(errors.size(), 2);
     EXPECT_EQ(errors[1], "The specified file is not a valid log file!");
+}
+
+// A file broken after its first entries: they stay, the box says which file stopped and
+// why, and the caption names the file as after a whole load. One broken at its first
+// packet keeps nothing and leaves the caption.
+TEST_F(LogFileOpener, ALoadStoppedPartWayNamesTheFileInTheBoxAndTheCaption) {
+    const QByteArray broken =
+        QByteArray::fromHex("04000a000000") + QByteArray(10, '\0') + QByteArray(64, 'z');
+    WriteLog(Path("head.vlg"), {"one", "two"});
+    QFile head(Path("head.vlg"));
+    ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+    const struct {
+        QString File;
+        QByteArray Bytes;
+        QStringList Kept;
+    } cases[] = {
+        {Path("part of a day.vlg"), head.readAll() + broken, {"one", "two"}},
+        {Path("nothing.vlg"), "VLGF" + broken, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        QFile file(c.File);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Bytes);
+        file.close();
+        FForm->Project().ClearAll();
+        FDialogs.Calls.clear();
+        const QString caption = FForm->windowTitle();
+        FForm->OpenFiles({c.File});
+        EXPECT_EQ(Titles(), c.Kept);
+        QStringList errors;
+        for (const auto& call : FDialogs.Calls)
+            if (call.Kind == "message" && call.Type == inhouse::mtError)
+                errors << call.Message;
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0],
+                  QString("Loading \"%1\" stopped after %2 packets: The packet's fields exceed its size.")
+                      .arg(c.File)
+                      .arg(FForm->Project().Packets().Count()));
+        EXPECT_EQ(FForm->windowTitle(), c.Kept.isEmpty() ? caption : LoadedFileCaption(caption, c.File));
+    }
 }
 
 TEST_F(LogFileOpener, ResetQuestionComesOnceForAListIntoAFilledProject) {

@@ -359,6 +359,77 @@ TEST_F(HtmlPictures, AtStartTheFoldersOfCrashedConsolesGo) {
     EXPECT_EQ(Pictures(mine), EveryPicture());
 }
 
+// A tool's page is made in the private folder itself, its pictures in "images" beside it.
+// An export killed before the page was written left the pictures alone: they go at start,
+// but not while an export holds them, nor beside a page, nor through a link.
+TEST_F(HtmlPictures, AtStartThePicturesOfAKilledToolExportGo) {
+    const QString temp = TUtils::GetTempPath();
+    const QString images = temp + "images";
+    const QString outside = FDir.filePath("outside");
+    const auto write = [](const QString& file) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+    };
+    const struct {
+        const char* Name;
+        bool Page;
+        bool Held;
+        bool Link;
+        bool Gone;
+    } cases[] = {
+        {"killed", false, false, false, true},
+        {"exporting", false, true, false, false},
+        {"complete", true, false, false, false},
+        {"a link", false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(images).removeRecursively();
+        QFile::remove(images);
+        QFile::remove(temp + "index.html");
+        ASSERT_TRUE(QDir().mkpath(c.Link ? outside : images));
+        if (c.Link) {
+            ASSERT_TRUE(QFile::link(outside, images));
+        }
+        write(images + "/Thread.png");
+        write(images + "/.vl-AbCdEf.tmp");
+        if (c.Page)
+            write(temp + "index.html");
+        platform::TLockFile exporting;
+        if (c.Held) {
+            ASSERT_TRUE(exporting.TryLock(QFile::encodeName(images + ".lock").toStdString()));
+        }
+
+        ui::RemoveStaleHtmlImagesFolders();
+
+        EXPECT_EQ(QFileInfo::exists(images), !c.Gone);
+        EXPECT_EQ(QFileInfo::exists(images + "/Thread.png"), !c.Gone);
+        EXPECT_EQ(QFileInfo::exists(temp + "index.html"), c.Page);
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside + "/Thread.png"));
+    QFile::remove(images);
+
+    // A tool's export leaves its page with its pictures and their lock free; one whose
+    // pictures another export holds is made all the same.
+    platform::TLockFile other;
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        if (held) {
+            ASSERT_TRUE(other.TryLock(QFile::encodeName(images + ".lock").toStdString()));
+        }
+        ASSERT_TRUE(
+            ui::ExportLog(nullptr, FProject, FConfig, TBuildPacketListOptions{}, ftHtml, ceUTF8, temp));
+        ASSERT_TRUE(QFile::exists(temp + "index.html"));
+        other.Unlock();
+        ui::RemoveStaleHtmlImagesFolders();
+        EXPECT_EQ(Pictures(images), EveryPicture());
+        ASSERT_TRUE(QFile::remove(temp + "index.html"));
+        ui::RemoveStaleHtmlImagesFolders();
+        EXPECT_FALSE(QFileInfo::exists(images));
+    }
+}
+
 TEST_F(TransferDialogs, ExportFileNeedsANameAndTheCsvEncodingIsRemembered) {
     const QString file = FDir.filePath("log.txt");
     ASSERT_TRUE(ui::UserExportLog(nullptr, FProject, FConfig, [&](QDialog& dialog) {

@@ -72,6 +72,19 @@ public:
 // The 16-byte key: the first 16 bytes of the text's UTF-8 form, padded with zero bytes.
 varlo::TVlSecureBytes SecretKeyFromText(const QString& text);
 
+// A load that a broken or unreadable packet stopped part-way; the packets before it stay in
+// the project. The message names the file and the reason.
+class ELogFileLoadStopped : public EConsoleError {
+public:
+    ELogFileLoadStopped(const QString& fileName, int64_t packetsKept, const QString& reason);
+    const QString& FileName() const { return FFileName; }
+    int64_t PacketsKept() const { return FPacketsKept; }
+
+private:
+    QString FFileName;
+    int64_t FPacketsKept;
+};
+
 class TLogFiles {
 public:
     // Progress refreshes at most this often (milliseconds).
@@ -84,7 +97,8 @@ public:
     TLogFiles(TProject& project, IProgress& progress, ISecretKeyAsker* keyAsker = nullptr);
 
     // See the header comment. Fires OnLoadedFile when read to its end or cancelled in the
-    // progress; not when the key dialog was cancelled or loading failed.
+    // progress; not when the key dialog was cancelled or loading failed. A failure past the
+    // file's magic raises ELogFileLoadStopped.
     void LoadLogFile(const QString& fileName, bool askForReset);
     // Writes packets (all stored packets for none); false when cancelled.
     bool SaveLogFile(const QString& fileName, const std::vector<TPacket*>* packets = nullptr);
@@ -107,7 +121,8 @@ public:
     }
 
 private:
-    template <class Stream> int64_t LoadLoop(Stream& stream, int64_t byteCount);
+    // count: the packets appended so far, also when the loop raises.
+    template <class Stream> void LoadLoop(Stream& stream, int64_t byteCount, int64_t& count);
 
     TProject& FProject;
     IProgress& FProgress;

@@ -158,7 +158,8 @@ bool UserForwardLog(QWidget* parent, console::TProject& project, console::TConfi
 
 // An export with the settings' time format, the system colours and the HTML images, under a
 // progress window: target is a folder for HTML (with a trailing '/'), else a file. False when
-// cancelled; file and copy errors raise.
+// cancelled; file and copy errors raise. A page made in the private temporary folder (a
+// tool's) holds its pictures' lock meanwhile (see RemoveStaleHtmlImagesFolders).
 bool ExportLog(QWidget* parent, console::TProject& project, const console::TConfigFile& config,
                const console::TBuildPacketListOptions& options, console::TFormatType format,
                console::TCsvEncoding encoding, const QString& target);
@@ -171,7 +172,8 @@ QString HtmlImagesFolder();
 // Removes the folder HtmlImagesFolder made; also done when the application object ends.
 void RemoveHtmlImagesFolder();
 // Removes the picture folders that consoles which ended without cleaning up (a crash) left
-// in the private temporary folder; those of running consoles stay. Called at start.
+// in the private temporary folder, and the pictures of a tool's page whose export was killed
+// before the page was written; those of running consoles stay. Called at start.
 void RemoveStaleHtmlImagesFolders();
 
 } // namespace ui

@@ -1,6 +1,8 @@
 // Opens log files into the main window's project: File > Open, the command line and
 // dropped files. Each file loads through console::TLogFiles with the progress window;
-// a failure shows in the error box and the next file still loads. Main thread.
+// a failure shows in the error box and the next file still loads. A load stopped part-way
+// names the file in the box, and in the caption when packets before the error stay. Main
+// thread.
 #pragma once
 
 #include <QStringList>

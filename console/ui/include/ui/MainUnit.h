@@ -295,6 +295,8 @@ public:
     bool DropFiles(const QStringList& files);
     // The project's event after a log file was loaded: recent list, caption, reload.
     void ProjectLoadLogFile(const QString& fileName);
+    // The caption's part of it: the file's name added to the caption.
+    void ShowLoadedFileInCaption(const QString& fileName);
 
     // The menu of the page control's menu button and the tabs' popup, built anew each time.
     QMenu* ViewsMenu();
