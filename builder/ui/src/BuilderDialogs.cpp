@@ -270,7 +270,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     link->setObjectName(QStringLiteral("LinkLabel"));
     const QString address = QStringLiteral("https://varlo.example.com/");
     link->setTextFormat(Qt::RichText);
-    link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
+    // A link takes the application palette's colour, light in a dark one: the logo's blue instead.
+    link->setText(QStringLiteral("<a href=\"%1\" style=\"color: #1f5fa8\">%1</a>").arg(address));
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     link->setOpenExternalLinks(false);
     connect(link, &QLabel::linkActivated, this, [address] { inhouse::OpenUrlWithDesktop(QUrl(address)); });
@@ -302,7 +303,10 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     // Without a window border, a thin line frames the box.
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
-    frame->setStyleSheet(QStringLiteral("QFrame#AboutFrame { border: 1px solid #a0a0a0; }"));
+    // A style sheet overrides the palette of the widgets under it: the box's white and its texts'
+    // black go in the sheet too, or a dark palette's light texts land on white.
+    frame->setStyleSheet(QStringLiteral("QFrame#AboutFrame { border: 1px solid #a0a0a0; background: white; }"
+                                        "QFrame#AboutFrame QLabel { color: black; background: transparent; }"));
     frame->setObjectName(QStringLiteral("AboutFrame"));
     auto* inner = new QVBoxLayout(frame);
     inner->setContentsMargins(20, 20, 20, 16);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include "inhouse/OstrelCheckGroupBoxUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelHelpUnit.h"
+#include "inhouse/OstrelStyleManagerUnit.h"
 
 using namespace builderui;
 using namespace builder;
@@ -338,6 +341,36 @@ TEST_F(DialogsTest, AboutShowsTheProductAndVersion) {
     auto* logo = about.findChild<QWidget*>(QStringLiteral("Logo"));
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->grab().toImage().pixelColor(8, 32), QColor(0x1f, 0x5f, 0xa8));
+}
+
+// The box is white in any palette: its title and link stay dark on it in the dark style too.
+TEST_F(DialogsTest, AboutTextsAreReadableInLightAndDark) {
+    const QPalette before = QApplication::palette();
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    for (const QString& style : {inhouse::kStyleLight, inhouse::kStyleDark}) {
+        SCOPED_TRACE(style.toStdString());
+        QApplication::setPalette(inhouse::TStyleManager::Palette(style));
+        TAboutForm about(nullptr);
+        const QImage picture = about.grab().toImage();
+        for (const char* name : {"TitleLabel", "LinkLabel"}) {
+            const auto* label = about.findChild<QLabel*>(QLatin1String(name));
+            ASSERT_NE(label, nullptr);
+            const QRect area(label->mapTo(&about, QPoint()), label->size());
+            const double background = luminance(picture.pixelColor(area.topLeft()));
+            double contrast = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const double l = luminance(picture.pixelColor(x, y));
+                    contrast = std::max(contrast, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
+                }
+            }
+            EXPECT_GE(contrast, 4.5) << name;
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 // The licence ships beside the program and in the documents folder of an installation.
