@@ -336,8 +336,10 @@ TEST_F(TasksToolBox, ANarrowToolboxCutsTitlesAndFileNamesWithAnEllipsis) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tasks));
     QLabel* helpWith = tasks.GettingStartedPanel()->findChildren<QLabel*>().value(0);
     ASSERT_NE(helpWith, nullptr);
-    for (const int width : {470, 400, 300, 200}) {
-        tasks.resize(width, 600);
+    // Side by side in thirds while wider than high, else one below the other.
+    for (const QSize size : {QSize(470, 300), QSize(400, 300), QSize(330, 240), QSize(300, 600), QSize(200, 600)}) {
+        const int width = size.width();
+        tasks.resize(size);
         QTest::qWait(0);
         QCoreApplication::processEvents();
         struct TShown {
@@ -361,7 +363,7 @@ TEST_F(TasksToolBox, ANarrowToolboxCutsTitlesAndFileNamesWithAnEllipsis) {
                     << where << ": " << w->objectName().toStdString();
             EXPECT_EQ(s.Label->toolTip(), s.ToolTip) << where;
         }
-        if (width == 470) {
+        if (size == QSize(300, 600)) {
             EXPECT_EQ(tasks.RecentLogFileLabel(1)->text(), "TimeServer.vlg") << "whole where it fits";
         }
     }
