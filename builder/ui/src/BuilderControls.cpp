@@ -14,6 +14,7 @@
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelHelpUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelWindowTitleUnit.h"
 
 namespace builderui {
 
@@ -44,6 +45,16 @@ void TColorEdit::Clean() {
         setCursorPosition(static_cast<int>(cleaned.Text.size()));
         QApplication::beep();
     }
+}
+
+TBuilderDialog::TBuilderDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
+    connect(this, &QWidget::windowTitleChanged, this, [this] { inhouse::FitToTitleBar(this); });
+}
+
+void TBuilderDialog::showEvent(QShowEvent* event) {
+    // The layout has settled by now, and the minimum keeps room for it too.
+    inhouse::FitToTitleBar(this);
+    QDialog::showEvent(event);
 }
 
 QFrame* CreateHelpPanel(const QString& text, QWidget* parent) {

@@ -55,7 +55,7 @@ QDialogButtonBox* CreateButtons(QDialog* dialog, int helpContext, const QString&
 // Enter Size / Enter Interval
 
 TEnterValueForm::TEnterValueForm(builder::TVlUnitValueModel model, const QString& caption, QWidget* parent)
-    : QDialog(parent), FModel(std::move(model)), FUnitBox(new QComboBox(this)),
+    : TBuilderDialog(parent), FModel(std::move(model)), FUnitBox(new QComboBox(this)),
       FValueEdit(new TNumberEdit(FModel.Maximum(), this)) {
     setWindowTitle(caption);
     AssignDefaultFont(this);
@@ -110,7 +110,7 @@ TEnterIntervalForm::TEnterIntervalForm(QWidget* parent)
 // Select Protocol
 
 TAddProtocolForm::TAddProtocolForm(QWidget* parent)
-    : QDialog(parent), FProtocolBox(new QComboBox(this)), FDescription(nullptr) {
+    : TBuilderDialog(parent), FProtocolBox(new QComboBox(this)), FDescription(nullptr) {
     setWindowTitle(QStringLiteral("Select Protocol"));
     AssignDefaultFont(this);
     FProtocolBox->setObjectName(QStringLiteral("ProtocolBox"));
@@ -151,14 +151,14 @@ bool TAddProtocolForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TBuilderDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------
 // Add Session / Edit Session
 
 TAddSessionForm::TAddSessionForm(bool edit, QWidget* parent)
-    : QDialog(parent), FPages(new QTabWidget(this)), FName(new QLineEdit(this)), FActive(new QComboBox(this)),
+    : TBuilderDialog(parent), FPages(new QTabWidget(this)), FName(new QLineEdit(this)), FActive(new QComboBox(this)),
       FLevel(new QComboBox(this)), FColor(new TColorEdit(this)) {
     setWindowTitle(edit ? QStringLiteral("Edit Session") : QStringLiteral("Add Session"));
     AssignDefaultFont(this);
@@ -252,7 +252,7 @@ bool TAddSessionForm::Accept() {
 // ---------------------------------------------------------------------------------
 // About
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TAboutForm::TAboutForm(QWidget* parent) : TBuilderDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("AboutForm"));
     AssignDefaultFont(this);
     setAutoFillBackground(true);

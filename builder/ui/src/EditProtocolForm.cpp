@@ -52,7 +52,7 @@ inhouse::TCheckGroupBox* CheckGroup(const QString& caption, const char* name, QW
 } // namespace
 
 TEditProtocolForm::TEditProtocolForm(TVlProtocolType type, QWidget* parent)
-    : QDialog(parent), FType(type), FPages(Named(new QTabWidget(this), "Pages")) {
+    : TBuilderDialog(parent), FType(type), FPages(Named(new QTabWidget(this), "Pages")) {
     setWindowTitle(QStringLiteral("Connection Options"));
     AssignDefaultFont(this);
     FPageWidgets[opFileOptions] = Page(opFileOptions, CreateFilePage());
@@ -104,7 +104,7 @@ bool TEditProtocolForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TBuilderDialog::eventFilter(watched, event);
 }
 
 QWidget* TEditProtocolForm::Page(TVlOptionsPage page, QWidget* content) {

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +28,7 @@
 #include "inhouse/OstrelCheckGroupBoxUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelHelpUnit.h"
+#include "inhouse/OstrelShellDialogsUnit.h"
 #include "inhouse/OstrelStyleManagerUnit.h"
 
 using namespace builderui;
@@ -331,6 +337,59 @@ TEST_F(DialogsTest, EditSessionAcceptsItsOwnNameInAnotherCase) {
     form.Prepare();
     form.SetValues({QStringLiteral("MAIN"), 2, 1, QString()});
     EXPECT_TRUE(form.Accept());
+}
+
+// The width a window manager's title bar needs for a shown title: bold, in the title font
+// or the program's, beside an icon and three buttons.
+int TitleBarNeeds(const QString& shown, const QFont& dialogFont) {
+    int needed = 0;
+    for (QFont font : {QFontDatabase::systemFont(QFontDatabase::TitleFont), dialogFont}) {
+        font.setBold(true);
+        needed = std::max(needed, QFontMetrics(font).horizontalAdvance(shown) + 4 * QFontMetrics(font).height());
+    }
+    return needed;
+}
+
+// The title bar shows the program's name after each caption; none of them may be cut.
+TEST_F(DialogsTest, EveryDialogIsWideEnoughForItsWholeTitleBar) {
+    const QString program = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Varlo Configuration Builder"));
+    const QString suffix = QStringLiteral(" \u2014 Varlo Configuration Builder");
+    struct TCase {
+        QString Caption;
+        std::function<std::unique_ptr<QDialog>()> Create;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Enter Size"), [] { return std::make_unique<TEnterSizeForm>(nullptr); }},
+        {QStringLiteral("Enter Interval"), [] { return std::make_unique<TEnterIntervalForm>(nullptr); }},
+        {QStringLiteral("Select Protocol"), [] { return std::make_unique<TAddProtocolForm>(nullptr); }},
+        {QStringLiteral("Connection Options"), [] { return std::make_unique<TEditProtocolForm>(ptFile, nullptr); }},
+        {QStringLiteral("Add Session"), [] { return std::make_unique<TAddSessionForm>(false, nullptr); }},
+        {QStringLiteral("Edit Session"), [] { return std::make_unique<TAddSessionForm>(true, nullptr); }},
+        {QStringLiteral("Browse for Computer"),
+         [] {
+             return std::make_unique<inhouse::TOstrelComputerDialog>(
+                 nullptr, QStringLiteral("Browse for Computer"), QStringLiteral("Select the hostname of a computer"),
+                 inhouse::TOstrelHostHistory());
+         }},
+    };
+    for (const TCase& c : cases) {
+        const std::unique_ptr<QDialog> dialog = c.Create();
+        EXPECT_EQ(dialog->windowTitle(), c.Caption);
+        dialog->show();
+        const int needed = TitleBarNeeds(c.Caption + suffix, dialog->font());
+        EXPECT_GE(dialog->width(), needed) << c.Caption.toStdString();
+        EXPECT_GE(dialog->minimumWidth(), needed) << c.Caption.toStdString();
+        // Not below what its own controls need either.
+        EXPECT_GE(dialog->minimumWidth(), dialog->minimumSizeHint().width()) << c.Caption.toStdString();
+    }
+    // A caption that changes while the dialog is shown widens it too.
+    TAddProtocolForm form(nullptr);
+    form.show();
+    const QString longer = QStringLiteral("Select the Protocol of a New Connection");
+    form.setWindowTitle(longer);
+    EXPECT_GE(form.width(), TitleBarNeeds(longer + suffix, form.font()));
+    QGuiApplication::setApplicationDisplayName(program);
 }
 
 TEST_F(DialogsTest, AboutShowsTheProductAndVersion) {

@@ -25,6 +25,7 @@
 #include "console/ConstUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "ui/ElidedLabelUnit.h"
 #include "ui/FindUnit.h"
 #include "ui/UiUtilsUnit.h"
 #include "varlo/VlMethodScope.h"
@@ -119,8 +120,9 @@ TTasksToolBox::TTasksToolBox(QWidget* parent) : TToolBoxBaseFrame(parent) {
 
 QLabel* TTasksToolBox::Title(const QString& caption, QWidget* parent) {
     VL_METHOD();
-    auto* title = new QLabel(caption, parent);
-    title->setTextFormat(Qt::PlainText);
+    // Too narrow a toolbox cuts a title with "…"; the tooltip shows it whole.
+    auto* title = new TElidedLabel(parent, caption);
+    title->setToolTip(caption);
     FTitles << title;
     return title;
 }
@@ -139,13 +141,13 @@ QWidget* TTasksToolBox::CreateRecentFilesPanel(QWidget* parent) {
         rowLayout->setContentsMargins(4, 2, 0, 2);
         auto* image = new QLabel(row);
         image->setObjectName(QStringLiteral("RecentLogFileImage%1").arg(i + 1));
-        auto* label = new QLabel(row);
+        // Plain text: file names come from outside.
+        auto* label = new TElidedLabel(row);
         label->setObjectName(QStringLiteral("RecentLogFileLabel%1").arg(i + 1));
-        label->setTextFormat(Qt::PlainText); // file names come from outside
         label->setForegroundRole(QPalette::Link);
-        // A long name is cut at the panel's edge instead of widening the toolbox.
+        // A long name is cut with "…" at the panel's edge instead of widening the toolbox.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        for (QLabel* clickable : {image, label}) {
+        for (QLabel* clickable : {image, static_cast<QLabel*>(label)}) {
             clickable->setCursor(Qt::PointingHandCursor);
             clickable->installEventFilter(this);
         }
@@ -218,7 +220,10 @@ QWidget* TTasksToolBox::CreateGettingStartedPanel(QWidget* parent) {
     auto* layout = new QVBoxLayout(panel);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(Title(QStringLiteral("Help With:"), panel));
-    FHelpDropdownLabel = Title(QString(), panel);
+    // The card's short name stays whole; the title beside it gives way.
+    FHelpDropdownLabel = new QLabel(panel);
+    FHelpDropdownLabel->setTextFormat(Qt::PlainText);
+    FTitles << FHelpDropdownLabel;
     FHelpDropdownLabel->setObjectName(QStringLiteral("HelpDropdownLabel"));
     FHelpDropdownLabel->setForegroundRole(QPalette::Link);
     FHelpDropdownLabel->setCursor(Qt::PointingHandCursor);
@@ -308,9 +313,9 @@ void TTasksToolBox::UpdateRecentLogFiles(const QStringList& files) {
     VL_METHOD();
     const std::vector<console::TRecentLogRow> rows = console::RecentLogRows(files);
     for (size_t i = 0; i < FRecentPanels.size(); ++i) {
-        QLabel* label = FRecentLabels[i];
+        TElidedLabel* label = FRecentLabels[i];
         if (i < rows.size()) {
-            label->setText(rows[i].Caption);
+            label->SetWholeText(rows[i].Caption);
             // Tooltips take rich text: the name is shown as it is.
             label->setToolTip(Qt::convertFromPlainText(rows[i].FileName, Qt::WhiteSpaceNoWrap));
             label->setProperty(kFileNameProperty, rows[i].FileName);

@@ -109,6 +109,55 @@ TEST_F(MainLayout, ASecondStartRestoresPlacementDocksAndColumnWidths) {
     EXPECT_EQ(form->Project().ViewManager()->GetColumnWidth(vcID), 77);
 }
 
+// Splits the user moved come back where they were at the next start, not a pixel off: the
+// state is applied over the auto-hide strips it was saved with.
+TEST_F(MainLayout, MovedSplitsComeBackAtTheVeryPixel) {
+    {
+        TConfigFile config(ConfigPath(), FDir.path());
+        config.Load();
+        config.SetWindowWidth(900);
+        config.SetWindowHeight(700);
+        config.SaveToFile();
+    }
+    const auto sizes = [](ui::TMainForm& form) {
+        QCoreApplication::processEvents();
+        std::vector<QSize> out;
+        for (const char* name : {"StartPageDock", "ViewerDock", "ExtraDock"})
+            out.push_back(Dock(form, name)->size());
+        return out;
+    };
+    struct TCase {
+        std::vector<const char*> Docks;
+        QList<int> Sizes;
+        Qt::Orientation Orientation;
+    };
+    const TCase cases[] = {
+        {{"StartPageDock", "ViewerDock"}, {157, 203}, Qt::Vertical},
+        {{"StartPageDock"}, {271}, Qt::Horizontal},
+        {{"ViewerDock", "ExtraDock"}, {180, 57}, Qt::Vertical},
+        {{"StartPageDock", "ViewerDock", "ExtraDock"}, {101, 211, 90}, Qt::Vertical},
+    };
+    for (const TCase& c : cases) {
+        std::vector<QSize> changed;
+        {
+            auto form = Start();
+            QList<QDockWidget*> docks;
+            for (const char* name : c.Docks)
+                docks << Dock(*form, name);
+            form->resizeDocks(docks, c.Sizes, c.Orientation);
+            changed = sizes(*form);
+        }
+        for (int run = 0; run < 2; ++run) {
+            auto form = Start();
+            ASSERT_TRUE(form->DockingLayoutLoaded());
+            const std::vector<QSize> restored = sizes(*form);
+            for (size_t i = 0; i < restored.size(); ++i)
+                EXPECT_EQ(restored[i], changed[i]) << c.Docks.front() << " " << c.Sizes.front() << " run " << run
+                                                   << " dock " << i;
+        }
+    }
+}
+
 TEST_F(MainLayout, AMaximisedWindowComesBackMaximisedOverItsRestoredRectangle) {
     QRect placement;
     {

@@ -121,15 +121,15 @@ TEST_F(TasksToolBox, ShowsTheSixNewestRecentFilesAsPlainText) {
     FForm->ProjectLoadLogFile(Path("<b>bold&amp;.vlg"));
     loaded.prepend(Path("<b>bold&amp;.vlg"));
     for (int i = 0; i < kRecentLogRowCount; ++i) {
-        QLabel* label = Tasks().RecentLogFileLabel(i);
+        ui::TElidedLabel* label = Tasks().RecentLogFileLabel(i);
         EXPECT_FALSE(label->parentWidget()->isHidden()) << i;
-        EXPECT_EQ(label->text(), QFileInfo(loaded[i]).fileName()) << i;
+        EXPECT_EQ(label->WholeText(), QFileInfo(loaded[i]).fileName()) << i;
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         EXPECT_EQ(label->toolTip(), Qt::convertFromPlainText(loaded[i], Qt::WhiteSpaceNoWrap));
     }
     // A shorter list hides the rows it does not fill.
     Tasks().UpdateRecentLogFiles({Path("only.vlg")});
-    EXPECT_EQ(Tasks().RecentLogFileLabel(0)->text(), "only.vlg");
+    EXPECT_EQ(Tasks().RecentLogFileLabel(0)->WholeText(), "only.vlg");
     for (int i = 1; i < kRecentLogRowCount; ++i)
         EXPECT_TRUE(Tasks().RecentLogFileLabel(i)->parentWidget()->isHidden()) << i;
 }
@@ -323,6 +323,50 @@ TEST_F(TasksToolBox, PanelsStandSideBySideWhenWideAndStackWhenNarrow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return tasks.QuickSearchPanel()->x() == 0; }, 5000));
     EXPECT_EQ(tasks.QuickSearchPanel()->y(), tasks.RecentFilesPanel()->geometry().bottom() + 1);
     EXPECT_EQ(tasks.GettingStartedPanel()->height(), kStackedGettingStartedHeight);
+}
+
+// A narrow toolbox cuts a title or a file name with "…" inside its label, never at the edge of
+// the label or of a panel; the tooltip tells it whole.
+TEST_F(TasksToolBox, ANarrowToolboxCutsTitlesAndFileNamesWithAnEllipsis) {
+    ui::TTasksToolBox tasks;
+    const QStringList files = {Path("Orders of the northern warehouse, December 2026.vlg"),
+                               Path("TimeServer.vlg"), Path("Database replication between both sites.vlg")};
+    tasks.UpdateRecentLogFiles(files);
+    tasks.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tasks));
+    QLabel* helpWith = tasks.GettingStartedPanel()->findChildren<QLabel*>().value(0);
+    ASSERT_NE(helpWith, nullptr);
+    // Side by side in thirds while wider than high, else one below the other.
+    for (const QSize size : {QSize(470, 300), QSize(400, 300), QSize(330, 240), QSize(300, 600), QSize(200, 600)}) {
+        const int width = size.width();
+        tasks.resize(size);
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        struct TShown {
+            QLabel* Label;
+            QString Whole, ToolTip;
+        };
+        std::vector<TShown> shown = {{helpWith, "Help With:", "Help With:"}};
+        for (int i = 0; i < files.size(); ++i)
+            shown.push_back({tasks.RecentLogFileLabel(i), QFileInfo(files[i]).fileName(),
+                             Qt::convertFromPlainText(files[i], Qt::WhiteSpaceNoWrap)});
+        for (const TShown& s : shown) {
+            const std::string where = std::to_string(width) + " " + s.Whole.toStdString();
+            const QString text = s.Label->text();
+            if (text != s.Whole) {
+                EXPECT_TRUE(text.endsWith(u'\u2026')) << where << ": " << text.toStdString();
+                EXPECT_TRUE(s.Whole.startsWith(text.chopped(1))) << where;
+            }
+            EXPECT_LE(s.Label->fontMetrics().horizontalAdvance(text), s.Label->contentsRect().width()) << where;
+            for (const QWidget* w = s.Label; w != &tasks; w = w->parentWidget())
+                EXPECT_LE(w->geometry().right(), w->parentWidget()->rect().right())
+                    << where << ": " << w->objectName().toStdString();
+            EXPECT_EQ(s.Label->toolTip(), s.ToolTip) << where;
+        }
+        if (size == QSize(300, 600)) {
+            EXPECT_EQ(tasks.RecentLogFileLabel(1)->text(), "TimeServer.vlg") << "whole where it fits";
+        }
+    }
 }
 
 // The console with the start page in front, its recent files and the .NET card, in both

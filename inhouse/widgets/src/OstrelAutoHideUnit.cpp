@@ -990,11 +990,18 @@ bool TOstrelAutoHideDocks::RestoreState(const QByteArray& state, int version) {
                 }
     };
     unpin(restored ? stored : before);
+    UpdateStrips();
+    // The strips grow and shrink with the docks they hold, and the docks share what room
+    // they leave: the state gives back its very sizes only over the strips it was saved with.
+    if (restored) {
+        if (QLayout* layout = FWindow.layout())
+            layout->activate();
+        FWindow.restoreState(windowState, version);
+    }
     // Docks the state left as they were keep their check marks right.
     for (const auto& entry : FEntries)
         if (!entry->AutoHidden)
             entry->Dock->toggleViewAction()->setChecked(!entry->Dock->isHidden());
-    UpdateStrips();
     return restored;
 }
 

@@ -141,7 +141,7 @@ QString MessageBoxDisplayText(const QString& text) {
 
 TOstrelMessageBoxLayout::TResult TOstrelMessageBoxLayout::Compute(const TMessageBoxSpec& spec,
                                                                   const TMeasure& measure, double scale,
-                                                                  int maxClientHeight) {
+                                                                  int maxClientHeight, int minClientWidth) {
     VL_METHOD();
     struct TLabel {
         const QString* Text;
@@ -181,6 +181,7 @@ TOstrelMessageBoxLayout::TResult TOstrelMessageBoxLayout::Compute(const TMessage
     if (window.width() < widest + 104)
         window.setWidth(widest + 104);
     r.Client = window - kFrameAllowance;
+    r.Client.setWidth(std::max(r.Client.width(), minClientWidth));
     if (maxClientHeight > 0 && r.Client.height() > maxClientHeight) {
         const int oneLine = std::min(r.Message->height(), 16);
         const int cut = std::min(r.Client.height() - maxClientHeight, r.Message->height() - oneLine);

@@ -1,6 +1,7 @@
 #include "inhouse/OstrelMessageBoxUnit.h"
 
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelWindowTitleUnit.h"
 #include "varlo/VlMethodScope.h"
 
 #include <QApplication>
@@ -194,7 +195,9 @@ void TOstrelMessageBox::FormCreate() {
             f.setBold(bold);
             return TOstrelMessageLabel::Measure(f, text, width);
         },
-        1.0, MaxClientHeight(parentWidget() ? parentWidget()->window() : nullptr));
+        1.0, MaxClientHeight(parentWidget() ? parentWidget()->window() : nullptr),
+        // The whole title bar: the caption and the program's name after it.
+        TitleBarWidth(windowTitle()));
     const std::array<std::pair<TOstrelMessageLabel*, const std::optional<QRect>*>, 3> placed{
         {{FPrefixLabel, &layout.Prefix}, {FMessageLabel, &layout.Message}, {FSuffixLabel, &layout.Suffix}}};
     for (const auto& [label, rect] : placed) {

@@ -75,12 +75,10 @@ TOstrelComputerDialog::TOstrelComputerDialog(QWidget* owner, const QString& capt
     // caption.
     const int line = fontMetrics().height();
     const QMargins margins = layout->contentsMargins();
-    const int width =
-        std::max({TitleBarWidth(caption),
-                  fontMetrics().horizontalAdvance(title) + margins.left() + margins.right() + line,
-                  minimumSizeHint().width()});
-    setMinimumWidth(width);
-    resize(width, sizeHint().height());
+    setMinimumWidth(std::max(fontMetrics().horizontalAdvance(title) + margins.left() + margins.right() + line,
+                             minimumSizeHint().width()));
+    FitToTitleBar(this);
+    resize(minimumWidth(), sizeHint().height());
 }
 
 QString TOstrelComputerDialog::HostName() const {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -35,6 +36,18 @@ int TitleBarWidth(const QString& caption) {
     }
     // The icon, three buttons and the frame's edges take about a line's height each.
     return width + 6 * line;
+}
+
+void FitToTitleBar(QWidget* window) {
+    VL_METHOD();
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    // An explicit minimum width replaces the layout's, so that one is kept in it; a window
+    // narrower than its minimum is widened with it.
+    const int width = std::max({TitleBarWidth(window->windowTitle()), window->minimumSizeHint().width(),
+                                window->minimumWidth()});
+    if (width != window->minimumWidth())
+        window->setMinimumWidth(width);
 }
 
 } // namespace inhouse

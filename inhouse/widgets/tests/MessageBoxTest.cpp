@@ -5,6 +5,9 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -407,6 +410,33 @@ TEST_F(MessageBoxRun, TypesGiveCaptionAndIconCustomNeither) {
         };
         ShowMessageBox(type, "m");
     }
+}
+
+// The title bar shows the program's name after the caption; a short message must not cut it.
+TEST_F(MessageBoxRun, TheBoxIsWideEnoughForItsWholeTitleBar) {
+    const QString program = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Varlo Configuration Builder"));
+    for (const auto& [type, caption] : {std::pair{mtConfirmation, "Confirmation"}, std::pair{mtError, "Error"},
+                                        std::pair{mtInformation, "Information"}}) {
+        Action = [&, caption = caption](TOstrelMessageBox& box) {
+            const QString shown = QString::fromLatin1(caption) + QStringLiteral(" \u2014 Varlo Configuration Builder");
+            int needed = 0;
+            for (QFont font : {QFontDatabase::systemFont(QFontDatabase::TitleFont), box.font()}) {
+                font.setBold(true);
+                needed = std::max(needed, QFontMetrics(font).horizontalAdvance(shown) + 4 * QFontMetrics(font).height());
+            }
+            EXPECT_GE(box.width(), needed) << caption;
+            // The buttons keep their place at the right edge.
+            for (QPushButton* button : box.findChildren<QPushButton*>()) {
+                if (button->isVisible()) {
+                    EXPECT_LE(button->mapTo(&box, QPoint(button->width(), 0)).x(), box.width()) << caption;
+                }
+            }
+            Key(box, Qt::Key_Escape);
+        };
+        ShowMessageBox(type, "Saved.");
+    }
+    QGuiApplication::setApplicationDisplayName(program);
 }
 
 TEST_F(MessageBoxRun, ApplicationTextsAreShownAsPlainText) {

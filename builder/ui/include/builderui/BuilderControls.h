@@ -1,8 +1,9 @@
 // The small pieces the builder's windows share: number and colour fields that clean
 // what is typed (the rules are builder_core's), help panels, clear buttons, the level
-// lists, the program's paths and the help file.
+// lists, the program's paths and the help file, and the dialogs' base.
 #pragma once
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 
-class QDialog;
 class QFrame;
 class QLabel;
 class QToolButton;
@@ -38,6 +38,17 @@ public:
 
 private:
     void Clean();
+};
+
+// Every dialog of the builder: kept as wide as its whole title bar, the caption and the
+// program's name the window manager shows after it.
+class TBuilderDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TBuilderDialog(QWidget* parent, Qt::WindowFlags flags = {});
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // A panel in the help-panel colour showing a plain text that wraps.

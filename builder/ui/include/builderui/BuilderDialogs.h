@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "builder/DialogModels.h"
+#include "builderui/BuilderControls.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,11 +25,8 @@ class TCheckGroupBox;
 
 namespace builderui {
 
-class TColorEdit;
-class TNumberEdit;
-
 // Enter Size (kilobytes) and Enter Interval (seconds): a number with a unit.
-class TEnterValueForm : public QDialog {
+class TEnterValueForm : public TBuilderDialog {
     Q_OBJECT
 public:
     TEnterValueForm(builder::TVlUnitValueModel model, const QString& caption, QWidget* parent);
@@ -61,7 +59,7 @@ public:
 };
 
 // Select Protocol.
-class TAddProtocolForm : public QDialog {
+class TAddProtocolForm : public TBuilderDialog {
     Q_OBJECT
 public:
     explicit TAddProtocolForm(QWidget* parent);
@@ -80,7 +78,7 @@ private:
 };
 
 // Connection Options: one page per option group, the pages of one protocol shown.
-class TEditProtocolForm : public QDialog {
+class TEditProtocolForm : public TBuilderDialog {
     Q_OBJECT
 public:
     TEditProtocolForm(builder::TVlProtocolType type, QWidget* parent);
@@ -152,7 +150,7 @@ private:
 };
 
 // Add Session / Edit Session.
-class TAddSessionForm : public QDialog {
+class TAddSessionForm : public TBuilderDialog {
     Q_OBJECT
 public:
     using TAddSessionFormValidate = std::function<bool(const QString&)>;
@@ -180,7 +178,7 @@ private:
 };
 
 // The About box.
-class TAboutForm : public QDialog {
+class TAboutForm : public TBuilderDialog {
     Q_OBJECT
 public:
     explicit TAboutForm(QWidget* parent);

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "console/StartPageUnit.h"
+#include "ui/ElidedLabelUnit.h"
 #include "ui/ToolBoxBaseUnit.h"
 
 class QAction;
@@ -78,7 +79,7 @@ public:
     }
 
     QComboBox* QuickSearchBox() const { return FQuickSearchBox; }
-    QLabel* RecentLogFileLabel(int index) const { return FRecentLabels[static_cast<size_t>(index)]; }
+    TElidedLabel* RecentLogFileLabel(int index) const { return FRecentLabels[static_cast<size_t>(index)]; }
     QLabel* HelpDropdownLabel() const { return FHelpDropdownLabel; }
     QLabel* MoreLabel() const { return FMoreLabel; }
     QToolButton* FindImage() const { return FFindImage; }
@@ -118,7 +119,7 @@ private:
     QWidget* FGettingStartedPanel = nullptr;
     std::array<QWidget*, console::kRecentLogRowCount> FRecentPanels{};
     std::array<QLabel*, console::kRecentLogRowCount> FRecentImages{};
-    std::array<QLabel*, console::kRecentLogRowCount> FRecentLabels{};
+    std::array<TElidedLabel*, console::kRecentLogRowCount> FRecentLabels{};
     QComboBox* FQuickSearchBox = nullptr;
     QLabel* FMoreLabel = nullptr;
     QToolButton* FFindImage = nullptr;

@@ -88,9 +88,9 @@ public:
     };
 
     // maxClientHeight (0: none) keeps the buttons on the screen: a message too long for it
-    // is cut (the copy text stays whole).
+    // is cut (the copy text stays whole). minClientWidth widens the form (for its title bar).
     static TResult Compute(const TMessageBoxSpec& spec, const TMeasure& measure, double scale = 1.0,
-                           int maxClientHeight = 0);
+                           int maxClientHeight = 0, int minClientWidth = 0);
 };
 
 } // namespace inhouse
