@@ -17,25 +17,20 @@ constexpr int kHlsMax = 240;
 constexpr int kRgbMax = 255;
 
 int R(TVlColor c) {
-    VL_METHOD();
     return int(c & 0xFF);
 }
 int G(TVlColor c) {
-    VL_METHOD();
     return int((c >> 8) & 0xFF);
 }
 int B(TVlColor c) {
-    VL_METHOD();
     return int((c >> 16) & 0xFF);
 }
 TVlColor Rgb(int r, int g, int b) {
-    VL_METHOD();
     return TVlColor(std::clamp(r, 0, 255)) | (TVlColor(std::clamp(g, 0, 255)) << 8) |
            (TVlColor(std::clamp(b, 0, 255)) << 16);
 }
 
 int HueToRgb(int n1, int n2, int hue) {
-    VL_METHOD();
     if (hue < 0)
         hue += kHlsMax;
     if (hue > kHlsMax)
@@ -65,7 +60,6 @@ QString ChooseStyleName(bool followSystemStyle, bool systemDarkMode, const QStri
 }
 
 bool IsDarkStyleName(const QString& styleName) {
-    VL_METHOD();
     return styleName == inhouse::kStyleDark;
 }
 
@@ -201,7 +195,6 @@ TVlColor AppearanceColorByName(const TAppearanceColors& colors, const QString& n
 namespace {
 
 double Luminance(varlo::TVlColor color) {
-    VL_METHOD();
     const auto channel = [](unsigned value) {
         const double c = value / 255.0;
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -213,7 +206,6 @@ double Luminance(varlo::TVlColor color) {
 } // namespace
 
 double ContrastRatio(varlo::TVlColor a, varlo::TVlColor b) {
-    VL_METHOD();
     const double la = Luminance(a), lb = Luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }

@@ -763,7 +763,6 @@ int TMainForm::TabIndexOf(const console::TView* view) const {
 }
 
 console::TView* TMainForm::ActiveView() const {
-    VL_METHOD();
     return FProject ? FProject->ViewManager()->ActiveView() : nullptr;
 }
 
@@ -1041,13 +1040,11 @@ QStringList LocalFiles(const QMimeData* data) {
 } // namespace
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    VL_METHOD();
     if (FIntake->AcceptDragFiles() && !LocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-    VL_METHOD();
     const QStringList files = LocalFiles(event->mimeData());
     if (files.isEmpty() || !FIntake->AcceptDragFiles())
         return;
@@ -1057,7 +1054,6 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
-    VL_METHOD();
     QMainWindow::showEvent(event);
     if (FFirstShown)
         return;
@@ -1075,7 +1071,6 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::changeEvent(QEvent* event) {
-    VL_METHOD();
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FFirstActivated) {
         FFirstActivated = true;
@@ -1085,7 +1080,6 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    VL_METHOD();
     if (FExiting || !FConfig.TrayMinimizeInsteadClose() || !TrayAvailable()) {
         console::SelfLog("Main", console::skMessage, QStringLiteral("CanClose: true"));
         event->accept();
@@ -1099,7 +1093,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FViewPageControl && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && mouse->position().y() < FViewPageControl->Rules().ContentTop()) {
@@ -1542,7 +1535,6 @@ void TMainForm::ClientChanged(bool tcp) {
 }
 
 void TMainForm::ShowLogEntryCount() {
-    VL_METHOD();
     const console::TView* view = ActiveView();
     const int count = view ? view->LogEntryCount() : 0;
     const int selected = view ? view->Rows().SelectedCount() : 0;

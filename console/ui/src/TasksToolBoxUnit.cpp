@@ -67,7 +67,6 @@ bool IsFolder(const QString& folder) {
 }
 
 bool IsLeftClick(QEvent* event) {
-    VL_METHOD();
     return event->type() == QEvent::MouseButtonRelease &&
            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
 }
@@ -460,7 +459,6 @@ void TTasksToolBox::ArrangePanels() {
 }
 
 void TTasksToolBox::showEvent(QShowEvent* event) {
-    VL_METHOD();
     // Example folders may have come or gone while the toolbox was hidden.
     UpdateHelpLinks();
     TToolBoxBaseFrame::showEvent(event);
@@ -479,7 +477,6 @@ void TTasksToolBox::ImagesChanged() {
 }
 
 bool TTasksToolBox::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FScrollBox->viewport()) {
         if (event->type() == QEvent::Resize)
             ArrangePanels();

@@ -13,7 +13,6 @@ TAppearanceHooks& PageControlAppearance() {
 }
 
 TAppearanceHooks& DockControlAppearance() {
-    VL_METHOD();
     static TAppearanceHooks hooks;
     return hooks;
 }

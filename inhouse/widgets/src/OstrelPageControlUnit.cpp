@@ -267,7 +267,6 @@ TOstrelPageControl::~TOstrelPageControl() {
 }
 
 QFont TOstrelPageControl::BoldFont() const {
-    VL_METHOD();
     QFont bold = font();
     bold.setBold(true);
     return bold;
@@ -465,7 +464,6 @@ QPixmap TOstrelPageControl::ButtonImage(TPageControlButton button, bool enabled)
 }
 
 void TOstrelPageControl::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(this);
     const int width = this->width();
     const QColor form = ToQColor(PageControlColor(kPageFormBackgroundColor, clWindow));
@@ -554,14 +552,12 @@ void TOstrelPageControl::paintEvent(QPaintEvent*) {
 }
 
 void TOstrelPageControl::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QWidget::resizeEvent(event);
     if (TOstrelTabSheet* sheet = ActivePage())
         SizePage(sheet);
 }
 
 void TOstrelPageControl::mousePressEvent(QMouseEvent* event) {
-    VL_METHOD();
     QWidget::mousePressEvent(event);
     const TPageControlAction action = FRules.MouseDown(event->button(), event->position().toPoint(), width());
     switch (action.Kind) {
@@ -585,19 +581,16 @@ void TOstrelPageControl::mousePressEvent(QMouseEvent* event) {
 }
 
 void TOstrelPageControl::mouseMoveEvent(QMouseEvent* event) {
-    VL_METHOD();
     QWidget::mouseMoveEvent(event);
     RepaintButtons(FRules.MouseMove(event->position().toPoint(), width()));
 }
 
 void TOstrelPageControl::leaveEvent(QEvent* event) {
-    VL_METHOD();
     QWidget::leaveEvent(event);
     RepaintButtons(FRules.MouseLeave());
 }
 
 void TOstrelPageControl::changeEvent(QEvent* event) {
-    VL_METHOD();
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         UpdateAllTabWidths();
