@@ -153,7 +153,8 @@ PER_ITEM = {
     },
     "console/core/src/ConfigUnit.cpp": {"Key"},
     "console/core/src/AppearanceColorsUnit.cpp": {
-        "IsDarkStyleName", "Luminance", "ContrastRatio", "HueToRgb", "Rgb", "R", "G", "B",
+        "IsDarkStyleName", "Luminance", "ContrastRatio", "HueToRgb", "Rgb", "R", "G", "B", "DarkenColor",
+        "ColorRGBToHLS", "ColorHLSToRGB", "ReadableTextColor",
     },
     # Painting and events of the windows: per cell, per row, per event.
     "console/cloud/src/CloudHelpersUnit.cpp": {"UserDateTimeText", "UserDateTimeFormat"},
@@ -168,6 +169,7 @@ PER_ITEM = {
         "SharedDataModule", "InitUiResources", "ActionPicture", "FileStem", "Draw",
     },
     "console/ui/src/UiUtilsUnit.cpp": {"SetHint"},
+    "console/ui/src/AppearanceManager.cpp": {"GetAppearanceManager"},
     "console/ui/src/ToolBoxBaseUnit.cpp": {"TreeOfViewport"},
     "console/ui/src/TasksToolBoxUnit.cpp": {"IsLeftClick"},
     "console/ui/src/WatchesToolBoxUnit.cpp": {"Header"},
@@ -187,8 +189,10 @@ PER_ITEM = {
     "inhouse/widgets/src/OstrelOSCompatUnit.cpp": {"ToQColor"},
     "inhouse/widgets/src/OstrelStyleManagerUnit.cpp": {"FromQColor"},
     "inhouse/widgets/src/OstrelAutoHideUnit.cpp": {"Horizontal", "Vertical", "EdgeIndex", "Glyph"},
-    "inhouse/widgets/src/OstrelAppearanceHooksUnit.cpp": {"DockControlAppearance"},
-    "inhouse/widgets/src/OstrelPageControlUnit.cpp": {"BoldFont"},
+    "inhouse/widgets/src/OstrelAppearanceHooksUnit.cpp": {"DockControlAppearance", "PageControlAppearance"},
+    "inhouse/widgets/src/OstrelPageControlUnit.cpp": {
+        "BoldFont", "PageControlColor", "PageControlDarkMode", "ButtonImage", "ButtonRect",
+    },
 }
 
 # Sessions the units' own records don't name: the names the console gives those units.

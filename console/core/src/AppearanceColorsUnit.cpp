@@ -120,7 +120,6 @@ TAppearanceColors ComputeAppearanceColors(const inhouse::TStyleColors& style, bo
 }
 
 THls ColorRGBToHLS(TVlColor color) {
-    VL_METHOD();
     const int r = R(color), g = G(color), b = B(color);
     const int cMax = std::max({r, g, b});
     const int cMin = std::min({r, g, b});
@@ -154,7 +153,6 @@ THls ColorRGBToHLS(TVlColor color) {
 }
 
 TVlColor ColorHLSToRGB(const THls& hls) {
-    VL_METHOD();
     const int l = std::clamp(hls.Lightness, 0, kHlsMax);
     const int s = std::clamp(hls.Saturation, 0, kHlsMax);
     if (s == 0) {
@@ -169,7 +167,6 @@ TVlColor ColorHLSToRGB(const THls& hls) {
 }
 
 TVlColor DarkenColor(TVlColor color, bool darkStyle) {
-    VL_METHOD();
     THls hls = ColorRGBToHLS(color);
     hls.Lightness = int(std::lround(hls.Lightness * (darkStyle ? 0.45 : 0.85)));
     return ColorHLSToRGB(hls);
@@ -211,7 +208,6 @@ double ContrastRatio(varlo::TVlColor a, varlo::TVlColor b) {
 }
 
 varlo::TVlColor ReadableTextColor(varlo::TVlColor background, varlo::TVlColor light, varlo::TVlColor dark) {
-    VL_METHOD();
     constexpr double kMinimum = 4.5;
     const varlo::TVlColor better = ContrastRatio(background, light) >= ContrastRatio(background, dark) ? light : dark;
     if (ContrastRatio(background, better) >= kMinimum)

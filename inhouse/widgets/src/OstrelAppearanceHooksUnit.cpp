@@ -7,7 +7,6 @@ VL_UNIT_SESSION("AppearanceHooks");
 namespace inhouse {
 
 TAppearanceHooks& PageControlAppearance() {
-    VL_METHOD();
     static TAppearanceHooks hooks;
     return hooks;
 }

@@ -28,12 +28,10 @@ constexpr TPageControlButton kButtons[] = {pcbClose, pcbMenu, pcbRight, pcbLeft}
 } // namespace
 
 varlo::TVlColor PageControlColor(const QString& name, varlo::TVlColor defaultColor) {
-    VL_METHOD();
     return PageControlAppearance().Color(name, defaultColor);
 }
 
 bool PageControlDarkMode() {
-    VL_METHOD();
     return PageControlAppearance().DarkMode();
 }
 
@@ -46,7 +44,6 @@ int TPageControlRules::TabWidth(int boldCaptionWidth, int imageWidth) {
 }
 
 QRect TPageControlRules::ButtonRect(TPageControlButton button, int clientWidth) {
-    VL_METHOD();
     const int i = button;
     const int left = clientWidth - kButtonSize * (i + 1) - kButtonGap * i - 4;
     return QRect(left, kButtonTop, kButtonSize, kButtonSize);
@@ -431,7 +428,6 @@ void TOstrelPageControl::RepaintButtons(unsigned mask) {
 }
 
 QPixmap TOstrelPageControl::ButtonImage(TPageControlButton button, bool enabled) const {
-    VL_METHOD();
     if (!FControlImages.isEmpty()) {
         const TPageControlImageIndexes& ix = FControlImageIndexes;
         int index = -1;
