@@ -7,7 +7,7 @@ console's and the in-house units' source files, and gives each file its unit's s
 
 Without files it walks the folders below. Re-running it changes nothing that has its
 scope already, so it is safe after merges; a file with nothing to add is left as it is.
---check lists the files it would change and exits 1 if there are any.
+--check lists the files it would change (a scope to add or to drop) and exits 1 if there are any.
 
 Left out: lambdas and functions local to a function body; constexpr and consteval
 functions (no static in them); extern "C" functions (the only one is a signal
