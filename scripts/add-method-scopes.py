@@ -7,12 +7,16 @@ console's and the in-house units' source files, and gives each file its unit's s
 
 Without files it walks the folders below. Re-running it changes nothing that has its
 scope already, so it is safe after merges; a file with nothing to add is left as it is.
---check lists the files it would change and exits 1 if there are any.
+--check lists the files it would change (a scope to add or to drop) and exits 1 if there are any.
 
 Left out: lambdas and functions local to a function body; constexpr and consteval
 functions (no static in them); extern "C" functions (the only one is a signal
-handler); and the functions of EXCLUDED, which run inside a call of the automatic
-instance or toggle it.
+handler); the functions of EXCLUDED, which run inside a call of the automatic
+instance or toggle it; and those that run per event, per paint, per size hint, per model
+cell, per entry, per row or per byte: the names of PER_EVENT and PER_EVENT_PATTERN in any
+file, and the functions of PER_ITEM. A scope there fills the self-log's parts (5 MB x 5)
+within minutes and rotates its start away; the scopes are for what runs per user command.
+A function left out that has a scope loses it (also one of EXCLUDED).
 """
 
 import re
@@ -85,6 +89,110 @@ EXCLUDED = {
     ("console/core/src/AutoViewRuleUnit.cpp", "NewLogEntry"),
     ("console/core/src/ViewRulesUnit.cpp", "Check"),
     ("console/ui/src/ProgressUnit.cpp", "CancelClicked"),
+}
+
+# Qt's per-event, per-paint and per-cell calls, by name in any file.
+PER_EVENT = {
+    "notify", "event", "eventFilter", "nativeEventFilter", "viewportEvent",
+    "sizeHint", "minimumSizeHint", "heightForWidth", "hasHeightForWidth",
+    # Item models and delegates: every visible cell, every repaint.
+    "data", "setData", "headerData", "flags", "rowCount", "columnCount", "index", "parent", "hasChildren",
+    "roleNames", "paint", "initStyleOption", "displayText", "drawRow", "drawBranches",
+}
+# The handlers of Qt's events: paintEvent, mouseMoveEvent, resizeEvent, ...
+PER_EVENT_PATTERN = re.compile(r"[a-z]\w*Event$")
+
+# The console's own calls that run per event, per paint, per cell, per entry, per row or per
+# byte: by file, the names as written in the definitions (found counting the enters of a
+# /Debug start, an idle minute, a load and a reception).
+PER_ITEM = {
+    # Reception and loading: per packet, per entry, per byte.
+    "console/core/src/ByteReaders.cpp": {"TakeSlow", "Refill", "Fill"},
+    "console/core/src/PacketUnit.cpp": {
+        "GetPacketFromSocket", "GetPacket", "Utf8ToLatin1", "DecodeString", "Decode", "Block",
+    },
+    "console/core/src/PacketKinds.cpp": {"LoadBody"},
+    "console/core/src/PacketSchedulerUnit.cpp": {
+        "Schedule", "Enqueue", "Dequeue", "DispatchRound", "WaitEvent",
+    },
+    "console/core/src/PacketStoreUnit.cpp": {"Delete"},
+    "console/core/src/InstanceCounterUnit.cpp": {"PacketDelete"},
+    "console/core/src/LogEntryUnit.cpp": {
+        "operatordelete", "MakeExtras", "InternLogEntryOrigin", "SetDataBlock",
+    },
+    "console/core/src/EntryArenaUnit.cpp": {"HeaderOf", "Release"},
+    "console/core/src/ViewRulesUnit.cpp": {"IsStructural"},
+    # Painting, per row and per cell; the live view's refresh, per dispatch round.
+    "console/core/src/ViewUnit.cpp": {
+        "RowHeight", "RowColor", "CellText", "LogEntryTypeImageIndex", "SetPageLines", "AutoSizeColumn",
+    },
+    "console/core/src/ViewRowsUnit.cpp": {"ChildCount", "BookmarkOf"},
+    "console/core/src/MarkerUnit.cpp": {"RowColorOf"},
+    "console/core/src/ViewStreamUnit.cpp": {
+        "ReadByte", "ReadBool", "ReadInt32", "ReadString", "ReadCount", "WriteByte", "WriteBool",
+        "WriteInt32", "WriteString",
+    },
+    "console/core/src/UtilsUnit.cpp": {"StreamlineDisplayString"},
+    # The process flow, the watches and their lists: per entry.
+    "console/core/src/ProcessFlowStoreUnit.cpp": {
+        "SameOpen", "Add", "FindOpenProcess", "FindOpenThread", "GetProcessOrCreateUnknown",
+        "GetThreadOrCreateUnknown", "Finish", "EnterMethod", "LeaveMethod",
+    },
+    "console/core/src/ProcessFlowTreeUnit.cpp": {"NewElement", "AddNode"},
+    "console/core/src/WatchStoreUnit.cpp": {"Add"},
+    "console/core/src/WatchListsUnit.cpp": {
+        "WatchEvent", "AddWatch", "ChangeNode", "RowLess", "WatchNameLess", "FoldAscii", "SteadyMs",
+        "ExpireMarks",  # the watches toolbox's timer
+    },
+    "console/core/src/WatchesGraphEntriesUnit.cpp": {"WatchEvent", "AddWatch", "Find"},
+    # Settings, colours, models: per key, per cell, per lookup.
+    "console/core/src/CategoryTreeUnit.cpp": {"NodeOf", "ItemOf"},
+    "console/core/src/IniFileUnit.cpp": {
+        "FoldKey", "Find", "FindOrAdd", "Put", "SectionExists", "ReadString", "ReadInteger", "ReadBool",
+        "WriteString", "WriteInteger", "WriteBool",
+    },
+    "console/core/src/ConfigUnit.cpp": {"Key"},
+    "console/core/src/AppearanceColorsUnit.cpp": {
+        "IsDarkStyleName", "Luminance", "ContrastRatio", "HueToRgb", "Rgb", "R", "G", "B", "DarkenColor",
+        "ColorRGBToHLS", "ColorHLSToRGB", "ReadableTextColor",
+    },
+    # Painting and events of the windows: per cell, per row, per event.
+    "console/cloud/src/CloudHelpersUnit.cpp": {"UserDateTimeText", "UserDateTimeFormat"},
+    "console/cloud/src/VirtualFileLayoutUnit.cpp": {"ChildAt", "GetItem", "GetRow", "FieldName"},
+    "console/ui/src/MainUnit.cpp": {"ActiveView", "ShowLogEntryCount"},
+    "console/ui/src/MainStatusBarUnit.cpp": {"ShowLogEntryCount"},
+    "console/ui/src/ViewWidgetUnit.cpp": {
+        "PaintLine", "PaintIcon", "Indent", "ToQColor", "FromQColor", "UpdateScrollBars", "SyncHeader",
+        "ViewChanged",
+    },
+    "console/ui/src/SharedUnit.cpp": {
+        "SharedDataModule", "InitUiResources", "ActionPicture", "FileStem", "Draw",
+    },
+    "console/ui/src/UiUtilsUnit.cpp": {"SetHint"},
+    "console/ui/src/AppearanceManager.cpp": {"GetAppearanceManager"},
+    "console/ui/src/ToolBoxBaseUnit.cpp": {"TreeOfViewport"},
+    "console/ui/src/TasksToolBoxUnit.cpp": {"IsLeftClick"},
+    "console/ui/src/WatchesToolBoxUnit.cpp": {"Header"},
+    "console/ui/src/ProcessFlowToolBoxUnit.cpp": {"IndexOf", "NodeOf"},
+    "console/ui/src/VirtualFileCardViewerUnit.cpp": {"CardItemFont"},
+    # The in-house containers and events: per lookup, per key, per character, per event.
+    "inhouse/core/src/OstrelHashesUnit.cpp": {
+        "AsciiLower", "TrimControls", "OstrelStringHash", "Comparer", "HashOf", "EqualKeys", "Find", "Get",
+        "Put", "Insert", "Restart", "GetPointer", "AddPointer",
+    },
+    "inhouse/core/src/OstrelStringPoolUnit.cpp": {
+        "size", "empty", "operator[]", "Ready", "At", "Home", "Find", "Mix", "Final", "HashAscii",
+        "InternUtf8",
+    },
+    "inhouse/core/src/OstrelEventsUnit.cpp": {"Invoke", "TOptionalLock", "~TOptionalLock"},
+    "inhouse/core/src/OstrelSaveFileUnit.cpp": {"writeData", "Failed"},
+    "inhouse/widgets/src/OstrelOSCompatUnit.cpp": {"ToQColor"},
+    "inhouse/widgets/src/OstrelStyleManagerUnit.cpp": {"FromQColor"},
+    "inhouse/widgets/src/OstrelAutoHideUnit.cpp": {"Horizontal", "Vertical", "EdgeIndex", "Glyph"},
+    "inhouse/widgets/src/OstrelAppearanceHooksUnit.cpp": {"DockControlAppearance", "PageControlAppearance"},
+    "inhouse/widgets/src/OstrelPageControlUnit.cpp": {
+        "BoldFont", "PageControlColor", "PageControlDarkMode", "ButtonImage", "ButtonRect",
+    },
 }
 
 # Sessions the units' own records don't name: the names the console gives those units.
@@ -238,6 +346,7 @@ def read_header(stmt):
             return None  # an initialiser
         if t.text == "operator":
             # operator() and the other operators: the parameters are the next group.
+            operator_at = k
             k += 1
             if k + 1 < len(stmt) and stmt[k].text == "(" and stmt[k + 1].text == ")":
                 k += 2
@@ -247,7 +356,12 @@ def read_header(stmt):
             end = group_end(stmt, k) if k < len(stmt) else None
             if end is None:
                 return None
-            return name_of(stmt[:name_end]), stmt[end + 1:]
+            # The qualifiers before it, and the operator's symbol: "TSlots::operator[]".
+            q = operator_at
+            while q >= 2 and stmt[q - 1].text == "::" and stmt[q - 2].kind == "id":
+                q -= 2
+            name = "".join(s.text for s in stmt[q:name_end])
+            return name, stmt[end + 1:]
         if t.text in ("[", "{"):
             end = group_end(stmt, k)
             if end is None:
@@ -477,11 +591,45 @@ def add_header(text):
     return HEADER + "\n\n" + text
 
 
+def left_out(rel, name):
+    """Whether the function may have no scope (beside constexpr and extern "C" ones)."""
+    return (name in PER_EVENT or PER_EVENT_PATTERN.match(name) is not None or name in PER_ITEM.get(rel, ())
+            or (rel, name) in EXCLUDED)
+
+
+def without_scope(text, body):
+    """The text without the scope that opens the body (its statement and what the script wrote
+    around it)."""
+    tokens, _ = tokenize(text[body.first.start:body.close.end])
+    # VL_METHOD ( ) ;
+    if len(tokens) < 4 or [t.text for t in tokens[1:4]] != ["(", ")", ";"]:
+        return text
+    start, end = body.first.start, body.first.start + tokens[3].end
+    line_start = text.rfind("\n", 0, start) + 1
+    line_end = text.find("\n", end)
+    if text[line_start:start].strip() == "" and text[end:line_end].strip() == "":
+        return text[:line_start] + text[line_end + 1:]
+    # "{ VL_METHOD(); }" or "{ VL_METHOD(); return x; }" on one line.
+    while end < len(text) and text[end] == " ":
+        end += 1
+    if text[start - 1] == " " and text[end] == "}":
+        start -= 1
+    return text[:start] + text[end:]
+
+
 def process(rel, text):
     tokens, directives = tokenize(text)
     bodies = find_bodies(tokens)
+    # Scopes of functions left out, from the end so that the offsets hold.
+    dropped = [b for b in bodies if b.first is not None and b.first.text == "VL_METHOD"
+               and left_out(rel, b.name.split("::")[-1])]
+    if dropped:
+        for b in reversed(dropped):
+            text = without_scope(text, b)
+        tokens, directives = tokenize(text)
+        bodies = find_bodies(tokens)
     todo = [b for b in bodies
-            if not b.excluded and (rel, b.name.split("::")[-1]) not in EXCLUDED
+            if not b.excluded and not left_out(rel, b.name.split("::")[-1])
             and not (b.first is not None and b.first.text == "VL_METHOD")]
     has_session = any(t.text == "VL_UNIT_SESSION" for t in tokens)
     if not todo and has_session:

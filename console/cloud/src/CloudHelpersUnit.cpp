@@ -42,7 +42,6 @@ QDateTime UnixTextToDateTime(const QString& text) {
 namespace {
 
 QString UserDateTimeFormat(const QLocale& locale) {
-    VL_METHOD();
     // The long time format of many locales ends in a zone name, which doesn't read back.
     static const QRegularExpression zone(QStringLiteral("\\s*\\bt{1,4}\\b"));
     return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -52,7 +51,6 @@ QString UserDateTimeFormat(const QLocale& locale) {
 } // namespace
 
 QString UserDateTimeText(const QDateTime& local, const QLocale& locale) {
-    VL_METHOD();
     return locale.toString(local, UserDateTimeFormat(locale));
 }
 

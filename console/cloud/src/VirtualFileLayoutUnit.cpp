@@ -15,7 +15,6 @@ namespace {
 
 template <typename T>
 T* ChildAt(const std::vector<std::unique_ptr<T>>& list, int index) {
-    VL_METHOD();
     return index < 0 || index >= static_cast<int>(list.size()) ? nullptr : list[static_cast<size_t>(index)].get();
 }
 
@@ -68,7 +67,6 @@ QString TVirtualFileItem::GetTruncatedText(int maxChars) const {
 }
 
 QString TVirtualFileItem::FieldName() const {
-    VL_METHOD();
     const qsizetype open = Formula.indexOf(QLatin1Char('['));
     const qsizetype close = Formula.indexOf(QLatin1Char(']'));
     if (open < 0 || close < 0) return {};
@@ -92,7 +90,6 @@ void TVirtualFileRow::DeleteItem(int index) {
     DeleteAt(FItems, index);
 }
 TVirtualFileItem* TVirtualFileRow::GetItem(int index) const {
-    VL_METHOD();
     return ChildAt(FItems, index);
 }
 
@@ -106,7 +103,6 @@ void TVirtualFileColumn::DeleteRow(int index) {
     DeleteAt(FRows, index);
 }
 TVirtualFileRow* TVirtualFileColumn::GetRow(int index) const {
-    VL_METHOD();
     return ChildAt(FRows, index);
 }
 

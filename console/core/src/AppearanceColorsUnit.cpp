@@ -17,25 +17,20 @@ constexpr int kHlsMax = 240;
 constexpr int kRgbMax = 255;
 
 int R(TVlColor c) {
-    VL_METHOD();
     return int(c & 0xFF);
 }
 int G(TVlColor c) {
-    VL_METHOD();
     return int((c >> 8) & 0xFF);
 }
 int B(TVlColor c) {
-    VL_METHOD();
     return int((c >> 16) & 0xFF);
 }
 TVlColor Rgb(int r, int g, int b) {
-    VL_METHOD();
     return TVlColor(std::clamp(r, 0, 255)) | (TVlColor(std::clamp(g, 0, 255)) << 8) |
            (TVlColor(std::clamp(b, 0, 255)) << 16);
 }
 
 int HueToRgb(int n1, int n2, int hue) {
-    VL_METHOD();
     if (hue < 0)
         hue += kHlsMax;
     if (hue > kHlsMax)
@@ -65,7 +60,6 @@ QString ChooseStyleName(bool followSystemStyle, bool systemDarkMode, const QStri
 }
 
 bool IsDarkStyleName(const QString& styleName) {
-    VL_METHOD();
     return styleName == inhouse::kStyleDark;
 }
 
@@ -126,7 +120,6 @@ TAppearanceColors ComputeAppearanceColors(const inhouse::TStyleColors& style, bo
 }
 
 THls ColorRGBToHLS(TVlColor color) {
-    VL_METHOD();
     const int r = R(color), g = G(color), b = B(color);
     const int cMax = std::max({r, g, b});
     const int cMin = std::min({r, g, b});
@@ -160,7 +153,6 @@ THls ColorRGBToHLS(TVlColor color) {
 }
 
 TVlColor ColorHLSToRGB(const THls& hls) {
-    VL_METHOD();
     const int l = std::clamp(hls.Lightness, 0, kHlsMax);
     const int s = std::clamp(hls.Saturation, 0, kHlsMax);
     if (s == 0) {
@@ -175,7 +167,6 @@ TVlColor ColorHLSToRGB(const THls& hls) {
 }
 
 TVlColor DarkenColor(TVlColor color, bool darkStyle) {
-    VL_METHOD();
     THls hls = ColorRGBToHLS(color);
     hls.Lightness = int(std::lround(hls.Lightness * (darkStyle ? 0.45 : 0.85)));
     return ColorHLSToRGB(hls);
@@ -201,7 +192,6 @@ TVlColor AppearanceColorByName(const TAppearanceColors& colors, const QString& n
 namespace {
 
 double Luminance(varlo::TVlColor color) {
-    VL_METHOD();
     const auto channel = [](unsigned value) {
         const double c = value / 255.0;
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -213,13 +203,11 @@ double Luminance(varlo::TVlColor color) {
 } // namespace
 
 double ContrastRatio(varlo::TVlColor a, varlo::TVlColor b) {
-    VL_METHOD();
     const double la = Luminance(a), lb = Luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 varlo::TVlColor ReadableTextColor(varlo::TVlColor background, varlo::TVlColor light, varlo::TVlColor dark) {
-    VL_METHOD();
     constexpr double kMinimum = 4.5;
     const varlo::TVlColor better = ContrastRatio(background, light) >= ContrastRatio(background, dark) ? light : dark;
     if (ContrastRatio(background, better) >= kMinimum)

@@ -46,7 +46,6 @@ void TByteReader::RaiseEnd() {
 }
 
 bool TByteReader::Refill() {
-    VL_METHOD();
     if (!FBuffer) {
         return false;
     }
@@ -66,7 +65,6 @@ bool TByteReader::Refill() {
 }
 
 const uint8_t* TByteReader::TakeSlow(size_t count) {
-    VL_METHOD();
     if (count > FCapacity) {
         RaiseEnd();
     }
@@ -125,7 +123,6 @@ TStreamReader::TStreamReader(varlo::TVlStream& stream, size_t bufferSize)
 }
 
 size_t TStreamReader::Fill(uint8_t* buffer, size_t capacity) {
-    VL_METHOD();
     return FStream.Read(buffer, capacity);
 }
 
@@ -139,7 +136,6 @@ TDeviceReader::TDeviceReader(QIODevice& device, size_t bufferSize)
 }
 
 size_t TDeviceReader::Fill(uint8_t* buffer, size_t capacity) {
-    VL_METHOD();
     for (;;) {
         if (FStopped.load()) {
             return 0;
@@ -192,7 +188,6 @@ void TSocketReader::Stop() {
 }
 
 size_t TSocketReader::Fill(uint8_t* buffer, size_t capacity) {
-    VL_METHOD();
     for (;;) {
         pollfd fds[2] = {{FSocket, POLLIN, 0}, {FWakeUp, POLLIN, 0}};
         int ready = poll(fds, 2, -1);

@@ -212,7 +212,6 @@ void TCategoryTreeModel::AddNodes(TViewCategory& category, int parent) {
 }
 
 int TCategoryTreeModel::NodeOf(const QModelIndex& index) const {
-    VL_METHOD();
     if (!index.isValid() || index.model() != this)
         return -1;
     const auto node = static_cast<size_t>(index.internalId());
@@ -220,7 +219,6 @@ int TCategoryTreeModel::NodeOf(const QModelIndex& index) const {
 }
 
 int TCategoryTreeModel::NodeOf(const TCategoryItem& item) const {
-    VL_METHOD();
     if (item.IsEmpty())
         return -1;
     for (size_t i = 0; i < FNodes.size(); ++i)
@@ -230,7 +228,6 @@ int TCategoryTreeModel::NodeOf(const TCategoryItem& item) const {
 }
 
 TCategoryItem TCategoryTreeModel::ItemOf(const QModelIndex& index) const {
-    VL_METHOD();
     const int node = NodeOf(index);
     return node < 0 ? TCategoryItem{} : FNodes[static_cast<size_t>(node)].Item;
 }
@@ -242,7 +239,6 @@ QModelIndex TCategoryTreeModel::IndexOf(const TCategoryItem& item) const {
 }
 
 QModelIndex TCategoryTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    VL_METHOD();
     if (row < 0 || column != 0)
         return {};
     if (!parent.isValid())
@@ -257,7 +253,6 @@ QModelIndex TCategoryTreeModel::index(int row, int column, const QModelIndex& pa
 }
 
 QModelIndex TCategoryTreeModel::parent(const QModelIndex& child) const {
-    VL_METHOD();
     const int node = NodeOf(child);
     if (node <= 0)
         return {};
@@ -266,7 +261,6 @@ QModelIndex TCategoryTreeModel::parent(const QModelIndex& child) const {
 }
 
 int TCategoryTreeModel::rowCount(const QModelIndex& parent) const {
-    VL_METHOD();
     if (!parent.isValid())
         return FNodes.empty() ? 0 : 1;
     if (parent.column() != 0)
@@ -276,12 +270,10 @@ int TCategoryTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TCategoryTreeModel::columnCount(const QModelIndex&) const {
-    VL_METHOD();
     return 1;
 }
 
 QVariant TCategoryTreeModel::data(const QModelIndex& index, int role) const {
-    VL_METHOD();
     const TCategoryItem item = ItemOf(index);
     if (item.IsEmpty())
         return {};
@@ -303,14 +295,12 @@ QVariant TCategoryTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TCategoryTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    VL_METHOD();
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return QStringLiteral("Name");
     return {};
 }
 
 Qt::ItemFlags TCategoryTreeModel::flags(const QModelIndex& index) const {
-    VL_METHOD();
     const TCategoryItem item = ItemOf(index);
     // The tree's own root takes drops too: without a drop mark the view asks it whether
     // a drag may go on (canDropMimeData has the last word, for the row under the mouse).

@@ -37,7 +37,6 @@ const QString kCloud = QStringLiteral("CloudIntegration");
 const char* const kColumns[7] = {"ID", "HostName", "AppName", "Session", "ThreadId", "ProcessId", "Time"};
 
 QString Key(const char* key) {
-    VL_METHOD();
     return QString::fromLatin1(key);
 }
 

@@ -50,7 +50,6 @@ struct TThreadArena {
 thread_local TThreadArena tArena;
 
 TBlockHeader& HeaderOf(const void* p) {
-    VL_METHOD();
     return *reinterpret_cast<TBlockHeader*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{kBlockSize} - 1));
 }
 
@@ -137,7 +136,6 @@ void* Allocate(size_t bytes) {
 }
 
 void Release(void* object, size_t bytes) {
-    VL_METHOD();
     VARLO_POISON(object, bytes);
     TBlockHeader& header = HeaderOf(object);
     if (header.Live.fetch_sub(1, std::memory_order_acq_rel) == 1)

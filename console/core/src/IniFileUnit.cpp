@@ -18,7 +18,6 @@ namespace {
 // equal: each code unit folded as that comparison folds it (a low surrogate as the
 // character it completes), written out so that different folds never give one key.
 QString FoldKey(const QString& name) {
-    VL_METHOD();
     const QChar* units = name.constData();
     const qsizetype size = name.size();
     QString folded;
@@ -49,12 +48,10 @@ TIniNameIndex& TIniNameIndex::operator=(TIniNameIndex&&) noexcept = default;
 // The table is made on the first Put, which also makes its comparer: a lookup then
 // writes nothing, so readers of a const image may share it.
 int32_t TIniNameIndex::Find(const QString& name) const {
-    VL_METHOD();
     return FHash ? FHash->Get(FoldKey(name)) : -1;
 }
 
 void TIniNameIndex::Put(const QString& name, int32_t position) {
-    VL_METHOD();
     if (!FHash) {
         FHash = std::make_unique<inhouse::TOstrelIntegerHash>();
     }
@@ -91,19 +88,16 @@ TIniImage::TSection& TIniImage::TSection::operator=(const TSection& other) {
 }
 
 const TIniImage::TEntry* TIniImage::TSection::Find(const QString& key) const {
-    VL_METHOD();
     const int32_t at = Keys.Find(key);
     return at < 0 ? nullptr : &Entries[static_cast<size_t>(at)];
 }
 
 TIniImage::TEntry* TIniImage::TSection::Find(const QString& key) {
-    VL_METHOD();
     return const_cast<TEntry*>(std::as_const(*this).Find(key));
 }
 
 // A key already there keeps its place and its spelling and takes the new value.
 void TIniImage::TSection::Put(const QString& key, const QString& value) {
-    VL_METHOD();
     if (TEntry* entry = Find(key)) {
         entry->Value = value;
         return;
@@ -242,13 +236,11 @@ void TIniImage::SaveToFile(const QString& fileName) const {
 }
 
 const TIniImage::TSection* TIniImage::Find(const QString& section) const {
-    VL_METHOD();
     const int32_t at = FSectionNames.Find(section);
     return at < 0 ? nullptr : &FSections[static_cast<size_t>(at)];
 }
 
 TIniImage::TSection& TIniImage::FindOrAdd(const QString& section) {
-    VL_METHOD();
     if (const TSection* found = Find(section)) {
         return const_cast<TSection&>(*found);
     }
@@ -257,7 +249,6 @@ TIniImage::TSection& TIniImage::FindOrAdd(const QString& section) {
 }
 
 bool TIniImage::SectionExists(const QString& section) const {
-    VL_METHOD();
     return Find(section) != nullptr;
 }
 
@@ -268,7 +259,6 @@ bool TIniImage::ValueExists(const QString& section, const QString& key) const {
 }
 
 QString TIniImage::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
-    VL_METHOD();
     if (const TSection* s = Find(section)) {
         if (const TEntry* e = s->Find(key)) {
             return e->Value;
@@ -278,7 +268,6 @@ QString TIniImage::ReadString(const QString& section, const QString& key, const 
 }
 
 int TIniImage::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
-    VL_METHOD();
     QString text = ReadString(section, key, QString()).trimmed();
     bool ok = false;
     int value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16)
@@ -287,22 +276,18 @@ int TIniImage::ReadInteger(const QString& section, const QString& key, int defau
 }
 
 bool TIniImage::ReadBool(const QString& section, const QString& key, bool defaultValue) const {
-    VL_METHOD();
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
 void TIniImage::WriteString(const QString& section, const QString& key, const QString& value) {
-    VL_METHOD();
     FindOrAdd(section).Put(key, value);
 }
 
 void TIniImage::WriteInteger(const QString& section, const QString& key, int value) {
-    VL_METHOD();
     WriteString(section, key, QString::number(value));
 }
 
 void TIniImage::WriteBool(const QString& section, const QString& key, bool value) {
-    VL_METHOD();
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

@@ -74,7 +74,6 @@ void TInstanceCounter::Flush() {
 }
 
 void TInstanceCounter::PacketDelete(const TPacket& packet) {
-    VL_METHOD();
     if (packet.PacketType() != ptLogEntry)
         return;
     Flush();

@@ -80,7 +80,6 @@ bool SameName(const QString& a, const QString& b) {
 TLogEntryOriginRef InternLogEntryOrigin(const QString& appName, const QString& hostname,
                                         const QString& session, uint32_t processId, uint32_t threadId,
                                         varlo::TVlColor color) {
-    VL_METHOD();
     if (appName.isEmpty() && hostname.isEmpty() && session.isEmpty() && processId == 0 && threadId == 0 &&
         color == varlo::clDefaultColor) {
         return {};
@@ -301,7 +300,6 @@ TLogEntry::~TLogEntry() {
 }
 
 void TLogEntry::operator delete(TLogEntry* entry, std::destroying_delete_t) {
-    VL_METHOD();
     const bool arena = entry->FFlags & kInArena;
     const size_t bytes = sizeof(TLogEntry) + entry->FTitleLength;
     entry->~TLogEntry();
@@ -355,7 +353,6 @@ struct TWireOrigins {
 
     TLogEntryOriginRef Find(const TPacketBody& body, uint32_t processId, uint32_t threadId,
                             varlo::TVlColor color) {
-        VL_METHOD();
         for (TWireOrigin& known : Recent)
             if (known.Ansi == body.Ansi() && known.Session == Session && known.App == App &&
                 known.Host == Host)
@@ -444,7 +441,6 @@ const QString& TLogEntry::EmptyName() {
 }
 
 TLogEntry::TExtras& TLogEntry::MakeExtras() {
-    VL_METHOD();
     if (TExtras* extras = Extras())
         return *extras;
     auto extras = std::make_unique<TExtras>();
@@ -562,7 +558,6 @@ const uint8_t* TLogEntry::DataPointer() const {
 }
 
 void TLogEntry::SetDataBlock(std::unique_ptr<uint8_t[]> block, int32_t size) {
-    VL_METHOD();
     if (!block && !Extras())
         return;
     TExtras& extras = MakeExtras();

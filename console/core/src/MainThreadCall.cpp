@@ -33,7 +33,6 @@ void TMainThreadCall::Post() {
 }
 
 void TMainThreadCall::customEvent(QEvent* event) {
-    VL_METHOD();
     // Cleared before the handler runs, so a post from now on makes a new event; the
     // acquire makes every earlier post's work (and this event) visible here.
     FPending.exchange(false, std::memory_order_acq_rel);

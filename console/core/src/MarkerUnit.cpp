@@ -127,7 +127,6 @@ void TMarkerManager::SaveToStream(TViewStreamWriter& stream) const {
 }
 
 varlo::TVlColor RowColorOf(const TLogEntry& entry, const TMarkerManager* markers, const TViewKey& key) {
-    VL_METHOD();
     varlo::TVlColor color = entry.Color();
     if (markers && markers->Count() > 0 && (color == varlo::clDefaultColor || markers->CanOverride())) {
         int32_t marked = 0;

@@ -37,7 +37,6 @@ void TWatch::SaveBodyToStream(QByteArray& bytes) const {
 }
 
 void TWatch::LoadBody(TPacketBody& body) {
-    VL_METHOD();
     bool withTime = FHeaderPacketType == 5;
     const uint8_t* fixed = body.Fixed(withTime ? 20 : 12);
     uint32_t nameLength = varlo::GetU32(fixed);
@@ -85,7 +84,6 @@ void TProcessFlowEntry::SaveBodyToStream(QByteArray& bytes) const {
 }
 
 void TProcessFlowEntry::LoadBody(TPacketBody& body) {
-    VL_METHOD();
     const uint8_t* fixed = body.Fixed(28);
     uint32_t type = varlo::GetU32(fixed);
     uint32_t titleLength = varlo::GetU32(fixed + 4);
@@ -105,7 +103,6 @@ void TControlCommand::SaveBodyToStream(QByteArray& bytes) const {
 }
 
 void TControlCommand::LoadBody(TPacketBody& body) {
-    VL_METHOD();
     const uint8_t* fixed = body.Fixed(8);
     uint32_t command = varlo::GetU32(fixed);
     uint32_t dataLength = varlo::GetU32(fixed + 4);

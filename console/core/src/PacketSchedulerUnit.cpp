@@ -24,14 +24,12 @@ void TDispatchTiming::Sleep(uint32_t ms) {
 
 bool TDispatchTiming::WaitEvent(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
                                 bool& signalled, uint32_t ms) {
-    VL_METHOD();
     bool set = changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return signalled; });
     signalled = false;
     return set;
 }
 
 std::unique_ptr<TPacket> TPacketQueue::Dequeue() {
-    VL_METHOD();
     if (FItems.empty())
         return nullptr;
     std::unique_ptr<TPacket> packet = std::move(FItems.front());
@@ -98,7 +96,6 @@ void TPacketDispatcher::Stop() {
 }
 
 bool TPacketDispatcher::Enqueue(std::unique_ptr<TPacket> packet) {
-    VL_METHOD();
     FQueue.Enqueue(std::move(packet));
     int32_t count = FQueue.Count();
     FCount.store(count, std::memory_order_relaxed);
@@ -110,7 +107,6 @@ bool TPacketDispatcher::Enqueue(std::unique_ptr<TPacket> packet) {
 }
 
 std::unique_ptr<TPacket> TPacketDispatcher::Dequeue() {
-    VL_METHOD();
     std::unique_ptr<TPacket> packet = FQueue.Dequeue();
     FCount.store(FQueue.Count(), std::memory_order_relaxed);
     return packet;
@@ -148,7 +144,6 @@ void TPacketDispatcher::Execute() {
 }
 
 bool TPacketDispatcher::DispatchRound() {
-    VL_METHOD();
     int32_t before = Count();
     bool set;
     {
@@ -244,7 +239,6 @@ void TPacketDispatcher::CallMainThread() {
 }
 
 void TPacketScheduler::Schedule(std::unique_ptr<TPacket> packet) {
-    VL_METHOD();
     if (!packet)
         return;
     bool full;

@@ -45,7 +45,6 @@ void TPacketManager::Insert(int32_t index, std::unique_ptr<TPacket> packet) {
 }
 
 void TPacketManager::Delete(int32_t index) {
-    VL_METHOD();
     TPacket* packet = FPackets[Checked(index)];
     if (FOnDelete)
         FOnDelete(*packet);

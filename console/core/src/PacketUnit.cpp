@@ -87,7 +87,6 @@ const char* TPacketBody::Bytes(uint32_t length, std::string& collected) {
 
 namespace {
 QString DecodeString(const char* bytes, uint32_t length, bool ansi) {
-    VL_METHOD();
     if (length == 0) {
         return InternString(QString());
     }
@@ -118,7 +117,6 @@ void TPacketBody::Raw(uint32_t length, std::string& bytes) {
 }
 
 QString TPacketBody::Decode(const std::string& bytes) const {
-    VL_METHOD();
     return DecodeString(bytes.data(), static_cast<uint32_t>(bytes.size()), FAnsi);
 }
 
@@ -127,7 +125,6 @@ namespace {
 // UTF-8 of characters up to U+00FF into their Latin-1 bytes; false for any other character
 // or an invalid sequence (which decodes as U+FFFD).
 bool Utf8ToLatin1(const char* bytes, uint32_t length, std::string& latin1) {
-    VL_METHOD();
     const auto* in = reinterpret_cast<const uint8_t*>(bytes);
     uint32_t i = 0;
     // ASCII, eight bytes at a time.
@@ -193,7 +190,6 @@ bool TPacketBody::Latin1String(uint32_t length, uint32_t maxLatin1, std::string&
 }
 
 std::unique_ptr<uint8_t[]> TPacketBody::Block(uint32_t length) {
-    VL_METHOD();
     Claim(length);
     if (length <= kBlockPiece || FReader.Buffered(length)) {
         auto block = std::make_unique_for_overwrite<uint8_t[]>(length);
@@ -274,7 +270,6 @@ void TPacket::SaveHeaderToStream(QIODevice& stream) const {
 }
 
 std::unique_ptr<TPacket> TPacketFactory::GetPacket(uint16_t headerType, int32_t bodySize) {
-    VL_METHOD();
     if (bodySize < 0) {
         throw EPacketHeaderError("The log contains a packet with an invalid packet size.");
     }
@@ -361,7 +356,6 @@ protected:
 public:
     // Consumes what the inner packets left of the chunk in the outer reader.
     void Finish() {
-        VL_METHOD();
         FOuter.Skip(FLeft);
     }
 
@@ -374,7 +368,6 @@ private:
 
 std::unique_ptr<TPacket> TPacketFactory::GetPacketFromSocket(TByteReader& socket, bool AEnablePacketSizeLimit,
                                                              int32_t APacketSizeLimit, bool AAcceptChunks) {
-    VL_METHOD();
     const THeader header = ReadHeader(socket);
     const int32_t size = header.BodySize;
     const bool isChunk = header.Type == ptChunk;

@@ -9,7 +9,6 @@ VL_UNIT_SESSION("ProcessFlow");
 namespace console {
 
 void TPfBase::Finish(varlo::TVlDateTime time) {
-    VL_METHOD();
     if (FIsClosed)
         return;
     FIsClosed = true;
@@ -18,7 +17,6 @@ void TPfBase::Finish(varlo::TVlDateTime time) {
 }
 
 void TPfThread::EnterMethod(const TProcessFlowEntry& entry) {
-    VL_METHOD();
     auto method = std::make_unique<TPfMethod>(entry, FLastMethod);
     TPfMethod* added = method.get();
     (FLastMethod ? FLastMethod->Methods() : FMethods).Add(std::move(method));
@@ -26,7 +24,6 @@ void TPfThread::EnterMethod(const TProcessFlowEntry& entry) {
 }
 
 void TPfThread::LeaveMethod(const TProcessFlowEntry& entry) {
-    VL_METHOD();
     if (!FLastMethod)
         return;
     FLastMethod->Finish(entry.Time());
@@ -35,14 +32,12 @@ void TPfThread::LeaveMethod(const TProcessFlowEntry& entry) {
 
 namespace {
 template <class T> bool SameOpen(const T& element, const TProcessFlowEntry& entry) {
-    VL_METHOD();
     return !element.IsClosed() && element.ProcessId() == entry.ProcessId() &&
            element.HostName() == entry.HostName();
 }
 } // namespace
 
 TPfThread* TPfThreadList::FindOpenThread(const TProcessFlowEntry& entry) const {
-    VL_METHOD();
     for (const auto& thread : FItems)
         if (SameOpen(*thread, entry) && thread->ThreadId() == entry.ThreadId())
             return thread.get();
@@ -77,7 +72,6 @@ void TPfThreadList::LeaveThread(const TProcessFlowEntry& entry) {
 }
 
 TPfThread& TPfThreadList::GetThreadOrCreateUnknown(const TProcessFlowEntry& entry) {
-    VL_METHOD();
     if (TPfThread* thread = FindOpenThread(entry))
         return *thread;
     auto thread = std::make_unique<TPfThread>(TProcessFlowManager::kUnknownTitle, entry);
@@ -87,7 +81,6 @@ TPfThread& TPfThreadList::GetThreadOrCreateUnknown(const TProcessFlowEntry& entr
 }
 
 TPfProcess* TPfProcessList::FindOpenProcess(const TProcessFlowEntry& entry) const {
-    VL_METHOD();
     for (const auto& process : FItems)
         if (SameOpen(*process, entry))
             return process.get();
@@ -112,7 +105,6 @@ void TPfProcessList::LeaveProcess(const TProcessFlowEntry& entry) {
 }
 
 TPfProcess& TPfProcessList::GetProcessOrCreateUnknown(const TProcessFlowEntry& entry) {
-    VL_METHOD();
     if (TPfProcess* process = FindOpenProcess(entry))
         return *process;
     auto process = std::make_unique<TPfProcess>(TProcessFlowManager::kUnknownTitle, entry);
@@ -122,7 +114,6 @@ TPfProcess& TPfProcessList::GetProcessOrCreateUnknown(const TProcessFlowEntry& e
 }
 
 void TProcessFlowManager::Add(TProcessFlowEntry* entry) {
-    VL_METHOD();
     FEntries.push_back(entry);
     switch (entry->ProcessFlowType()) {
     case pfEnterProcess:

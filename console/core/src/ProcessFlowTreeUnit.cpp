@@ -62,7 +62,6 @@ void TProcessFlowTree::Detach() {
 }
 
 TProcessFlowTree::TNode& TProcessFlowTree::AddNode(TPfBase& element, TNode* parent) {
-    VL_METHOD();
     std::vector<TNode*>& siblings = parent ? parent->Children : FProcesses;
     const int32_t row = static_cast<int32_t>(siblings.size());
     if (FOnBeforeInsert)
@@ -76,7 +75,6 @@ TProcessFlowTree::TNode& TProcessFlowTree::AddNode(TPfBase& element, TNode* pare
 }
 
 void TProcessFlowTree::NewElement(TPfBase& element) {
-    VL_METHOD();
     if (auto* thread = dynamic_cast<TPfThread*>(&element)) {
         TNode* process = thread->Owner() ? NodeOf(*thread->Owner()) : nullptr;
         if (!process)

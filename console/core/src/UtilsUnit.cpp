@@ -362,7 +362,6 @@ QString TUtils::IntegerFixText(const QString& text, int maximum) {
 }
 
 QString TUtils::StreamlineDisplayString(const QString& text) {
-    VL_METHOD();
     constexpr qsizetype kMax = 300;
     QString cut = text.size() > kMax ? text.left(kMax) + QStringLiteral("...") : text;
     QString result;

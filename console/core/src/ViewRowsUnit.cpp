@@ -59,7 +59,6 @@ void TViewRows::Clear() {
 }
 
 uint32_t TViewRows::ChildCount(TRowIndex row) const {
-    VL_METHOD();
     if (!HasChildren(row))
         return 0;
     size_t low = 0;
@@ -239,7 +238,6 @@ TRowIndex TViewRows::LastSelected() const {
 }
 
 int TViewRows::BookmarkOf(TRowIndex row) const {
-    VL_METHOD();
     for (int i = 0; i < kBookmarkCount; ++i)
         if (FBookmarks[static_cast<size_t>(i)] == row && row != kNoRow)
             return i;

@@ -20,7 +20,6 @@ char16_t LowerUnit(char16_t c) {
 }
 
 bool IsStructural(TLogEntryType type) {
-    VL_METHOD();
     return type == ltSeparator || type == ltEnterMethod || type == ltLeaveMethod || type == ltResetCallstack;
 }
 

@@ -38,7 +38,6 @@ void TViewStreamReader::Claim(int64_t count) {
 }
 
 uint8_t TViewStreamReader::ReadByte() {
-    VL_METHOD();
     Claim(1);
     uint8_t b = 0;
     FReader.Read(&b, 1);
@@ -46,12 +45,10 @@ uint8_t TViewStreamReader::ReadByte() {
 }
 
 bool TViewStreamReader::ReadBool() {
-    VL_METHOD();
     return ReadByte() != 0;
 }
 
 int32_t TViewStreamReader::ReadInt32() {
-    VL_METHOD();
     Claim(4);
     uint8_t b[4];
     FReader.Read(b, 4);
@@ -59,7 +56,6 @@ int32_t TViewStreamReader::ReadInt32() {
 }
 
 QString TViewStreamReader::ReadString(int32_t version) {
-    VL_METHOD();
     const int32_t length = ReadInt32();
     Claim(length);
     if (length == 0)
@@ -69,7 +65,6 @@ QString TViewStreamReader::ReadString(int32_t version) {
 }
 
 int32_t TViewStreamReader::ReadCount(int32_t minItemSize) {
-    VL_METHOD();
     const int32_t count = ReadInt32();
     if (count < 0 || static_cast<int64_t>(count) * std::max(minItemSize, 1) > FLeft)
         Damaged();
@@ -77,18 +72,15 @@ int32_t TViewStreamReader::ReadCount(int32_t minItemSize) {
 }
 
 void TViewStreamWriter::WriteByte(uint8_t value) {
-    VL_METHOD();
     if (FDevice.write(reinterpret_cast<const char*>(&value), 1) != 1)
         throw EConsoleError(QStringLiteral("Stream write error: %1").arg(FDevice.errorString()));
 }
 
 void TViewStreamWriter::WriteBool(bool value) {
-    VL_METHOD();
     WriteByte(value ? 1 : 0);
 }
 
 void TViewStreamWriter::WriteInt32(int32_t value) {
-    VL_METHOD();
     uint8_t b[4];
     varlo::PutI32(b, value);
     if (FDevice.write(reinterpret_cast<const char*>(b), 4) != 4)
@@ -96,7 +88,6 @@ void TViewStreamWriter::WriteInt32(int32_t value) {
 }
 
 void TViewStreamWriter::WriteString(const QString& text) {
-    VL_METHOD();
     TUtils::WriteUtf8StringToStream(FDevice, text, true);
 }
 

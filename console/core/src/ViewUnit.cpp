@@ -43,7 +43,6 @@ int ViewTypeImageIndex(TViewType type) {
 }
 
 int LogEntryTypeImageIndex(TLogEntryType type) {
-    VL_METHOD();
     static constexpr std::array<int, kLogEntryTypeCount> kImages{
         23, // ltUnknown
         14, // ltSeparator
@@ -437,7 +436,6 @@ void TView::SetTopLine(TLineIndex line) {
 }
 
 void TView::SetPageLines(int32_t lines) {
-    VL_METHOD();
     lines = std::max(1, lines);
     if (lines == FPageLines)
         return;
@@ -642,7 +640,6 @@ bool TView::JumpToLogEntry(const TLogEntry* ALogEntry) {
 }
 
 QString TView::CellText(TLineIndex line, int column) const {
-    VL_METHOD();
     if (line < 0 || line >= FRows.LineCount())
         return {};
     const TRowIndex row = FRows.LineRow(line);
@@ -690,7 +687,6 @@ QString TView::CellText(TLineIndex line, int column) const {
 }
 
 varlo::TVlColor TView::RowColor(TRowIndex row) const {
-    VL_METHOD();
     return RowColorOf(*FRows.Entry(row), FMarkers.get(), FKey);
 }
 
@@ -727,7 +723,6 @@ void TView::UserResizedColumn(int column, int width) {
 }
 
 int TView::AutoSizeColumn() const {
-    VL_METHOD();
     for (int c = kViewColumnCount - 1; c > 0; --c)
         if (ColumnVisible(c))
             return c;
@@ -735,7 +730,6 @@ int TView::AutoSizeColumn() const {
 }
 
 int TView::RowHeight() const {
-    VL_METHOD();
     if (FScaleFactor == 1.0)
         return kDefaultNodeHeight;
     int height = static_cast<int>(kDefaultNodeHeight * FScaleFactor);

@@ -12,26 +12,22 @@ namespace console {
 namespace {
 
 char16_t FoldAscii(char16_t c) {
-    VL_METHOD();
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
 int64_t SteadyMs() {
-    VL_METHOD();
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 bool RowLess(const TLatestWatches::TRow* a, const TLatestWatches::TRow* b) {
-    VL_METHOD();
     return WatchNameLess(a->Watch->Name(), b->Watch->Name());
 }
 
 } // namespace
 
 bool WatchNameLess(const QString& a, const QString& b) {
-    VL_METHOD();
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t x = FoldAscii(a[i].unicode()), y = FoldAscii(b[i].unicode());
@@ -73,7 +69,6 @@ void TLatestWatches::Detach() {
 }
 
 void TLatestWatches::WatchEvent(void*, inhouse::TEventArgs& args) {
-    VL_METHOD();
     if (TWatch* watch = static_cast<TWatchEventArgs&>(args).Watch)
         AddWatch(*watch);
 }
@@ -84,7 +79,6 @@ void TLatestWatches::ClearEvent(void*, inhouse::TEventArgs&) {
 }
 
 void TLatestWatches::AddWatch(TWatch& watch) {
-    VL_METHOD();
     TWatchSeries* series = watch.Series();
     TRow* row = series ? static_cast<TRow*>(series->Data(sdWatchesToolbox)) : nullptr;
     if (!row) {
@@ -99,7 +93,6 @@ void TLatestWatches::AddWatch(TWatch& watch) {
 }
 
 void TLatestWatches::ChangeNode(TRow& row, TWatch& watch) {
-    VL_METHOD();
     row.Watch = &watch;
     row.ChangeTime = FClock();
     if (!row.Changed) {
@@ -174,7 +167,6 @@ void TLatestWatches::Clear() {
 }
 
 void TLatestWatches::ExpireMarks() {
-    VL_METHOD();
     const int64_t now = FClock();
     int low = -1, high = -1;
     std::erase_if(FChangedRows, [&](TRow* row) {

@@ -12,7 +12,6 @@ TWatchManager::TWatchManager() {
 }
 
 void TWatchManager::Add(TWatch* watch) {
-    VL_METHOD();
     FWatches.push_back(watch);
     TWatchSeries* series = FSeries.Get(watch->Name());
     if (!series) {

@@ -212,7 +212,6 @@ int TWatchesGraphEntries::IndexOf(const TWatchesGraphEntry* entry) const {
 }
 
 TWatchesGraphEntry* TWatchesGraphEntries::Find(const QString& name) const {
-    VL_METHOD();
     return const_cast<inhouse::TOstrelObjectHash<TWatchesGraphEntry>&>(FByName).Get(name.trimmed());
 }
 
@@ -311,7 +310,6 @@ void TWatchesGraphEntries::Clear() {
 }
 
 void TWatchesGraphEntries::WatchEvent(void*, inhouse::TEventArgs& args) {
-    VL_METHOD();
     auto* watchArgs = dynamic_cast<TWatchEventArgs*>(&args);
     if (!watchArgs || !watchArgs->Watch) {
         SelfLog("WatchesGraphToolBox", skError, QStringLiteral("AEventArgs invalid"));
@@ -326,7 +324,6 @@ void TWatchesGraphEntries::ClearEvent(void*, inhouse::TEventArgs&) {
 }
 
 void TWatchesGraphEntries::AddWatch(TWatch& watch) {
-    VL_METHOD();
     TWatchSeries* series = watch.Series();
     auto* entry = series ? static_cast<TWatchesGraphEntry*>(series->Data(sdWatchesGraphToolbox)) : nullptr;
     if (!entry)

@@ -61,7 +61,6 @@ TAppearanceManager* CreateAppearanceManager(console::TConfigFile& config, const 
 }
 
 TAppearanceManager& GetAppearanceManager() {
-    VL_METHOD();
     static QPointer<TAppearanceManager> manager;
     if (!manager)
         manager = CreateAppearanceManager(console::GetConfigFile(), QDBusConnection::sessionBus(), qApp);

@@ -136,13 +136,11 @@ void TAutoViewRulesEditForm::Save(TAutoViewRuleEditState& state) const {
 }
 
 void TAutoViewRulesEditForm::showEvent(QShowEvent* event) {
-    VL_METHOD();
     FName->setFocus();
     QDialog::showEvent(event);
 }
 
 bool TAutoViewRulesEditForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (event->type() == QEvent::MouseButtonRelease)
         for (QLabel* variable : FVariables)
             if (watched == variable) {
@@ -284,7 +282,6 @@ void TManageAutoViewRulesForm::DeleteRule() {
 }
 
 bool TManageAutoViewRulesForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FList && HandleListEditKeys(
                                 event, [this] { AddRule(); }, [this] { DeleteRule(); }))
         return true;

@@ -104,7 +104,6 @@ void THexView::UpdateScrollBars() {
 }
 
 void THexView::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
 }
@@ -149,7 +148,6 @@ int64_t THexView::ByteAt(const QPoint& position) const {
 }
 
 void THexView::mousePressEvent(QMouseEvent* event) {
-    VL_METHOD();
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -160,7 +158,6 @@ void THexView::mousePressEvent(QMouseEvent* event) {
 }
 
 void THexView::mouseMoveEvent(QMouseEvent* event) {
-    VL_METHOD();
     if (!(event->buttons() & Qt::LeftButton) || FAnchor < 0)
         return;
     const int64_t at = ByteAt(event->position().toPoint());
@@ -169,7 +166,6 @@ void THexView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void THexView::keyPressEvent(QKeyEvent* event) {
-    VL_METHOD();
     if (event->matches(QKeySequence::SelectAll)) {
         SetSelection(0, FData.size() - 1);
         return;
@@ -196,7 +192,6 @@ void THexView::keyPressEvent(QKeyEvent* event) {
 }
 
 void THexView::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(viewport());
     painter.setFont(font());
     const int w = CharWidth();

@@ -16,7 +16,6 @@ VL_UNIT_SESSION("CallstackToolBox");
 namespace ui {
 
 QVariant TCallstackModel::data(const QModelIndex& index, int role) const {
-    VL_METHOD();
     if (!index.isValid() || index.row() >= FChain.Count())
         return {};
     if (role == Qt::DisplayRole)
@@ -27,7 +26,6 @@ QVariant TCallstackModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TCallstackModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    VL_METHOD();
     return section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole
                ? QVariant(QStringLiteral("Name"))
                : QVariant();

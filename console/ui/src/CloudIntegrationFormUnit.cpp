@@ -177,7 +177,6 @@ void TVirtualFileSelectionViewerFilter::LayoutChips() {
 }
 
 void TVirtualFileSelectionViewerFilter::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(this);
     const TVirtualFileFilterChips& chips = FController.Chips();
     for (int i = 0; i < chips.Count() && i < static_cast<int>(FRects.size()); ++i) {
@@ -188,7 +187,6 @@ void TVirtualFileSelectionViewerFilter::paintEvent(QPaintEvent*) {
 }
 
 void TVirtualFileSelectionViewerFilter::wheelEvent(QWheelEvent* event) {
-    VL_METHOD();
     const int contentWidth = FRects.empty() ? 0 : FRects.back().right() + 1;
     const int notches = event->angleDelta().y() / 120;
     FOffset = std::clamp(FOffset - 50 * notches, 0, std::max(0, contentWidth - width()));
@@ -197,7 +195,6 @@ void TVirtualFileSelectionViewerFilter::wheelEvent(QWheelEvent* event) {
 }
 
 void TVirtualFileSelectionViewerFilter::resizeEvent(QResizeEvent*) {
-    VL_METHOD();
     LayoutChips();
 }
 
@@ -320,7 +317,6 @@ TVirtualFileSelectionViewer::~TVirtualFileSelectionViewer() {
 }
 
 bool TVirtualFileSelectionViewer::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FLabelResetFilters && event->type() == QEvent::MouseButtonRelease) {
         FController->ResetFilters();
         return true;
@@ -436,7 +432,6 @@ void TVirtualFileSelectionViewer::UpdateView() {
 }
 
 void TVirtualFileSelectionViewer::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QWidget::resizeEvent(event);
     PlaceTopPanel();
     PlaceBottomPanel();
@@ -610,7 +605,6 @@ void TCloudIntegrationForm::Restore() {
 }
 
 void TCloudIntegrationForm::changeEvent(QEvent* event) {
-    VL_METHOD();
     if (event->type() == QEvent::WindowStateChange) FIsMinimized = windowState() & Qt::WindowMinimized;
     QWidget::changeEvent(event);
 }
@@ -717,7 +711,6 @@ void TCloudIntegrationForm2::Restore() {
 }
 
 void TCloudIntegrationForm2::changeEvent(QEvent* event) {
-    VL_METHOD();
     if (event->type() == QEvent::WindowStateChange)
         FIsMinimized = windowState() & Qt::WindowMinimized;
     QWidget::changeEvent(event);

@@ -19,7 +19,6 @@ TConsoleApplication::TConsoleApplication(int& argc, char** argv) : QApplication(
 }
 
 bool TConsoleApplication::notify(QObject* receiver, QEvent* event) {
-    VL_METHOD();
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

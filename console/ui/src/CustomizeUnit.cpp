@@ -375,7 +375,6 @@ void TCustomizeForm::ShowDescription(const TCustomizeCommand* command) {
 }
 
 bool TCustomizeForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (event->type() == QEvent::ToolTip)
         for (QListWidget* list : {FCommands, FToolBar})
             if (watched == list->viewport()) {

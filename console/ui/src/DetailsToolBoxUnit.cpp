@@ -28,7 +28,6 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        VL_METHOD();
         QStyledItemDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(option.palette.color(QPalette::Mid));
@@ -41,14 +40,12 @@ public:
 } // namespace
 
 QVariant TDetailsModel::data(const QModelIndex& index, int role) const {
-    VL_METHOD();
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     return index.column() == 0 ? console::TDetailsFacts::Name(index.row()) : FFacts.Value(index.row());
 }
 
 QVariant TDetailsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    VL_METHOD();
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");

@@ -89,7 +89,6 @@ void TEditForm::accept() {
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FEditMemo && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // No line breaks: Enter presses the default button.

@@ -195,7 +195,6 @@ void TGotoMethodForm::accept() {
 }
 
 bool TGotoMethodForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         UpdateOk();
     if (event->type() != QEvent::KeyPress)

@@ -155,7 +155,6 @@ void TGotoTimeForm::UpdateOk() {
 }
 
 bool TGotoTimeForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FSearchTree) {
         if (event->type() == QEvent::FocusIn && !SelectedRow()) {
             // Entering the list with no row chosen takes the first row in sight.

@@ -29,19 +29,16 @@ public:
         endResetModel();
     }
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
-        VL_METHOD();
         if (!hasIndex(row, column, parent))
             return {};
         return createIndex(row, column, parent.isValid() ? quintptr(parent.row() + 1) : quintptr(0));
     }
     QModelIndex parent(const QModelIndex& child) const override {
-        VL_METHOD();
         if (!child.isValid() || child.internalId() == 0)
             return {};
         return createIndex(int(child.internalId() - 1), 0, quintptr(0));
     }
     int rowCount(const QModelIndex& parent = {}) const override {
-        VL_METHOD();
         if (!parent.isValid())
             return int(FGroups.size());
         if (parent.internalId() != 0 || parent.column() != 0)
@@ -49,7 +46,6 @@ public:
         return int(FGroups[size_t(parent.row())].Values.size());
     }
     int columnCount(const QModelIndex& = {}) const override {
-        VL_METHOD();
         return 2;
     }
     bool IsGroup(const QModelIndex& index) const {
@@ -69,7 +65,6 @@ public:
         return FGroups[size_t(index.internalId() - 1)].Values[size_t(index.row())].second;
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        VL_METHOD();
         if (!index.isValid())
             return {};
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
@@ -87,7 +82,6 @@ public:
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        VL_METHOD();
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
         return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");

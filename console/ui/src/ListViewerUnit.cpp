@@ -29,22 +29,18 @@ public:
         return FEntries[size_t(row)];
     }
     int rowCount(const QModelIndex& parent = {}) const override {
-        VL_METHOD();
         return parent.isValid() ? 0 : int(FEntries.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override {
-        VL_METHOD();
         return parent.isValid() ? 0 : 2;
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        VL_METHOD();
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
         const console::TListEntry& entry = Entry(index.row());
         return index.column() == 0 ? QVariant(QString::number(entry.Index)) : QVariant(entry.Value);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        VL_METHOD();
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
         return section == 0 ? QStringLiteral("Index") : QStringLiteral("Value");

@@ -195,13 +195,11 @@ void TViewerToolBox::UpdateErrorImage() {
 }
 
 QSize TViewerToolBox::sizeHint() const {
-    VL_METHOD();
     // Fixed, so the dock keeps its height whichever panel or viewer shows.
     return {400, 200};
 }
 
 QSize TViewerToolBox::minimumSizeHint() const {
-    VL_METHOD();
     return {100, 60};
 }
 

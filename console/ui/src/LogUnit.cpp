@@ -128,7 +128,6 @@ void TLogForm::done(int result) {
 }
 
 void TLogForm::showEvent(QShowEvent* event) {
-    VL_METHOD();
     QDialog::showEvent(event);
     if (!FFirstActivate)
         return;
@@ -198,7 +197,6 @@ QString TSplashForm::Status() const {
 }
 
 bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     // Always on top, the splash would cover a box that the start waits on: it steps aside
     // while one shows and comes back when the last one is gone.
     if (event->type() == QEvent::Show && watched != this) {

@@ -271,7 +271,6 @@ QMenu* TMainCommands::CreateBarsPopupMenu() {
 }
 
 bool TMainCommands::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched->objectName() == QLatin1String(kExtensionButton)) {
         // The bar sets the style's picture again as it lays itself out.
         const QEvent::Type type = event->type();

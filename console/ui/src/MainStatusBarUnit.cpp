@@ -96,7 +96,6 @@ void TStatusPanel::UpdateImage() {
 }
 
 void TStatusPanel::mouseReleaseEvent(QMouseEvent* event) {
-    VL_METHOD();
     if (event->button() == Qt::RightButton && FOnPopup) {
         FOnPopup();
         event->accept();
@@ -106,7 +105,6 @@ void TStatusPanel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TStatusPanel::mouseDoubleClickEvent(QMouseEvent* event) {
-    VL_METHOD();
     if (event->button() == Qt::LeftButton && FOnDoubleClick) {
         FOnDoubleClick();
         event->accept();
@@ -165,7 +163,6 @@ QRect TMainStatusBar::HintRect() const {
 // QStatusBar draws its message clipped at the first panel, letters cut through and run
 // into the count; the message is drawn here instead, elided short of the panels.
 void TMainStatusBar::paintEvent(QPaintEvent* event) {
-    VL_METHOD();
     const QString hint = currentMessage();
     if (hint.isEmpty()) {
         QStatusBar::paintEvent(event);
@@ -201,7 +198,6 @@ QString TMainStatusBar::MessageText() const {
 }
 
 void TMainStatusBar::ShowLogEntryCount(int selected, int count) {
-    VL_METHOD();
     FCount->setText(count == 1 ? QStringLiteral("%1 of 1 log entry").arg(selected)
                                : QStringLiteral("%1 of %2 log entries").arg(selected).arg(count));
 }

@@ -763,7 +763,6 @@ int TMainForm::TabIndexOf(const console::TView* view) const {
 }
 
 console::TView* TMainForm::ActiveView() const {
-    VL_METHOD();
     return FProject ? FProject->ViewManager()->ActiveView() : nullptr;
 }
 
@@ -1046,13 +1045,11 @@ QStringList LocalFiles(const QMimeData* data) {
 } // namespace
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    VL_METHOD();
     if (FIntake->AcceptDragFiles() && !LocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-    VL_METHOD();
     const QStringList files = LocalFiles(event->mimeData());
     if (files.isEmpty() || !FIntake->AcceptDragFiles())
         return;
@@ -1062,7 +1059,6 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
-    VL_METHOD();
     QMainWindow::showEvent(event);
     if (FFirstShown)
         return;
@@ -1080,7 +1076,6 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::changeEvent(QEvent* event) {
-    VL_METHOD();
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FFirstActivated) {
         FFirstActivated = true;
@@ -1090,7 +1085,6 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    VL_METHOD();
     if (FExiting || !FConfig.TrayMinimizeInsteadClose() || !TrayAvailable()) {
         console::SelfLog("Main", console::skMessage, QStringLiteral("CanClose: true"));
         event->accept();
@@ -1104,7 +1098,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FViewPageControl && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && mouse->position().y() < FViewPageControl->Rules().ContentTop()) {
@@ -1547,7 +1540,6 @@ void TMainForm::ClientChanged(bool tcp) {
 }
 
 void TMainForm::ShowLogEntryCount() {
-    VL_METHOD();
     const console::TView* view = ActiveView();
     const int count = view ? view->LogEntryCount() : 0;
     const int selected = view ? view->Rows().SelectedCount() : 0;

@@ -65,7 +65,6 @@ TMultiValueForm::TMultiValueForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TMultiValueForm::showEvent(QShowEvent* event) {
-    VL_METHOD();
     Prepare();
     QDialog::showEvent(event);
 }
@@ -128,7 +127,6 @@ void TMultiValueForm::EditChanged() {
 }
 
 bool TMultiValueForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FValueEdit && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

@@ -31,7 +31,6 @@ TProcessFlowModel::TProcessFlowModel(console::TProcessFlowTree& tree, QObject* p
 }
 
 QModelIndex TProcessFlowModel::index(int row, int column, const QModelIndex& parent) const {
-    VL_METHOD();
     if (column < 0 || column >= console::TProcessFlowTree::kColumnCount || row < 0)
         return {};
     if (!parent.isValid())
@@ -43,13 +42,11 @@ QModelIndex TProcessFlowModel::index(int row, int column, const QModelIndex& par
 }
 
 QModelIndex TProcessFlowModel::parent(const QModelIndex& child) const {
-    VL_METHOD();
     const TNode* node = NodeOf(child);
     return node && node->Parent ? IndexOf(node->Parent) : QModelIndex();
 }
 
 int TProcessFlowModel::rowCount(const QModelIndex& parent) const {
-    VL_METHOD();
     if (!parent.isValid())
         return FTree.ProcessCount();
     const TNode* node = NodeOf(parent);
@@ -57,12 +54,10 @@ int TProcessFlowModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TProcessFlowModel::columnCount(const QModelIndex&) const {
-    VL_METHOD();
     return console::TProcessFlowTree::kColumnCount;
 }
 
 QVariant TProcessFlowModel::data(const QModelIndex& index, int role) const {
-    VL_METHOD();
     const TNode* node = NodeOf(index);
     if (!node)
         return {};
@@ -74,19 +69,16 @@ QVariant TProcessFlowModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TProcessFlowModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    VL_METHOD();
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     return console::TProcessFlowTree::ColumnCaption(section);
 }
 
 QModelIndex TProcessFlowModel::IndexOf(const TNode* node, int column) const {
-    VL_METHOD();
     return node ? createIndex(node->Row, column, const_cast<TNode*>(node)) : QModelIndex();
 }
 
 TNode* TProcessFlowModel::NodeOf(const QModelIndex& index) const {
-    VL_METHOD();
     return index.isValid() ? static_cast<TNode*>(index.internalPointer()) : nullptr;
 }
 

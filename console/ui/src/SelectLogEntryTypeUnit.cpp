@@ -44,7 +44,6 @@ console::TLogEntryType TSelectLogEntryTypeForm::LogEntryType() const {
 }
 
 void TSelectLogEntryTypeForm::showEvent(QShowEvent* event) {
-    VL_METHOD();
     if (FList->count() > 0)
         FList->setCurrentIndex(0);
     QDialog::showEvent(event);

@@ -16,7 +16,6 @@ VL_UNIT_SESSION("Shared");
 
 // The images are compiled into this static library; nothing would otherwise pull them in.
 static void InitUiResources() {
-    VL_METHOD();
     static const bool done = [] {
         Q_INIT_RESOURCE(images);
         return true;
@@ -189,7 +188,6 @@ QIcon Swatch(varlo::TVlColor color, bool dark) {
 }
 
 QString FileStem(const char* name) {
-    VL_METHOD();
     return QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
@@ -207,7 +205,6 @@ TImageCollection TImageCollection::FromResources(const QString& folder, const ch
 }
 
 void TImageCollection::Draw(const TItem& item) {
-    VL_METHOD();
     item.Icon = LoadThemedIcon(std::exchange(item.Drawing, QString()), item.Dark);
 }
 
@@ -256,7 +253,6 @@ QPixmap LoadPicture(const QString& resourcePath, qreal devicePixelRatio) {
 }
 
 QIcon ActionPicture(const QString& actionObjectName, bool dark) {
-    VL_METHOD();
     for (const TActionPicture& picture : kActionPictures)
         if (actionObjectName == QLatin1String(picture.ActionName))
             return LoadThemedIcon(QStringLiteral("actions/") + QLatin1String(picture.Picture), dark);
@@ -333,7 +329,6 @@ void TSharedDataModule::ShowImages(const QString& styleName) {
 }
 
 TSharedDataModule* SharedDataModule() {
-    VL_METHOD();
     return gModule;
 }
 

@@ -29,21 +29,17 @@ public:
         return FTable;
     }
     int rowCount(const QModelIndex& parent = {}) const override {
-        VL_METHOD();
         return parent.isValid() ? 0 : FTable.RowCount();
     }
     int columnCount(const QModelIndex& parent = {}) const override {
-        VL_METHOD();
         return parent.isValid() ? 0 : FTable.ColumnCount();
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        VL_METHOD();
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
         return FTable.Field(index.row(), index.column());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        VL_METHOD();
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= FTable.ColumnCount())
             return {};
         return FTable.Header()[section];

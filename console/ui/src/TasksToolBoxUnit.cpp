@@ -68,7 +68,6 @@ bool IsFolder(const QString& folder) {
 }
 
 bool IsLeftClick(QEvent* event) {
-    VL_METHOD();
     return event->type() == QEvent::MouseButtonRelease &&
            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
 }
@@ -465,7 +464,6 @@ void TTasksToolBox::ArrangePanels() {
 }
 
 void TTasksToolBox::showEvent(QShowEvent* event) {
-    VL_METHOD();
     // Example folders may have come or gone while the toolbox was hidden.
     UpdateHelpLinks();
     TToolBoxBaseFrame::showEvent(event);
@@ -484,7 +482,6 @@ void TTasksToolBox::ImagesChanged() {
 }
 
 bool TTasksToolBox::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FScrollBox->viewport()) {
         if (event->type() == QEvent::Resize)
             ArrangePanels();

@@ -34,13 +34,11 @@ public:
         setObjectName(QStringLiteral("Gutter"));
     }
     QSize sizeHint() const override {
-        VL_METHOD();
         return {FEditor->GutterWidth(), 0};
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        VL_METHOD();
         FEditor->PaintGutter(event);
     }
 
@@ -212,7 +210,6 @@ void TViewerTextEdit::UpdateGutterGeometry() {
 }
 
 void TViewerTextEdit::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QPlainTextEdit::resizeEvent(event);
     UpdateGutterGeometry();
 }
@@ -318,7 +315,6 @@ void TViewerTextEdit::HighlightVisibleBlocks() {
 }
 
 void TViewerTextEdit::paintEvent(QPaintEvent* event) {
-    VL_METHOD();
     HighlightVisibleBlocks();
     QPlainTextEdit::paintEvent(event);
 }

@@ -24,7 +24,6 @@ namespace {
 constexpr const char* kSelectOnAnyPress = "varloSelectOnAnyPress";
 
 QTreeView* TreeOfViewport(QObject* watched) {
-    VL_METHOD();
     auto* viewport = qobject_cast<QWidget*>(watched);
     return viewport ? qobject_cast<QTreeView*>(viewport->parentWidget()) : nullptr;
 }
@@ -98,7 +97,6 @@ void TToolBoxBaseFrame::ApplyAreaFont(const console::TConfigFile& config, const 
 }
 
 bool TToolBoxBaseFrame::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     QTreeView* tree = TreeOfViewport(watched);
     if (!tree)
         return QWidget::eventFilter(watched, event);

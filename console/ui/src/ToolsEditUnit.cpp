@@ -411,7 +411,6 @@ void TConfigureToolsForm::DeleteTool() {
 }
 
 bool TConfigureToolsForm::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FList && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Insert) {

@@ -262,7 +262,6 @@ QDialogButtonBox* TUiUtils::OkCancelHelpButtons(QDialog* dialog, std::function<v
 namespace ui {
 
 void SetHint(QObject* target, const QString& hint) {
-    VL_METHOD();
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     const QString shortHint = bar < 0 ? hint : hint.left(bar);
     const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);

@@ -429,7 +429,6 @@ void TRuleEditPages::DeleteType() {
 }
 
 bool TRuleEditPages::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FTypeList && HandleListEditKeys(
                                     event, [this] { AddType(); }, [this] { DeleteType(); }))
         return true;
@@ -574,7 +573,6 @@ void TMarkerListPage::MoveMarker(int delta) {
 }
 
 bool TMarkerListPage::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FList && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & Qt::ControlModifier) {
@@ -650,7 +648,6 @@ void TRuleEditorForm::SetRunner(TDialogRunner runner) {
 }
 
 void TRuleEditorForm::showEvent(QShowEvent* event) {
-    VL_METHOD();
     if (!FShown) {
         FShown = true;
         FTabs->setCurrentIndex(0);

@@ -33,12 +33,10 @@ constexpr int kIconSize = 16;
 constexpr int kExpanderSize = 9;
 
 QColor ToQColor(varlo::TVlColor c) {
-    VL_METHOD();
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 varlo::TVlColor FromQColor(const QColor& c) {
-    VL_METHOD();
     return varlo::TVlColor(c.red()) | (varlo::TVlColor(c.green()) << 8) | (varlo::TVlColor(c.blue()) << 16);
 }
 
@@ -103,7 +101,6 @@ void TViewWidget::CopyToClipboard() {
 }
 
 void TViewWidget::ViewChanged() {
-    VL_METHOD();
     SyncHeader();
     UpdateScrollBars();
     viewport()->update();
@@ -123,7 +120,6 @@ void TViewWidget::ViewDestroyed() {
 }
 
 void TViewWidget::SyncHeader() {
-    VL_METHOD();
     FSyncing = true;
     for (int c = 0; c < kViewColumnCount; ++c) {
         const bool visible = FView ? FView->ColumnVisible(c) : c == vcTitle;
@@ -141,7 +137,6 @@ void TViewWidget::SectionResized(int column, int, int newSize) {
 }
 
 void TViewWidget::UpdateScrollBars() {
-    VL_METHOD();
     const int rowHeight = FView ? FView->RowHeight() : 20;
     const int page = std::max(1, viewport()->height() / rowHeight);
     QScrollBar* vertical = verticalScrollBar();
@@ -164,7 +159,6 @@ void TViewWidget::UpdateScrollBars() {
 }
 
 void TViewWidget::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QAbstractScrollArea::resizeEvent(event);
     const QRect area = viewport()->geometry();
     FHeader->setGeometry(area.left(), area.top() - FHeader->sizeHint().height(), area.width(),
@@ -190,7 +184,6 @@ TLineIndex TViewWidget::LineAt(int y) const {
 }
 
 int TViewWidget::Indent(TRowIndex row) const {
-    VL_METHOD();
     return kMargin + static_cast<int>(FView->Rows().Depth(row)) * kIndent;
 }
 
@@ -202,7 +195,6 @@ QRect TViewWidget::ExpanderRect(TRowIndex row, int y) const {
 }
 
 void TViewWidget::PaintIcon(QPainter& painter, const QRect& rect, int imageIndex) {
-    VL_METHOD();
     if (imageIndex < 0)
         return;
     if (FImages) {
@@ -234,7 +226,6 @@ void TViewWidget::PaintIcon(QPainter& painter, const QRect& rect, int imageIndex
 }
 
 void TViewWidget::PaintLine(QPainter& painter, TLineIndex line, int y) {
-    VL_METHOD();
     const TViewRows& rows = FView->Rows();
     const TRowIndex row = rows.LineRow(line);
     const TLogEntry& entry = *rows.Entry(row);
@@ -332,7 +323,6 @@ void TViewWidget::PaintLine(QPainter& painter, TLineIndex line, int y) {
 }
 
 void TViewWidget::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), FContentBackground);
     if (!FView)
@@ -360,7 +350,6 @@ void TViewWidget::MoveFocus(TLineIndex line, Qt::KeyboardModifiers modifiers) {
 }
 
 void TViewWidget::mousePressEvent(QMouseEvent* event) {
-    VL_METHOD();
     setFocus(Qt::MouseFocusReason);
     const TLineIndex line = LineAt(event->position().toPoint().y());
     if (!FView || line < 0)
@@ -388,14 +377,12 @@ void TViewWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TViewWidget::mouseReleaseEvent(QMouseEvent* event) {
-    VL_METHOD();
     if (event->button() == Qt::RightButton && FView)
         Q_EMIT PopupMenuRequested(event->globalPosition().toPoint());
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    VL_METHOD();
     const TLineIndex line = LineAt(event->position().toPoint().y());
     if (!FView || line < 0)
         return;
@@ -405,7 +392,6 @@ void TViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TViewWidget::keyPressEvent(QKeyEvent* event) {
-    VL_METHOD();
     if (!FView) {
         QAbstractScrollArea::keyPressEvent(event);
         return;

@@ -83,7 +83,6 @@ inhouse::TAppearanceHooks& CloudBrowserAppearance() {
 }
 
 QFont CardItemFont(const TVirtualFileItem& item) {
-    VL_METHOD();
     QFont font;
     if (!item.Font.Name.isEmpty()) font.setFamily(item.Font.Name);
     if (item.Font.Size > 0) font.setPointSize(item.Font.Size);
@@ -325,7 +324,6 @@ QRect TVirtualFileCardViewer::CardRectInView(int card) const {
 }
 
 void TVirtualFileCardViewer::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(viewport());
     const TVirtualFileViewer* root = FController.Root();
     painter.fillRect(viewport()->rect(), inhouse::ToQColor(root ? root->BackgroundColor : clWindow));
@@ -421,7 +419,6 @@ void TVirtualFileCardViewer::SelectCard(int card) {
 }
 
 void TVirtualFileCardViewer::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QAbstractScrollArea::resizeEvent(event);
     ArrangeCards();
     MarksChanged();
@@ -499,7 +496,6 @@ void TVirtualFileCardViewer::HideMemo() {
 }
 
 bool TVirtualFileCardViewer::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (FMemo && (watched == FMemo || watched == FMemo->viewport()) && FMemoCard >= 0) {
         const int card = FMemoCard;
         TVirtualFileItem* item = FSlots[static_cast<size_t>(FMemoSlot)].Item;
@@ -533,14 +529,12 @@ bool TVirtualFileCardViewer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TVirtualFileCardViewer::wheelEvent(QWheelEvent* event) {
-    VL_METHOD();
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(WheelScroll(bar->value(), event->angleDelta().y(), bar->maximum()));
     event->accept();
 }
 
 void TVirtualFileCardViewer::mouseMoveEvent(QMouseEvent* event) {
-    VL_METHOD();
     const auto [card, item] = HitTest(event->position().toPoint());
     HoverCard(card);
     if (item && item->ItemType == vfitEdit && !FLoading)
@@ -551,14 +545,12 @@ void TVirtualFileCardViewer::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TVirtualFileCardViewer::mousePressEvent(QMouseEvent* event) {
-    VL_METHOD();
     FPressed = event->button() == Qt::LeftButton ? HitTest(event->position().toPoint())
                                                  : std::pair<int, TVirtualFileItem*>{-1, nullptr};
     QAbstractScrollArea::mousePressEvent(event);
 }
 
 void TVirtualFileCardViewer::mouseReleaseEvent(QMouseEvent* event) {
-    VL_METHOD();
     const auto pressed = std::exchange(FPressed, {-1, nullptr});
     if (event->button() == Qt::LeftButton && pressed.first >= 0 &&
         HitTest(event->position().toPoint()) == pressed)
@@ -567,13 +559,11 @@ void TVirtualFileCardViewer::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TVirtualFileCardViewer::leaveEvent(QEvent* event) {
-    VL_METHOD();
     HoverCard(-1);
     QAbstractScrollArea::leaveEvent(event);
 }
 
 bool TVirtualFileCardViewer::viewportEvent(QEvent* event) {
-    VL_METHOD();
     if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
     auto* help = static_cast<QHelpEvent*>(event);
     const auto [card, item] = HitTest(help->pos());
@@ -595,7 +585,6 @@ bool TVirtualFileCardViewer::viewportEvent(QEvent* event) {
 }
 
 void TVirtualFileCardViewer::mouseDoubleClickEvent(QMouseEvent* event) {
-    VL_METHOD();
     FPressed = {-1, nullptr};
     const auto [card, item] = HitTest(event->position().toPoint());
     if (card >= 0)

@@ -94,7 +94,6 @@ void TVirtualFileControlGrid::MoveTo(int record) {
 }
 
 void TVirtualFileControlGrid::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     FPaintedLastTime = 0;
@@ -113,7 +112,6 @@ void TVirtualFileControlGrid::paintEvent(QPaintEvent*) {
 }
 
 void TVirtualFileControlGrid::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollRange();
 }
@@ -124,7 +122,6 @@ void TVirtualFileControlGrid::scrollContentsBy(int, int) {
 }
 
 void TVirtualFileControlGrid::mousePressEvent(QMouseEvent* event) {
-    VL_METHOD();
     const int record = RecordAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && record >= 0)
         MoveTo(record);
@@ -132,7 +129,6 @@ void TVirtualFileControlGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void TVirtualFileControlGrid::keyPressEvent(QKeyEvent* event) {
-    VL_METHOD();
     if (!FDataSource || RecordCount() == 0) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -168,7 +164,6 @@ void TVirtualFileControlGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void TVirtualFileControlGrid::wheelEvent(QWheelEvent* event) {
-    VL_METHOD();
     // One panel per notch.
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() - event->angleDelta().y() / 120);

@@ -84,7 +84,6 @@ TWatchesGraphEditForm::TWatchesGraphEditForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TWatchesGraphEditForm::showEvent(QShowEvent* event) {
-    VL_METHOD();
     QDialog::showEvent(event);
     // Never narrower than the three buttons need, nor lower than 150 pixels.
     const int buttonStep = FCancelButton->x() - FOkButton->x();

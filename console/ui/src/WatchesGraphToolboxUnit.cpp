@@ -99,13 +99,11 @@ public:
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        VL_METHOD();
         return QSize(option.rect.width(), RowHeight(option.font));
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        VL_METHOD();
         const console::TWatchesGraphEntry* entry = EntryOf(index);
         if (!entry)
             return;
@@ -202,7 +200,6 @@ TWatchesGraphModel::TWatchesGraphModel(console::TWatchesGraphEntries& entries, Q
 TWatchesGraphModel::~TWatchesGraphModel() = default;
 
 QVariant TWatchesGraphModel::data(const QModelIndex& index, int role) const {
-    VL_METHOD();
     if (!index.isValid() || index.row() >= FEntries.Count())
         return {};
     const console::TWatchesGraphEntry& entry = FEntries.Entry(index.row());
@@ -531,7 +528,6 @@ QRect TWatchesGraphToolbox::WarningRect(const QModelIndex& index) const {
 }
 
 bool TWatchesGraphToolbox::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == FGraph) {
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && FGraphPopupMenu) {

@@ -23,7 +23,6 @@ namespace {
 const QString kSection = QStringLiteral("Watches");
 
 QVariant Header(int section, Qt::Orientation orientation, int role) {
-    VL_METHOD();
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
@@ -43,7 +42,6 @@ TLatestWatchesModel::TLatestWatchesModel(console::TLatestWatches& list, QObject*
 }
 
 QVariant TLatestWatchesModel::data(const QModelIndex& index, int role) const {
-    VL_METHOD();
     if (!index.isValid() || index.row() >= FList.Count())
         return {};
     const console::TLatestWatches::TRow& row = FList.Row(index.row());
@@ -58,7 +56,6 @@ QVariant TLatestWatchesModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TLatestWatchesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    VL_METHOD();
     return Header(section, orientation, role);
 }
 
@@ -88,14 +85,12 @@ void TLatestWatchesModel::RowsChanged(int first, int last) {
 }
 
 QVariant TSelectedWatchesModel::data(const QModelIndex& index, int role) const {
-    VL_METHOD();
     if (!index.isValid() || index.row() >= FList.Count() || role != Qt::DisplayRole)
         return {};
     return WatchText(*FList.Watch(index.row()), index.column());
 }
 
 QVariant TSelectedWatchesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    VL_METHOD();
     return Header(section, orientation, role);
 }
 

@@ -14,12 +14,10 @@ namespace {
 class TOptionalLock {
 public:
     explicit TOptionalLock(std::recursive_mutex* lock) : FLock(lock) {
-        VL_METHOD();
         if (FLock)
             FLock->lock();
     }
     ~TOptionalLock() {
-        VL_METHOD();
         if (FLock)
             FLock->unlock();
     }
@@ -61,7 +59,6 @@ void TEvent::Clear() {
 }
 
 void TEvent::Invoke(TEventArgs& args) {
-    VL_METHOD();
     TOptionalLock lock(FLock.get());
     if (FHandlers.empty())
         return;

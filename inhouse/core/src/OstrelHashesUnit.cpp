@@ -9,12 +9,10 @@ namespace inhouse {
 namespace {
 
 inline char16_t AsciiLower(char16_t c) noexcept {
-    VL_METHOD();
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
 QStringView TrimControls(QStringView s) noexcept {
-    VL_METHOD();
     qsizetype first = 0;
     qsizetype last = s.size();
     while (first < last && s[first].unicode() < 33)
@@ -27,7 +25,6 @@ QStringView TrimControls(QStringView s) noexcept {
 } // namespace
 
 uint32_t OstrelStringHash(QStringView text) noexcept {
-    VL_METHOD();
     uint32_t hash = 5381;
     for (QChar c : text)
         hash = hash * 33u + c.unicode();
@@ -35,17 +32,14 @@ uint32_t OstrelStringHash(QStringView text) noexcept {
 }
 
 uint32_t TOstrelStandardComparer::HashOf(QStringView key) const {
-    VL_METHOD();
     return OstrelStringHash(key);
 }
 
 bool TOstrelStandardComparer::EqualKeys(QStringView a, QStringView b) const {
-    VL_METHOD();
     return a == b;
 }
 
 uint32_t TOstrelIgnoreCaseComparer::HashOf(QStringView key) const {
-    VL_METHOD();
     uint32_t hash = 5381;
     for (QChar c : TrimControls(key))
         hash = hash * 33u + AsciiLower(c.unicode());
@@ -53,7 +47,6 @@ uint32_t TOstrelIgnoreCaseComparer::HashOf(QStringView key) const {
 }
 
 bool TOstrelIgnoreCaseComparer::EqualKeys(QStringView a, QStringView b) const {
-    VL_METHOD();
     a = TrimControls(a);
     b = TrimControls(b);
     if (a.size() != b.size())
@@ -100,7 +93,6 @@ TOstrelHash::~TOstrelHash() {
 }
 
 TOstrelHashComparer& TOstrelHash::Comparer() {
-    VL_METHOD();
     if (!FComparer)
         FComparer = CreateOstrelHashComparer(FMode);
     return *FComparer;
@@ -144,7 +136,6 @@ void TOstrelHash::Clear() {
 // Items whose stored hash differs cannot be equal under the comparer, so they are passed
 // over without touching their keys.
 TOstrelHashItem* TOstrelHash::Find(QStringView key) {
-    VL_METHOD();
     TOstrelHashComparer& comparer = Comparer();
     const uint32_t hash = comparer.HashOf(key);
     for (TOstrelHashItem* item = FItems[hash % static_cast<uint32_t>(BucketCount())]; item; item = item->Next)
@@ -159,7 +150,6 @@ bool TOstrelHash::Contains(QStringView key) {
 }
 
 TOstrelHashItem* TOstrelHash::Insert(const QString& key, TOstrelHashValue value) {
-    VL_METHOD();
     const uint32_t hash = Comparer().HashOf(key);
     const uint32_t bucket = hash % static_cast<uint32_t>(BucketCount());
     auto* item = new TOstrelHashItem{key, value, hash, FItems[bucket]};
@@ -238,7 +228,6 @@ void TOstrelHash::Rename(QStringView oldKey, const QString& newKey) {
 }
 
 void TOstrelHash::Restart() {
-    VL_METHOD();
     FCurrentIndex = 0;
     FCurrent = nullptr;
 }
@@ -276,7 +265,6 @@ TOstrelIntegerHash::~TOstrelIntegerHash() {
 }
 
 void TOstrelIntegerHash::Put(const QString& key, int32_t value) {
-    VL_METHOD();
     if (TOstrelHashItem* item = Find(key))
         item->Value.Integer = value;
     else
@@ -290,7 +278,6 @@ void TOstrelIntegerHash::Add(const QString& key, int32_t value) {
 }
 
 int32_t TOstrelIntegerHash::Get(QStringView key) {
-    VL_METHOD();
     const TOstrelHashItem* item = Find(key);
     return item ? item->Value.Integer : -1;
 }
@@ -338,13 +325,11 @@ void TOstrelObjectHashBase::PutPointer(const QString& key, void* value) {
 }
 
 void TOstrelObjectHashBase::AddPointer(const QString& key, void* value) {
-    VL_METHOD();
     if (!Find(key))
         Insert(key, TOstrelHashValue{.Pointer = value});
 }
 
 void* TOstrelObjectHashBase::GetPointer(QStringView key) {
-    VL_METHOD();
     const TOstrelHashItem* item = Find(key);
     return item ? item->Value.Pointer : nullptr;
 }

@@ -176,7 +176,6 @@ public:
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
     bool Failed() const {
-        VL_METHOD();
         return !FReason.isEmpty();
     }
     const QString& Reason() const {
@@ -205,7 +204,6 @@ protected:
         return -1;
     }
     qint64 writeData(const char* data, qint64 size) override {
-        VL_METHOD();
         if (Failed())
             return -1;
         if (FBuffer.size() + size > kBufferSize && !Flush())

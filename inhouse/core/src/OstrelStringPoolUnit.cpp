@@ -74,15 +74,12 @@ public:
         FSize = 0;
     }
     size_t size() const {
-        VL_METHOD();
         return FSize;
     }
     bool empty() const {
-        VL_METHOD();
         return FSize == 0;
     }
     TSlot& operator[](size_t i) {
-        VL_METHOD();
         return FSlots[i];
     }
     const TSlot* begin() const {
@@ -113,19 +110,16 @@ struct TThreadPool {
     std::vector<std::unique_ptr<QString[]>> Chunks;
 
     bool Ready() const {
-        VL_METHOD();
         return !Slots.empty();
     }
 
     QString& At(uint32_t number) {
-        VL_METHOD();
         return Chunks[(number - 1) >> kChunkBits][(number - 1) & (kChunkSize - 1)];
     }
 
     // Fibonacci hashing spreads the multiplicative hash's nearby values (titles that
     // differ in a digit) over the whole table.
     static size_t Home(uint32_t hash, uint32_t shift) {
-        VL_METHOD();
         return static_cast<size_t>((hash * 0x9E3779B1u) >> shift);
     }
 
@@ -165,7 +159,6 @@ struct TThreadPool {
     // The pooled string of this hash that equal() accepts, else the result of make(),
     // pooled.
     template <class Equal, class Make> QString Find(uint32_t hash, Equal&& equal, Make&& make) {
-        VL_METHOD();
         // At most three quarters full, so probes stay short and an empty slot is always
         // found.
         if ((Count + 1) * 4 > Slots.size() * 3)
@@ -199,20 +192,17 @@ struct TThreadPool {
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 inline uint64_t Mix(uint64_t hash, uint64_t word) {
-    VL_METHOD();
     hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
     return hash ^ (hash >> 32);
 }
 
 inline uint32_t Final(uint64_t hash) {
-    VL_METHOD();
     hash *= 0xD6E8FEB86659FD93ull;
     return static_cast<uint32_t>(hash >> 32);
 }
 
 // False when a byte is not ASCII.
 bool HashAscii(const char* bytes, size_t size, uint32_t& result) {
-    VL_METHOD();
     uint64_t hash = size;
     uint64_t high = 0;
     size_t i = 0;
@@ -298,7 +288,6 @@ QString TOstrelStringPool::Intern(const QString& s) {
 }
 
 QString TOstrelStringPool::InternUtf8(const char* bytes, qsizetype size) {
-    VL_METHOD();
     uint32_t hash = 0;
     if (!tPool.Ready() || !HashAscii(bytes, static_cast<size_t>(size), hash))
         return Intern(QString::fromUtf8(bytes, size));

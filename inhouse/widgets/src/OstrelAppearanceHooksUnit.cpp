@@ -7,13 +7,11 @@ VL_UNIT_SESSION("AppearanceHooks");
 namespace inhouse {
 
 TAppearanceHooks& PageControlAppearance() {
-    VL_METHOD();
     static TAppearanceHooks hooks;
     return hooks;
 }
 
 TAppearanceHooks& DockControlAppearance() {
-    VL_METHOD();
     static TAppearanceHooks hooks;
     return hooks;
 }

@@ -39,12 +39,10 @@ constexpr int kHoverDelay = 400;
 constexpr int kLeaveCheckInterval = 300;
 
 bool Horizontal(Qt::DockWidgetArea edge) {
-    VL_METHOD();
     return edge == Qt::TopDockWidgetArea || edge == Qt::BottomDockWidgetArea;
 }
 
 int EdgeIndex(Qt::DockWidgetArea edge) {
-    VL_METHOD();
     switch (edge) {
     case Qt::RightDockWidgetArea:
         return 1;
@@ -64,7 +62,6 @@ bool ValidEdge(int edge) {
 }
 
 QIcon Glyph(const QString& name) {
-    VL_METHOD();
     return QIcon(QStringLiteral(":/inhouse/OAH_") + name +
                  (DockControlDarkModeHook() ? QStringLiteral("_Dark.svg") : QStringLiteral(".svg")));
 }
@@ -168,18 +165,15 @@ void TOstrelDockTitleBar::UpdateIcons() {
 }
 
 QSize TOstrelDockTitleBar::sizeHint() const {
-    VL_METHOD();
     const int height = std::max(fontMetrics().height() + 6, 20);
     return {fontMetrics().horizontalAdvance(FDock ? FDock->windowTitle() : QString()) + 70, height};
 }
 
 QSize TOstrelDockTitleBar::minimumSizeHint() const {
-    VL_METHOD();
     return {60, sizeHint().height()};
 }
 
 void TOstrelDockTitleBar::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(this);
     QStyleOptionDockWidget option;
     option.initFrom(this);
@@ -195,7 +189,6 @@ void TOstrelDockTitleBar::paintEvent(QPaintEvent*) {
 }
 
 void TOstrelDockTitleBar::changeEvent(QEvent* event) {
-    VL_METHOD();
     QWidget::changeEvent(event);
     // The appearance switches the palette: the glyphs follow it.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
@@ -220,19 +213,16 @@ TOstrelAutoHideTab::TOstrelAutoHideTab(QDockWidget* dock, Qt::DockWidgetArea edg
 }
 
 bool TOstrelAutoHideTab::Vertical() const {
-    VL_METHOD();
     return !Horizontal(FEdge);
 }
 
 QSize TOstrelAutoHideTab::sizeHint() const {
-    VL_METHOD();
     const QFontMetrics metrics = fontMetrics();
     const QSize along(metrics.horizontalAdvance(text()) + 20, metrics.height() + 10);
     return Vertical() ? along.transposed() : along;
 }
 
 void TOstrelAutoHideTab::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(this);
     const QPalette& pal = palette();
     const bool hot = underMouse() || isChecked();
@@ -268,7 +258,6 @@ void TOstrelAutoHideTab::paintEvent(QPaintEvent*) {
 }
 
 void TOstrelAutoHideTab::enterEvent(QEnterEvent* event) {
-    VL_METHOD();
     QAbstractButton::enterEvent(event);
     update();
 }
@@ -276,7 +265,6 @@ void TOstrelAutoHideTab::enterEvent(QEnterEvent* event) {
 // Only a mouse that moves onto the tab rests on it: a tab that comes up under a resting
 // mouse (a layout restored from the keyboard or a menu) stays closed.
 void TOstrelAutoHideTab::mouseMoveEvent(QMouseEvent* event) {
-    VL_METHOD();
     QAbstractButton::mouseMoveEvent(event);
     if (!FHovered && event->buttons() == Qt::NoButton) {
         FHovered = true;
@@ -285,7 +273,6 @@ void TOstrelAutoHideTab::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TOstrelAutoHideTab::leaveEvent(QEvent* event) {
-    VL_METHOD();
     QAbstractButton::leaveEvent(event);
     update();
     FHovered = false;
@@ -410,13 +397,11 @@ void TOstrelAutoHidePanel::PlaceBody() {
 }
 
 void TOstrelAutoHidePanel::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QWidget::resizeEvent(event);
     PlaceBody();
 }
 
 bool TOstrelAutoHidePanel::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched != FGrip)
         return QWidget::eventFilter(watched, event);
     const auto along = [this](const QMouseEvent* mouse) {
@@ -890,7 +875,6 @@ void TOstrelAutoHideDocks::CheckHoverLeave() {
 }
 
 bool TOstrelAutoHideDocks::eventFilter(QObject* watched, QEvent* event) {
-    VL_METHOD();
     if (watched == &FWindow) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
             QTimer::singleShot(0, this, &TOstrelAutoHideDocks::UpdatePanelGeometry);

@@ -103,7 +103,6 @@ void TCheckCustomGroupBox::PlaceCheckBox() {
 }
 
 void TCheckCustomGroupBox::changeEvent(QEvent* event) {
-    VL_METHOD();
     QGroupBox::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         FCheckBox->setFont(font());
@@ -119,7 +118,6 @@ void TCheckCustomGroupBox::changeEvent(QEvent* event) {
 }
 
 void TCheckCustomGroupBox::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QGroupBox::resizeEvent(event);
     PlaceCheckBox();
 }

@@ -657,7 +657,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        VL_METHOD();
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::ToolTipBase));
         painter.setPen(palette().color(QPalette::ToolTipText));
@@ -898,7 +897,6 @@ void TOstrelGraph::Paint(QImage& image) {
 }
 
 void TOstrelGraph::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     const QSize size(width(), height() - FScrollBar->height());
     if (size.isEmpty())
         return;
@@ -1166,7 +1164,6 @@ void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
 }
 
 void TOstrelGraph::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QWidget::resizeEvent(event);
     const int barHeight = FScrollBar->sizeHint().height();
     FScrollBar->setGeometry(0, height() - barHeight, width(), barHeight);
@@ -1174,7 +1171,6 @@ void TOstrelGraph::resizeEvent(QResizeEvent* event) {
 }
 
 void TOstrelGraph::mouseMoveEvent(QMouseEvent* event) {
-    VL_METHOD();
     QWidget::mouseMoveEvent(event);
     FMousePos = event->position().toPoint();
     FMouseInControl = true;
@@ -1182,7 +1178,6 @@ void TOstrelGraph::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TOstrelGraph::leaveEvent(QEvent* event) {
-    VL_METHOD();
     QWidget::leaveEvent(event);
     FMouseInControl = false;
     UpdateValueHint();

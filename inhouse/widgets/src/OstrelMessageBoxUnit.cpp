@@ -105,7 +105,6 @@ QSize TOstrelMessageLabel::Measure(const QFont& font, const QString& text, int w
 }
 
 void TOstrelMessageLabel::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     LayOut(font(), text(), width(), [&](QTextLayout& layout) { layout.draw(&painter, QPointF(0, 0)); });
@@ -240,7 +239,6 @@ void TOstrelMessageBox::CentreOnOwner() {
 }
 
 void TOstrelMessageBox::showEvent(QShowEvent* event) {
-    VL_METHOD();
     QDialog::showEvent(event);
     if (!FShown) {
         FShown = true;
@@ -267,7 +265,6 @@ void TOstrelMessageBox::FormShow() {
 }
 
 void TOstrelMessageBox::keyPressEvent(QKeyEvent* event) {
-    VL_METHOD();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((event->key() == Qt::Key_C || event->key() == Qt::Key_Insert) && mods == Qt::ControlModifier) {
         const QString text = FSpec.CopyText();

@@ -64,7 +64,6 @@ void ApplyDialogPanelPalette(QWidget* widget) {
 }
 
 QColor ToQColor(varlo::TVlColor color) {
-    VL_METHOD();
     if ((color & 0xFF000000u) == 0xFF000000u) {
         // The platform's system colour indexes, by the palette role that plays their part.
         const QPalette palette = QGuiApplication::palette();

@@ -28,12 +28,10 @@ constexpr TPageControlButton kButtons[] = {pcbClose, pcbMenu, pcbRight, pcbLeft}
 } // namespace
 
 varlo::TVlColor PageControlColor(const QString& name, varlo::TVlColor defaultColor) {
-    VL_METHOD();
     return PageControlAppearance().Color(name, defaultColor);
 }
 
 bool PageControlDarkMode() {
-    VL_METHOD();
     return PageControlAppearance().DarkMode();
 }
 
@@ -46,7 +44,6 @@ int TPageControlRules::TabWidth(int boldCaptionWidth, int imageWidth) {
 }
 
 QRect TPageControlRules::ButtonRect(TPageControlButton button, int clientWidth) {
-    VL_METHOD();
     const int i = button;
     const int left = clientWidth - kButtonSize * (i + 1) - kButtonGap * i - 4;
     return QRect(left, kButtonTop, kButtonSize, kButtonSize);
@@ -267,7 +264,6 @@ TOstrelPageControl::~TOstrelPageControl() {
 }
 
 QFont TOstrelPageControl::BoldFont() const {
-    VL_METHOD();
     QFont bold = font();
     bold.setBold(true);
     return bold;
@@ -432,7 +428,6 @@ void TOstrelPageControl::RepaintButtons(unsigned mask) {
 }
 
 QPixmap TOstrelPageControl::ButtonImage(TPageControlButton button, bool enabled) const {
-    VL_METHOD();
     if (!FControlImages.isEmpty()) {
         const TPageControlImageIndexes& ix = FControlImageIndexes;
         int index = -1;
@@ -465,7 +460,6 @@ QPixmap TOstrelPageControl::ButtonImage(TPageControlButton button, bool enabled)
 }
 
 void TOstrelPageControl::paintEvent(QPaintEvent*) {
-    VL_METHOD();
     QPainter painter(this);
     const int width = this->width();
     const QColor form = ToQColor(PageControlColor(kPageFormBackgroundColor, clWindow));
@@ -554,14 +548,12 @@ void TOstrelPageControl::paintEvent(QPaintEvent*) {
 }
 
 void TOstrelPageControl::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QWidget::resizeEvent(event);
     if (TOstrelTabSheet* sheet = ActivePage())
         SizePage(sheet);
 }
 
 void TOstrelPageControl::mousePressEvent(QMouseEvent* event) {
-    VL_METHOD();
     QWidget::mousePressEvent(event);
     const TPageControlAction action = FRules.MouseDown(event->button(), event->position().toPoint(), width());
     switch (action.Kind) {
@@ -585,19 +577,16 @@ void TOstrelPageControl::mousePressEvent(QMouseEvent* event) {
 }
 
 void TOstrelPageControl::mouseMoveEvent(QMouseEvent* event) {
-    VL_METHOD();
     QWidget::mouseMoveEvent(event);
     RepaintButtons(FRules.MouseMove(event->position().toPoint(), width()));
 }
 
 void TOstrelPageControl::leaveEvent(QEvent* event) {
-    VL_METHOD();
     QWidget::leaveEvent(event);
     RepaintButtons(FRules.MouseLeave());
 }
 
 void TOstrelPageControl::changeEvent(QEvent* event) {
-    VL_METHOD();
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         UpdateAllTabWidths();

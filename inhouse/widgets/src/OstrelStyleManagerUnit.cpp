@@ -40,7 +40,6 @@ varlo::TVlColor FromRgb(QRgb rgb) {
 } // namespace
 
 varlo::TVlColor FromQColor(const QColor& color) {
-    VL_METHOD();
     return varlo::TVlColor(color.red()) | (varlo::TVlColor(color.green()) << 8) |
            (varlo::TVlColor(color.blue()) << 16);
 }
