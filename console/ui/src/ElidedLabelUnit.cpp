@@ -37,26 +37,22 @@ void TElidedLabel::SetWholeText(const QString& text) {
 }
 
 QSize TElidedLabel::sizeHint() const {
-    VL_METHOD();
     const QFontMetrics metrics = fontMetrics();
     const int whole = std::max(metrics.horizontalAdvance(FWhole), metrics.boundingRect(FWhole).width());
     return {whole + Padding(*this), QLabel::sizeHint().height()};
 }
 
 QSize TElidedLabel::minimumSizeHint() const {
-    VL_METHOD();
     return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + Padding(*this),
             QLabel::minimumSizeHint().height()};
 }
 
 void TElidedLabel::resizeEvent(QResizeEvent* event) {
-    VL_METHOD();
     QLabel::resizeEvent(event);
     Elide();
 }
 
 void TElidedLabel::changeEvent(QEvent* event) {
-    VL_METHOD();
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateGeometry();
