@@ -122,6 +122,8 @@ PER_ITEM = {
     },
     "console/core/src/EntryArenaUnit.cpp": {"HeaderOf", "Release"},
     "console/core/src/ViewRulesUnit.cpp": {"IsStructural"},
+    # Per help link, each time the Tasks page shows.
+    "console/core/src/StartPageUnit.cpp": {"HelpLinkShown", "IsWebPageAddress"},
     # Painting, per row and per cell; the live view's refresh, per dispatch round.
     "console/core/src/ViewUnit.cpp": {
         "RowHeight", "RowColor", "CellText", "LogEntryTypeImageIndex", "SetPageLines", "AutoSizeColumn",
@@ -172,6 +174,7 @@ PER_ITEM = {
     "console/ui/src/AppearanceManager.cpp": {"GetAppearanceManager"},
     "console/ui/src/ToolBoxBaseUnit.cpp": {"TreeOfViewport"},
     "console/ui/src/TasksToolBoxUnit.cpp": {"IsLeftClick"},
+    "console/ui/src/ElidedLabelUnit.cpp": {"Padding", "Elide"},
     "console/ui/src/WatchesToolBoxUnit.cpp": {"Header"},
     "console/ui/src/ProcessFlowToolBoxUnit.cpp": {"IndexOf", "NodeOf"},
     "console/ui/src/VirtualFileCardViewerUnit.cpp": {"CardItemFont"},

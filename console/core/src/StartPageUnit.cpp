@@ -136,7 +136,6 @@ std::vector<THelpLink> HelpCardLinks(THelpCard card, const QString& examplesFold
 }
 
 bool IsWebPageAddress(const QString& address) {
-    VL_METHOD();
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
@@ -144,7 +143,6 @@ bool IsWebPageAddress(const QString& address) {
 }
 
 bool HelpLinkShown(const THelpLink& link, const std::function<bool(const QString& folder)>& folderExists) {
-    VL_METHOD();
     switch (link.Kind) {
     case hkWebPage:
         return IsWebPageAddress(link.Target);

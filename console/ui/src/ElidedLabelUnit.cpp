@@ -16,7 +16,6 @@ namespace {
 
 // Room the label's frame and margins take from its width.
 int Padding(const QLabel& label) {
-    VL_METHOD();
     const QMargins margins = label.contentsMargins();
     return margins.left() + margins.right() + 2 * label.margin();
 }
@@ -61,7 +60,6 @@ void TElidedLabel::changeEvent(QEvent* event) {
 }
 
 void TElidedLabel::Elide() {
-    VL_METHOD();
     const QFontMetrics metrics = fontMetrics();
     const int room = width() - Padding(*this);
     // elidedText measures in fractions and would cut a text that fits its own rounded width.
