@@ -118,7 +118,8 @@ PER_ITEM = {
     "console/core/src/PacketStoreUnit.cpp": {"Delete"},
     "console/core/src/InstanceCounterUnit.cpp": {"PacketDelete"},
     "console/core/src/LogEntryUnit.cpp": {
-        "operatordelete", "MakeExtras", "InternLogEntryOrigin", "SetDataBlock",
+        "operatordelete", "MakeExtras", "InternLogEntryOrigin", "SetDataBlock", "SetColorValue", "SetColor",
+        "ClearColor",
     },
     "console/core/src/EntryArenaUnit.cpp": {"HeaderOf", "Release"},
     "console/core/src/ViewRulesUnit.cpp": {"IsStructural"},
@@ -127,9 +128,17 @@ PER_ITEM = {
     # Painting, per row and per cell; the live view's refresh, per dispatch round.
     "console/core/src/ViewUnit.cpp": {
         "RowHeight", "RowColor", "CellText", "LogEntryTypeImageIndex", "SetPageLines", "AutoSizeColumn",
+        "ActiveRow", "ActiveLogEntry",
     },
     "console/core/src/ViewRowsUnit.cpp": {"ChildCount", "BookmarkOf"},
-    "console/core/src/MarkerUnit.cpp": {"RowColorOf"},
+    "console/core/src/MarkerUnit.cpp": {"RowColorOf", "SetColor"},
+    # Times shown: per cell, and per entry where a dialog lists them.
+    "console/core/src/DateTimeFormatUnit.cpp": {
+        "MicrosOfFraction", "SplitDateTime", "FormatTimestamp", "FormatTimeFromConfig",
+    },
+    "inhouse/core/src/OstrelSafeFormatUnit.cpp": {"ThreadFormatSettings"},
+    # The selection's accessors, asked by every update of the windows.
+    "console/core/src/ProjectUnit.cpp": {"ActiveView"},
     "console/core/src/ViewStreamUnit.cpp": {
         "ReadByte", "ReadBool", "ReadInt32", "ReadString", "ReadCount", "WriteByte", "WriteBool",
         "WriteInt32", "WriteString",

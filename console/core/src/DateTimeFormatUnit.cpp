@@ -17,14 +17,12 @@ constexpr int64_t kMicrosPerDay = int64_t{86400} * 1000000;
 
 // The microseconds of the part of a value below a day: the nearest count, halves to even.
 int64_t MicrosOfFraction(double fraction) {
-    VL_METHOD();
     return static_cast<int64_t>(std::nearbyint(fraction * 86400e6));
 }
 
 // Whole days and microseconds of the day (the fraction counts forward from midnight also
 // before 1899-12-30); false for a day outside years 1 to 9999, which no date can show.
 bool SplitDateTime(varlo::TVlDateTime value, double& days, int64_t& micros) {
-    VL_METHOD();
     static const double kFirstDay = varlo::EncodeDate(1, 1, 1);
     static const double kLastDay = varlo::EncodeDate(9999, 12, 31);
     if (!std::isfinite(value))
@@ -43,13 +41,11 @@ bool SplitDateTime(varlo::TVlDateTime value, double& days, int64_t& micros) {
 } // namespace
 
 QString FormatTimestamp(const QString& format, varlo::TVlDateTime value) {
-    VL_METHOD();
     return FormatTimestamp(format, value, inhouse::ThreadFormatSettings());
 }
 
 QString FormatTimestamp(const QString& format, varlo::TVlDateTime value,
                         const varlo::TVlFormatSettings& settings) {
-    VL_METHOD();
     double days = 0;
     int64_t micros = 0;
     if (!SplitDateTime(value, days, micros)) {
@@ -85,7 +81,6 @@ QString FormatTimestamp(const QString& format, varlo::TVlDateTime value,
 }
 
 QString FormatTimeFromConfig(bool useSystemDefaults, const QString& format, varlo::TVlDateTime value) {
-    VL_METHOD();
     if (useSystemDefaults) {
         double days = 0;
         int64_t micros = 0;

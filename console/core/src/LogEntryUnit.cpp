@@ -478,7 +478,6 @@ void TLogEntry::SetThreadId(uint32_t value) {
 }
 
 void TLogEntry::SetColorValue(varlo::TVlColor value) {
-    VL_METHOD();
     if (value != Color())
         SetIds(ProcessId(), ThreadId(), value);
 }
@@ -590,7 +589,6 @@ void TLogEntry::SetData(QIODevice* value) {
 }
 
 void TLogEntry::SetColor(uint32_t viewNumber, int32_t color) {
-    VL_METHOD();
     for (auto& item : MakeExtras().Colors) {
         if (item.first == viewNumber) {
             item.second = color;
@@ -601,7 +599,6 @@ void TLogEntry::SetColor(uint32_t viewNumber, int32_t color) {
 }
 
 void TLogEntry::ClearColor(uint32_t viewNumber) {
-    VL_METHOD();
     TExtras* extras = Extras();
     if (!extras)
         return;
@@ -630,7 +627,6 @@ bool TLogEntry::TryGetColor(uint32_t viewNumber, int32_t& color) const {
 }
 
 void TLogEntry::ClearColor(const QString& viewKey) {
-    VL_METHOD();
     uint32_t number = 0;
     if (TViewKey::TryNumberOf(viewKey, number)) {
         ClearColor(number);

@@ -91,7 +91,6 @@ int TMarkerManager::IndexOf(const TMarker* AMarker) const {
 }
 
 void TMarkerManager::SetColor(TLogEntry& ALogEntry, const TViewKey& AKey) {
-    VL_METHOD();
     for (const auto& marker : FMarkers) {
         if (marker->Rules().Check(ALogEntry)) {
             ALogEntry.SetColor(AKey, static_cast<int32_t>(marker->Color()));

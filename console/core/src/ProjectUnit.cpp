@@ -287,7 +287,6 @@ void TProject::Clear() {
 namespace console {
 
 TView* TProject::ActiveView() const {
-    VL_METHOD();
     return FViewManager ? FViewManager->ActiveView() : nullptr;
 }
 

@@ -335,12 +335,10 @@ void TView::SaveToStream(TViewStreamWriter& stream) const {
 }
 
 TRowIndex TView::ActiveRow() const {
-    VL_METHOD();
     return FRows.SelectedCount() > 0 ? FRows.Focused() : kNoRow;
 }
 
 TLogEntry* TView::ActiveLogEntry() const {
-    VL_METHOD();
     const TRowIndex row = ActiveRow();
     return row != kNoRow ? FRows.Entry(row) : nullptr;
 }

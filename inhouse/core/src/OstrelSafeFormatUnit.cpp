@@ -131,7 +131,6 @@ void ClearThreadFormatLocale() {
 }
 
 varlo::TVlFormatSettings ThreadFormatSettings() {
-    VL_METHOD();
     if (tOverride)
         return tOverride->Settings;
     return varlo::TVlFormatSettings::FromThreadLocale();
