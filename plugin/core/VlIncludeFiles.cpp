@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,19 +19,47 @@ namespace {
 
 constexpr qint64 kMaxIncludeSize = 16 * 1024 * 1024;
 
-// The bytes of a regular file; opened without blocking so that a pipe put in its place can't
-// hold the command up, and checked on the open handle.
-std::optional<QByteArray> ReadRegularFile(const QString& path) {
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
+QString DecodeInclude(QByteArray bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return varlo::IsValidUtf8(view) ? QString::fromUtf8(bytes)
+                                    : QString::fromStdString(varlo::Cp1252ToUtf8(view));
+}
+
+} // namespace
+
+// Asked before opening, since opening a device can already act on it; checked again on the open
+// handle, opened without blocking, in case a pipe took the file's place in between.
+std::optional<QByteArray> VlReadRegularFile(const QString& path, qint64 maxSize, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error != nullptr)
+            *error = why;
         return std::nullopt;
+    };
+    const QByteArray name = QFile::encodeName(path);
     struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        return fail(QStringLiteral("not a regular file"));
+    const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     std::optional<QByteArray> bytes;
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxIncludeSize) {
+    if (::fstat(handle, &info) != 0) {
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    } else if (!S_ISREG(info.st_mode)) {
+        fail(QStringLiteral("not a regular file"));
+    } else if (maxSize >= 0 && info.st_size > maxSize) {
+        fail(QStringLiteral("larger than %1 bytes").arg(maxSize));
+    } else {
         QByteArray data(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
         qsizetype done = 0;
         while (done < data.size()) {
             const ssize_t n = ::read(handle, data.data() + done, static_cast<size_t>(data.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0)
                 break;
             done += n;
@@ -39,16 +70,6 @@ std::optional<QByteArray> ReadRegularFile(const QString& path) {
     ::close(handle);
     return bytes;
 }
-
-QString DecodeInclude(QByteArray bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
-    return varlo::IsValidUtf8(view) ? QString::fromUtf8(bytes)
-                                    : QString::fromStdString(varlo::Cp1252ToUtf8(view));
-}
-
-} // namespace
 
 QString VlIncludedName(const QString& directive) {
     QStringView text(directive);
@@ -95,26 +116,29 @@ std::optional<TVlIncludedFile> VlReadIncludedFile(const QString& name, const QSt
                 places.append(folder);
         }
     }
+    // A relative name is tried in every case as a whole, its folders too; of an absolute one only
+    // the file name, and an extension is added before the case is changed (`a` finds A.INC).
     const QFileInfo written(name);
-    const QString folderPart = name.left(name.size() - written.fileName().size());
-    QStringList names;
-    for (const QString& file :
-         {written.fileName(), written.fileName().toLower(), written.fileName().toUpper()}) {
-        if (!names.contains(folderPart + file))
-            names.append(folderPart + file);
-    }
-    if (written.suffix().isEmpty()) {
-        const QStringList bare = names;
-        for (const char* extension : {".inc", ".pp", ".pas"}) {
-            for (const QString& n : bare)
-                names.append(n + QLatin1String(extension));
+    const bool absolute = QDir::isAbsolutePath(name);
+    const QString folderPart = absolute ? name.left(name.size() - written.fileName().size()) : QString();
+    const QString casedPart = absolute ? written.fileName() : name;
+    QStringList extensions{QString()};
+    if (written.suffix().isEmpty())
+        extensions << QStringLiteral(".inc") << QStringLiteral(".pp") << QStringLiteral(".pas");
+    for (const QString& extension : extensions) {
+        const QString full = casedPart + extension;
+        QStringList names;
+        for (const QString& cased : {full, full.toLower(), full.toUpper()}) {
+            if (!names.contains(cased))
+                names.append(cased);
         }
-    }
-    for (const QString& place : places) {
-        for (const QString& candidate : names) {
-            const QString path = place.isEmpty() ? candidate : QDir(place).filePath(candidate);
-            if (std::optional<QByteArray> bytes = ReadRegularFile(path))
-                return TVlIncludedFile{QDir::cleanPath(path), DecodeInclude(std::move(*bytes))};
+        for (const QString& place : places) {
+            for (const QString& candidate : names) {
+                const QString path =
+                    place.isEmpty() ? folderPart + candidate : QDir(place).filePath(candidate);
+                if (std::optional<QByteArray> bytes = VlReadRegularFile(path, kMaxIncludeSize, nullptr))
+                    return TVlIncludedFile{QDir::cleanPath(path), DecodeInclude(std::move(*bytes))};
+            }
         }
     }
     return std::nullopt;

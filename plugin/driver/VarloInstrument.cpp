@@ -1,13 +1,14 @@
 // varlo_instrument: runs the plug-in's commands on a Pascal source file, standing in for the IDE's
 // editor. The file is rewritten atomically and only when the command changed it, keeping its mode
 // and owner; on any error it stays as it was.
+#include "VlIncludeFiles.h"
 #include "VlInstrument.h"
 
 #include <inhouse/OstrelSaveFileUnit.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QTextStream>
 
@@ -151,12 +152,13 @@ int main(int argc, char** argv) {
     }
 
     const QString fileName = args[1];
-    QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return Fail(QStringLiteral("cannot read %1: %2").arg(fileName, in.errorString()));
+    // Nothing but a regular file: a pipe given in its place would hold the command up for ever.
+    QString why;
+    std::optional<QByteArray> read = VlReadRegularFile(fileName, -1, &why);
+    if (!read) {
+        return Fail(QStringLiteral("cannot read %1: %2").arg(fileName, why));
     }
-    QByteArray bytes = in.readAll();
-    in.close();
+    QByteArray bytes = std::move(*read);
     const bool hasBom = bytes.startsWith("\xEF\xBB\xBF");
     if (hasBom) {
         bytes.remove(0, 3);

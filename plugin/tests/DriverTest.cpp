@@ -1,6 +1,7 @@
 // The command-line driver: writes the file atomically, only when it changed, and never on errors.
 #include "PluginTestUtil.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -19,8 +20,9 @@ struct Result {
     QString Output;
 };
 
-// fileSizeLimit: the driver runs with that limit and SIGXFSZ as a fresh process has it.
-Result RunDriver(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
+// fileSizeLimit: the driver runs with that limit and SIGXFSZ as a fresh process has it. One that
+// hangs past the deadline fails the test, and is killed as the process goes out of scope.
+Result RunDriver(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY, int deadlineMs = 60000) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (fileSizeLimit != RLIM_INFINITY) {
@@ -33,7 +35,7 @@ Result RunDriver(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY) 
         });
     }
     process.start(QStringLiteral(VARLO_INSTRUMENT_EXE), args);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(deadlineMs)) {
         return {};
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -215,6 +217,25 @@ TEST_F(Driver, KeepsAByteOrderMarkAndEmptyFiles) {
     const Result r = RunDriver({QStringLiteral("instrument-all"), empty});
     EXPECT_EQ(r.ExitCode, 0) << r.Output.toStdString();
     EXPECT_TRUE(ReadBytes(empty).isEmpty());
+}
+
+// A unit that is no regular file (a pipe, a link to one, a folder) is refused at once, not waited on.
+TEST_F(Driver, AUnitThatIsNoRegularFileIsRefusedAtOnce) {
+    const QString fifo = FDir.filePath(QStringLiteral("Pipe.pas"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = FDir.filePath(QStringLiteral("Link.pas"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString folder = FDir.filePath(QStringLiteral("Folder.pas"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {fifo, link, folder}) {
+        const Result r = RunDriver({QStringLiteral("instrument-all"), path}, RLIM_INFINITY, 15000);
+        EXPECT_EQ(r.ExitCode, 1) << path.toStdString();
+        EXPECT_EQ(r.Output.trimmed(),
+                  QStringLiteral("varlo_instrument: cannot read %1: not a regular file").arg(path));
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)); // left as it was
 }
 
 } // namespace
