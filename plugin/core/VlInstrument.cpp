@@ -92,19 +92,31 @@ private:
 // What the file an include directive names holds of a uses clause.
 struct TIncludedClause {
     bool Readable = true;
-    bool TooDeep = false; // the includes nest deeper than the scan follows
+    bool TooDeep = false; // the includes nest deeper than the compiler reads
     bool HasClause = false;
     bool Conditional = false; // a conditional directive decides over the clause or an include to it
     QString Path;             // the file holding the clause
     QStringList Units;        // the units it names
+    QString PartStart;        // the keyword a part starts with there ("interface", "program"), if any
 };
 
-// Include directives followed into one another, as deep as the compiler's files would nest.
-constexpr int kMaxIncludeDepth = 8;
+// Include files nest as deep as the compiler reads them: the unit's own include is level 1.
+constexpr int kMaxIncludeDepth = 32;
+
+// The first word after a directive's name: the symbol of `{$IFNDEF X}` or `{$DEFINE X}`.
+QStringView DirectiveSymbol(const TVlTokenObject& t) {
+    QStringView rest;
+    VlDirectiveName(t, &rest);
+    rest = rest.trimmed();
+    qsizetype n = 0;
+    while (n < rest.size() && (rest[n].isLetterOrNumber() || rest[n] == u'_'))
+        ++n;
+    return rest.left(n);
+}
 
 // The conditional nesting the file's text itself stands in: 1 when an include guard
-// (`{$IFNDEF X} ... {$ENDIF}` around all of it) wraps it, which is taken when the file is first
-// included, the only time its clause counts.
+// (`{$IFNDEF X} {$DEFINE X} ... {$ENDIF}` around all of it) wraps it, which is taken when the file
+// is first included, the only time its clause counts. A block that defines nothing is a condition.
 int32_t GuardDepth(const std::vector<TVlTokenObject>& tokens) {
     const auto significant = [](const TVlTokenObject& t) {
         return t.FTokenType != ttWhitespace && t.FTokenType != ttInlineComment &&
@@ -114,6 +126,12 @@ int32_t GuardDepth(const std::vector<TVlTokenObject>& tokens) {
     const auto last = std::find_if(tokens.rbegin(), tokens.rend(), significant);
     if (first == tokens.end() || VlDirectiveName(*first).compare(u"IFNDEF", Qt::CaseInsensitive) != 0 ||
         VlConditionalStep(*last) != -1) {
+        return 0;
+    }
+    const auto define = std::find_if(first + 1, tokens.end(), significant);
+    if (define == tokens.end() || VlDirectiveName(*define).compare(u"DEFINE", Qt::CaseInsensitive) != 0 ||
+        DirectiveSymbol(*define).isEmpty() ||
+        DirectiveSymbol(*define).compare(DirectiveSymbol(*first), Qt::CaseInsensitive) != 0) {
         return 0;
     }
     int32_t depth = 0;
@@ -127,9 +145,9 @@ int32_t GuardDepth(const std::vector<TVlTokenObject>& tokens) {
 }
 
 // Finds the first uses clause of an included file, or of a file it includes in turn, following
-// the includes depth first as the compiler does. Each file is read and scanned once per command:
-// one scanned already holds no clause (the scan stops at the first), and one being scanned is
-// named again only where an include guard keeps it out.
+// the includes depth first as the compiler does, and the start of a part it may hold. Each file
+// is read and scanned once per command: one scanned already holds no clause (the scan stops at
+// the first), and one being scanned is named again only where an include guard keeps it out.
 class TIncludeScan {
 public:
     explicit TIncludeScan(const QStringList& folders) : FFolders(folders) {}
@@ -158,17 +176,43 @@ public:
             return;
         }
         FScanned.insert(key);
+        // A clause stands near the top: the text before a token the tokenizer doesn't know is
+        // still read, and only a clause found there counts.
         std::vector<TVlTokenObject> tokens;
+        bool cut = false;
         try {
             tokens = VlTokenize(file->Text);
+        } catch (const EVlUnknownToken& e) {
+            qsizetype lineStart = 0;
+            for (int32_t line = 1; line < e.Line() && lineStart >= 0; ++line) {
+                lineStart = file->Text.indexOf(u'\n', lineStart);
+                lineStart = lineStart < 0 ? -1 : lineStart + 1;
+            }
+            try {
+                tokens = VlTokenize(file->Text.left(std::max<qsizetype>(lineStart, 0)));
+                cut = true;
+            } catch (const EVlPluginError&) {
+                result.Readable = false;
+                return;
+            }
         } catch (const EVlPluginError&) {
             result.Readable = false;
             return;
         }
         const int32_t base = GuardDepth(tokens);
         int32_t nesting = 0;
+        const TVlTokenObject* previous = nullptr; // the last token that is no whitespace or comment
         for (size_t i = 0; i < tokens.size(); ++i) {
             const TVlTokenObject& t = tokens[i];
+            if (!VlIsWhitespaceOrComment(t)) {
+                const bool typeKeyword = previous != nullptr && previous->FTokenType == ttEqualSign;
+                if (result.PartStart.isEmpty() && t.FTokenType == ttKeyword && !typeKeyword &&
+                    (t.FKeywordType == ktInterface || t.FKeywordType == ktUnit ||
+                     t.FKeywordType == ktProgram || t.FKeywordType == ktLibrary)) {
+                    result.PartStart = t.FText.toLower();
+                }
+                previous = &t;
+            }
             if (t.FTokenType == ttKeyword && t.FKeywordType == ktUses) {
                 result.HasClause = true;
                 result.Path = file->Path;
@@ -201,6 +245,7 @@ public:
                 }
             }
         }
+        result.Readable = !cut;
     }
 
 private:
@@ -524,25 +569,39 @@ void TVlInstrumenter::AddUnitsToUses() {
         FNotes.append(conditionalNote.arg(units, QString()));
         return;
     }
-    if (place.End == 0 && !place.Include.isEmpty()) {
-        // A clause in the included file: a second one would not compile.
+    if (place.End == 0 && !place.Includes.empty()) {
+        // A clause in an included file: a second one would not compile. The files are read in
+        // the order the compiler reads them, up to the first that holds a clause or can't be read.
+        TIncludeScan scan(FIncludeFolders);
         TIncludedClause included;
-        TIncludeScan(FIncludeFolders).Find(place.Include, FUnitFolder, 0, place.IncludeConditional, included);
+        QString directive; // the unit's include that led to what was found
+        QString startsIn;  // the one that holds the start of a part
+        for (const TVlUsesInclude& include : place.Includes) {
+            directive = include.Directive;
+            scan.Find(include.Directive, FUnitFolder, 1, include.Conditional, included);
+            if (startsIn.isEmpty() && !included.PartStart.isEmpty()) {
+                startsIn = include.Directive;
+            }
+            if (included.HasClause || !included.Readable) {
+                break;
+            }
+        }
+        const QString notAdded =
+            QStringLiteral("The units %1 were not added to the uses clause: %2, and the clause may stand "
+                           "there. Add them where it stands.");
         if (!included.Readable) {
             const QString why =
                 included.TooDeep
                     ? QStringLiteral(
                           "the files that %1 includes nest deeper than the %2 levels that are read")
-                          .arg(place.Include, QString::number(kMaxIncludeDepth))
-                    : QStringLiteral("the file that %1 includes could not be read").arg(place.Include);
-            FNotes.append(QStringLiteral("The units %1 were not added to the uses clause: %2, and the clause "
-                                         "may stand there. Add them where it stands.")
-                              .arg(units, why));
+                          .arg(directive, QString::number(kMaxIncludeDepth))
+                    : QStringLiteral("the file that %1 includes could not be read").arg(directive);
+            FNotes.append(notAdded.arg(units, why));
             return;
         }
         if (included.HasClause && included.Conditional) {
             FNotes.append(conditionalNote.arg(
-                units, QStringLiteral(" in %1, which %2 includes").arg(included.Path, place.Include)));
+                units, QStringLiteral(" in %1, which %2 includes").arg(included.Path, directive)));
             return;
         }
         if (included.HasClause) {
@@ -556,8 +615,19 @@ void TVlInstrumenter::AddUnitsToUses() {
                 FNotes.append(
                     QStringLiteral("The units %1 were not added to the uses clause: it stands in %2, "
                                    "which %3 includes. Add them there.")
-                        .arg(stillMissing.join(QStringLiteral(", ")), included.Path, place.Include));
+                        .arg(stillMissing.join(QStringLiteral(", ")), included.Path, directive));
             }
+            return;
+        }
+        if (place.StartInInclude || !startsIn.isEmpty()) {
+            // A new clause in the text would stand before the part's start, or none can go there.
+            const QString& from = startsIn.isEmpty() ? place.Includes.front().Directive : startsIn;
+            const QString why =
+                place.StartInInclude || included.PartStart == u"interface"
+                    ? QStringLiteral("the interface part starts in the file that %1 includes").arg(from)
+                    : QStringLiteral("the %1 heading stands in the file that %2 includes")
+                          .arg(included.PartStart, from);
+            FNotes.append(notAdded.arg(units, why));
             return;
         }
     }

@@ -112,8 +112,8 @@ int VlConditionalStep(const TVlTokenObject& t) {
     return IsDirectiveOf(name, {u"ENDIF", u"IFEND", u"ENDC"}) ? -1 : 0;
 }
 
-QStringView VlDirectiveName(const TVlTokenObject& t) {
-    return DirectiveName(t);
+QStringView VlDirectiveName(const TVlTokenObject& t, QStringView* rest) {
+    return DirectiveName(t, rest);
 }
 
 namespace {
@@ -180,6 +180,8 @@ void TVlParser::Clear() {
     FTokens.clear();
     FIndex = 0;
     FImplementationSeen = false;
+    FInterfaceSeen = false;
+    FHeadingEnd = 0;
     FModuleKind = ktNone;
     FMainBlockSeen = false;
     FFunctionsBeforeImplementation = 0;
@@ -254,6 +256,15 @@ void TVlParser::Parse(const QString& text) {
     }
     if (FModuleKind == ktNone && FMainBlockSeen && FMainUses.End == 0) {
         StartUsesPart(FMainUses, FTokens.size()); // a program without a heading
+    }
+    if (FModuleKind == ktUnit && !FInterfaceSeen) {
+        // The interface keyword follows the heading, so a file included right after it holds it.
+        for (size_t i = FHeadingEnd + 1; i < FTokens.size() && VlIsWhitespaceOrComment(FTokens[i]); ++i) {
+            if (IsInclude(FTokens[i])) {
+                FMainUses.Includes.push_back({FTokens[i].FText, ConditionalDepth(i) != 0});
+                FMainUses.StartInInclude = true;
+            }
+        }
     }
 }
 
@@ -362,6 +373,7 @@ void TVlParser::ReadModuleHeading(TVlKeywordType kind) {
     FName = ReadQualifiedName();
     // `program P(Input, Output);`, `unit U platform;`: the heading ends at its semicolon.
     PassToSemicolon();
+    FHeadingEnd = FIndex;
     if (kind == ktProgram || kind == ktLibrary) {
         StartUsesPart(FMainUses, FIndex);
     }
@@ -390,9 +402,7 @@ void TVlParser::StartUsesPart(TVlUsesPlace& place, size_t anchor) const {
     for (size_t i = atStart ? 0 : anchor + 1; i < FTokens.size() && VlIsWhitespaceOrComment(FTokens[i]);
          ++i) {
         if (IsInclude(FTokens[i])) {
-            place.Include = FTokens[i].FText;
-            place.IncludeConditional = ConditionalDepth(i) != place.Depth;
-            break;
+            place.Includes.push_back({FTokens[i].FText, ConditionalDepth(i) != place.Depth});
         }
     }
 }
@@ -491,6 +501,7 @@ void TVlParser::CollectValueTypes() {
 
 void TVlParser::ParseInterfacePart() {
     // Each interface part starts afresh: the last one read holds.
+    FInterfaceSeen = true;
     FUsesFound = false;
     FUsesEnd = 0;
     StartUsesPart(FMainUses, FIndex);

@@ -67,16 +67,23 @@ public:
     void* FData = nullptr;             // the user interface's link, not owned
 };
 
+struct TVlUsesInclude {
+    QString Directive;        // as written
+    bool Conditional = false; // a conditional directive decides over it
+};
+
 // Where the logging units can go in one part of a module: its uses clause, or a place for one.
 struct TVlUsesPlace {
     int32_t End = 0;          // 1-based position of the clause's semicolon; 0 when the part has none
     bool Conditional = false; // a conditional directive decides over the clause or a part of it
     int32_t NewIndex = -1;    // 0-based index where a new clause can go; -1 when there is no place
     int32_t Depth = 0;        // conditional nesting where the part starts
-    // The first include directive before the part's first declaration (`{$I Uses.inc}`), where
-    // the part's clause may stand unseen; empty when there is none.
-    QString Include;
-    bool IncludeConditional = false; // a conditional directive decides over that include
+    // The include directives before the part's first declaration (`{$I Uses.inc}`), in order,
+    // where the part's clause may stand unseen. With StartInInclude those right after a unit's
+    // heading.
+    std::vector<TVlUsesInclude> Includes;
+    // A unit whose interface keyword isn't in the text: a file included after its heading may hold it.
+    bool StartInInclude = false;
 };
 
 class TVlParser {
@@ -154,6 +161,8 @@ private:
     std::vector<TVlTokenObject> FTokens;
     size_t FIndex = 0;
     bool FImplementationSeen = false;
+    bool FInterfaceSeen = false;
+    size_t FHeadingEnd = 0; // the last token of the module heading
     TVlKeywordType FModuleKind = ktNone;
     bool FMainBlockSeen = false; // a `begin` at the top level of a text without a heading
     size_t FFunctionsBeforeImplementation = 0;
@@ -171,6 +180,7 @@ bool VlIsWhitespaceOrComment(const TVlTokenObject& token);
 int VlConditionalStep(const TVlTokenObject& token);
 // The name of the compiler directive a comment holds ("IFDEF" for `{$IFDEF X}`); empty for any
 // other token.
-QStringView VlDirectiveName(const TVlTokenObject& token);
+// rest: what follows the name, up to the comment's end.
+QStringView VlDirectiveName(const TVlTokenObject& token, QStringView* rest = nullptr);
 
 } // namespace varlo::plugin

@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
 using namespace varlo::plugin;
 using namespace varlo::plugin::test;
 
@@ -98,6 +101,57 @@ TEST(CompileWithFpc, InstrumentedFixturesCompile) {
                                            << failure.toStdString() << "\n"
                                            << text.toStdString();
         }
+    }
+}
+
+// Units and programs whose clause may stand in one of several includes before the first
+// declaration, found as the compiler finds them: they compile as they are, and instrumented still.
+TEST(CompileWithFpc, ClausesInIncludedFilesCompile) {
+    const QString fpc = QStandardPaths::findExecutable(QStringLiteral("fpc"));
+    if (fpc.isEmpty()) {
+        GTEST_SKIP() << "fpc is not installed";
+    }
+    const QString body =
+        QStringLiteral("function Twice(A: Integer): Integer;\nbegin\n  Result := A * 2\nend;\n");
+    const QString unitText = QStringLiteral("unit U;\ninterface\n%1\nfunction Twice(A: Integer): Integer;\n"
+                                            "implementation\n") +
+                             body + QStringLiteral("end.\n");
+    const QString programText =
+        QStringLiteral("program U;\n%1\n") + body + QStringLiteral("begin\n  WriteLn(Twice(2))\nend.\n");
+    struct Case {
+        QString Text;
+        std::vector<std::pair<const char*, const char*>> Files;
+    };
+    const char* const named = "uses SysUtils, Varlo.VCL.VlAuto, Varlo.VCL;\n";
+    const Case cases[] = {
+        {unitText.arg(QStringLiteral("{$i defs.inc} {$i uses.inc}")),
+         {{"defs.inc", "{$H+}\n"}, {"uses.inc", named}}},
+        {unitText.arg(QStringLiteral("{$i defs.inc}\n{$i more.inc}\n{$i uses.inc}")),
+         {{"defs.inc", "{$H+}\n"}, {"more.inc", "{$define MORE}\n"}, {"uses.inc", named}}},
+        {programText.arg(QStringLiteral("{$i defs.inc}\n{$i uses.inc}")),
+         {{"defs.inc", "{$H+}\n"}, {"uses.inc", named}}},
+        {unitText.arg(QStringLiteral("{$I a}")), {{"A.INC", "const Size = 4;\n"}}}, // gets a clause
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(CopyStubs(dir.path(), QStringLiteral("none")));
+        for (const auto& [file, text] : c.Files) {
+            ASSERT_TRUE(WriteFile(dir.filePath(QString::fromUtf8(file)), QString::fromUtf8(text)));
+        }
+        const QString name = QStringLiteral("U.pas");
+        ASSERT_TRUE(WriteFile(dir.filePath(name), c.Text));
+        QString failure = Compile(fpc, dir.path(), name);
+        ASSERT_TRUE(failure.isEmpty()) << "as it is\n" << failure.toStdString();
+        TVlInstrumenter instrumenter;
+        instrumenter.SetIncludeLookup(dir.filePath(name), {});
+        QString text = c.Text;
+        ASSERT_TRUE(instrumenter.ProcessAllMethods(text, pmInstrument));
+        EXPECT_TRUE(instrumenter.Notes().isEmpty()) << instrumenter.Notes().join(u'\n').toStdString();
+        ASSERT_TRUE(WriteFile(dir.filePath(name), text));
+        failure = Compile(fpc, dir.path(), name);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString() << "\n" << text.toStdString();
     }
 }
 

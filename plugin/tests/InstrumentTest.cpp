@@ -1,13 +1,17 @@
 #include "PluginTestUtil.h"
 
+#include "VlIncludeFiles.h"
 #include "VlInstrument.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <vector>
 
 using namespace varlo::plugin;
 using namespace varlo::plugin::test;
@@ -589,6 +593,9 @@ TEST(Instrument, AnIncludedFileIsReadToSeeWhetherItHoldsTheClause) {
     write(hostFolder + QStringLiteral("/platform.inc"), "const Linux = True;\n");
     write(hostFolder + QStringLiteral("/crth.inc"), "uses BaseUnix;\n");
     write(dir.filePath(QStringLiteral("src/up.inc")), "uses Up;\n");
+    // A token the tokenizer doesn't know (an octal character) after the clause, and before one.
+    write(unitFolder + QStringLiteral("/octal.inc"), "uses SysUtils;\nconst Tab = #&11;\n");
+    write(unitFolder + QStringLiteral("/octalfirst.inc"), "const Tab = #&11;\nuses SysUtils;\n");
     ASSERT_EQ(::mkfifo(QFile::encodeName(unitFolder + QStringLiteral("/fifo.inc")).constData(), 0600), 0);
     const QString clauseNote =
         QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
@@ -613,6 +620,8 @@ TEST(Instrument, AnIncludedFileIsReadToSeeWhetherItHoldsTheClause) {
         {"{$I crth.inc}", false, "inc/crth.inc"},
         {"{$I ../up.inc}", false, "src/up.inc"},
         {"{$I named.inc}", false, nullptr},
+        {"{$I octal.inc}", false, "src/unit/octal.inc"},
+        {"{$I octalfirst.inc}", false, ""},
         {"{$I missing.inc}", false, ""},
         {"{$I fifo.inc}", false, ""}, // not a regular file: not read, and nothing waits on it
     };
@@ -640,6 +649,58 @@ void WriteFile(const QString& path, const QString& text) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(text.toUtf8());
+}
+
+// As the compiler finds them: a name without an extension as it is in every folder, then with
+// .inc, .pp and .pas; each as written, in lower and in upper case, the relative name as a whole.
+TEST(IncludeFiles, AreFoundAsTheCompilerFindsThem) {
+    struct Case {
+        const char* Name;
+        std::vector<const char*> Files; // "inc/..." stands in the host's folder
+        const char* Found;              // nullptr: none
+    };
+    const Case cases[] = {
+        {"a", {"A.INC"}, "A.INC"},
+        {"A", {"a.inc"}, "a.inc"},
+        {"a.inc", {"A.INC"}, "A.INC"},
+        {"Ab.Inc", {"AB.INC"}, "AB.INC"},
+        {"a", {"a.INC"}, nullptr},
+        {"a", {"A.inc"}, nullptr},
+        {"a.inc", {"A.inc"}, nullptr},
+        {"a.x", {"a.x.inc"}, nullptr},
+        {"a", {"a", "a.inc"}, "a"},
+        {"a", {"A", "a.pp"}, "A"},
+        {"a", {"a.pp", "a.pas"}, "a.pp"},
+        {"a", {"a.pas", "inc/a.pp"}, "inc/a.pp"}, // each extension in every folder before the next
+        {"a", {"A", "inc/a"}, "A"},
+        {"Sub/a.inc", {"sub/a.inc"}, "sub/a.inc"},
+        {"Sub/a.inc", {"SUB/A.INC"}, "SUB/A.INC"},
+        {"Sub/A.inc", {"Sub/a.inc"}, nullptr},
+        {"%1/Abs/A.inc", {"Abs/a.inc"}, "Abs/a.inc"}, // absolute: only the file name
+        {"%1/ABS/a.inc", {"Abs/a.inc"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("inc"))));
+        for (const char* file : c.Files) {
+            const QString path = dir.filePath(QString::fromUtf8(file));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        const QString name = QString::fromUtf8(c.Name).replace(QStringLiteral("%1"), dir.path());
+        const auto found = VlReadIncludedFile(name, dir.path(), {dir.filePath(QStringLiteral("inc"))});
+        if (c.Found == nullptr) {
+            EXPECT_FALSE(found) << found->Path.toStdString();
+        } else {
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->Path, dir.filePath(QString::fromUtf8(c.Found)));
+            EXPECT_EQ(found->Text, QString::fromUtf8(c.Found));
+        }
+    }
 }
 
 // The notes of instrumenting a unit whose interface part starts with the directive.
@@ -691,8 +752,8 @@ TEST(Instrument, IncludeFilesThatIncludeEachOtherAreReadOnce) {
     EXPECT_FALSE(added);
 }
 
-// Includes nested deeper than the scan follows are as unread: no clause is added, and the note
-// says why.
+// Includes nested deeper than the compiler reads (32 files) are as unread: no clause is added,
+// and the note says why.
 TEST(Instrument, IncludesNestedBeyondTheScanAddNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -703,22 +764,135 @@ TEST(Instrument, IncludesNestedBeyondTheScanAddNothing) {
                                  : QStringLiteral("uses Deep;\n"));
         }
     };
-    writeChain(9); // the ninth file is eight levels down: read
+    writeChain(32); // the deepest chain the compiler reads
     bool added = true;
     EXPECT_EQ(
         IncludeNotes(dir.path(), QStringLiteral("{$i c1.inc}"), &added),
         QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
                                    "clause: it stands in %1, which {$i c1.inc} includes. Add them there.")
-                        .arg(dir.filePath(QStringLiteral("c9.inc")))});
+                        .arg(dir.filePath(QStringLiteral("c32.inc")))});
     EXPECT_FALSE(added);
-    writeChain(10);
+    writeChain(33);
     added = true;
-    EXPECT_EQ(IncludeNotes(dir.path(), QStringLiteral("{$i c1.inc}"), &added),
-              QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
-                                         "clause: the files that {$i c1.inc} includes nest deeper than the 8 "
-                                         "levels that are read, and the clause may stand there. Add them "
-                                         "where it stands.")});
+    EXPECT_EQ(
+        IncludeNotes(dir.path(), QStringLiteral("{$i c1.inc}"), &added),
+        QStringList{QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses "
+                                   "clause: the files that {$i c1.inc} includes nest deeper than the 32 "
+                                   "levels that are read, and the clause may stand there. Add them "
+                                   "where it stands.")});
     EXPECT_FALSE(added);
+}
+
+// Every include between the part's start and its first declaration may hold the clause: each is
+// read in turn, up to the first that holds one or can't be read.
+TEST(Instrument, AClauseInALaterIncludeIsFound) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteFile(dir.filePath(QStringLiteral("defs.inc")), QStringLiteral("{$define DEFS}\n{$H+}\n"));
+    WriteFile(dir.filePath(QStringLiteral("more.inc")), QStringLiteral("{ settings only }\n"));
+    WriteFile(dir.filePath(QStringLiteral("uses.inc")), QStringLiteral("uses SysUtils, Classes;\n"));
+    WriteFile(dir.filePath(QStringLiteral("named.inc")),
+              QStringLiteral("uses SysUtils, Varlo.VCL.VlAuto, Varlo.VCL;\n"));
+    const QString clauseNote =
+        QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses clause: it "
+                       "stands in %1, which {$i uses.inc} includes. Add them there.")
+            .arg(dir.filePath(QStringLiteral("uses.inc")));
+    struct Case {
+        const char* Text;
+        QString Note; // empty: none
+        bool Added;
+    };
+    const Case cases[] = {
+        {"unit U; interface {$i defs.inc} {$i uses.inc}\n", clauseNote, false},
+        {"unit U;\ninterface\n{$i defs.inc}\n{$i more.inc}\n{$i uses.inc}\ntype T = Integer;\n", clauseNote,
+         false},
+        {"program P;\n{$i defs.inc}\n// the units\n{$i uses.inc}\n", clauseNote, false},
+        {"unit U; interface {$i defs.inc} {$i named.inc}\n", QString(), false},
+        {"unit U; interface {$i defs.inc} {$ifdef W}{$i uses.inc}{$endif}\n",
+         QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses clause: it stands "
+                        "inside a conditional directive in %1, which {$i uses.inc} includes, so not every "
+                        "build would use them. Add them where every build does.")
+             .arg(dir.filePath(QStringLiteral("uses.inc"))),
+         false},
+        {"unit U; interface {$i defs.inc} {$i missing.inc} {$i uses.inc}\n",
+         QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses clause: the file "
+                        "that {$i missing.inc} includes could not be read, and the clause may stand there. "
+                        "Add them where it stands."),
+         false},
+        {"unit U; interface {$i defs.inc} {$i more.inc}\n", QString(), true},
+        {"unit U; interface {$i defs.inc} const C = 1; {$i uses.inc}\n", QString(),
+         true}, // after a declaration
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        QString text = QString::fromUtf8(c.Text) + QStringLiteral("procedure Q; begin end;\n");
+        text += text.startsWith(u"program")
+                    ? QStringLiteral("begin\nend.\n")
+                    : QStringLiteral("implementation\nprocedure Q; begin end;\nend.\n");
+        TVlInstrumenter instrumenter;
+        instrumenter.SetIncludeLookup(dir.filePath(QStringLiteral("U.pas")), {});
+        ASSERT_TRUE(instrumenter.ProcessAllMethods(text, pmInstrument));
+        EXPECT_TRUE(text.contains(QStringLiteral("VlMain.EnterMethod('Q');")));
+        EXPECT_EQ(text.contains(QStringLiteral("uses\n  Varlo.VCL.VlAuto, Varlo.VCL;")), c.Added)
+            << text.toStdString();
+        EXPECT_EQ(instrumenter.Notes(), c.Note.isEmpty() ? QStringList() : QStringList{c.Note});
+    }
+}
+
+// Where the interface part (or a program's heading) starts in an included file, a clause in the
+// text would stand before it or can't go anywhere: none is added, and the note says why.
+TEST(Instrument, APartThatStartsInAnIncludedFileGetsNoClauseButANote) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteFile(dir.filePath(QStringLiteral("defs.inc")), QStringLiteral("{$H+}\n"));
+    WriteFile(dir.filePath(QStringLiteral("head.inc")),
+              QStringLiteral("interface\ntype IFoo = interface end;\nprocedure Q;\n"));
+    WriteFile(dir.filePath(QStringLiteral("headuses.inc")),
+              QStringLiteral("interface\nuses SysUtils, Classes;\nprocedure Q;\n"));
+    WriteFile(dir.filePath(QStringLiteral("prog.inc")), QStringLiteral("program P;\n"));
+    // The interface and implementation keywords both in the file, as a parser generator writes them.
+    WriteFile(dir.filePath(QStringLiteral("whole.inc")),
+              QStringLiteral("interface\nuses SysUtils, Classes;\nprocedure Q;\nimplementation\n"));
+    WriteFile(dir.filePath(QStringLiteral("bare.inc")),
+              QStringLiteral("interface\nprocedure Q;\nimplementation\n"));
+    const QString startNote =
+        QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses clause: %1, and "
+                       "the clause may stand there. Add them where it stands.");
+    const auto clauseIn = [&dir](const char* file, const char* directive) {
+        return QStringLiteral("The units Varlo.VCL.VlAuto, Varlo.VCL were not added to the uses clause: it "
+                              "stands in %1, which %2 includes. Add them there.")
+            .arg(dir.filePath(QString::fromUtf8(file)), QString::fromUtf8(directive));
+    };
+    struct Case {
+        const char* Text;
+        QString Note;
+    };
+    const Case cases[] = {
+        {"unit U;\n{$i head.inc}\nimplementation\nprocedure Q; begin end;\nend.\n",
+         startNote.arg(QStringLiteral("the interface part starts in the file that {$i head.inc} includes"))},
+        {"unit U;\n{$i defs.inc}\n{$i head.inc}\nimplementation\nprocedure Q; begin end;\nend.\n",
+         startNote.arg(QStringLiteral("the interface part starts in the file that {$i head.inc} includes"))},
+        {"unit U;\n{$i headuses.inc}\nimplementation\nprocedure Q; begin end;\nend.\n",
+         clauseIn("headuses.inc", "{$i headuses.inc}")},
+        {"unit U;\n{$i gone.inc}\nimplementation\nprocedure Q; begin end;\nend.\n",
+         startNote.arg(QStringLiteral("the file that {$i gone.inc} includes could not be read"))},
+        {"unit U;\n{$I whole.inc}\nconst C = 1;\nprocedure Q; begin end;\nend.\n",
+         clauseIn("whole.inc", "{$I whole.inc}")},
+        {"unit U;\n{$I bare.inc}\nprocedure Q; begin end;\nend.\n",
+         startNote.arg(QStringLiteral("the interface part starts in the file that {$I bare.inc} includes"))},
+        {"{$i prog.inc}\nprocedure Q; begin end;\nbegin\nend.\n",
+         startNote.arg(QStringLiteral("the program heading stands in the file that {$i prog.inc} includes"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        QString text = QString::fromUtf8(c.Text);
+        TVlInstrumenter instrumenter;
+        instrumenter.SetIncludeLookup(dir.filePath(QStringLiteral("U.pas")), {});
+        ASSERT_TRUE(instrumenter.ProcessAllMethods(text, pmInstrument));
+        EXPECT_TRUE(text.contains(QStringLiteral("VlMain.EnterMethod('Q');")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Varlo"))) << text.toStdString();
+        EXPECT_EQ(instrumenter.Notes(), QStringList{c.Note});
+    }
 }
 
 // A clause in an included file that a conditional directive decides over, in the file or around
@@ -735,6 +909,11 @@ TEST(Instrument, AConditionalClauseInAnIncludedFileGetsTheConditionalNote) {
               QStringLiteral("{$ifdef W}{$i plain.inc}{$endif}\n"));
     WriteFile(dir.filePath(QStringLiteral("split.inc")),
               QStringLiteral("uses A,\n{$ifdef W} B;{$else} C;{$endif}\n"));
+    // Shaped like an include guard, but nothing is defined: a condition.
+    WriteFile(dir.filePath(QStringLiteral("nofpc.inc")),
+              QStringLiteral("{$ifndef FPC} uses Windows; {$endif}\n"));
+    WriteFile(dir.filePath(QStringLiteral("other.inc")),
+              QStringLiteral("{$ifndef FPC}\n{$define WIN}\nuses Windows;\n{$endif}\n"));
     struct Case {
         const char* Directive;
         const char* Holder;
@@ -747,6 +926,8 @@ TEST(Instrument, AConditionalClauseInAnIncludedFileGetsTheConditionalNote) {
         {"{$i named.inc}", "named.inc"},
         {"{$i outer.inc}", "plain.inc"},
         {"{$i split.inc}", "split.inc"},
+        {"{$i nofpc.inc}", "nofpc.inc"},
+        {"{$i other.inc}", "other.inc"},
     };
     for (const Case& c : cases) {
         const QString directive = QString::fromUtf8(c.Directive);
