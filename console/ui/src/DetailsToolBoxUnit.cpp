@@ -26,7 +26,7 @@ const QString kSection = QStringLiteral("Details");
 // Glyphs that reach lowest below the baseline in common fonts.
 const QString kDescenders = QStringLiteral("_gjpqy|()[]{},;");
 
-// Horizontal and vertical lines between the cells, in the palette's colours. A row is high
+// Horizontal and vertical lines between the cells. A row is high
 // enough that its text, descenders and underscores included, stays above the line: some
 // fonts draw "_" at or below their descent, where a row of ascent + descent puts the line.
 class TGridLinesDelegate final : public QStyledItemDelegate {
@@ -57,8 +57,14 @@ public:
         QStyleOptionViewItem cell(option);
         cell.rect.adjust(0, 0, -kGridLine, -kGridLine); // the text keeps off the lines
         QStyledItemDelegate::paint(painter, cell, index);
+        // The dark style's Mid is the shade of its base: a fifth of the text colour in the
+        // base shows in either style.
+        const QColor base = option.palette.color(QPalette::Base);
+        const QColor text = option.palette.color(QPalette::Text);
+        const auto blend = [](int b, int t) { return b + (t - b) / 5; };
         painter->save();
-        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->setPen(QColor(blend(base.red(), text.red()), blend(base.green(), text.green()),
+                               blend(base.blue(), text.blue())));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->restore();

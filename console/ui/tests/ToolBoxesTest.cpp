@@ -398,6 +398,27 @@ TEST_F(ToolBoxes, DetailsRowsShowTheWholeUnderscoreAboveTheGridLine) {
     }
 }
 
+// The lines between the Details cells stand out from the cells in either style.
+TEST_F(ToolBoxes, DetailsGridLinesShowInBothStyles) {
+    Load([](varlo::TVlSession& s) { s.LogMessage("m"); });
+    FForm->resize(1200, 800);
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    Select("m");
+    for (const char* style : {"Light", "Dark"}) {
+        SCOPED_TRACE(style);
+        FConfig->SetStyleName(style);
+        FAppearance->LoadStyle();
+        FAppearance->PropagateChanges();
+        QApplication::processEvents();
+        QTreeView* tree = DetailsTree();
+        const QImage cell = tree->viewport()->grab(tree->visualRect(tree->model()->index(1, 1))).toImage();
+        const int line = qGray(cell.pixel(cell.width() / 2, cell.height() - 1));
+        const int inside = qGray(cell.pixel(cell.width() / 2, 1));
+        EXPECT_GE(std::abs(line - inside), 24) << line << " on " << inside;
+    }
+}
+
 // Pictures of the console with the four toolboxes over the example program's entries, in
 // both styles, for a look by eye when VARLO_SCREENSHOT_DIR is set.
 TEST_F(ToolBoxes, ScreenshotsOfTheExampleTour) {
