@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -22,15 +23,48 @@ namespace {
 
 const QString kSection = QStringLiteral("Details");
 
-// Horizontal and vertical lines between the cells, in the palette's colours.
+// Glyphs that reach lowest below the baseline in common fonts.
+const QString kDescenders = QStringLiteral("_gjpqy|()[]{},;");
+
+// Horizontal and vertical lines between the cells. A row is high
+// enough that its text, descenders and underscores included, stays above the line: some
+// fonts draw "_" at or below their descent, where a row of ascent + descent puts the line.
 class TGridLinesDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int kGridLine = 1;
+    static constexpr int kTextPadding = 1; // above and below the text
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        const QFontMetrics metrics(cell.font);
+        const int below = std::max({metrics.descent(), metrics.underlinePos() + metrics.lineWidth(),
+                                    metrics.tightBoundingRect(kDescenders).bottom() + 1});
+        // The style centres ascent + descent in the cell: what goes below the descent needs
+        // its room on both sides.
+        const int spill = below - metrics.descent();
+        const int height = metrics.ascent() + metrics.descent() + 2 * spill + std::max(metrics.leading(), 0) +
+                           2 * kTextPadding + kGridLine;
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), height));
+        return size;
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem cell(option);
+        cell.rect.adjust(0, 0, -kGridLine, -kGridLine); // the text keeps off the lines
+        QStyledItemDelegate::paint(painter, cell, index);
+        // The dark style's Mid is the shade of its base: a fifth of the text colour in the
+        // base shows in either style.
+        const QColor base = option.palette.color(QPalette::Base);
+        const QColor text = option.palette.color(QPalette::Text);
+        const auto blend = [](int b, int t) { return b + (t - b) / 5; };
         painter->save();
-        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->setPen(QColor(blend(base.red(), text.red()), blend(base.green(), text.green()),
+                               blend(base.blue(), text.blue())));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->restore();

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -322,6 +323,100 @@ TEST_F(ToolBoxes, ClippedCellsShowTheirWholeTextAsPlainTextTooltips) {
     EXPECT_TRUE(tip.contains("&lt;b&gt;not bold&lt;/b&gt;")) << tip.toStdString();
     EXPECT_FALSE(tip.contains("<b>"));
     EXPECT_EQ(ui::CellToolTip(*tree, tree->model()->index(1, 0)), ""); // "Application" fits
+}
+
+// How many pixel rows of the two pictures differ.
+int RowsThatDiffer(const QImage& a, const QImage& b) {
+    int rows = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// The text in the font, drawn with room to spare, at the screen's pixel ratio.
+QImage FreeText(const QString& text, const QFont& font, qreal ratio) {
+    const QFontMetrics metrics(font);
+    QImage image(QSize(metrics.horizontalAdvance(text) + 20, 3 * metrics.height()) * ratio,
+                 QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(10, metrics.height() + metrics.ascent()), text);
+    return image;
+}
+
+// Every pixel row of an underscore shows in a Details row, above its grid line, in any font
+// the user gives the toolbox: titles with "_" and with " " differ in the row in as many pixel
+// rows as they do drawn on their own (the underscore's, and in a proportional font those of
+// the text moved after it).
+TEST_F(ToolBoxes, DetailsRowsShowTheWholeUnderscoreAboveTheGridLine) {
+    Load([](varlo::TVlSession& s) {
+        s.LogMessage("varlo_example");
+        s.LogMessage("varlo example");
+    });
+    FForm->resize(1200, 800);
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    struct TFont {
+        const char* Family; // nullptr: the toolbox's default font
+        int Size;
+    };
+    const TFont fonts[] = {
+        {nullptr, 0},          {"Monospace", 10},      {"DejaVu Sans Mono", 8}, {"DejaVu Sans Mono", 13},
+        {"Noto Sans Mono", 9}, {"Nimbus Mono PS", 11}, {"Noto Mono", 16},       {"DejaVu Sans", 7},
+        {"DejaVu Serif", 20}};
+    const QString area = QStringLiteral("Toolbox_Details");
+    for (const TFont& f : fonts) {
+        FConfig->SetFontAreaState(area, f.Family != nullptr);
+        if (f.Family) {
+            FConfig->SetFixedFontName(QString::fromLatin1(f.Family));
+            FConfig->SetFixedFontSize(f.Size);
+        }
+        Docks().Details().UpdateFont(*FConfig);
+        QTreeView* tree = DetailsTree();
+        const QString shown =
+            QStringLiteral("%1 %2").arg(QFontInfo(tree->font()).family()).arg(tree->font().pointSize());
+        SCOPED_TRACE(shown.toStdString());
+        const auto cell = [&](const char* title) {
+            Select(QString::fromLatin1(title));
+            QApplication::processEvents();
+            return tree->viewport()->grab(tree->visualRect(tree->model()->index(0, 1))).toImage();
+        };
+        const QImage with = cell("varlo_example");
+        const QImage without = cell("varlo example");
+        const qreal ratio = tree->devicePixelRatioF();
+        const int underscore = RowsThatDiffer(FreeText("varlo_example", tree->font(), ratio),
+                                              FreeText("varlo example", tree->font(), ratio));
+        ASSERT_GT(underscore, 0);
+        EXPECT_GE(RowsThatDiffer(with, without), underscore);
+    }
+}
+
+// The lines between the Details cells stand out from the cells in either style.
+TEST_F(ToolBoxes, DetailsGridLinesShowInBothStyles) {
+    Load([](varlo::TVlSession& s) { s.LogMessage("m"); });
+    FForm->resize(1200, 800);
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    Select("m");
+    for (const char* style : {"Light", "Dark"}) {
+        SCOPED_TRACE(style);
+        FConfig->SetStyleName(style);
+        FAppearance->LoadStyle();
+        FAppearance->PropagateChanges();
+        QApplication::processEvents();
+        QTreeView* tree = DetailsTree();
+        const QImage cell = tree->viewport()->grab(tree->visualRect(tree->model()->index(1, 1))).toImage();
+        const int line = qGray(cell.pixel(cell.width() / 2, cell.height() - 1));
+        const int inside = qGray(cell.pixel(cell.width() / 2, 1));
+        EXPECT_GE(std::abs(line - inside), 24) << line << " on " << inside;
+    }
 }
 
 // Pictures of the console with the four toolboxes over the example program's entries, in

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 VL_UNIT_SESSION("WidgetDialogs");
 
@@ -13,7 +14,23 @@ namespace inhouse {
 
 namespace {
 
-// Empty when the user cancelled.
+TFileDialogRunner gFileDialogRunner;
+
+int Run(QFileDialog& dialog) {
+    VL_METHOD();
+    return gFileDialogRunner ? gFileDialogRunner(dialog) : dialog.exec();
+}
+
+// Asked in the in-house box: Qt's own cuts a long name and can be wider than the screen.
+bool MayReplace(const QString& file) {
+    VL_METHOD();
+    if (!QFileInfo::exists(file))
+        return true;
+    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?");
+    return AskYesNo(mtWarning, question.arg(QFileInfo(file).fileName())) == mrYes;
+}
+
+// Empty when the user cancelled. No to the overwrite question shows the dialog again.
 QStringList RunFileDialog(const TFileDialogRequest& request, QFileDialog::AcceptMode mode,
                           QFileDialog::FileMode fileMode) {
     VL_METHOD();
@@ -26,15 +43,19 @@ QStringList RunFileDialog(const TFileDialogRequest& request, QFileDialog::Accept
         dialog.setNameFilter(request.Filter);
     if (!request.DefaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.DefaultSuffix);
-    if (!request.ConfirmOverwrite)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const bool confirm = mode == QFileDialog::AcceptSave && request.ConfirmOverwrite;
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.Folder.isEmpty())
         dialog.setDirectory(request.Folder);
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
+    for (;;) {
+        if (Run(dialog) != QDialog::Accepted)
+            return {};
+        QStringList files = dialog.selectedFiles();
+        if (!confirm || files.isEmpty() || MayReplace(files.first()))
+            return files;
+    }
 }
 
 QString First(const QStringList& list) {
@@ -43,6 +64,11 @@ QString First(const QStringList& list) {
 }
 
 } // namespace
+
+void SetFileDialogRunner(TFileDialogRunner runner) {
+    VL_METHOD();
+    gFileDialogRunner = std::move(runner);
+}
 
 TOstrelWidgetDialogs::TOstrelWidgetDialogs() {
     VL_METHOD();

@@ -1,4 +1,5 @@
 #include "WidgetTestApp.h"
+#include "inhouse/OstrelMessageBoxUnit.h"
 #include "inhouse/OstrelShellDialogsUnit.h"
 #include "inhouse/OstrelWidgetDialogsUnit.h"
 #include "inhouse/OstrelWindowTitleUnit.h"
@@ -7,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -182,4 +184,120 @@ TEST(WidgetDialogs, CancelledOpenDialogGivesNothing) {
         dialog->reject();
     });
     EXPECT_TRUE(Dialogs().GetOpenFileNames(TFileDialogRequest{}).isEmpty());
+}
+
+namespace {
+
+// A save dialog and its overwrite question, both scripted: each time the dialog shows, the
+// next name is typed and Save pressed; each question gets the next answer.
+class SaveOverwrite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WidgetTestApp();
+        ASSERT_TRUE(FDir.isValid());
+        QFile existing(FDir.filePath(QStringLiteral("Orders.vlg")));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        SetFileDialogRunner([this](QFileDialog& dialog) {
+            Shown << QDir(dialog.directory()).absolutePath();
+            if (Names.isEmpty())
+                return int(QDialog::Rejected);
+            dialog.selectFile(Names.takeFirst());
+            return int(QDialog::Accepted);
+        });
+        SetMessageBoxRunner([this](TOstrelMessageBox& box) {
+            Questions << box.MessageLabel()->text();
+            if (Check)
+                Check(box);
+            return int(Answers.isEmpty() ? mrNo : Answers.takeFirst());
+        });
+    }
+    void TearDown() override {
+        SetFileDialogRunner({});
+        SetMessageBoxRunner({});
+    }
+    QString Save(bool confirm = true) {
+        TFileDialogRequest request;
+        request.Caption = QStringLiteral("Save Log File");
+        request.Folder = FDir.path();
+        request.Filter = QStringLiteral("Log files (*.vlg)");
+        request.DefaultSuffix = QStringLiteral("vlg");
+        request.ConfirmOverwrite = confirm;
+        return Dialogs().GetSaveFileName(request);
+    }
+    static QString Question(const QString& name) {
+        return name + QStringLiteral(" already exists.\nDo you want to replace it?");
+    }
+
+    QTemporaryDir FDir;
+    TOstrelWidgetDialogs FDialogs;
+    QStringList Names;
+    QList<TModalResult> Answers;
+    QStringList Shown, Questions;
+    std::function<void(TOstrelMessageBox&)> Check;
+};
+
+} // namespace
+
+TEST_F(SaveOverwrite, AnExistingFileAsksWithItsNameAndNoShowsTheDialogAgain) {
+    struct TCase {
+        const char* Name;
+        QStringList Typed;
+        QList<TModalResult> Answers;
+        QString Result; // in the folder; empty: cancelled
+        int Questions;
+        int Shown;
+    };
+    const TCase cases[] = {
+        {"yes replaces", {"Orders"}, {mrYes}, "Orders.vlg", 1, 1},
+        {"no, then another name", {"Orders", "Other"}, {mrNo}, "Other.vlg", 1, 2},
+        {"no, then yes", {"Orders", "Orders.vlg"}, {mrNo, mrYes}, "Orders.vlg", 2, 2},
+        {"no, then cancel", {"Orders"}, {mrNo}, "", 1, 2},
+        {"a new file", {"New"}, {}, "New.vlg", 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Names = c.Typed;
+        Answers = c.Answers;
+        Shown.clear();
+        Questions.clear();
+        EXPECT_EQ(Save(), c.Result.isEmpty() ? QString() : FDir.filePath(c.Result));
+        EXPECT_EQ(Questions, QStringList(c.Questions, Question("Orders.vlg")));
+        EXPECT_EQ(Shown, QStringList(c.Shown, QDir(FDir.path()).absolutePath())) << "in the same folder";
+    }
+}
+
+TEST_F(SaveOverwrite, NoQuestionWhenTheCallerWillAppendNorForOpenDialogs) {
+    Names = {"Orders"};
+    EXPECT_EQ(Save(false), FDir.filePath("Orders.vlg"));
+    Names = {FDir.filePath("Orders.vlg")};
+    TFileDialogRequest open;
+    open.Folder = FDir.path();
+    EXPECT_EQ(Dialogs().GetOpenFileName(open), FDir.filePath("Orders.vlg"));
+    EXPECT_TRUE(Questions.isEmpty());
+}
+
+// The longest name a file can have here, and a longer one, wrap in a box that fits a
+// 1024 x 768 screen with its frame, the whole name shown.
+TEST_F(SaveOverwrite, ALongNameWrapsInABoxThatFitsA1024By768Screen) {
+    Check = [](TOstrelMessageBox& box) {
+        box.show();
+        TOstrelMessageLabel* label = box.MessageLabel();
+        const QSize frame = TOstrelMessageBoxLayout::kFrameAllowance;
+        EXPECT_LE(box.width() + frame.width(), 1024);
+        EXPECT_LE(box.height() + frame.height(), 768);
+        EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(label->geometry()));
+        EXPECT_GE(label->height(),
+                  TOstrelMessageLabel::Measure(label->font(), label->text(), label->width()).height());
+        box.hide();
+    };
+    const QString longest = QString(251, QLatin1Char('n')) + QStringLiteral(".vlg");
+    QFile existing(FDir.filePath(longest));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    Names = {longest};
+    Answers = {mrYes};
+    EXPECT_EQ(Save(), FDir.filePath(longest));
+    ASSERT_EQ(Questions, QStringList{Question(longest)});
+    const QString longer = QString(296, QLatin1Char('n')) + QStringLiteral(".vlg");
+    AskYesNo(mtWarning, Question(longer));
+    EXPECT_EQ(Questions.last(), Question(longer));
 }

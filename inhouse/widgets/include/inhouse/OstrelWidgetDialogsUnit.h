@@ -4,12 +4,21 @@
 // A program installs one at start-up and keeps it alive while it runs:
 //     inhouse::TOstrelWidgetDialogs dialogs;   // installs itself with SetDialogs
 // File dialogs start in the request's folder with its file name preselected; a save dialog
-// adds the default suffix to a name without one and asks before overwriting.
+// adds the default suffix to a name without one and asks in the in-house box before it
+// overwrites a file; No shows the dialog again.
 #pragma once
 
 #include "inhouse/OstrelDialogsUnit.h"
 
+#include <functional>
+
+class QFileDialog;
+
 namespace inhouse {
+
+// How a file dialog is run: exec() unless a test installs a runner that drives the dialog.
+using TFileDialogRunner = std::function<int(QFileDialog& dialog)>;
+void SetFileDialogRunner(TFileDialogRunner runner);
 
 class TOstrelWidgetDialogs : public IOstrelDialogs {
 public:
