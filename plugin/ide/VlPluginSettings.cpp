@@ -1,5 +1,6 @@
 #include "VlPluginSettings.h"
 
+#include <inhouse/OstrelIniLineUnit.h>
 #include <inhouse/OstrelSaveFileUnit.h>
 
 #include <QFile>
@@ -18,7 +19,9 @@ namespace {
 
 const QString kSection = QStringLiteral("Settings/");
 
-QString Key(const char* name) { return kSection + QLatin1String(name); }
+QString Key(const char* name) {
+    return kSection + QLatin1String(name);
+}
 
 bool ReadBool(const QSettings& ini, const char* name, bool defaultValue) {
     const QVariant value = ini.value(Key(name));
@@ -31,30 +34,46 @@ bool ReadBool(const QSettings& ini, const char* name, bool defaultValue) {
 
 QString ProjectTypeText(TVlProjectType type) {
     switch (type) {
-    case ptFMX: return QStringLiteral("FMX");
-    case ptCore: return QStringLiteral("CORE");
-    case ptLegacy: return QStringLiteral("LEGACY");
-    case ptVCL: break;
+    case ptFMX:
+        return QStringLiteral("FMX");
+    case ptCore:
+        return QStringLiteral("CORE");
+    case ptLegacy:
+        return QStringLiteral("LEGACY");
+    case ptVCL:
+        break;
     }
     return QStringLiteral("VCL");
 }
 
+// The file's line break for the lines it gets: CR LF when it has one, else a lone CR in a file
+// of CRs alone, else LF.
+QByteArray LineBreakOf(const QByteArray& old) {
+    if (old.contains("\r\n"))
+        return "\r\n";
+    return old.contains('\r') && !old.contains('\n') ? "\r" : "\n";
+}
+
 // The file with the plug-in's keys set in its [Settings] section. Every other line stays as it
 // was (other sections, comments, keys of other versions); a missing key goes after the section's
-// last key, a missing section at the end. The values need no quoting in the INI format.
+// last key, a missing section at the end. The values need no quoting in the INI format. A line
+// ends at LF, CR LF or a lone CR, as QSettings ends it, and keeps its own end.
 QByteArray WithValues(const QByteArray& old, const std::vector<std::pair<QString, QString>>& values) {
-    const QByteArray lineBreak = old.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    const QByteArray lineBreak = LineBreakOf(old);
     QList<QByteArray> lines;
     for (qsizetype from = 0; from < old.size();) {
-        const qsizetype end = old.indexOf('\n', from);
-        const qsizetype next = end < 0 ? old.size() : end + 1;
+        qsizetype next = from;
+        while (next < old.size() && old[next] != '\n' && old[next] != '\r')
+            ++next;
+        if (next < old.size())
+            next += old[next] == '\r' && next + 1 < old.size() && old[next + 1] == '\n' ? 2 : 1;
         lines.append(old.mid(from, next - from));
         from = next;
     }
-    if (!lines.isEmpty() && !lines.last().endsWith('\n'))
+    if (!lines.isEmpty() && !lines.last().endsWith('\n') && !lines.last().endsWith('\r'))
         lines.last().append(lineBreak);
     const auto line = [&](const QString& key, const QString& value) {
-        return key.toUtf8() + '=' + value.toUtf8() + lineBreak;
+        return inhouse::IniLineText(key).toUtf8() + '=' + inhouse::IniLineText(value).toUtf8() + lineBreak;
     };
     std::vector<bool> written(values.size(), false);
     const QByteArray header = "[" + kSection.chopped(1).toUtf8() + "]";
@@ -107,7 +126,9 @@ QString SettingsFileName() {
     return base + QStringLiteral("/Varlo/Tavrin/IdePlugins/Pellan.ini");
 }
 
-QString TextToHex(const QString& text) { return QString::fromLatin1(text.toUtf8().toHex().toUpper()); }
+QString TextToHex(const QString& text) {
+    return QString::fromLatin1(text.toUtf8().toHex().toUpper());
+}
 
 QString HexToText(const QString& hex) {
     for (const QChar c : hex) {
@@ -136,8 +157,8 @@ void LoadSettings(const QString& fileName, TVlPluginOptions& options) {
     options.FOptionIgnoreInline = ReadBool(ini, "InstrumentInline", false);
     options.FOptionUseTrackMethod = ReadBool(ini, "UseTrackMethod", false);
     const QVariant session = ini.value(Key("SessionName"));
-    options.FOptionSessionName = session.isValid() ? HexToText(session.toString())
-                                                   : QString::fromUtf16(kVlDefaultSessionName);
+    options.FOptionSessionName =
+        session.isValid() ? HexToText(session.toString()) : QString::fromUtf16(kVlDefaultSessionName);
 }
 
 void SaveSettings(const QString& fileName, const TVlPluginOptions& options) {
