@@ -19,9 +19,7 @@ namespace {
 
 const QString kSection = QStringLiteral("Settings/");
 
-QString Key(const char* name) {
-    return kSection + QLatin1String(name);
-}
+QString Key(const char* name) { return kSection + QLatin1String(name); }
 
 bool ReadBool(const QSettings& ini, const char* name, bool defaultValue) {
     const QVariant value = ini.value(Key(name));
@@ -34,14 +32,10 @@ bool ReadBool(const QSettings& ini, const char* name, bool defaultValue) {
 
 QString ProjectTypeText(TVlProjectType type) {
     switch (type) {
-    case ptFMX:
-        return QStringLiteral("FMX");
-    case ptCore:
-        return QStringLiteral("CORE");
-    case ptLegacy:
-        return QStringLiteral("LEGACY");
-    case ptVCL:
-        break;
+    case ptFMX: return QStringLiteral("FMX");
+    case ptCore: return QStringLiteral("CORE");
+    case ptLegacy: return QStringLiteral("LEGACY");
+    case ptVCL: break;
     }
     return QStringLiteral("VCL");
 }
@@ -126,9 +120,7 @@ QString SettingsFileName() {
     return base + QStringLiteral("/Varlo/Tavrin/IdePlugins/Pellan.ini");
 }
 
-QString TextToHex(const QString& text) {
-    return QString::fromLatin1(text.toUtf8().toHex().toUpper());
-}
+QString TextToHex(const QString& text) { return QString::fromLatin1(text.toUtf8().toHex().toUpper()); }
 
 QString HexToText(const QString& hex) {
     for (const QChar c : hex) {
@@ -157,8 +149,8 @@ void LoadSettings(const QString& fileName, TVlPluginOptions& options) {
     options.FOptionIgnoreInline = ReadBool(ini, "InstrumentInline", false);
     options.FOptionUseTrackMethod = ReadBool(ini, "UseTrackMethod", false);
     const QVariant session = ini.value(Key("SessionName"));
-    options.FOptionSessionName =
-        session.isValid() ? HexToText(session.toString()) : QString::fromUtf16(kVlDefaultSessionName);
+    options.FOptionSessionName = session.isValid() ? HexToText(session.toString())
+                                                   : QString::fromUtf16(kVlDefaultSessionName);
 }
 
 void SaveSettings(const QString& fileName, const TVlPluginOptions& options) {

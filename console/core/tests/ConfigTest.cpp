@@ -312,14 +312,10 @@ TEST_F(ConfigTest, GenericAccessorsAndStringLists) {
 
 TEST_F(ConfigTest, ListsOfAFreshFileReadBackBeforeTheFirstSave) {
     auto c = Loaded(); // no file yet
-    c->SaveUtf8Strings("Categories", {QString::fromUtf8("K\xC3\xBC"
-                                                        "che"),
-                                      "Disk"});
+    c->SaveUtf8Strings("Categories", {QString::fromUtf8("K\xC3\xBC" "che"), "Disk"});
     QStringList list;
     EXPECT_TRUE(c->LoadUtf8Strings("Categories", list));
-    EXPECT_EQ(list, QStringList({QString::fromUtf8("K\xC3\xBC"
-                                                   "che"),
-                                 "Disk"}));
+    EXPECT_EQ(list, QStringList({QString::fromUtf8("K\xC3\xBC" "che"), "Disk"}));
 }
 
 TEST_F(ConfigTest, SealedKeyThatNoLongerOpensReadsEmpty) {

@@ -124,11 +124,10 @@ TEST(PluginSettings, SavingChangesValuesInPlace) {
     for (const char* mark : {"", "\xEF\xBB\xBF"}) {
         SCOPED_TRACE(*mark != 0 ? "with a byte-order mark" : "without");
         QTemporaryDir dir;
-        const QByteArray old =
-            QByteArray(mark) +
-            "[Settings]\r\nAddBlankLines=1\r\nAskForSessionName=0\r\nInstrumentInline=0\r\n"
-            "InstrumentUses=1\r\nLogLevel=3\r\nProjectType=FMX\r\nReplaceParams=1\r\n"
-            "ReplaceSessionName=1\r\nSessionName=566C4D61696E\r\nUseTrackMethod=0\r\n";
+        const QByteArray old = QByteArray(mark) +
+                               "[Settings]\r\nAddBlankLines=1\r\nAskForSessionName=0\r\nInstrumentInline=0\r\n"
+                               "InstrumentUses=1\r\nLogLevel=3\r\nProjectType=FMX\r\nReplaceParams=1\r\n"
+                               "ReplaceSessionName=1\r\nSessionName=566C4D61696E\r\nUseTrackMethod=0\r\n";
         const QString name = WriteIni(dir, old.constData());
         TVlPluginOptions o;
         LoadSettings(name, o);
