@@ -262,6 +262,7 @@ TEST_F(OptionsDialog, APastedLineBreakStaysOutOfTheTimeFormat) {
         format->paste();
         EXPECT_EQ(format->text(), QStringLiteral("dd.mm.yyyy hh:nn:ss.zzz [Walk]"));
         EXPECT_FALSE(Find<QLabel>(d, "PreviewLabel")->text().contains(u'\n'));
+        Screenshot(d, QStringLiteral("options-time-format-pasted"));
         Ok(d);
     });
     ASSERT_TRUE(applied);
