@@ -98,6 +98,8 @@ PER_EVENT = {
     # Item models and delegates: every visible cell, every repaint.
     "data", "setData", "headerData", "flags", "rowCount", "columnCount", "index", "parent", "hasChildren",
     "roleNames", "paint", "initStyleOption", "displayText", "drawRow", "drawBranches",
+    # Validators: every keystroke in their field.
+    "validate", "fixup",
 }
 # The handlers of Qt's events: paintEvent, mouseMoveEvent, resizeEvent, ...
 PER_EVENT_PATTERN = re.compile(r"[a-z]\w*Event$")

@@ -102,7 +102,7 @@ bool TVlSessionInfoList::Contains(std::string_view name) const {
 QString TVlSessionInfoList::ToString() const {
     varlo::TVlStringList lines;
     for (const auto& info : FItems) {
-        const std::string prefix = "Session." + info->Name();
+        const std::string prefix = "Session." + ToUtf8Line(FromUtf8(info->Name()));
         if (info->HasActive()) {
             lines.Add(prefix + (info->Active() ? ".Active = True" : ".Active = False"));
         }

@@ -33,10 +33,10 @@ QString BuildConfiguration(const TVlConfigurationValues& values, const TVlConfig
                            TVlSecretForm secrets) {
     varlo::TVlStringList lines;
     if (!values.AppName.trimmed().isEmpty()) {
-        lines.Add("AppName = " + ToUtf8(values.AppName));
+        lines.Add("AppName = " + ToUtf8Line(values.AppName));
     }
     if (parser.Connections().Count() > 0) {
-        lines.Add("Connections = " + ToUtf8(parser.Connections().ToString(secrets)));
+        lines.Add("Connections = " + ToUtf8Line(parser.Connections().ToString(secrets)));
     }
     if (values.DefaultLevel) {
         lines.Add(LevelLine("DefaultLevel", *values.DefaultLevel));
@@ -55,7 +55,7 @@ QString BuildConfiguration(const TVlConfigurationValues& values, const TVlConfig
     }
     const QString color = values.SessionDefaultsColor.trimmed();
     if (color.size() == 6) {
-        lines.Add("SessionDefaults.Color = 0x" + ToUtf8(color));
+        lines.Add("SessionDefaults.Color = 0x" + ToUtf8Line(color));
     }
     return FromUtf8(lines.Text()) + parser.Sessions().ToString();
 }

@@ -260,3 +260,66 @@ TEST_F(ConfigWriterTest, LibraryReadsWhatTheBuilderWrites) {
 }
 
 } // namespace
+
+// A line break that gets past the fields' checks (an application name, a file name, a session
+// name) is written as a blank: the library reads each value back under its own key, and no text
+// of a value becomes a line, a key or a connection of its own.
+TEST_F(ConfigWriterTest, LineBreaksInAValueNeverBreakItsLine) {
+    const struct {
+        const char* Name;
+        const char* Value;
+        const char* ReadBack;
+        const char* FileName;      // inside the connections string, a break at its end is inside too
+        bool AsSessionName = true; // a session name can't hold "="
+    } cases[] = {
+        {"CR", "Sh\rop", "Sh op", "Sh op"},
+        {"LF", "Sh\nop", "Sh op", "Sh op"},
+        {"CR LF", "Sh\r\nop", "Sh op", "Sh op"},
+        {"trailing break", "Shop\r\n", "Shop", "Shop "},
+        {"a section after it", "Shop\r\n[Walk]", "Shop [Walk]", "Shop [Walk]"},
+        {"a key after it", "Shop\nLevel = Fatal", "Shop Level = Fatal", "Shop Level = Fatal", false},
+        {"a connection after it", "Shop\rConnections = mem()", "Shop Connections = mem()",
+         "Shop Connections = mem()", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString value = QString::fromUtf8(c.Value);
+        TVlConfigurationValues values;
+        values.AppName = value;
+        values.Level = lvWarning;
+        TVlConfigParser parser;
+        auto file = std::make_unique<TVlFileProtocolStub>();
+        file->SetFileName(QStringLiteral("/tmp/") + value);
+        parser.Connections().Add(std::move(file));
+        if (c.AsSessionName) {
+            parser.Sessions().Add(Session(c.Value, std::nullopt, lvFatal, std::nullopt));
+        }
+        parser.Sessions().Add(Session("Main", std::nullopt, lvError, std::nullopt));
+        const QString fileName = Path("breaks.vlk");
+        WriteConfigurationFile(fileName, BuildConfiguration(values, parser), false);
+
+        TVlConfiguration library;
+        library.LoadFromFile(Text(fileName));
+        std::vector<std::string> keys;
+        for (size_t i = 0; i < library.Count(); ++i) {
+            keys.push_back(library.ReadKey(i));
+        }
+        std::vector<std::string> expected = {"AppName", "Connections", "Level"};
+        if (c.AsSessionName) {
+            expected.push_back("Session." + std::string(c.ReadBack) + ".Level");
+            EXPECT_EQ(library.ReadLevel(expected.back(), lvDebug), lvFatal);
+        }
+        expected.push_back("Session.Main.Level");
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(library.ReadString("appname", ""), c.ReadBack);
+        EXPECT_EQ(library.ReadLevel("level", lvDebug), lvWarning);
+        EXPECT_EQ(library.ReadLevel("session.main.level", lvDebug), lvError);
+
+        // The builder opens its file again, with the one connection it wrote.
+        TVlConfigParser again;
+        again.LoadFromFile(fileName);
+        ASSERT_EQ(again.Connections().Count(), 1u);
+        EXPECT_EQ(Text(again.Connections().ToString(sfClear)),
+                  "file(filename=\"/tmp/" + std::string(c.FileName) + "\")");
+    }
+}

@@ -1,5 +1,6 @@
 #include "VlPluginSettings.h"
 
+#include <inhouse/OstrelIniLineUnit.h>
 #include <inhouse/OstrelSaveFileUnit.h>
 
 #include <QFile>
@@ -39,22 +40,34 @@ QString ProjectTypeText(TVlProjectType type) {
     return QStringLiteral("VCL");
 }
 
+// The file's line break for the lines it gets: CR LF when it has one, else a lone CR in a file
+// of CRs alone, else LF.
+QByteArray LineBreakOf(const QByteArray& old) {
+    if (old.contains("\r\n"))
+        return "\r\n";
+    return old.contains('\r') && !old.contains('\n') ? "\r" : "\n";
+}
+
 // The file with the plug-in's keys set in its [Settings] section. Every other line stays as it
 // was (other sections, comments, keys of other versions); a missing key goes after the section's
-// last key, a missing section at the end. The values need no quoting in the INI format.
+// last key, a missing section at the end. The values need no quoting in the INI format. A line
+// ends at LF, CR LF or a lone CR, as QSettings ends it, and keeps its own end.
 QByteArray WithValues(const QByteArray& old, const std::vector<std::pair<QString, QString>>& values) {
-    const QByteArray lineBreak = old.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    const QByteArray lineBreak = LineBreakOf(old);
     QList<QByteArray> lines;
     for (qsizetype from = 0; from < old.size();) {
-        const qsizetype end = old.indexOf('\n', from);
-        const qsizetype next = end < 0 ? old.size() : end + 1;
+        qsizetype next = from;
+        while (next < old.size() && old[next] != '\n' && old[next] != '\r')
+            ++next;
+        if (next < old.size())
+            next += old[next] == '\r' && next + 1 < old.size() && old[next + 1] == '\n' ? 2 : 1;
         lines.append(old.mid(from, next - from));
         from = next;
     }
-    if (!lines.isEmpty() && !lines.last().endsWith('\n'))
+    if (!lines.isEmpty() && !lines.last().endsWith('\n') && !lines.last().endsWith('\r'))
         lines.last().append(lineBreak);
     const auto line = [&](const QString& key, const QString& value) {
-        return key.toUtf8() + '=' + value.toUtf8() + lineBreak;
+        return inhouse::IniLineText(key).toUtf8() + '=' + inhouse::IniLineText(value).toUtf8() + lineBreak;
     };
     std::vector<bool> written(values.size(), false);
     const QByteArray header = "[" + kSection.chopped(1).toUtf8() + "]";

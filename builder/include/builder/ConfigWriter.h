@@ -6,6 +6,9 @@
 // is not set writes no line. Every line ends with CR LF; the file is the UTF-8
 // byte-order mark and the text in UTF-8.
 //
+// A line break in a name or value is written as a blank (ToUtf8Line), so it never ends
+// its line in the file.
+//
 // Writing is atomic: the text goes to a temporary file beside the target, is synced,
 // and then replaces it, so a failed write (a full disk included) leaves the previous
 // file as it was. A replaced file keeps its mode, and a symbolic link is written

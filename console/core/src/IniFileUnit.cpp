@@ -6,6 +6,7 @@
 
 #include "console/UtilsUnit.h"
 #include "inhouse/OstrelHashesUnit.h"
+#include "inhouse/OstrelIniLineUnit.h"
 #include "varlo/VlMethodScope.h"
 
 VL_UNIT_SESSION("IniFile");
@@ -168,7 +169,7 @@ void TIniImage::LoadFromBytes(const QByteArray& bytes) {
         text.remove(0, 1);
     }
     // A line ends at LF, CR LF or a lone CR, as the library's and the builder's readers and
-    // the plug-in's settings end it: no value holds a CR, so a save writes what loads again.
+    // the plug-in's settings end it; a save writes neither inside a name or a value.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     TSection* current = nullptr;
@@ -199,12 +200,13 @@ QByteArray TIniImage::SaveToBytes() const {
         if (section.Erased) {
             continue;
         }
-        text += QLatin1Char('[') + section.Name + QStringLiteral("]\n");
+        text += QLatin1Char('[') + inhouse::IniLineText(section.Name) + QStringLiteral("]\n");
         for (const TEntry& entry : section.Entries) {
             if (entry.Erased) {
                 continue;
             }
-            text += entry.Key + QLatin1Char('=') + entry.Value + QLatin1Char('\n');
+            text += inhouse::IniLineText(entry.Key) + QLatin1Char('=') + inhouse::IniLineText(entry.Value) +
+                    QLatin1Char('\n');
         }
         text += QLatin1Char('\n');
     }

@@ -7,6 +7,7 @@
 #include "FileSizeLimit.h"
 #include "console/ConfigUnit.h"
 #include "console/ConstUnit.h"
+#include "console/TransferDialogsUnit.h"
 
 using namespace console;
 
@@ -358,4 +359,56 @@ TEST(Constants, TheSelfLogFileKeepsItsFirstPath) {
     InitConstants("/tmp/other-config");
     EXPECT_EQ(Constants().ConfigFolder, "/tmp/other-config/");
     EXPECT_EQ(Constants().SelfLogFile, first);
+}
+
+// A line break pasted into the time format (Options > Time Format) stays in that one value:
+// the keys after it keep their section, so a dark console starts dark again.
+TEST_F(ConfigTest, ALineBreakInTheTimeFormatKeepsEveryKeyInItsSection) {
+    const struct {
+        const char* Pasted;
+        const char* ReadBack;
+    } cases[] = {
+        {"dd.mm.yyyy\rhh:nn:ss.zzz", "dd.mm.yyyy hh:nn:ss.zzz"},
+        {"dd.mm.yyyy hh:nn:ss.zzz\r\n[Walk]", "dd.mm.yyyy hh:nn:ss.zzz [Walk]"},
+        {"hh:nn\nFixedFontSize=30\n", "hh:nn FixedFontSize=30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Pasted);
+        auto config = Loaded();
+        config->SetTimeFormatString(QString::fromUtf8(c.Pasted));
+        config->SetFixedFontName("Fixed Sans");
+        config->SetFixedFontSize(13);
+        config->SetFollowSystemStyle(false);
+        config->SetStyleName("Dark");
+        config->SaveToFile();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            auto back = Loaded();
+            EXPECT_EQ(back->TimeFormatString(), c.ReadBack);
+            EXPECT_EQ(back->FixedFontName(), "Fixed Sans");
+            EXPECT_EQ(back->FixedFontSize(), 13);
+            EXPECT_FALSE(back->FollowSystemStyle());
+            EXPECT_EQ(back->StyleName(), "Dark");
+            EXPECT_FALSE(back->Image().SectionExists("Walk"));
+            EXPECT_FALSE(back->Image().ValueExists("Settings", "hh:nn:ss.zzz"));
+            back->SaveToFile();
+        }
+    }
+}
+
+// The Forward dialog's histories are plain lists: a host name with a line break stays one item.
+TEST_F(ConfigTest, ForwardHistoriesKeepAnEntryWithALineBreakAsOneItem) {
+    {
+        auto config = Loaded();
+        TRecentList hosts(config.get(), "ForwardHostnames", false);
+        TRecentList ports(config.get(), "ForwardPorts", false);
+        hosts.Accept("old.example");
+        hosts.Accept("log\r\n[ForwardPorts]\n0=1");
+        ports.Accept("4228");
+        config->SaveToFile();
+    }
+    auto back = Loaded();
+    EXPECT_EQ(TRecentList(back.get(), "ForwardHostnames", false).Items(),
+              QStringList({"log [ForwardPorts] 0=1", "old.example"}));
+    EXPECT_EQ(TRecentList(back.get(), "ForwardPorts", false).Items(), QStringList{"4228"});
 }

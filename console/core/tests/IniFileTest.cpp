@@ -194,3 +194,81 @@ TEST(IniImage, ALoadedImageSavedAndLoadedAgainIsTheSame) {
         EXPECT_EQ(second.SaveToBytes(), saved);
     }
 }
+
+// A name or value written with line breaks stays on its line: it reads back as one value of
+// its own key (each run of breaks a blank, none at the ends), and the keys around it keep
+// their sections and values.
+TEST(IniImage, LineBreaksInANameOrValueNeverBreakItsLine) {
+    const struct {
+        const char* Name;
+        QString Value;
+        QString ReadBack;
+        bool AsName = true; // also tried as a key and a section name ("=" can't be in a key)
+    } cases[] = {
+        {"CR", QStringLiteral("dd.mm.yyyy\rhh:nn:ss.zzz"), QStringLiteral("dd.mm.yyyy hh:nn:ss.zzz")},
+        {"LF", QStringLiteral("a\nb"), QStringLiteral("a b")},
+        {"CR LF", QStringLiteral("a\r\nb"), QStringLiteral("a b")},
+        {"a run of breaks", QStringLiteral("a\r\n\r\n\n\rb"), QStringLiteral("a b")},
+        {"trailing break", QStringLiteral("host\r\n"), QStringLiteral("host")},
+        {"leading break", QStringLiteral("\nhost"), QStringLiteral("host")},
+        {"only breaks", QStringLiteral("\r\n"), QString()},
+        {"a section after it", QStringLiteral("hh:nn:ss.zzz\r\n[Walk]"),
+         QStringLiteral("hh:nn:ss.zzz [Walk]")},
+        {"a key after it", QStringLiteral("x\nStyleName=Light"), QStringLiteral("x StyleName=Light"), false},
+        {"a note after it", QStringLiteral("x\r; note"), QStringLiteral("x ; note")},
+    };
+    const QString S = QStringLiteral("Settings");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIniImage image;
+        image.WriteString(S, QStringLiteral("Before"), QStringLiteral("1"));
+        image.WriteString(S, QStringLiteral("Value"), c.Value);
+        image.WriteString(S, QStringLiteral("StyleName"), QStringLiteral("Dark"));
+        image.WriteString(QStringLiteral("Other"), QStringLiteral("Key"), QStringLiteral("2"));
+        if (c.AsName) {
+            image.WriteString(S, c.Value, QStringLiteral("k"));
+            image.WriteString(c.Value, QStringLiteral("Inner"), QStringLiteral("3"));
+        }
+
+        const QByteArray saved = image.SaveToBytes();
+        const TIniImage back = Loaded(saved);
+        EXPECT_EQ(back.ReadString(S, QStringLiteral("Value"), QStringLiteral("(none)")), c.ReadBack);
+        QStringList keys = {"Before", "Value", "StyleName"};
+        QStringList values = {"1", c.ReadBack, "Dark"};
+        QStringList sections = {S, "Other"};
+        if (c.AsName) {
+            keys << c.ReadBack;
+            values << "k";
+            sections << c.ReadBack;
+            EXPECT_EQ(back.ReadSection(c.ReadBack), QStringList{"Inner"});
+            EXPECT_EQ(back.ReadString(c.ReadBack, QStringLiteral("Inner"), QString()), "3");
+        }
+        EXPECT_EQ(back.ReadSection(S), keys);
+        EXPECT_EQ(back.ReadSectionValues(S), values);
+        EXPECT_EQ(back.Sections(), sections);
+        EXPECT_EQ(back.ReadSection(QStringLiteral("Other")), QStringList{"Key"});
+        EXPECT_EQ(back.ReadString(QStringLiteral("Other"), QStringLiteral("Key"), QString()), "2");
+        EXPECT_FALSE(saved.contains('\r'));
+        EXPECT_EQ(back.SaveToBytes(), saved);
+    }
+}
+
+// Values without line breaks are written as they stand: backslashes, quotes, escapes of
+// other formats, blanks around them and characters no reader ends a line at.
+TEST(IniImage, AFileWithoutBreaksInItsValuesIsWrittenByteForByte) {
+    const QByteArray text = "[Settings]\n"
+                            "TimeFormatString=dd.mm.yyyy hh:nn:ss.uuuuuu\n"
+                            "Path=C:\\Logs\\new\\r\\n\\x41\n"
+                            "Quoted=\"a \\\" b\" 'c'\n"
+                            "Blanks=  two  \t\n"
+                            "Separator=1\xE2\x80\xA8"
+                            "2\xC2\x85"
+                            "3\xE2\x80\xA9\n"
+                            "Empty=\n"
+                            "\n"
+                            "[Forward Hostnames]\n"
+                            "0=host.example\n"
+                            "1=[::1]\n"
+                            "\n";
+    EXPECT_EQ(Loaded(text).SaveToBytes(), text);
+}

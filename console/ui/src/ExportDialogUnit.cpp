@@ -28,6 +28,7 @@
 #include "console/WatchesUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelHistoryBoxUnit.h"
+#include "inhouse/OstrelOneLineEditUnit.h"
 #include "inhouse/OstrelShellDialogsUnit.h"
 #include "platform/LockFile.h"
 #include "ui/ChoiceDialogUnit.h"
@@ -339,6 +340,7 @@ TForwardForm::TForwardForm(TConfigFile* config, QWidget* owner)
     page->setObjectName(QStringLiteral("HostPage"));
     FHostName = HistoryCombo(QStringLiteral("HostNameComboBox"), FHostNames.Items(), page);
     FHostName->setEditText(QString());
+    inhouse::KeepLineBreaksOut(FHostName->lineEdit());
     auto* browse = new QPushButton(QStringLiteral("Browse for Computer"), page);
     browse->setObjectName(QStringLiteral("BrowseComputerButton"));
     FPort = HistoryCombo(QStringLiteral("PortComboBox"), FPorts.Items(), page);

@@ -28,6 +28,7 @@
 #include "console/TcpListenerUnit.h"
 #include "inhouse/OstrelDialogsUnit.h"
 #include "inhouse/OstrelOSCompatUnit.h"
+#include "inhouse/OstrelOneLineEditUnit.h"
 #include "platform/Socket.h"
 #include "ui/AppearanceManager.h"
 #include "ui/MainUnit.h"
@@ -277,6 +278,7 @@ QWidget* TOptionsForm::TimeFormatPage() {
     FFormat->setObjectName(QStringLiteral("FormatComboBox"));
     FFormat->setEditable(true);
     FFormat->setInsertPolicy(QComboBox::NoInsert);
+    inhouse::KeepLineBreaksOut(FFormat->lineEdit());
     FPreviewCaption = new QLabel(QStringLiteral("Preview:"), group);
     FPreviewCaption->setObjectName(QStringLiteral("PreviewCaptionLabel"));
     FPreview = new QLabel(group);

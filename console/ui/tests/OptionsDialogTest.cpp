@@ -1,9 +1,11 @@
 // The options dialog: opened from the main window's commands, filled in by the tests
 // through the dialog runner, and what OK applies to the window at once.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -247,6 +249,25 @@ TEST_F(OptionsDialog, DependentControlsFollowTheirBoxesAndThePreviewTheFormat) {
         Find<QComboBox>(d, "FormatComboBox")->setEditText("yyyy");
         EXPECT_EQ(Find<QLabel>(d, "PreviewLabel")->text(), QString::number(QDate::currentDate().year()));
     });
+}
+
+// A time format pasted over two lines is taken as one, with a blank for the break: the field,
+// its preview and the saved setting hold the same text.
+TEST_F(OptionsDialog, APastedLineBreakStaysOutOfTheTimeFormat) {
+    const bool applied = Show(3, [](QDialog& d) {
+        Find<QRadioButton>(d, "CustomFormatRadioButton")->setChecked(true);
+        QLineEdit* format = Find<QComboBox>(d, "FormatComboBox")->lineEdit();
+        format->clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("dd.mm.yyyy\rhh:nn:ss.zzz\r\n[Walk]\n"));
+        format->paste();
+        EXPECT_EQ(format->text(), QStringLiteral("dd.mm.yyyy hh:nn:ss.zzz [Walk]"));
+        EXPECT_FALSE(Find<QLabel>(d, "PreviewLabel")->text().contains(u'\n'));
+        Screenshot(d, QStringLiteral("options-time-format-pasted"));
+        Ok(d);
+    });
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(Saved()->TimeFormatString(), "dd.mm.yyyy hh:nn:ss.zzz [Walk]");
+    EXPECT_FALSE(Saved()->Image().SectionExists("Walk"));
 }
 
 TEST_F(OptionsDialog, PortAndLimitEditsKeepDigitsWithinTheirMaximum) {

@@ -1,9 +1,12 @@
 // The export, send and forward dialogs and their commands; the width of the history boxes.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -493,6 +496,31 @@ TEST_F(TransferDialogs, AHostUsedAgainMovesToTheTopOfItsHistory) {
     ASSERT_EQ(again.HostNameComboBox()->count(), 2);
     EXPECT_EQ(again.HostNameComboBox()->itemText(0), QStringLiteral("Alpha"));
     EXPECT_EQ(again.HostNameComboBox()->itemText(1), QStringLiteral("beta"));
+}
+
+// A host name pasted with a line break (copied from a terminal, say) is taken without it, in
+// the field and in the history; the port field takes digits only.
+TEST_F(TransferDialogs, APastedLineBreakStaysOutOfTheHostAndPort) {
+    ui::TForwardForm form(&FConfig);
+    form.NextButton()->click();
+    QLineEdit* host = form.HostNameComboBox()->lineEdit();
+    QGuiApplication::clipboard()->setText(QStringLiteral("log\r\nserver\n"));
+    host->paste();
+    EXPECT_EQ(host->text(), QStringLiteral("log server"));
+    EXPECT_EQ(host->cursorPosition(), host->text().size());
+    host->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("logs.example\n"));
+    host->paste();
+    EXPECT_EQ(host->text(), QStringLiteral("logs.example"));
+    form.PortComboBox()->lineEdit()->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("4229\r\n"));
+    form.PortComboBox()->lineEdit()->paste();
+    EXPECT_EQ(form.PortComboBox()->currentText(), QStringLiteral("4229"));
+    form.NextButton()->click();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.HostName(), QStringLiteral("logs.example"));
+    EXPECT_EQ(TRecentList(&FConfig, QStringLiteral("ForwardHostnames"), false).Items(),
+              QStringList{"logs.example"});
 }
 
 TEST_F(TransferDialogs, SendNeedsADetailType) {

@@ -141,6 +141,56 @@ TEST(PluginSettings, SavingChangesValuesInPlace) {
     }
 }
 
+// A file whose lines end at a lone CR, as QSettings reads it, gets its values changed in place
+// too: its [Settings] is found, no second one is added, and the missing keys end with CR.
+TEST(PluginSettings, LinesEndingAtALoneCrAreLinesToo) {
+    QTemporaryDir dir;
+    const QByteArray old = "[Settings]\rLogLevel=3\rExtra=kept\r\r[Other]\rA=1\r";
+    const QString name = WriteIni(dir, old.constData());
+    TVlPluginOptions o;
+    LoadSettings(name, o);
+    ASSERT_EQ(o.FOptionLogLevel, 3);
+    o.FOptionLogLevel = 1;
+    ASSERT_NO_THROW(SaveSettings(name, o));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_EQ(saved.count("[Settings]"), 1) << saved.toStdString();
+    EXPECT_TRUE(saved.startsWith("[Settings]\rLogLevel=1\rExtra=kept\rAddBlankLines=0\r"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith("UseTrackMethod=0\r\r[Other]\rA=1\r")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains('\n'));
+    const QSettings ini(name, QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Settings/Extra").toString(), "kept");
+    EXPECT_EQ(ini.value("Other/A").toString(), "1");
+    TVlPluginOptions read;
+    LoadSettings(name, read);
+    EXPECT_EQ(read.FOptionLogLevel, 1);
+}
+
+// The one text the user types, the session name, may hold line breaks: it is stored as hex, so
+// it reads back as it was and the keys after it stay in their section.
+TEST(PluginSettings, ASessionNameWithLineBreaksReadsBackAsItWas) {
+    for (const char* typed : {"a\rb", "a\nb", "a\r\nb", "Main\r\n", "Main\r\n[Other]", "Main\nLogLevel=6"}) {
+        SCOPED_TRACE(typed);
+        QTemporaryDir dir;
+        const QString name = WriteIni(dir, "[Other]\nA=1\n");
+        TVlPluginOptions o;
+        o.FOptionSessionName = QString::fromUtf8(typed);
+        o.FOptionLogLevel = 2;
+        o.FOptionProjectType = ptCore;
+        ASSERT_NO_THROW(SaveSettings(name, o));
+        TVlPluginOptions read;
+        LoadSettings(name, read);
+        EXPECT_EQ(read.FOptionSessionName, QString::fromUtf8(typed));
+        EXPECT_EQ(read.FOptionLogLevel, 2);
+        EXPECT_EQ(read.FOptionProjectType, ptCore);
+        const QSettings ini(name, QSettings::IniFormat);
+        EXPECT_EQ(ini.childGroups(), QStringList({"Other", "Settings"}));
+        EXPECT_EQ(ini.value("Other/A").toString(), "1");
+    }
+}
+
 // The reason comes with the name also when the folder can't be made (a file stands in its way).
 TEST(PluginSettings, AFolderThatCantBeMadeIsNamedWithItsReason) {
     QTemporaryDir dir;

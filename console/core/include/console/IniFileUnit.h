@@ -4,8 +4,10 @@
 //
 // Contract: lines that are neither a section header nor a key (blank lines, ';'
 // comments) are dropped; a line without '=' is a key with an empty value; keys
-// before the first section are dropped. SaveToFile writes atomically with mode 0600
-// and throws EConsoleError when it can't.
+// before the first section are dropped. A line ends at LF, CR LF or a lone CR, so a save
+// writes no name or value with one as such (inhouse::IniLineText: a run of them becomes
+// one blank): a value written with line breaks reads back as one value of its own key.
+// SaveToFile writes atomically with mode 0600 and throws EConsoleError when it can't.
 #pragma once
 
 #include <QString>
