@@ -225,7 +225,7 @@ void WriteStore(const QString& file, int entries) {
             entry->SetTitle(method);
             flow(type == ltEnterMethod ? varlo::pfEnterMethod : varlo::pfLeaveMethod, method, process, thread,
                  i);
-        } else if (i == entries / 2 || i == entries - 5) {
+        } else if (i == entries / 2 + 1 || i == entries - 5) {
             entry->SetTitle(QStringLiteral("Needle %1").arg(i));
         } else if (type == ltText) {
             entry->SetTitle(QStringLiteral("Details of order %1, \"quoted\"").arg(i));
