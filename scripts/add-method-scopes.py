@@ -230,6 +230,7 @@ PER_ITEM = {
     "console/core/src/ViewUnit.cpp": {
         "RowHeight", "RowColor", "CellText", "LogEntryTypeImageIndex", "SetPageLines", "AutoSizeColumn",
         "ActiveRow", "ActiveLogEntry",
+        "GetMatchingNode",  # per selected row of a delete
     },
     # The selection's accessors, asked by every update of the windows.
     "console/core/src/ProjectUnit.cpp": {"ActiveView"},

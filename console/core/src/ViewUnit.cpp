@@ -575,7 +575,6 @@ void TView::ClearBookmark(int index) {
 }
 
 TRowIndex TView::GetMatchingNode(TRowIndex row) const {
-    VL_METHOD();
     if (row < 0 || row >= FRows.Count())
         return kNoRow;
     const TLogEntryType type = FRows.Entry(row)->LogEntryType();
