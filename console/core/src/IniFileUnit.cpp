@@ -60,25 +60,21 @@ void TIniNameIndex::Put(const QString& name, int32_t position) {
 }
 
 void TIniNameIndex::Remove(const QString& name) {
-    VL_METHOD();
     if (FHash) {
         FHash->Remove(FoldKey(name));
     }
 }
 
 void TIniNameIndex::Clear() {
-    VL_METHOD();
     FHash.reset();
 }
 
 TIniImage::TSection::TSection(const TSection& other)
     : Name(other.Name), Entries(other.Entries), ErasedEntries(other.ErasedEntries), Erased(other.Erased) {
-    VL_METHOD();
     Reindex();
 }
 
 TIniImage::TSection& TIniImage::TSection::operator=(const TSection& other) {
-    VL_METHOD();
     if (this != &other) {
         Name = other.Name;
         Entries = other.Entries;
@@ -108,7 +104,6 @@ void TIniImage::TSection::Put(const QString& key, const QString& value) {
 }
 
 void TIniImage::TSection::Erase(const QString& key) {
-    VL_METHOD();
     const int32_t at = Keys.Find(key);
     if (at < 0) {
         return;
@@ -121,7 +116,6 @@ void TIniImage::TSection::Erase(const QString& key) {
 }
 
 void TIniImage::TSection::Reindex() {
-    VL_METHOD();
     std::erase_if(Entries, [](const TEntry& e) { return e.Erased; });
     ErasedEntries = 0;
     Keys.Clear();
@@ -131,12 +125,10 @@ void TIniImage::TSection::Reindex() {
 }
 
 TIniImage::TIniImage(const TIniImage& other) : FSections(other.FSections) {
-    VL_METHOD();
     Reindex();
 }
 
 TIniImage& TIniImage::operator=(const TIniImage& other) {
-    VL_METHOD();
     if (this != &other) {
         FSections = other.FSections;
         Reindex();
@@ -145,7 +137,6 @@ TIniImage& TIniImage::operator=(const TIniImage& other) {
 }
 
 void TIniImage::Reindex() {
-    VL_METHOD();
     std::erase_if(FSections, [](const TSection& s) { return s.Erased; });
     FErasedSections = 0;
     FSectionNames.Clear();
@@ -155,7 +146,6 @@ void TIniImage::Reindex() {
 }
 
 void TIniImage::Clear() {
-    VL_METHOD();
     FSections.clear();
     FSectionNames.Clear();
     FErasedSections = 0;
@@ -255,7 +245,6 @@ bool TIniImage::SectionExists(const QString& section) const {
 }
 
 bool TIniImage::ValueExists(const QString& section, const QString& key) const {
-    VL_METHOD();
     const TSection* s = Find(section);
     return s && s->Find(key);
 }
@@ -294,14 +283,12 @@ void TIniImage::WriteBool(const QString& section, const QString& key, bool value
 }
 
 void TIniImage::DeleteKey(const QString& section, const QString& key) {
-    VL_METHOD();
     if (const TSection* found = Find(section)) {
         const_cast<TSection*>(found)->Erase(key);
     }
 }
 
 void TIniImage::EraseSection(const QString& section) {
-    VL_METHOD();
     const int32_t at = FSectionNames.Find(section);
     if (at < 0) {
         return;
@@ -316,7 +303,6 @@ void TIniImage::EraseSection(const QString& section) {
 }
 
 QStringList TIniImage::ReadSection(const QString& section) const {
-    VL_METHOD();
     QStringList keys;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
@@ -329,7 +315,6 @@ QStringList TIniImage::ReadSection(const QString& section) const {
 }
 
 QStringList TIniImage::ReadSectionValues(const QString& section) const {
-    VL_METHOD();
     QStringList values;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
@@ -342,7 +327,6 @@ QStringList TIniImage::ReadSectionValues(const QString& section) const {
 }
 
 QStringList TIniImage::Sections() const {
-    VL_METHOD();
     QStringList names;
     for (const TSection& s : FSections) {
         if (!s.Erased) {

@@ -33,7 +33,6 @@ bool MayReplace(const QString& file) {
 // Empty when the user cancelled. No to the overwrite question shows the dialog again.
 QStringList RunFileDialog(const TFileDialogRequest& request, QFileDialog::AcceptMode mode,
                           QFileDialog::FileMode fileMode) {
-    VL_METHOD();
     QFileDialog dialog(request.Parent ? request.Parent : QApplication::activeWindow(), request.Caption);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(fileMode);
@@ -59,7 +58,6 @@ QStringList RunFileDialog(const TFileDialogRequest& request, QFileDialog::Accept
 }
 
 QString First(const QStringList& list) {
-    VL_METHOD();
     return list.isEmpty() ? QString() : list.first();
 }
 
