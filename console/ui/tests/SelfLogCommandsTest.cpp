@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QtEndian>
 
 #include <atomic>
 #include <csignal>
@@ -138,13 +139,11 @@ public:
                     try {
                         socket.SendLine("peer banner");
                         (void)socket.ReceiveLine();
-                        char header[6];
+                        char header[kPacketHeaderSize];
                         for (;;) {
                             socket.ReceiveExact(header, sizeof header);
-                            const uint32_t size =
-                                uint32_t(uint8_t(header[2])) | uint32_t(uint8_t(header[3])) << 8 |
-                                uint32_t(uint8_t(header[4])) << 16 | uint32_t(uint8_t(header[5])) << 24;
-                            std::vector<char> body(size);
+                            // The header: the packet type (2 bytes), the body size (4).
+                            std::vector<char> body(qFromLittleEndian<uint32_t>(header + 2));
                             socket.ReceiveExact(body.data(), body.size());
                             ++Received;
                             socket.SendAll("OK", 2);
