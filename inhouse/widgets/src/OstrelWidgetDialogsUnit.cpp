@@ -17,13 +17,11 @@ namespace {
 TFileDialogRunner gFileDialogRunner;
 
 int Run(QFileDialog& dialog) {
-    VL_METHOD();
     return gFileDialogRunner ? gFileDialogRunner(dialog) : dialog.exec();
 }
 
 // Asked in the in-house box: Qt's own cuts a long name and can be wider than the screen.
 bool MayReplace(const QString& file) {
-    VL_METHOD();
     if (!QFileInfo::exists(file))
         return true;
     const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?");
