@@ -181,7 +181,7 @@ void TPacketManager::Sort() {
             }
             const auto [day, clock] = dayAndClock(time);
             const auto days = static_cast<uint64_t>(static_cast<int64_t>(day) + (int64_t{1} << 31));
-            const auto clockUnits = static_cast<uint64_t>(clock * kClockUnits);
+            const auto clockUnits = static_cast<uint64_t>(static_cast<int64_t>(clock * kClockUnits));
             previous = TPackedKey{days} << 88 | TPackedKey{clockUnits} << 32;
         }
         packed[i] = previous | static_cast<uint32_t>(i);
