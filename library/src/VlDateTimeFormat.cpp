@@ -297,8 +297,12 @@ TVlDateTimeParts DecodeDateTime(TVlDateTime value) {
     auto day = static_cast<int64_t>(whole);
     auto ms = static_cast<int64_t>(std::llround(std::fabs(value - whole) * MsPerDay));
     if (ms >= MsPerDay) { // rounded up to the next midnight
-        ms -= MsPerDay;
-        ++day;
+        if (day == MaxDay) {
+            ms = MsPerDay - 1; // no date holds the one after 9999-12-31: its last millisecond
+        } else {
+            ms -= MsPerDay;
+            ++day;
+        }
     }
     TVlDateTimeParts p;
     CivilFromDays(day - EpochDay, p.Year, p.Month, p.Day);

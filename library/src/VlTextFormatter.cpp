@@ -148,12 +148,14 @@ char* WriteField(char* out, const std::string& text) {
 // The milliseconds of a date-time of years 1899..9999, its day's fraction rounded as
 // DecodeDateTime does (half away from zero, as llround) without the call: the fraction
 // and its difference to the truncated milliseconds are exact. Rounding the whole value
-// times 86400000 instead is off by one next to a half millisecond.
+// times 86400000 instead is off by one next to a half millisecond. Past the last
+// millisecond of 9999 it stays there, as DecodeDateTime does.
 int64_t RoundedMilliseconds(TVlDateTime value) noexcept {
+    constexpr int64_t kLast = (2958465 + 1) * int64_t{86400000} - 1;
     const auto day = static_cast<int64_t>(value);
     const double ms = (value - static_cast<double>(day)) * 86400000.0;
     const auto whole = static_cast<int64_t>(ms);
-    return day * 86400000 + (ms - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole);
+    return std::min(kLast, day * 86400000 + (ms - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole));
 }
 
 // "yyyy-mm-dd hh:nn:ss.zzz" without parsing the format for every line: the text up to
@@ -161,7 +163,7 @@ int64_t RoundedMilliseconds(TVlDateTime value) noexcept {
 class TDefaultTimestamp {
 public:
     // Years 1899..9999; others take the general path.
-    static bool InRange(TVlDateTime value) noexcept { return value >= 0 && value <= 2958465.0; }
+    static bool InRange(TVlDateTime value) noexcept { return value >= 0 && value < 2958466.0; }
     // The most bytes Write writes.
     static size_t Bound(const TVlFormatSettings& settings) noexcept {
         return 21 + 2 * settings.TimeSeparator.size();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <iomanip>
 #include <string>
 
 #include "varlo/VlDateTimeFormat.h"
@@ -113,6 +114,48 @@ TEST(DateTimeTest, NearlyMidnightRoundsIntoTheNextDay) {
     EXPECT_EQ(q.Day, 30);
     EXPECT_EQ(q.Month, 12);
     EXPECT_EQ(q.Hour, 0);
+}
+
+// No date holds a day after 9999-12-31: a time of its last half millisecond shows the last
+// millisecond, whatever the pattern; the day before still carries into 31 December.
+TEST(DateTimeTest, TheLastTimesOf9999ShowTheLastMillisecond) {
+    constexpr double kMs = 1.0 / 86400000;
+    const TVlDateTime lastMs = EncodeDateTime(9999, 12, 31, 23, 59, 59, 999);
+    const struct {
+        TVlDateTime Value;
+        const char* Default; // "yyyy-mm-dd hh:nn:ss.zzz"
+        const char* Short;   // "c"
+        const char* Long;    // "dddd d mmmm e hh:nn:ss.zzz"
+        const char* Clock;   // "yy hh:nn am/pm"
+    } cases[] = {
+        {EncodeDate(9999, 12, 31) + 0.5, "9999-12-31 12:00:00.000", "12/31/9999 12:00:00",
+         "Friday 31 December 9999 12:00:00.000", "99 12:00 pm"},
+        {lastMs - kMs, "9999-12-31 23:59:59.998", "12/31/9999 23:59:59",
+         "Friday 31 December 9999 23:59:59.998", "99 11:59 pm"},
+        {lastMs, "9999-12-31 23:59:59.999", "12/31/9999 23:59:59", "Friday 31 December 9999 23:59:59.999",
+         "99 11:59 pm"},
+        {lastMs + 0.4 * kMs, "9999-12-31 23:59:59.999", "12/31/9999 23:59:59",
+         "Friday 31 December 9999 23:59:59.999", "99 11:59 pm"},
+        {2958465.999999995, "9999-12-31 23:59:59.999", "12/31/9999 23:59:59",
+         "Friday 31 December 9999 23:59:59.999", "99 11:59 pm"},
+        {lastMs + 0.5 * kMs, "9999-12-31 23:59:59.999", "12/31/9999 23:59:59",
+         "Friday 31 December 9999 23:59:59.999", "99 11:59 pm"},
+        {std::nextafter(2958466.0, 0.0), "9999-12-31 23:59:59.999", "12/31/9999 23:59:59",
+         "Friday 31 December 9999 23:59:59.999", "99 11:59 pm"},
+        {EncodeDate(9999, 12, 31) - 0.1 * kMs, "9999-12-31 00:00:00.000", "12/31/9999",
+         "Friday 31 December 9999 00:00:00.000", "99 12:00 am"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.Value);
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", c.Value), c.Default);
+        EXPECT_EQ(FormatDateTime("c", c.Value), c.Short);
+        EXPECT_EQ(FormatDateTime("dddd d mmmm e hh:nn:ss.zzz", c.Value), c.Long);
+        EXPECT_EQ(FormatDateTime("yy hh:nn am/pm", c.Value), c.Clock);
+        const TVlDateTimeParts p = DecodeDateTime(c.Value);
+        EXPECT_EQ(p.Year * 10000 + p.Month * 100 + p.Day, 99991231);
+        EXPECT_EQ(p.DayOfWeek, 5);
+    }
+    EXPECT_THROW(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", 2958466.0), EVarloError);
 }
 
 TEST(DateTimeTest, UnixTime) {

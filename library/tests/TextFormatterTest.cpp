@@ -211,7 +211,9 @@ TEST_F(TextFormatterTest, DefaultTimestampMatchesTheDateTimeFormatter) {
         EncodeDateTime(2026, 12, 31, 23, 59, 59, 999) + 0.4999 / 86400000.0,
         0.0,
         2958465.0,
-        2958465.99999, // past the last day: the general path
+        2958465.99999,
+        2958465.999999995, // rounds past the last millisecond of 9999
+        std::nextafter(2958466.0, 0.0),
         -0.0000001,
         EncodeDateTime(2000, 2, 29, 0, 0, 0, 0),
         EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), // negative: the general path

@@ -30,7 +30,8 @@ bool SplitDateTime(varlo::TVlDateTime value, double& days, int64_t& micros) {
     days = std::trunc(value);
     micros = MicrosOfFraction(std::fabs(value - days));
     // Rounded up to the next midnight: the clock reads forward on either side of 1899-12-30,
-    // so the next day is one later also where the day counts down.
+    // so the next day is one later also where the day counts down. Never past 9999-12-31:
+    // there a double's last bit is worth some 40 microseconds.
     if (micros >= kMicrosPerDay) {
         micros -= kMicrosPerDay;
         days += 1;

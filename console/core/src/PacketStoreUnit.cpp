@@ -1,11 +1,13 @@
 #include "console/PacketStoreUnit.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "console/LogEntryUnit.h"
 #include "console/ProcessFlowUnit.h"
@@ -121,45 +123,85 @@ double TimestampOf(const TPacket& packet) {
     }
 }
 
+// Days less than 2^31 from 1899-12-30 (millions of years each way) pack a time into one
+// integer of 120 bits that sorts fast: the day, the clock in units of 2^-56 day and the
+// position, which keeps equal times in store order. A timed time is at least 2^-4 from 0,
+// so its last bit is worth at least 2^-56 day and the clock is whole in that unit.
+__extension__ typedef unsigned __int128 TPackedKey;
+constexpr double kPackedDays = 2147483648.0;
+constexpr double kClockUnits = 72057594037927936.0; // 2^56
+
+// Packets live apart on the heap: fetching ahead hides most of the misses.
+constexpr size_t kAhead = 16;
+
+// The packets in the order of the sorted keys, each told its new index.
+template <typename TKey, typename TPosition>
+TLargeBlockArray<TPacket*> InOrderOf(const TLargeBlockArray<TPacket*>& packets, const std::vector<TKey>& keys,
+                                     TPosition position) {
+    VL_METHOD();
+    TLargeBlockArray<TPacket*> sorted;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i + kAhead < keys.size())
+            __builtin_prefetch(packets[position(keys[i + kAhead])], 1);
+        sorted.push_back(packets[position(keys[i])]);
+        sorted.back()->SetIndex(static_cast<int32_t>(i));
+    }
+    return sorted;
+}
+
 } // namespace
 
 void TPacketManager::Sort() {
     VL_METHOD();
-    // The key: the time in whole nanoseconds (so times that close compare equal), and for
-    // a packet without a time the key of the packet before it. Sorting pairs of (key,
-    // position) is a stable sort on that key. Years 1 to 9999 hold some 10^20 nanoseconds,
-    // more than 64 bits count: the count stays a double (where it no longer tells
-    // nanoseconds apart, the times don't either), and its bits, turned so that they compare
-    // as integers in its order, are the key: integers sort faster.
-    constexpr double kNanosecondsPerDay = 86400.0 * 1e9;
-    std::vector<std::pair<int64_t, uint32_t>> keys(FPackets.size());
-    int64_t previous = std::numeric_limits<int64_t>::min();
-    // Packets live apart on the heap: fetching ahead hides most of the misses.
-    constexpr size_t kAhead = 16;
+    // A time's place on the time line is its day and the clock within that day, compared
+    // as a pair: before 1899-12-30 the days count down but the clock reads forward from the
+    // day's midnight (-1.25 is 29.12.1899 06:00). Both parts are exact doubles, so two
+    // times compare equal only when they are the same instant (-0.5 and 0.5 are the same
+    // noon). Times within 0.1 of 0 and those not finite have none.
+    const auto timed = [](double time) { return std::isfinite(time) && std::fabs(time) > 0.1; };
+    const auto dayAndClock = [](double time) {
+        const double day = std::trunc(time);
+        return std::pair{day, std::fabs(time - day)};
+    };
+    // The key of a packet without a time is that of the packet before it, so it stays
+    // behind it; the position breaks ties, which makes this a stable sort on the time.
+    std::vector<TPackedKey> packed(FPackets.size());
+    TPackedKey previous = 0;
+    bool farOut = false;
     for (size_t i = 0; i < FPackets.size(); ++i) {
         if (i + kAhead < FPackets.size())
             __builtin_prefetch(FPackets[i + kAhead]);
         const double time = TimestampOf(*FPackets[i]);
-        if (std::isfinite(time) && std::fabs(time) > 0.1) {
-            // Before 1899-12-30 the days count down but their fraction forward from
-            // midnight: on a straight time line a time is its day plus that fraction.
-            const double day = std::trunc(time);
-            const auto bits =
-                std::bit_cast<int64_t>(std::round((day + std::fabs(time - day)) * kNanosecondsPerDay));
-            // A negative double's bits grow as it falls: all but the sign turned over.
-            previous = bits < 0 ? bits ^ std::numeric_limits<int64_t>::max() : bits;
+        if (timed(time)) {
+            if (std::fabs(time) >= kPackedDays) {
+                farOut = true;
+                break;
+            }
+            const auto [day, clock] = dayAndClock(time);
+            const auto days = static_cast<uint64_t>(static_cast<int64_t>(day) + (int64_t{1} << 31));
+            const auto clockUnits = static_cast<uint64_t>(static_cast<int64_t>(clock * kClockUnits));
+            previous = TPackedKey{days} << 88 | TPackedKey{clockUnits} << 32;
         }
-        keys[i] = {previous, static_cast<uint32_t>(i)};
+        packed[i] = previous | static_cast<uint32_t>(i);
+    }
+    if (!farOut) {
+        std::sort(packed.begin(), packed.end());
+        FPackets = InOrderOf(FPackets, packed, [](TPackedKey key) { return static_cast<uint32_t>(key); });
+        return;
+    }
+    // A time no date shows, too far out to pack: the pair itself is the key.
+    packed = {};
+    using TPairKey = std::tuple<double, double, uint32_t>;
+    std::vector<TPairKey> keys(FPackets.size());
+    std::pair<double, double> last{-std::numeric_limits<double>::infinity(), 0.0};
+    for (size_t i = 0; i < FPackets.size(); ++i) {
+        const double time = TimestampOf(*FPackets[i]);
+        if (timed(time))
+            last = dayAndClock(time);
+        keys[i] = {last.first, last.second, static_cast<uint32_t>(i)};
     }
     std::sort(keys.begin(), keys.end());
-    TLargeBlockArray<TPacket*> sorted;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (i + kAhead < keys.size())
-            __builtin_prefetch(FPackets[keys[i + kAhead].second], 1);
-        sorted.push_back(FPackets[keys[i].second]);
-        sorted.back()->SetIndex(static_cast<int32_t>(i));
-    }
-    FPackets = std::move(sorted);
+    FPackets = InOrderOf(FPackets, keys, [](const TPairKey& key) { return std::get<2>(key); });
 }
 
 } // namespace console

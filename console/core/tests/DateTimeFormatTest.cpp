@@ -41,7 +41,7 @@ TEST(DateTimeFormat, ALastMicrosecondRoundsToTheNextMidnightOnEitherSideOf1899) 
     const std::pair<double, const char*> cases[] = {
         {-1 - almost, "30.12.1899 00:00:00.000000"}, // 29.12.1899 23:59:59.9999996
         {-2 - almost, "29.12.1899 00:00:00.000000"},
-        {-almost, "31.12.1899 00:00:00.000000"},    // 30.12.1899 23:59:59.9999996
+        {-almost, "31.12.1899 00:00:00.000000"}, // 30.12.1899 23:59:59.9999996
         {1 + almost, "01.01.1900 00:00:00.000000"},
     };
     for (const auto& [value, text] : cases) {
@@ -103,6 +103,29 @@ TEST(DateTimeFormat, ATimeNoDateCanShowIsEmptyEverywhere) {
               "31.12.9999 12:00:00.000000");
     EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn", first - 0.5, settings), "01.01.0001 12:00");
     EXPECT_EQ(DateTimeToQDateTime(last + 0.5).date(), QDate(9999, 12, 31));
+}
+
+// The last times of 9999 show in 9999 in every form the console has: its own digits (the
+// last double of the day is some 40 microseconds before midnight), and the library's text
+// and fields, which stop at the last millisecond.
+TEST(DateTimeFormat, TheLastTimesOf9999ShowIn9999) {
+    const auto settings = varlo::TVlFormatSettings::Invariant();
+    const double lastMs = varlo::EncodeDateTime(9999, 12, 31, 23, 59, 59, 999);
+    const double lastTime = std::nextafter(2958466.0, 0.0);
+    const std::pair<double, const char*> cases[] = {
+        {2958465.999999995, "31.12.9999 23:59:59.999557"},
+        {std::nextafter(lastTime, 0.0), "31.12.9999 23:59:59.999920"},
+        {lastTime, "31.12.9999 23:59:59.999960"},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(FormatTimestamp("dd.mm.yyyy hh:nn:ss.uuuuuu", value, settings).toStdString(), text);
+        EXPECT_EQ(FormatTimestamp("yyyy-mm-dd hh:nn:ss.zzz|uuu", value, settings).toStdString(),
+                  "9999-12-31 23:59:59.999|999");
+        EXPECT_EQ(FormatTimeFromConfig(true, "", value).toStdString(),
+                  varlo::FormatDateTime("c", lastMs, inhouse::ThreadFormatSettings()));
+        EXPECT_EQ(DateTimeToQDateTime(value), QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)));
+    }
 }
 
 // 3/16384 of a day is exactly 15 s and 820312.5 µs: the nearest microsecond with halves to

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "ViewTestSupport.h"
 #include "console/DateTimeFormatUnit.h"
@@ -73,9 +76,11 @@ TEST(SortPackets, EqualOrUntimedPacketsKeepTheirPlaces) {
     const TCase cases[] = {
         {"all without time", {{"a", 0}, {"b", 0}, {"c", 0.05}}, {"a", "b", "c"}},
         {"equal times", {{"a", kTenOClock}, {"b", kTenOClock}, {"c", kTenOClock}}, {"a", "b", "c"}},
-        // Near day 1, where a double still tells nanoseconds apart.
-        {"within a nanosecond", {{"a", 1 + kNanosecond / 4}, {"b", 1}}, {"a", "b"}},
+        // Near day 1, where a double tells far less than a nanosecond apart.
+        {"a quarter nanosecond apart", {{"a", 1 + kNanosecond / 4}, {"b", 1}}, {"b", "a"}},
         {"two nanoseconds apart", {{"a", 1 + 2 * kNanosecond}, {"b", 1}}, {"b", "a"}},
+        {"the same noon either side of 0", {{"a", 0.5}, {"b", -0.5}, {"c", 0.5}}, {"a", "b", "c"}},
+        {"the same time twice", {{"a", 2.75}, {"b", 1.5}, {"c", 2.75}}, {"b", "a", "c"}},
         // An untimed packet stays behind the packet it followed, wherever that goes.
         {"untimed follows", {{"late", kTenOClock + kMinute}, {"x", 0}, {"early", kTenOClock}, {"y", 0}},
          {"early", "y", "late", "x"}},
@@ -141,6 +146,133 @@ TEST(SortPackets, TimesSortAsTheirDatesReadOverTheWholeRange) {
         for (int i = static_cast<int>(times.size()) - 1 - pass; i >= 0; i -= 2)
             AddEntry(store, expected[i], times[static_cast<size_t>(i)]);
     EXPECT_EQ(SortedNames(store), expected);
+}
+
+// Where a time lies on a straight time line, worked out apart from the sort's key: before
+// 1899-12-30 the clock counts forward from midnight, so -1.25 lies at -0.75. Exact in a
+// long double for every time used here.
+long double OnTheTimeLine(double time) {
+    const long double value = time;
+    return value < 0 ? 2 * std::trunc(value) - value : value;
+}
+
+// The time of a day and the clock within it, as a date reads it.
+double AtDayAndClock(double day, double clock) {
+    return day < 0 ? day - clock : day + clock;
+}
+
+// The names (their positions as given) in the order their times lie on the time line,
+// equal times in the order given.
+QStringList InTimeLineOrder(const std::vector<double>& times) {
+    std::vector<size_t> order(times.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return OnTheTimeLine(times[a]) < OnTheTimeLine(times[b]); });
+    QStringList names;
+    for (size_t i : order)
+        names << QString::number(i);
+    return names;
+}
+
+QStringList SortedNames(const std::vector<double>& times) {
+    TPacketManager store;
+    for (size_t i = 0; i < times.size(); ++i)
+        AddEntry(store, QString::number(i), times[i]);
+    return SortedNames(store);
+}
+
+// Neighbouring doubles at every power of two of the day count and at both ends of the
+// range, on both sides of 1899-12-30, and pairs of times a microsecond apart given the
+// later first over the years where a double of nanoseconds can't tell them apart, and
+// over the whole range; all shuffled.
+TEST(SortPackets, NeighbouringTimesSortExactlyOverTheWholeRange) {
+    constexpr double kMicrosecond = 1.0 / 86400e6;
+    std::vector<double> times;
+    const auto neighbours = [&](double time) {
+        double below = time;
+        double above = time;
+        times.push_back(time);
+        for (int i = 0; i < 3; ++i) {
+            below = std::nextafter(below, -std::numeric_limits<double>::infinity());
+            above = std::nextafter(above, std::numeric_limits<double>::infinity());
+            times.push_back(below);
+            times.push_back(above);
+        }
+    };
+    const double firstDay = varlo::EncodeDate(1, 1, 1);
+    const double lastDay = varlo::EncodeDate(9999, 12, 31);
+    for (double day = 1; day <= lastDay; day *= 2) {
+        neighbours(day);
+        neighbours(day + 0.5);
+        if (-day >= firstDay) {
+            neighbours(-day);
+            neighbours(-day - 0.5);
+        }
+    }
+    for (double day : {firstDay, lastDay}) {
+        neighbours(day);
+        neighbours(AtDayAndClock(day, 0.5));
+    }
+    // The last instants of the first and the last day.
+    for (double end : {firstDay - 1, lastDay + 1}) {
+        for (int i = 0; i < 4; ++i)
+            end = std::nextafter(end, 0.0);
+        neighbours(end);
+    }
+    std::mt19937_64 random(20590211);
+    const auto pairs = [&](double from, double to, int count) {
+        std::uniform_int_distribution<int64_t> days(static_cast<int64_t>(from), static_cast<int64_t>(to));
+        std::uniform_int_distribution<int64_t> micros(0, 86400000000 - 2);
+        for (int i = 0; i < count; ++i) {
+            const auto day = static_cast<double>(days(random));
+            const double clock = static_cast<double>(micros(random)) * kMicrosecond;
+            times.push_back(AtDayAndClock(day, clock + kMicrosecond));
+            times.push_back(AtDayAndClock(day, clock));
+        }
+    };
+    pairs(varlo::EncodeDate(1973, 1, 1), varlo::EncodeDate(1989, 12, 31), 3000);
+    pairs(varlo::EncodeDate(2059, 1, 1), varlo::EncodeDate(2059, 12, 31), 3000);
+    pairs(firstDay, lastDay, 3000);
+    times.push_back(AtDayAndClock(varlo::EncodeDate(2059, 2, 11), (14 * 3600 + 20 * 60 + 10.892944) / 86400));
+    times.push_back(AtDayAndClock(varlo::EncodeDate(2059, 2, 11), (14 * 3600 + 20 * 60 + 10.892943) / 86400));
+    std::erase_if(times, [](double time) { return std::fabs(time) <= 0.1; });
+    std::shuffle(times.begin(), times.end(), random);
+
+    const QStringList expected = InTimeLineOrder(times);
+    // The independent order reads as the dates do.
+    QString last;
+    for (const QString& name : expected) {
+        const QString shown = FormatTimestamp("yyyy-mm-dd hh:nn:ss.uuuuuu", times[name.toULongLong()],
+                                              varlo::TVlFormatSettings::Invariant());
+        ASSERT_FALSE(shown.isEmpty()) << std::setprecision(17) << times[name.toULongLong()];
+        ASSERT_LE(last, shown);
+        last = shown;
+    }
+    const QStringList sorted = SortedNames(times);
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const double time = times[sorted[i].toULongLong()];
+        ASSERT_EQ(sorted[i].toStdString(), expected[i].toStdString())
+            << "at " << i << ": " << std::setprecision(17) << time << " for "
+            << times[expected[i].toULongLong()];
+    }
+}
+
+// Times no date shows but still finite sort by where they lie too, with the dates: up to
+// 2^31 days from 0, and further out.
+TEST(SortPackets, TimesFarOutOfTheDatesSortByTheTimeLine) {
+    constexpr double kEdge = 2147483648.0;
+    const double big = 1e15 + 0.5;
+    const std::vector<std::vector<double>> cases = {
+        {kEdge - 0.25, kTenOClock, -(kEdge - 0.75), std::nextafter(kEdge, 0.0), -(kEdge - 0.25),
+         -std::nextafter(kEdge, 0.0), kTenOClock, kEdge - 0.75},
+        {std::nextafter(big, 0.0), kTenOClock, -big, kEdge, 3e9 + 0.5, -3e9 - 0.25,
+         std::nextafter(big, 2 * big), -1e300, -kEdge, big, -3e9 - 0.75, 1e300, 3e9 + 0.25,
+         -std::nextafter(big, 0.0), kTenOClock, -693593.5},
+    };
+    for (const auto& times : cases)
+        EXPECT_EQ(SortedNames(times), InTimeLineOrder(times));
 }
 
 TEST(SortPackets, TheProjectRefillsViewsAndStoresInTheNewOrder) {

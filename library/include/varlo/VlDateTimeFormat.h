@@ -47,7 +47,8 @@ struct TVlDateTimeParts {
 TVlDateTime EncodeDate(int year, int month, int day);
 TVlDateTime EncodeTime(int hour, int minute, int second, int millisecond);
 TVlDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond);
-// Rounds to the nearest millisecond (carrying into the next day), so values from
+// Rounds to the nearest millisecond (carrying into the next day, but never past
+// 9999-12-31 23:59:59.999, which a time rounding later shows), so values from
 // EncodeDateTime come back exactly. EVarloError "Invalid date-time value" for a value
 // not DateTimeInRange; so for FormatDateTime.
 TVlDateTimeParts DecodeDateTime(TVlDateTime value);

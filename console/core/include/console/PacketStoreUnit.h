@@ -35,10 +35,10 @@ public:
     void DeleteList(std::vector<TPacket*> list);
     void ReIndex(int32_t start);
     // Orders the store by time (log entries' Time, watches' Timestamp, process-flow
-    // entries' Time; times one nanosecond apart count as equal) and reindexes it. A packet
-    // without a time (within 0.1 day of 0) keeps its place behind the packet before it;
-    // equal times keep store order. A stable sort on one total key, so the order is
-    // always defined.
+    // entries' Time; exactly, as the dates and clocks read) and reindexes it. A packet
+    // without a time (within 0.1 day of 0, or not finite) keeps its place behind the packet
+    // before it; equal times keep store order. A stable sort on one total key, so the
+    // order is always defined.
     void Sort();
 
     int32_t Count() const { return static_cast<int32_t>(FPackets.size()); }
