@@ -138,7 +138,6 @@ constexpr size_t kAhead = 16;
 template <typename TKey, typename TPosition>
 TLargeBlockArray<TPacket*> InOrderOf(const TLargeBlockArray<TPacket*>& packets, const std::vector<TKey>& keys,
                                      TPosition position) {
-    VL_METHOD();
     TLargeBlockArray<TPacket*> sorted;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (i + kAhead < keys.size())
