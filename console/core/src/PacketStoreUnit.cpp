@@ -124,12 +124,11 @@ double TimestampOf(const TPacket& packet) {
 }
 
 // Days less than 2^31 from 1899-12-30 (millions of years each way) pack a time into one
-// integer of 120 bits that sorts fast: the day, the clock in units of 2^-56 day and the
-// position, which keeps equal times in store order. A timed time is at least 2^-4 from 0,
-// so its last bit is worth at least 2^-56 day and the clock is whole in that unit.
+// integer of 112 bits that sorts fast: the day, the clock in whole nanoseconds and the
+// position, which keeps equal times in store order.
 __extension__ typedef unsigned __int128 TPackedKey;
 constexpr double kPackedDays = 2147483648.0;
-constexpr double kClockUnits = 72057594037927936.0; // 2^56
+constexpr int64_t kNanosecondsPerDay = 86400000000000;
 
 // Packets live apart on the heap: fetching ahead hides most of the misses.
 constexpr size_t kAhead = 16;
@@ -154,13 +153,19 @@ void TPacketManager::Sort() {
     VL_METHOD();
     // A time's place on the time line is its day and the clock within that day, compared
     // as a pair: before 1899-12-30 the days count down but the clock reads forward from the
-    // day's midnight (-1.25 is 29.12.1899 06:00). Both parts are exact doubles, so two
-    // times compare equal only when they are the same instant (-0.5 and 0.5 are the same
-    // noon). Times within 0.1 of 0 and those not finite have none.
+    // day's midnight (-1.25 is 29.12.1899 06:00). Both parts are exact doubles (-0.5 and 0.5
+    // are the same noon). Times in the same nanosecond count as equal: the clock is rounded
+    // to whole ones, which keeps the order of any two that are further apart. Times within
+    // 0.1 of 0 and those not finite have none.
     const auto timed = [](double time) { return std::isfinite(time) && std::fabs(time) > 0.1; };
     const auto dayAndClock = [](double time) {
-        const double day = std::trunc(time);
-        return std::pair{day, std::fabs(time - day)};
+        double day = std::trunc(time);
+        auto nanoseconds = std::llround(std::fabs(time - day) * static_cast<double>(kNanosecondsPerDay));
+        if (nanoseconds == kNanosecondsPerDay) { // the next midnight
+            day += 1;
+            nanoseconds = 0;
+        }
+        return std::pair{day, static_cast<int64_t>(nanoseconds)};
     };
     // The key of a packet without a time is that of the packet before it, so it stays
     // behind it; the position breaks ties, which makes this a stable sort on the time.
@@ -176,10 +181,9 @@ void TPacketManager::Sort() {
                 farOut = true;
                 break;
             }
-            const auto [day, clock] = dayAndClock(time);
+            const auto [day, nanoseconds] = dayAndClock(time);
             const auto days = static_cast<uint64_t>(static_cast<int64_t>(day) + (int64_t{1} << 31));
-            const auto clockUnits = static_cast<uint64_t>(static_cast<int64_t>(clock * kClockUnits));
-            previous = TPackedKey{days} << 88 | TPackedKey{clockUnits} << 32;
+            previous = TPackedKey{days} << 80 | TPackedKey{static_cast<uint64_t>(nanoseconds)} << 32;
         }
         packed[i] = previous | static_cast<uint32_t>(i);
     }
@@ -190,9 +194,9 @@ void TPacketManager::Sort() {
     }
     // A time no date shows, too far out to pack: the pair itself is the key.
     packed = {};
-    using TPairKey = std::tuple<double, double, uint32_t>;
+    using TPairKey = std::tuple<double, int64_t, uint32_t>;
     std::vector<TPairKey> keys(FPackets.size());
-    std::pair<double, double> last{-std::numeric_limits<double>::infinity(), 0.0};
+    std::pair<double, int64_t> last{-std::numeric_limits<double>::infinity(), 0};
     for (size_t i = 0; i < FPackets.size(); ++i) {
         const double time = TimestampOf(*FPackets[i]);
         if (timed(time))

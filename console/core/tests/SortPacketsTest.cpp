@@ -76,8 +76,8 @@ TEST(SortPackets, EqualOrUntimedPacketsKeepTheirPlaces) {
     const TCase cases[] = {
         {"all without time", {{"a", 0}, {"b", 0}, {"c", 0.05}}, {"a", "b", "c"}},
         {"equal times", {{"a", kTenOClock}, {"b", kTenOClock}, {"c", kTenOClock}}, {"a", "b", "c"}},
-        // Near day 1, where a double tells far less than a nanosecond apart.
-        {"a quarter nanosecond apart", {{"a", 1 + kNanosecond / 4}, {"b", 1}}, {"b", "a"}},
+        // Near day 1, where a double still tells nanoseconds apart: one nanosecond is equal.
+        {"within a nanosecond", {{"a", 1 + kNanosecond / 4}, {"b", 1}}, {"a", "b"}},
         {"two nanoseconds apart", {{"a", 1 + 2 * kNanosecond}, {"b", 1}}, {"b", "a"}},
         {"the same noon either side of 0", {{"a", 0.5}, {"b", -0.5}, {"c", 0.5}}, {"a", "b", "c"}},
         {"the same time twice", {{"a", 2.75}, {"b", 1.5}, {"c", 2.75}}, {"b", "a", "c"}},
@@ -162,13 +162,13 @@ double AtDayAndClock(double day, double clock) {
 }
 
 // The names (their positions as given) in the order their times lie on the time line,
-// equal times in the order given.
+// times in the same nanosecond in the order given.
 QStringList InTimeLineOrder(const std::vector<double>& times) {
     std::vector<size_t> order(times.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return OnTheTimeLine(times[a]) < OnTheTimeLine(times[b]); });
+    const auto nanosecond = [&](size_t i) { return std::floor(OnTheTimeLine(times[i]) * 86400e9L + 0.5L); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nanosecond(a) < nanosecond(b); });
     QStringList names;
     for (size_t i : order)
         names << QString::number(i);
@@ -182,8 +182,9 @@ QStringList SortedNames(const std::vector<double>& times) {
     return SortedNames(store);
 }
 
-// Neighbouring doubles at every power of two of the day count and at both ends of the
-// range, on both sides of 1899-12-30, and pairs of times a microsecond apart given the
+// Neighbouring doubles (equal near 1899-12-30, where they lie within a nanosecond) at every
+// power of two of the day count and at both ends of the range, on both sides of 1899-12-30,
+// and pairs of times a microsecond apart given the
 // later first over the years where a double of nanoseconds can't tell them apart, and
 // over the whole range; all shuffled.
 TEST(SortPackets, NeighbouringTimesSortExactlyOverTheWholeRange) {
