@@ -1,3 +1,27 @@
+# varlo_precompile(<target> core|widgets [TEST])
+# With VARLO_PCH on, precompiles the Qt, standard and GoogleTest headers most units of a Qt
+# target include: parsing them was most of each unit's time in the sanitizer build.
+# Off by default, so the release build still shows a unit that misses an include.
+function(varlo_precompile target kind)
+  if(NOT VARLO_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "TEST;QTEST" "" "" ${ARGN})
+  set(headers <algorithm> <cstdint> <functional> <memory> <string> <vector>
+              <QByteArray> <QDir> <QFile> <QFileInfo> <QObject> <QString> <QStringList>)
+  if(kind STREQUAL "widgets")
+    list(APPEND headers <QAction> <QApplication> <QComboBox> <QDialog> <QHBoxLayout> <QLabel> <QLineEdit>
+                        <QMenu> <QPainter> <QPushButton> <QVBoxLayout> <QWidget>)
+  endif()
+  if(ARG_TEST)
+    list(APPEND headers <gtest/gtest.h> <QTemporaryDir>)
+  endif()
+  if(ARG_QTEST)
+    list(APPEND headers <QTest>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # varlo_add_tests(<name> LIBS <targets...>)
 # One GoogleTest executable per target, built from <folder>/tests/*.cpp and registered with CTest.
 function(varlo_add_tests name)
@@ -19,6 +43,21 @@ function(varlo_add_tests name)
   endforeach()
   add_executable(${name} ${test_sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(qt_kind "")
+  foreach(lib ${ARG_LIBS})
+    if(lib MATCHES "^(console_ui|console_web|builder_ui|plugin_ide|plugin_host|inhouse_widgets)$")
+      set(qt_kind widgets)
+    elseif(qt_kind STREQUAL "" AND lib MATCHES "^(inhouse_core|console_core|console_cloud|builder_core|plugin_core)$")
+      set(qt_kind core)
+    endif()
+  endforeach()
+  if(NOT qt_kind STREQUAL "")
+    set(qtest "")
+    if("Qt6::Test" IN_LIST ARG_LIBS)
+      set(qtest QTEST)
+    endif()
+    varlo_precompile(${name} ${qt_kind} TEST ${qtest})
+  endif()
   # Helpers every test program may share (tests/support).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
