@@ -98,16 +98,6 @@ constexpr varlo::TVlColor kBackgroundColors[] = {
 };
 static_assert(std::size(kBackgroundColors) == kColorSwatches.size() + 1);
 
-// The built-in rule of each Apply command, in the order of the actions.
-constexpr void (console::TBuiltinAutoViewRuleManager::*kBuiltinRules[])() = {
-    &console::TBuiltinAutoViewRuleManager::ApplySessionRule,
-    &console::TBuiltinAutoViewRuleManager::ApplyApplicationRule,
-    &console::TBuiltinAutoViewRuleManager::ApplyHostnameRule,
-    &console::TBuiltinAutoViewRuleManager::ApplyProcessRule,
-    &console::TBuiltinAutoViewRuleManager::ApplyThreadRule,
-};
-static_assert(std::size(kBuiltinRules) == TMainForm::acApplyThreadRule + 1 - TMainForm::acApplySessionRule);
-
 // What each Clear command asks and empties, in the order of the actions.
 struct TClearCommand {
     bool (console::TSharedQuestions::*Confirm)();
@@ -268,12 +258,33 @@ void TMainForm::ApplyBuiltinRule(TActionId id) {
     if (!rules)
         return;
     TWaitCursor wait;
-    (rules->*kBuiltinRules[id - acApplySessionRule])();
+    // A switch, not a table of member pointers: GCC's bounds check on calling through
+    // table[i] reads an index it never set and aborts the sanitized build.
+    switch (id) {
+    case acApplySessionRule:
+        rules->ApplySessionRule();
+        break;
+    case acApplyApplicationRule:
+        rules->ApplyApplicationRule();
+        break;
+    case acApplyHostnameRule:
+        rules->ApplyHostnameRule();
+        break;
+    case acApplyProcessRule:
+        rules->ApplyProcessRule();
+        break;
+    case acApplyThreadRule:
+        rules->ApplyThreadRule();
+        break;
+    default:
+        return;
+    }
     UpdateConsole(true);
 }
 
 void TMainForm::ClearStore(TActionId id) {
     VL_METHOD();
+    // Taken once: calling through kClearCommands[i] itself trips GCC's bounds check (see above).
     const TClearCommand& command = kClearCommands[id - acClearCurrentView];
     console::TSharedQuestions questions(FConfig);
     if (!(questions.*command.Confirm)())

@@ -624,3 +624,65 @@ TEST_F(MainFormCommands, ViewsAndViewersTakeTheirFontAreasAtTheFirstShow) {
     form->UpdateAreaFonts();
     EXPECT_NE(form->ActiveViewWidget()->font().family(), "Courier 10 Pitch");
 }
+
+namespace {
+
+// Each view from index first on: its title and the titles of its rows.
+std::string ViewsFrom(const TViewManager& views, int first) {
+    QStringList shown;
+    for (int i = first; i < views.Count(); ++i) {
+        const TView& view = views.Views(i);
+        QStringList rows;
+        for (TRowIndex r = 0; r < view.Rows().Count(); ++r)
+            rows << view.Rows().Entry(r)->Title();
+        shown << view.Title() + (view.ViewType() == vtAutoView ? QString() : QStringLiteral(" (not auto)")) +
+                     QStringLiteral(": ") + rows.join(QLatin1Char(' '));
+    }
+    return shown.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(MainFormCommands, EachApplyBuiltinRuleCommandMakesOneAutoViewPerValue) {
+    auto form = Make();
+    struct TFields {
+        const char *Title, *Session, *App, *Host;
+        uint32_t Process, Thread;
+    };
+    // "main" shares the view of "Main": the values ignore case.
+    const TFields entries[] = {
+        {"a", "Main", "shop", "pc1", 10, 1},
+        {"b", "Net", "shop", "pc1", 10, 2},
+        {"c", "Main", "tool", "pc2", 11, 3},
+        {"d", "main", "shop", "pc1", 10, 1},
+    };
+    for (const TFields& fields : entries) {
+        std::unique_ptr<TLogEntry> entry = Entry(fields.Title);
+        entry->SetOrigin(fields.App, fields.Host, fields.Session);
+        entry->SetProcessId(fields.Process);
+        entry->SetThreadId(fields.Thread);
+        form->Project().NewPacket(std::move(entry));
+    }
+    struct TCase {
+        Form::TActionId Id;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {Form::acApplySessionRule, "Session Main: a c d | Session Net: b"},
+        {Form::acApplyApplicationRule, "Application shop: a b d | Application tool: c"},
+        {Form::acApplyHostnameRule, "Host pc1: a b d | Host pc2: c"},
+        {Form::acApplyProcessRule, "Process 10: a b d | Process 11: c"},
+        {Form::acApplyThreadRule, "Thread 1: a d | Thread 2: b | Thread 3: c"},
+    };
+    const TViewManager& views = *form->Project().ViewManager();
+    for (const TCase& c : cases) {
+        QAction* action = form->Action(c.Id);
+        ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        const int before = views.Count();
+        action->trigger();
+        EXPECT_EQ(ViewsFrom(views, before), c.Shown);
+        // The values are remembered: a second time makes nothing.
+        action->trigger();
+        EXPECT_EQ(ViewsFrom(views, before), c.Shown) << "again";
+    }
+}
+
+} // namespace
