@@ -466,10 +466,7 @@ TEST_F(SelfLogCommands, ViewsRulesAndToolboxesStaySmall) {
              Trigger(Form::acAutoViewRules);
              FAnswer = nullptr;
          }},
-        // The rule as the action applies it: the action's call through its table of member
-        // functions trips GCC's bounds check (a false report), which stops the program.
-        {"apply the thread rule", [this] { FForm->Project().BuiltinAutoViewRules()->ApplyThreadRule(); },
-         true},
+        {"apply the thread rule", [this] { Trigger(Form::acApplyThreadRule); }, true},
         {"process flow: view of a thread",
          [this] {
              QTreeView* tree = FForm->ToolBoxDocks().ProcessFlow().Tree();
