@@ -629,7 +629,7 @@ def big_session(build, log, debug, limit, page_seconds, stop_rotated, shots):
             step(f"Page Down for {page_seconds:g} s", lambda: driver.page_down(page_seconds))
             for text, _ in BIG_FINDS:
                 step(f"find \"{text}\"", lambda text=text: driver.find(text))
-                step("  Find Next", driver.find_next)
+                step(f"  Find Next (F3) after \"{text}\"", driver.find_next)
             for row, kind, target in ((2, "CSV", "export.csv"), (1, "XML", "export.xml"), (0, "HTML", "html")):
                 step(f"export to {kind}", lambda row=row, target=target: driver.export(row, os.path.join(exports, target)))
             step("sort", driver.sort)
