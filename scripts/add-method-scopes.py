@@ -9,14 +9,21 @@ Without files it walks the folders below. Re-running it changes nothing that has
 scope already, so it is safe after merges; a file with nothing to add is left as it is.
 --check lists the files it would change (a scope to add or to drop) and exits 1 if there are any.
 
-Left out: lambdas and functions local to a function body; constexpr and consteval
-functions (no static in them); extern "C" functions (the only one is a signal
-handler); the functions of EXCLUDED, which run inside a call of the automatic
-instance or toggle it; and those that run per event, per paint, per size hint, per model
-cell, per entry, per row or per byte: the names of PER_EVENT and PER_EVENT_PATTERN in any
-file, and the functions of PER_ITEM. A scope there fills the self-log's parts (5 MB x 5)
-within minutes and rotates its start away; the scopes are for what runs per user command.
-A function left out that has a scope loses it (also one of EXCLUDED).
+The scopes are for what runs once per user command, per dialog, per connection or per load;
+none where it runs per packet, per entry, per row, per field or per character, where a scope
+fills the self-log's parts (5 MB x 5) within minutes and rotates its start away. So, by
+construction:
+- in the modules of PER_ITEM_MODULES (packets, readers, stores, rules, search, go-to, sort,
+  formats, times, payloads, the in-house containers and streams) only their named entry points;
+- nowhere a function local to its file (static, or in a namespace without a name, also a
+  class's member there) unless LOCAL_ENTRY_POINTS names it, nor an operator: these are helpers
+  that their file's scoped functions call, often per item;
+- nowhere Qt's per-event, per-paint and per-cell calls (PER_EVENT, PER_EVENT_PATTERN), the
+  calls of PER_ITEM elsewhere, nor those of EXCLUDED, which run inside a call of the automatic
+  instance or toggle it;
+- nor lambdas and functions local to a function body, constexpr and consteval functions (no
+  static in them), extern "C" functions (the only one is a signal handler).
+A function left out that has a scope loses it.
 """
 
 import re
@@ -46,49 +53,160 @@ EXCLUDED = {
     # The path of every record into the self-log.
     ("console/core/src/SelfLogHookUnit.cpp", "SetSelfLogHandler"),
     ("console/core/src/SelfLogHookUnit.cpp", "SelfLog"),
-    # The decoding of a packet's fields: several calls per packet of a load of millions, where
-    # a scope each made the load's instructions half as many again.
-    ("console/core/src/PacketUnit.cpp", "Claim"),
-    ("console/core/src/PacketUnit.cpp", "Fixed"),
-    ("console/core/src/PacketUnit.cpp", "Bytes"),
-    ("console/core/src/PacketUnit.cpp", "String"),
-    ("console/core/src/PacketUnit.cpp", "Raw"),
-    ("console/core/src/PacketUnit.cpp", "Latin1String"),
-    ("console/core/src/PacketUnit.cpp", "Discard"),
-    ("console/core/src/PacketUnit.cpp", "Finish"),
-    ("console/core/src/ByteReaders.cpp", "Read"),
-    ("console/core/src/ByteReaders.cpp", "ReadSome"),
-    ("console/core/src/ByteReaders.cpp", "Skip"),
-    ("console/core/src/InstanceCounterUnit.cpp", "SameStorage"),
     # The path of every entry of a load or a live stream, a few calls per entry each: with a
     # scope each, a load of millions ran a fifth more instructions.
-    ("console/core/src/EntryArenaUnit.cpp", "Allocate"),
     ("console/core/src/ViewUnit.cpp", "Changed"),
     ("console/core/src/ViewUnit.cpp", "AddLogEntry"),
-    ("console/core/src/ViewRowsUnit.cpp", "Append"),
     ("console/core/src/ViewManagerUnit.cpp", "NewLogEntry"),
     ("console/core/src/ProjectUnit.cpp", "NewPacket"),
-    ("console/core/src/PacketStoreUnit.cpp", "Add"),
-    ("console/core/src/PacketStoreUnit.cpp", "Checked"),
-    ("console/core/src/PacketUnit.cpp", "ReadHeader"),
-    ("console/core/src/PacketUnit.cpp", "ReadBody"),
-    ("console/core/src/PacketUnit.cpp", "Accepted"),
-    ("console/core/src/PacketUnit.cpp", "GetPacketFromStream"),
-    ("console/core/src/LogEntryUnit.cpp", "GetNext"),
-    ("console/core/src/LogEntryUnit.cpp", "TLogEntry"),
-    ("console/core/src/LogEntryUnit.cpp", "~TLogEntry"),
-    ("console/core/src/LogEntryUnit.cpp", "TFields"),
-    ("console/core/src/LogEntryUnit.cpp", "SetViewerId"),
-    ("console/core/src/LogEntryUnit.cpp", "LoadRest"),
-    ("console/core/src/LogEntryUnit.cpp", "AdoptOrigin"),
-    ("console/core/src/LogEntryUnit.cpp", "Active"),
-    ("console/core/src/LogEntryUnit.cpp", "LogEntryTypeFromWire"),
-    ("console/core/src/LogEntryUnit.cpp", "ReadBody"),
-    ("console/core/src/LogEntryUnit.cpp", "Find"),
-    ("console/core/src/InstanceCounterUnit.cpp", "PacketAdd"),
-    ("console/core/src/AutoViewRuleUnit.cpp", "NewLogEntry"),
-    ("console/core/src/ViewRulesUnit.cpp", "Check"),
     ("console/ui/src/ProgressUnit.cpp", "CancelClicked"),
+}
+
+# The modules that run per packet, per entry, per row, per field or per character: no function
+# in them opens a scope but their entry points, named as written in the definitions (what a
+# command, a dialog, a connection or a load calls once). A function added to one has no scope
+# until it is named here.
+PER_ITEM_MODULES = {
+    # Packets, their kinds and their readers: per packet, per field, per byte.
+    "console/core/src/PacketUnit.cpp": set(),
+    "console/core/src/PacketKinds.cpp": set(),
+    "console/core/src/ByteReaders.cpp": {
+        "TDeviceReader::TDeviceReader", "TDeviceReader::~TDeviceReader", "TSocketReader::TSocketReader",
+        "TSocketReader::~TSocketReader", "TSocketReader::Stop",
+    },
+    "console/core/src/PacketBatchReaderUnit.cpp": {
+        "TPacketBatchReader::TPacketBatchReader", "TPacketBatchReader::~TPacketBatchReader",
+        "TPacketBatchReader::Stop", "TPacketBatchReader::ReadStream",
+    },
+    "console/core/src/PacketSchedulerUnit.cpp": {
+        "TPacketDispatcher::TPacketDispatcher", "TPacketDispatcher::~TPacketDispatcher",
+        "TPacketDispatcher::FreeSingleton", "TPacketDispatcher::Start", "TPacketDispatcher::Stop",
+        "TPacketDispatcher::Execute",
+    },
+    "console/core/src/IntakeUnit.cpp": {"TPacketIntake::AcceptChanged", "TPacketIntake::LockForAction"},
+    "console/core/src/InstanceCounterUnit.cpp": {"TInstanceCounter::Clear", "TInstanceCounter::Fill"},
+    # The stores: entries, their memory, the packets' list, the views' rows.
+    "console/core/src/LogEntryUnit.cpp": {
+        "TLogEntryIDManager::Reset", "TDeferredLogEntryIDs::TDeferredLogEntryIDs",
+        "TDeferredLogEntryIDs::~TDeferredLogEntryIDs",
+    },
+    "console/core/src/EntryArenaUnit.cpp": {"TEntryArenaScope::TEntryArenaScope", "TEntryArenaScope::~TEntryArenaScope"},
+    "console/core/src/PacketStoreUnit.cpp": {
+        "TPacketManager::Insert", "TPacketManager::Clear", "TPacketManager::ClearPacketType",
+        "TPacketManager::DeleteList", "TPacketManager::Sort",
+    },
+    "console/core/src/ViewRowsUnit.cpp": {
+        "TViewRows::Clear", "TViewRows::SetExpanded", "TViewRows::MakeVisible", "TViewRows::ClearSelection",
+    },
+    "console/core/src/ViewStreamUnit.cpp": {"TViewStreamReader::TViewStreamReader"},
+    "console/core/src/ProcessFlowStoreUnit.cpp": {"TProcessFlowManager::Clear"},
+    "console/core/src/WatchStoreUnit.cpp": {
+        "TWatchManager::TWatchManager", "TWatchManager::Clear", "TWatchManager::GetSeriesNames",
+        "TWatchManager::BuildLatestWatchesList",
+    },
+    "console/core/src/WatchListsUnit.cpp": {
+        "TLatestWatches::TLatestWatches", "TLatestWatches::Attach", "TLatestWatches::Detach",
+        "TLatestWatches::Clear", "TSelectedWatches::Fill", "WatchesCopyText",
+    },
+    "console/core/src/WatchesGraphEntriesUnit.cpp": {
+        "TWatchesGraphEntries::TWatchesGraphEntries", "TWatchesGraphEntries::~TWatchesGraphEntries",
+        "TWatchesGraphEntries::SetWatches", "TWatchesGraphEntries::AddEntry", "TWatchesGraphEntries::EditEntry",
+        "TWatchesGraphEntries::DeleteEntry", "TWatchesGraphEntries::DeleteAll", "TWatchesGraphEntries::Clear",
+        "TWatchesGraphEntries::FillEntryWatches", "TWatchesGraphEntries::NamesWithoutEntry",
+        "TWatchesGraphEntries::CopyText", "TWatchesGraphEntries::SaveToStream",
+        "TWatchesGraphEntries::LoadFromStream",
+    },
+    "console/core/src/ProcessFlowTreeUnit.cpp": {
+        "TProcessFlowTree::TProcessFlowTree", "TProcessFlowTree::SetFormatters",
+        "TProcessFlowTree::SetProcessFlowManager", "TProcessFlowTree::Detach", "TProcessFlowTree::Clear",
+        "TProcessFlowTree::CopyText",
+    },
+    "console/core/src/IniFileUnit.cpp": {
+        "TIniImage::LoadFromFile", "TIniImage::SaveToFile", "TIniImage::LoadFromBytes", "TIniImage::SaveToBytes",
+    },
+    # Rules, markers, search, go-to and sort: per entry or row they test or order.
+    "console/core/src/ViewRulesUnit.cpp": {
+        "TViewRules::Clear", "TViewRules::Assign", "TViewRules::SetTitle", "TViewRules::SetCaseSensitiveTitle",
+        "TViewRules::LoadFromStream", "TViewRules::SaveToStream",
+    },
+    "console/core/src/MarkerUnit.cpp": {
+        "TMarkerManager::Add", "TMarkerManager::Delete", "TMarkerManager::Move", "TMarkerManager::Clear",
+        "TMarkerManager::Assign", "TMarkerManager::LoadFromStream", "TMarkerManager::SaveToStream",
+    },
+    "console/core/src/AutoViewRuleUnit.cpp": {
+        "TAutoViewRuleManager::TAutoViewRuleManager", "TAutoViewRuleManager::~TAutoViewRuleManager",
+        "TAutoViewRuleManager::Add", "TAutoViewRuleManager::Delete", "TAutoViewRuleManager::ResetTriggers",
+        "TAutoViewRuleManager::Clear", "TAutoViewRuleManager::SetViews", "TAutoViewRuleManager::SetRootCategory",
+        "TAutoViewRuleManager::CategoryDeleted", "TAutoViewRuleManager::LoadFromStream",
+        "TAutoViewRuleManager::SaveToStream",
+    },
+    "console/core/src/ViewSearchUnit.cpp": {"TViewSearch::TViewSearch", "TViewSearch::RunToEnd"},
+    "console/core/src/GotoUnit.cpp": {
+        "TGotoTree::Methods", "TGotoTree::Times", "TGotoTree::FilterTime", "TGotoTree::FilterMethods",
+        "TGotoTree::MatchingMethod", "SearchRangeDays", "SearchRangeTexts",
+    },
+    "console/core/src/SortPacketsUnit.cpp": {"SortProjectPackets"},
+    # The export formats, printing and forwarding: per packet, per field, per character.
+    "console/core/src/ExportFormatUnit.cpp": {"TExportFormat::TExportFormat", "TExporterFactory::GetExportFormat"},
+    "console/core/src/CsvFormatUnit.cpp": {"TCsvFormat::WriteHeader"},
+    "console/core/src/XmlFormatUnit.cpp": {"TXmlFormat::WriteHeader", "TXmlFormat::WriteFooter"},
+    "console/core/src/HtmlFormatUnit.cpp": {
+        "THtmlFormat::THtmlFormat", "THtmlFormat::WriteHeader", "THtmlFormat::WriteFooter",
+    },
+    "console/core/src/ExporterUnit.cpp": {"TLogExporter::TLogExporter", "TLogExporter::ExportLog"},
+    "console/core/src/PrintLayoutUnit.cpp": {
+        "TPrintMetrics::Compute", "PrintAllEntries", "PrintSelectedEntries", "PrintListing",
+    },
+    "console/core/src/ForwardUnit.cpp": {"TLogForwarder::ForwardLog", "ConnectPolled"},
+    "console/ui/src/PrintUnit.cpp": {"PrintFont", "PrintMetricsFor", "PrintTime", "PrintEntries"},
+    # Times, texts and payloads shown: per cell, per line, per field, per character.
+    "console/core/src/DateTimeFormatUnit.cpp": set(),
+    "console/core/src/DetailsFactsUnit.cpp": {
+        "TDetailsFacts::TDetailsFacts", "TDetailsFacts::SetFormatters", "TDetailsFacts::Show",
+        "TDetailsFacts::CopyText",
+    },
+    "console/core/src/ViewerPayloadUnit.cpp": {
+        "MakeEditorText", "ParseListPayload", "ParseValueListPayload", "ParseInspectorPayload",
+        "TTablePayload::Parse", "TableColumnWidths", "BytesAsHex", "BytesAsText",
+    },
+    "console/core/src/SourceHighlightUnit.cpp": {"ExportSourceToHtml", "ExportSourceToRtf"},
+    "console/core/src/MultiValueListUnit.cpp": {
+        "TMultiValueList::AddChoices", "TMultiValueList::SetText", "TMultiValueList::CheckAll",
+        "TMultiValueList::Values",
+    },
+    "console/core/src/UtilsUnit.cpp": {
+        "TUtils::ReadTextStream", "TUtils::GetTempFile", "TUtils::CopyFile", "TUtils::CopyDirectoryContent",
+        "TUtils::SaveFileAtomically", "TUtils::CreateSetupMutexes", "TUtils::ReleaseSetupMutexes",
+        "TUtils::GenerateExceptionReport", "TUtils::SaveExceptionFile", "TUtils::AddToHistory",
+    },
+    # The in-house containers, texts, formatting and streams: per lookup, per value, per read.
+    "inhouse/core/src/OstrelHashesUnit.cpp": set(),
+    "inhouse/core/src/OstrelStringPoolUnit.cpp": {
+        "TOstrelStringPool::Initialize", "TOstrelStringPool::Clear", "TOstrelStringPool::Shutdown",
+    },
+    "inhouse/core/src/OstrelCsvUnit.cpp": {"TOstrelCsvParser::Parse"},
+    "inhouse/core/src/OstrelSafeFormatUnit.cpp": {
+        "FormatSettingsFromLocale", "SetThreadFormatLocale", "ClearThreadFormatLocale",
+    },
+    "inhouse/core/src/OstrelStreamsUnit.cpp": {
+        "TDecryptStream::TDecryptStream", "TDecryptStream::~TDecryptStream",
+        "TOstrelBufferedInputStream::TOstrelBufferedInputStream",
+    },
+    "inhouse/core/src/OstrelEventsUnit.cpp": {"TEvent::Add", "TEvent::Remove", "TEvent::Clear"},
+    "inhouse/core/src/OstrelRegexUnit.cpp": {
+        "TOstrelRegex::TryCompile", "TOstrelRegex::Compile", "TOstrelRegex::IsValidPattern",
+    },
+    # The graph: per value, per point drawn.
+    "inhouse/widgets/src/OstrelGraphUnit.cpp": {
+        "TOstrelGraph::TOstrelGraph", "TOstrelGraph::~TOstrelGraph", "TGraphModel::~TGraphModel",
+        "TGraphModel::Add", "TGraphModel::Delete", "TGraphModel::Clear", "TGraphModel::SetResolution",
+    },
+}
+
+# Functions local to their file elsewhere that a command, a dialog or a connection reaches with
+# no scoped caller of the console's between (Qt calls them), by file.
+LOCAL_ENTRY_POINTS = {
+    "console/web/src/WebViewerUnit.cpp": {"acceptNavigationRequest", "createWindow"},
 }
 
 # Qt's per-event, per-paint and per-cell calls, by name in any file.
@@ -102,105 +220,44 @@ PER_EVENT = {
 # The handlers of Qt's events: paintEvent, mouseMoveEvent, resizeEvent, ...
 PER_EVENT_PATTERN = re.compile(r"[a-z]\w*Event$")
 
-# The console's own calls that run per event, per paint, per cell, per entry, per row or per
-# byte: by file, the names as written in the definitions (found counting the enters of a
-# /Debug start, an idle minute, a load and a reception).
+# Elsewhere, the console's own calls that run per event, per paint, per cell or per row: by file,
+# the names as written in the definitions (found counting the enters of a /Debug start, an idle
+# minute, a load and a reception).
 PER_ITEM = {
-    # Reception and loading: per packet, per entry, per byte.
-    "console/core/src/ByteReaders.cpp": {"TakeSlow", "Refill", "Fill"},
-    "console/core/src/PacketUnit.cpp": {
-        "GetPacketFromSocket", "GetPacket", "Utf8ToLatin1", "DecodeString", "Decode", "Block",
-    },
-    "console/core/src/PacketKinds.cpp": {"LoadBody"},
-    "console/core/src/PacketSchedulerUnit.cpp": {
-        "Schedule", "Enqueue", "Dequeue", "DispatchRound", "WaitEvent",
-    },
-    "console/core/src/PacketStoreUnit.cpp": {"Delete"},
-    "console/core/src/InstanceCounterUnit.cpp": {"PacketDelete"},
-    "console/core/src/LogEntryUnit.cpp": {
-        "operatordelete", "MakeExtras", "InternLogEntryOrigin", "SetDataBlock", "SetColorValue", "SetColor",
-        "ClearColor",
-    },
-    "console/core/src/EntryArenaUnit.cpp": {"HeaderOf", "Release"},
-    "console/core/src/ViewRulesUnit.cpp": {"IsStructural"},
     # Per help link, each time the Tasks page shows.
     "console/core/src/StartPageUnit.cpp": {"HelpLinkShown", "IsWebPageAddress"},
     # Painting, per row and per cell; the live view's refresh, per dispatch round.
     "console/core/src/ViewUnit.cpp": {
         "RowHeight", "RowColor", "CellText", "LogEntryTypeImageIndex", "SetPageLines", "AutoSizeColumn",
         "ActiveRow", "ActiveLogEntry",
+        "GetMatchingNode",  # per selected row of a delete
     },
-    "console/core/src/ViewRowsUnit.cpp": {"ChildCount", "BookmarkOf"},
-    "console/core/src/MarkerUnit.cpp": {"RowColorOf", "SetColor"},
-    # Times shown: per cell, and per entry where a dialog lists them.
-    "console/core/src/DateTimeFormatUnit.cpp": {
-        "MicrosOfFraction", "SplitDateTime", "FormatTimestamp", "FormatTimeFromConfig",
-    },
-    "inhouse/core/src/OstrelSafeFormatUnit.cpp": {"ThreadFormatSettings"},
     # The selection's accessors, asked by every update of the windows.
     "console/core/src/ProjectUnit.cpp": {"ActiveView"},
-    "console/core/src/ViewStreamUnit.cpp": {
-        "ReadByte", "ReadBool", "ReadInt32", "ReadString", "ReadCount", "WriteByte", "WriteBool",
-        "WriteInt32", "WriteString",
-    },
-    "console/core/src/UtilsUnit.cpp": {"StreamlineDisplayString"},
-    # The process flow, the watches and their lists: per entry.
-    "console/core/src/ProcessFlowStoreUnit.cpp": {
-        "SameOpen", "Add", "FindOpenProcess", "FindOpenThread", "GetProcessOrCreateUnknown",
-        "GetThreadOrCreateUnknown", "Finish", "EnterMethod", "LeaveMethod",
-    },
-    "console/core/src/ProcessFlowTreeUnit.cpp": {"NewElement", "AddNode"},
-    "console/core/src/WatchStoreUnit.cpp": {"Add"},
-    "console/core/src/WatchListsUnit.cpp": {
-        "WatchEvent", "AddWatch", "ChangeNode", "RowLess", "WatchNameLess", "FoldAscii", "SteadyMs",
-        "ExpireMarks",  # the watches toolbox's timer
-    },
-    "console/core/src/WatchesGraphEntriesUnit.cpp": {"WatchEvent", "AddWatch", "Find"},
-    # Settings, colours, models: per key, per cell, per lookup.
+    # Colours, models, settings: per cell, per lookup, per key.
     "console/core/src/CategoryTreeUnit.cpp": {"NodeOf", "ItemOf"},
-    "console/core/src/IniFileUnit.cpp": {
-        "FoldKey", "Find", "FindOrAdd", "Put", "SectionExists", "ReadString", "ReadInteger", "ReadBool",
-        "WriteString", "WriteInteger", "WriteBool",
-    },
-    "console/core/src/ConfigUnit.cpp": {"Key"},
     "console/core/src/AppearanceColorsUnit.cpp": {
-        "IsDarkStyleName", "Luminance", "ContrastRatio", "HueToRgb", "Rgb", "R", "G", "B", "DarkenColor",
-        "ColorRGBToHLS", "ColorHLSToRGB", "ReadableTextColor",
+        "IsDarkStyleName", "ContrastRatio", "DarkenColor", "ColorRGBToHLS", "ColorHLSToRGB",
+        "ReadableTextColor",
     },
     # Painting and events of the windows: per cell, per row, per event.
-    "console/cloud/src/CloudHelpersUnit.cpp": {"UserDateTimeText", "UserDateTimeFormat"},
-    "console/cloud/src/VirtualFileLayoutUnit.cpp": {"ChildAt", "GetItem", "GetRow", "FieldName"},
+    "console/cloud/src/CloudHelpersUnit.cpp": {"UserDateTimeText"},
+    "console/cloud/src/VirtualFileLayoutUnit.cpp": {"GetItem", "GetRow", "FieldName"},
     "console/ui/src/MainUnit.cpp": {"ActiveView", "ShowLogEntryCount"},
     "console/ui/src/MainStatusBarUnit.cpp": {"ShowLogEntryCount"},
     "console/ui/src/ViewWidgetUnit.cpp": {
-        "PaintLine", "PaintIcon", "Indent", "ToQColor", "FromQColor", "UpdateScrollBars", "SyncHeader",
-        "ViewChanged",
+        "PaintLine", "PaintIcon", "Indent", "UpdateScrollBars", "SyncHeader", "ViewChanged",
     },
-    "console/ui/src/SharedUnit.cpp": {
-        "SharedDataModule", "InitUiResources", "ActionPicture", "FileStem", "Draw",
-    },
+    "console/ui/src/SharedUnit.cpp": {"SharedDataModule", "ActionPicture", "Draw", "FormatTimeFromConfig"},
     "console/ui/src/UiUtilsUnit.cpp": {"SetHint"},
     "console/ui/src/AppearanceManager.cpp": {"GetAppearanceManager"},
-    "console/ui/src/ToolBoxBaseUnit.cpp": {"TreeOfViewport"},
-    "console/ui/src/TasksToolBoxUnit.cpp": {"IsLeftClick"},
-    "console/ui/src/ElidedLabelUnit.cpp": {"Padding", "Elide"},
-    "console/ui/src/WatchesToolBoxUnit.cpp": {"Header"},
+    "console/ui/src/ElidedLabelUnit.cpp": {"Elide"},
     "console/ui/src/ProcessFlowToolBoxUnit.cpp": {"IndexOf", "NodeOf"},
     "console/ui/src/VirtualFileCardViewerUnit.cpp": {"CardItemFont"},
-    # The in-house containers and events: per lookup, per key, per character, per event.
-    "inhouse/core/src/OstrelHashesUnit.cpp": {
-        "AsciiLower", "TrimControls", "OstrelStringHash", "Comparer", "HashOf", "EqualKeys", "Find", "Get",
-        "Put", "Insert", "Restart", "GetPointer", "AddPointer",
-    },
-    "inhouse/core/src/OstrelStringPoolUnit.cpp": {
-        "size", "empty", "operator[]", "Ready", "At", "Home", "Find", "Mix", "Final", "HashAscii",
-        "InternUtf8",
-    },
-    "inhouse/core/src/OstrelEventsUnit.cpp": {"Invoke", "TOptionalLock", "~TOptionalLock"},
-    "inhouse/core/src/OstrelSaveFileUnit.cpp": {"writeData", "Failed"},
+    # The in-house widgets' colours and painting: per paint, per event.
     "inhouse/widgets/src/OstrelOSCompatUnit.cpp": {"ToQColor"},
     "inhouse/widgets/src/OstrelStyleManagerUnit.cpp": {"FromQColor"},
-    "inhouse/widgets/src/OstrelAutoHideUnit.cpp": {"Horizontal", "Vertical", "EdgeIndex", "Glyph"},
+    "inhouse/widgets/src/OstrelAutoHideUnit.cpp": {"Vertical"},
     "inhouse/widgets/src/OstrelAppearanceHooksUnit.cpp": {"DockControlAppearance", "PageControlAppearance"},
     "inhouse/widgets/src/OstrelPageControlUnit.cpp": {
         "BoldFont", "PageControlColor", "PageControlDarkMode", "ButtonImage", "ButtonRect",
@@ -458,15 +515,15 @@ def name_of(head):
 
 
 class Body:
-    def __init__(self, open_tok, close_tok, first_tok, stmt_start, name, excluded, in_class):
+    def __init__(self, open_tok, close_tok, first_tok, stmt_start, name, excluded, in_class, local):
         self.open, self.close, self.first, self.stmt_start = open_tok, close_tok, first_tok, stmt_start
-        self.name, self.excluded, self.in_class = name, excluded, in_class
+        self.name, self.excluded, self.in_class, self.local = name, excluded, in_class, local
 
 
 def find_bodies(tokens):
     """The function bodies at namespace and class scope."""
     bodies = []
-    scopes = []  # "ns" or "class" for the open braces we walk into
+    scopes = []  # "ns", "anon" (a namespace without a name) or "class" for the open braces we walk into
     stmt = []
     i = 0
     while i < len(tokens):
@@ -477,13 +534,14 @@ def find_bodies(tokens):
         elif text == "}":
             # "struct X {...} x;": after a class the statement goes on to its semicolon.
             kind = scopes.pop() if scopes else "ns"
-            stmt = [] if kind == "ns" else [Token("{}", "group", t.start, t.end)]
+            stmt = [] if kind != "class" else [Token("{}", "group", t.start, t.end)]
         elif text == ":" and stmt and all(s.text in ACCESS for s in stmt) and scopes and scopes[-1] == "class":
             stmt = []
         elif text == "{":
             decision = classify(stmt)
             if decision == "ns":
-                scopes.append("ns")
+                words = [x.text for x in stmt if x.text != "inline"]
+                scopes.append("anon" if words == ["namespace"] else "ns")
                 stmt = []
             elif decision == "class":
                 scopes.append("class")
@@ -497,7 +555,10 @@ def find_bodies(tokens):
                     stmt and stmt[0].text == "extern" and len(stmt) > 1 and stmt[1].kind == "str")
                 first = tokens[i + 1] if i + 1 < close else None
                 in_class = bool(scopes) and scopes[-1] == "class"
-                bodies.append(Body(t, tokens[close], first, stmt[0], name, excluded, in_class))
+                # Local to the file: static at namespace scope, or in a namespace without a name
+                # (also a class's member there).
+                local = "anon" in scopes or (not in_class and "static" in words)
+                bodies.append(Body(t, tokens[close], first, stmt[0], name, excluded, in_class, local))
                 i = close
                 stmt = []
             else:
@@ -603,8 +664,13 @@ def add_header(text):
     return HEADER + "\n\n" + text
 
 
-def left_out(rel, name):
+def left_out(rel, body):
     """Whether the function may have no scope (beside constexpr and extern "C" ones)."""
+    name = body.name.split("::")[-1]
+    if rel in PER_ITEM_MODULES:
+        return body.name not in PER_ITEM_MODULES[rel]
+    if (body.local or name.startswith("operator")) and body.name not in LOCAL_ENTRY_POINTS.get(rel, ()):
+        return True
     return (name in PER_EVENT or PER_EVENT_PATTERN.match(name) is not None or name in PER_ITEM.get(rel, ())
             or (rel, name) in EXCLUDED)
 
@@ -634,14 +700,14 @@ def process(rel, text):
     bodies = find_bodies(tokens)
     # Scopes of functions left out, from the end so that the offsets hold.
     dropped = [b for b in bodies if b.first is not None and b.first.text == "VL_METHOD"
-               and left_out(rel, b.name.split("::")[-1])]
+               and left_out(rel, b)]
     if dropped:
         for b in reversed(dropped):
             text = without_scope(text, b)
         tokens, directives = tokenize(text)
         bodies = find_bodies(tokens)
     todo = [b for b in bodies
-            if not b.excluded and not left_out(rel, b.name.split("::")[-1])
+            if not b.excluded and not left_out(rel, b)
             and not (b.first is not None and b.first.text == "VL_METHOD")]
     has_session = any(t.text == "VL_UNIT_SESSION" for t in tokens)
     if not todo and has_session:

@@ -70,7 +70,6 @@ QDateTime ParseUserDateTime(const QString& text, const QLocale& locale) {
 namespace {
 
 QString Part(int64_t n, const char* unit) {
-    VL_METHOD();
     return FormatWithValues(QStringLiteral("%s %s%s"),
                             {QString::number(n), QLatin1String(unit), n > 1 ? QStringLiteral("s") : QString()});
 }

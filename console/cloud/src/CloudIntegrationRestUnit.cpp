@@ -17,13 +17,11 @@ namespace cloud {
 namespace {
 
 bool SameOrigin(const QUrl& a, const QUrl& b) {
-    VL_METHOD();
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
            a.port(443) == b.port(443);
 }
 
 QUrl Resource(const QString& root, const QString& resource) {
-    VL_METHOD();
     QString base = root;
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return QUrl(base + QLatin1Char('/') + resource);
@@ -31,7 +29,6 @@ QUrl Resource(const QString& root, const QString& resource) {
 
 // The JSON of a 200 answer, when it is JSON of the expected kind.
 std::optional<QJsonDocument> ReadAnswer(const QByteArray& body, bool array) {
-    VL_METHOD();
     QJsonParseError parseError{};
     QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || (array ? !document.isArray() : !document.isObject()))
@@ -43,7 +40,6 @@ constexpr const char* kRefusedRedirect = "varloRefusedRedirect";
 
 // Both key headers always go out, empty without keys (a null value would drop the header).
 QList<QPair<QByteArray, QByteArray>> KeyHeaders(const QString& writeKey, const QString& readKey) {
-    VL_METHOD();
     const auto value = [](const QString& key) { return key.isEmpty() ? QByteArray("") : key.toUtf8(); };
     return {{"Varlo-Write-Key", value(writeKey)}, {"Varlo-Read-Key", value(readKey)}};
 }

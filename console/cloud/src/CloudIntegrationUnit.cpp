@@ -25,7 +25,6 @@ std::atomic<int32_t> gLiveListeners{0};
 
 // A value that cannot change the request line's shape.
 bool IsRequestSafe(const QString& text) {
-    VL_METHOD();
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSpace() || c.category() == QChar::Other_Control ||
             c == QLatin1Char('&') || c == QLatin1Char('='))

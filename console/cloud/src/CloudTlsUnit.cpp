@@ -19,13 +19,11 @@ namespace cloud {
 namespace {
 
 TCloudTlsConnection* Owner(BIO* bio) {
-    VL_METHOD();
     return static_cast<TCloudTlsConnection*>(BIO_get_data(bio));
 }
 
 // Socket exceptions must not cross OpenSSL's C frames: they are kept and rethrown.
 int BioWrite(BIO* bio, const char* data, int size) {
-    VL_METHOD();
     try {
         Owner(bio)->Socket().SendAll(data, static_cast<size_t>(size));
         return size;
@@ -36,7 +34,6 @@ int BioWrite(BIO* bio, const char* data, int size) {
 }
 
 int BioRead(BIO* bio, char* buffer, int size) {
-    VL_METHOD();
     try {
         const size_t got = Owner(bio)->Socket().ReceiveSome(buffer, static_cast<size_t>(size));
         if (got == 0) BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
@@ -48,12 +45,10 @@ int BioRead(BIO* bio, char* buffer, int size) {
 }
 
 long BioCtrl(BIO*, int cmd, long, void*) {
-    VL_METHOD();
     return cmd == BIO_CTRL_FLUSH ? 1 : 0;
 }
 
 BIO_METHOD* SocketBioMethod() {
-    VL_METHOD();
     static BIO_METHOD* method = [] {
         BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "varlo platform socket");
         BIO_meth_set_write(m, BioWrite);
@@ -69,7 +64,6 @@ BIO_METHOD* SocketBioMethod() {
 }
 
 std::string SslErrorText() {
-    VL_METHOD();
     std::string text;
     while (const unsigned long code = ERR_get_error()) {
         char buffer[256];
@@ -81,7 +75,6 @@ std::string SslErrorText() {
 }
 
 console::ESocketError FromPlatform(const platform::SocketError& error) {
-    VL_METHOD();
     return console::ESocketError(error.what());
 }
 

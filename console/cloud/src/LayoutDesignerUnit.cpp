@@ -16,27 +16,22 @@ namespace {
 const QString kViewer = QStringLiteral("Viewer");
 
 TVlColor ReadColor(const console::TIniImage& ini, const QString& section, const char* key, const QString& defaultText) {
-    VL_METHOD();
     return TextToColor(ini.ReadString(section, QLatin1String(key), defaultText))
         .value_or(TextToColor(defaultText).value_or(clBlack));
 }
 
 QString ColumnSection(int c) {
-    VL_METHOD();
     return QStringLiteral("Column%1").arg(c + 1);
 }
 QString RowSection(int c, int r) {
-    VL_METHOD();
     return ColumnSection(c) + QStringLiteral(".Row%1").arg(r + 1);
 }
 QString ItemSection(int c, int r, int i) {
-    VL_METHOD();
     return RowSection(c, r) + QStringLiteral(".Item%1").arg(i + 1);
 }
 
 template <typename T>
 void Resize(std::vector<T>& list, int count, const std::function<T(int)>& make) {
-    VL_METHOD();
     while (static_cast<int>(list.size()) > count) list.pop_back();
     while (static_cast<int>(list.size()) < count) list.push_back(make(static_cast<int>(list.size()) + 1));
 }

@@ -55,7 +55,6 @@ int32_t CardWidth(const TVirtualFileViewer& root, int32_t clientWidth) {
 namespace {
 
 std::vector<TSizePart> ItemParts(const TVirtualFileRow& row, const TItemMinimum& minimum) {
-    VL_METHOD();
     std::vector<TSizePart> parts;
     for (int i = 0; i < row.ItemCount(); ++i) {
         const TVirtualFileItem& item = *row.GetItem(i);
@@ -67,7 +66,6 @@ std::vector<TSizePart> ItemParts(const TVirtualFileRow& row, const TItemMinimum&
 // What the column's widest row needs: its fixed items, the minimums of its proportional
 // ones, the gaps and the column's margins; 0 when no item has a minimum.
 int32_t ColumnMinimum(const TVirtualFileColumn& column, const TItemMinimum& minimum) {
-    VL_METHOD();
     int64_t widest = 0;
     for (int r = 0; r < column.RowCount(); ++r) {
         const TVirtualFileRow& row = *column.GetRow(r);

@@ -17,14 +17,12 @@ constexpr int kFirstLabelField = 5;
 constexpr int kTimestampField = 3;
 
 QString RequiredString(const QJsonObject& item, const char* name) {
-    VL_METHOD();
     const QJsonValue value = item.value(QLatin1String(name));
     if (!value.isString()) throw std::runtime_error(name);
     return value.toString();
 }
 
 int64_t RequiredUnixSeconds(const QJsonObject& item, const char* name) {
-    VL_METHOD();
     const QJsonValue value = item.value(QLatin1String(name));
     if (value.isDouble()) {
         const double seconds = value.toDouble();

@@ -20,12 +20,10 @@ T* ChildAt(const std::vector<std::unique_ptr<T>>& list, int index) {
 
 template <typename T>
 void DeleteAt(std::vector<std::unique_ptr<T>>& list, int index) {
-    VL_METHOD();
     if (index >= 0 && index < static_cast<int>(list.size())) list.erase(list.begin() + index);
 }
 
 TVlColor ReadColor(const console::TIniImage& ini, const QString& section, const char* key, TVlColor defaultValue) {
-    VL_METHOD();
     return TextToColor(ini.ReadString(section, QLatin1String(key), QString())).value_or(defaultValue);
 }
 

@@ -15,7 +15,6 @@ namespace {
 constexpr const char* kRootGuid = "ROOTCATEGORY";
 
 void ReplaceVariable(QString& text, const char* variable, const QString& value) {
-    VL_METHOD();
     text.replace(QLatin1String(variable), value, Qt::CaseInsensitive);
 }
 
@@ -23,25 +22,21 @@ void ReplaceVariable(QString& text, const char* variable, const QString& value) 
 
 TAutoViewRule::TAutoViewRule(TViewManager* views, TViewCategory* rootCategory)
     : FViews(views), FRootCategory(rootCategory) {
-    VL_METHOD();
 }
 
 TAutoViewRule::~TAutoViewRule() {
-    VL_METHOD();
     // The views stay, no longer linked to this rule.
     for (auto& [value, view] : FUsedTriggers)
         view->SetOnDelete(nullptr);
 }
 
 TMarkerManager& TAutoViewRule::Markers() {
-    VL_METHOD();
     if (!FMarkers)
         FMarkers = std::make_unique<TMarkerManager>();
     return *FMarkers;
 }
 
 QString TAutoViewRule::TriggerValue(const TLogEntry& entry) const {
-    VL_METHOD();
     switch (FTrigger) {
     case trApplication:
         return entry.AppName();
@@ -58,7 +53,6 @@ QString TAutoViewRule::TriggerValue(const TLogEntry& entry) const {
 }
 
 QString TAutoViewRule::ViewTitleFor(const TLogEntry& entry) const {
-    VL_METHOD();
     QString title = FViewTitles;
     ReplaceVariable(title, "%session%", entry.Session());
     ReplaceVariable(title, "%appname%", entry.AppName());
@@ -124,12 +118,10 @@ void TAutoViewRule::NewLogEntry(TLogEntry& ALogEntry) {
 }
 
 void TAutoViewRule::BeginBatch() {
-    VL_METHOD();
     FBatch = true;
 }
 
 void TAutoViewRule::EndBatch() {
-    VL_METHOD();
     FBatch = false;
     auto pending = std::move(FPending);
     FPending.clear();
@@ -158,7 +150,6 @@ void TAutoViewRule::EndBatch() {
 }
 
 void TAutoViewRule::ViewDeleted(TView& view) {
-    VL_METHOD();
     std::erase_if(FPending, [&view](const auto& item) { return item.second == &view; });
     for (auto it = FUsedTriggers.begin(); it != FUsedTriggers.end(); ++it) {
         if (it->second == &view) {
@@ -169,19 +160,16 @@ void TAutoViewRule::ViewDeleted(TView& view) {
 }
 
 void TAutoViewRule::ResetTriggers() {
-    VL_METHOD();
     for (auto& [value, view] : FUsedTriggers)
         view->SetOnDelete(nullptr);
     FUsedTriggers.clear();
 }
 
 int32_t TAutoViewRule::MinStreamSize(int32_t version) {
-    VL_METHOD();
     return 3 * 4 + 4 + TViewRules::MinStreamSize(version) + TMarkerManager::MinStreamSize(version);
 }
 
 void TAutoViewRule::LoadFromStream(TViewStreamReader& stream, int32_t version) {
-    VL_METHOD();
     const QString title = stream.ReadString(version);
     const QString viewTitles = stream.ReadString(version);
     const QString guid = stream.ReadString(version);
@@ -203,7 +191,6 @@ void TAutoViewRule::LoadFromStream(TViewStreamReader& stream, int32_t version) {
 }
 
 void TAutoViewRule::SaveToStream(TViewStreamWriter& stream) const {
-    VL_METHOD();
     stream.WriteString(FTitle);
     stream.WriteString(FViewTitles);
     stream.WriteString(FCategory && FCategory != FRootCategory ? FCategory->Guid() : QString::fromLatin1(kRootGuid));
@@ -247,7 +234,6 @@ void TAutoViewRuleManager::Delete(int Index) {
 }
 
 int TAutoViewRuleManager::IndexOf(const TAutoViewRule* AAutoView) const {
-    VL_METHOD();
     for (size_t i = 0; i < FAutoViewRules.size(); ++i)
         if (FAutoViewRules[i].get() == AAutoView)
             return static_cast<int>(i);
@@ -282,7 +268,6 @@ void TAutoViewRuleManager::SetViews(TViewManager* views) {
 }
 
 void TAutoViewRuleManager::SetStoredCount(TStoredCountFunction count) {
-    VL_METHOD();
     FStoredCount = std::move(count);
     for (auto& rule : FAutoViewRules)
         rule->SetStoredCount(FStoredCount);

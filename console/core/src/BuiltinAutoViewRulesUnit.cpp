@@ -9,7 +9,6 @@ namespace console {
 
 namespace {
 TAutoViewRule* MakeRule(TAutoViewRuleManager& rules, const char* name, const char* titles, TTrigger trigger) {
-    VL_METHOD();
     TAutoViewRule& rule = rules.Add(QString::fromLatin1(name));
     rule.SetViewTitles(QString::fromLatin1(titles));
     rule.SetTriggerType(trigger);

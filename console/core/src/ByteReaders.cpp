@@ -25,7 +25,6 @@ constexpr size_t kMinBuffer = 64;
 
 TByteReader::TByteReader(size_t bufferSize, int64_t startPosition)
     : FCapacity(bufferSize > 0 ? std::max<size_t>(bufferSize, kMinBuffer) : 0), FEndPosition(startPosition) {
-    VL_METHOD();
     if (FCapacity > 0) {
         FBuffer = std::make_unique<uint8_t[]>(FCapacity);
         FCur = FEnd = FBuffer.get();
@@ -33,7 +32,6 @@ TByteReader::TByteReader(size_t bufferSize, int64_t startPosition)
 }
 
 void TByteReader::SetWindow(const uint8_t* begin, size_t size) {
-    VL_METHOD();
     FCur = begin;
     FEnd = begin + size;
     FEndPosition += static_cast<int64_t>(size);
@@ -41,7 +39,6 @@ void TByteReader::SetWindow(const uint8_t* begin, size_t size) {
 }
 
 void TByteReader::RaiseEnd() {
-    VL_METHOD();
     throw EPacketReadError("Stream read error");
 }
 
@@ -113,13 +110,11 @@ void TByteReader::Skip(uint64_t count) {
 
 TMemoryReader::TMemoryReader(const void* data, size_t size, int64_t startPosition)
     : TByteReader(0, startPosition) {
-    VL_METHOD();
     SetWindow(static_cast<const uint8_t*>(data), size);
 }
 
 TStreamReader::TStreamReader(varlo::TVlStream& stream, size_t bufferSize)
     : TByteReader(bufferSize), FStream(stream) {
-    VL_METHOD();
 }
 
 size_t TStreamReader::Fill(uint8_t* buffer, size_t capacity) {
@@ -158,7 +153,6 @@ TDeviceReader::~TDeviceReader() {
 }
 
 void TDeviceReader::RaiseEnd() {
-    VL_METHOD();
     if (FStopped.load()) {
         throw ESocketError("Reading was stopped");
     }
@@ -219,7 +213,6 @@ size_t TSocketReader::Fill(uint8_t* buffer, size_t capacity) {
 }
 
 void TSocketReader::RaiseEnd() {
-    VL_METHOD();
     throw ESocketError("Connection closed by peer");
 }
 

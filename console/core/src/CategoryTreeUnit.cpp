@@ -14,7 +14,6 @@ namespace console {
 namespace {
 
 bool IsInside(const TViewCategory* category, const TViewCategory* ancestor) {
-    VL_METHOD();
     for (const TViewCategory* c = category; c; c = c->Parent())
         if (c == ancestor)
             return true;

@@ -11,17 +11,14 @@ namespace console {
 namespace {
 
 bool HasPrefix(const QString& argument, const char* prefix) {
-    VL_METHOD();
     return argument.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
 }
 
 bool Is(const QString& argument, const char* name) {
-    VL_METHOD();
     return argument.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 QString ValueOf(const QString& argument) {
-    VL_METHOD();
     return argument.mid(argument.indexOf(u':') + 1).trimmed();
 }
 

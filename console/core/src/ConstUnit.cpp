@@ -14,13 +14,11 @@ namespace console {
 namespace {
 
 TConstants& Current() {
-    VL_METHOD();
     static TConstants constants;
     return constants;
 }
 
 QString Folder(QString path) {
-    VL_METHOD();
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) {
         path += QLatin1Char('/');
     }

@@ -21,7 +21,6 @@ constexpr char16_t kCp1252High[32] = {
 };
 
 char AnsiByte(char32_t c) {
-    VL_METHOD();
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return static_cast<char>(c);
     for (int i = 0; i < 32; ++i)
@@ -31,7 +30,6 @@ char AnsiByte(char32_t c) {
 }
 
 void Quoted(QString& line, const QString& text) {
-    VL_METHOD();
     line += QLatin1Char('"');
     line += TCsvFormat::Escape(text);
     line += QLatin1Char('"');
@@ -39,7 +37,6 @@ void Quoted(QString& line, const QString& text) {
 
 // Decimal digits without a temporary string.
 void AppendNumber(QString& line, qint64 value) {
-    VL_METHOD();
     char digits[24];
     char* end = digits + sizeof digits;
     char* p = end;
@@ -55,7 +52,6 @@ void AppendNumber(QString& line, qint64 value) {
 }
 
 void QuotedNumber(QString& line, qint64 value) {
-    VL_METHOD();
     line += QLatin1Char('"');
     AppendNumber(line, value);
     line += QLatin1Char('"');
@@ -64,7 +60,6 @@ void QuotedNumber(QString& line, qint64 value) {
 } // namespace
 
 QString TCsvFormat::Escape(const QString& text) {
-    VL_METHOD();
     const QChar* begin = text.constData();
     const qsizetype size = text.size();
     qsizetype i = 0;
@@ -93,7 +88,6 @@ QString TCsvFormat::Escape(const QString& text) {
 }
 
 QByteArray TCsvFormat::ToAnsi(const QString& text) {
-    VL_METHOD();
     QByteArray bytes;
     bytes.reserve(text.size());
     const QList<uint> codes = text.toUcs4();
@@ -103,7 +97,6 @@ QByteArray TCsvFormat::ToAnsi(const QString& text) {
 }
 
 void TCsvFormat::WriteLine(QIODevice& AStream, QString& line) {
-    VL_METHOD();
     line += QLatin1String("\r\n");
     switch (FEncoding) {
     case ceANSI: Write(AStream, ToAnsi(line)); break;
@@ -135,7 +128,6 @@ void TCsvFormat::WriteHeader(QIODevice& AStream) {
 }
 
 void TCsvFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
-    VL_METHOD();
     QString& line = FLine; // its buffer is kept from line to line
     line.resize(0);
     line += QLatin1String("LogEntry,");
@@ -161,7 +153,6 @@ void TCsvFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
 }
 
 void TCsvFormat::WriteWatch(QIODevice& AStream, const TWatch& watch) {
-    VL_METHOD();
     QString line = QStringLiteral("Watch,,,,,,,,,");
     if (watch.Timestamp() != 0)
         Quoted(line, FormatTime(watch.Timestamp()));
@@ -176,7 +167,6 @@ void TCsvFormat::WriteWatch(QIODevice& AStream, const TWatch& watch) {
 }
 
 void TCsvFormat::WriteProcessFlow(QIODevice& AStream, const TProcessFlowEntry& entry) {
-    VL_METHOD();
     QString line = QStringLiteral("ProcessFlow,,,");
     Quoted(line, entry.Title());
     line += QLatin1String(",,,");

@@ -92,7 +92,6 @@ QString FormatTimeFromConfig(bool useSystemDefaults, const QString& format, varl
 }
 
 QString FormatTimeDiff(double span) {
-    VL_METHOD();
     if (!std::isfinite(span))
         return {};
     const double magnitude = std::fabs(span);
@@ -130,7 +129,6 @@ QString FormatTimeDiff(double span) {
 }
 
 QDateTime DateTimeToQDateTime(varlo::TVlDateTime value) {
-    VL_METHOD();
     double days = 0;
     int64_t micros = 0;
     if (!SplitDateTime(value, days, micros))
@@ -140,7 +138,6 @@ QDateTime DateTimeToQDateTime(varlo::TVlDateTime value) {
 }
 
 varlo::TVlDateTime QDateTimeToDateTime(const QDateTime& value) {
-    VL_METHOD();
     QDate d = value.date();
     QTime t = value.time();
     return varlo::EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());

@@ -18,7 +18,6 @@ const char* const kNames[TDetailsFacts::kRowCount] = {
 };
 
 QString DefaultTime(varlo::TVlDateTime time) {
-    VL_METHOD();
     return FormatTimestamp(QStringLiteral("hh:nn:ss.zzz"), time);
 }
 
@@ -60,12 +59,10 @@ void TDetailsFacts::Show(const TViewRows& rows, TRowIndex row, TRowIndex first, 
 }
 
 QString TDetailsFacts::Name(int index) {
-    VL_METHOD();
     return index >= 0 && index < kRowCount ? QString::fromLatin1(kNames[index]) : QString();
 }
 
 QString TDetailsFacts::Value(int index) const {
-    VL_METHOD();
     if (!FShown)
         return {};
     QString text;

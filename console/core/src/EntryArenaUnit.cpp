@@ -54,7 +54,6 @@ TBlockHeader& HeaderOf(const void* p) {
 }
 
 void FreeBlock(TBlockHeader& header) {
-    VL_METHOD();
     char* block = reinterpret_cast<char*>(&header);
     header.~TBlockHeader();
     // The next mapping at this address must not inherit the poison.
@@ -64,7 +63,6 @@ void FreeBlock(TBlockHeader& header) {
 }
 
 char* MapBlock() {
-    VL_METHOD();
     char* block = static_cast<char*>(MapLargeBlock(true));
     gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
@@ -73,7 +71,6 @@ char* MapBlock() {
 // The thread lets go of the block it fills; what lies behind its last object was never
 // touched or is given back.
 void Retire(TThreadArena& arena) {
-    VL_METHOD();
     if (!arena.Block)
         return;
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -90,7 +87,6 @@ void Retire(TThreadArena& arena) {
 }
 
 void NewBlock(TThreadArena& arena) {
-    VL_METHOD();
     Retire(arena);
     char* block = MapBlock();
     new (block) TBlockHeader{kHold};
@@ -115,7 +111,6 @@ TEntryArenaScope::~TEntryArenaScope() {
 }
 
 bool TEntryArenaScope::Active() {
-    VL_METHOD();
     return tArena.Scopes > 0;
 }
 
@@ -143,14 +138,12 @@ void Release(void* object, size_t bytes) {
 }
 
 size_t LiveBlocks() {
-    VL_METHOD();
     return gLiveBlocks.load(std::memory_order_relaxed);
 }
 
 } // namespace entry_arena
 
 void* MapLargeBlock(bool hugePages) {
-    VL_METHOD();
     // Twice the size, then the aligned block cut out of it.
     void* raw =
         mmap(nullptr, 2 * kLargeBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -170,7 +163,6 @@ void* MapLargeBlock(bool hugePages) {
 }
 
 void UnmapLargeBlock(void* block) {
-    VL_METHOD();
     munmap(block, kLargeBlockSize);
 }
 

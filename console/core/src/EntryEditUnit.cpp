@@ -56,7 +56,6 @@ QString TViewPickerRow::Text() const {
 
 namespace {
 void AddRows(TViewCategory& category, int depth, std::vector<TViewPickerRow>& rows) {
-    VL_METHOD();
     rows.push_back({&category, nullptr, depth});
     for (int i = 0; i < category.Count(); ++i)
         AddRows(category.SubCategories(i), depth + 1, rows);

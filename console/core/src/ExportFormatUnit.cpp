@@ -25,7 +25,6 @@ TExportFormat::TExportFormat()
 }
 
 void TExportFormat::WritePacket(QIODevice& AStream, const TPacket& APacket) {
-    VL_METHOD();
     switch (APacket.PacketType()) {
     case ptLogEntry:
         if (FFlags & efLogEntry)
@@ -45,13 +44,11 @@ void TExportFormat::WritePacket(QIODevice& AStream, const TPacket& APacket) {
 }
 
 void TExportFormat::Write(QIODevice& AStream, const QByteArray& bytes) {
-    VL_METHOD();
     if (AStream.write(bytes) != bytes.size())
         throw EConsoleError(QStringLiteral("Export write error: %1").arg(AStream.errorString()));
 }
 
 const QString& TExportFormat::TypeName(TLogEntryType type) {
-    VL_METHOD();
     static const auto kNames = [] {
         std::array<QString, kLogEntryTypeCount + 1> names;
         for (int t = 0; t <= kLogEntryTypeCount; ++t)
@@ -63,7 +60,6 @@ const QString& TExportFormat::TypeName(TLogEntryType type) {
 
 // A run of entries often shares one timestamp: it is formatted once.
 QString TExportFormat::FormatTime(varlo::TVlDateTime time) const {
-    VL_METHOD();
     if (!FHasLastTime || time != FLastTime) {
         FLastText = FFormatTime(time);
         FLastTime = time;
@@ -73,7 +69,6 @@ QString TExportFormat::FormatTime(varlo::TVlDateTime time) const {
 }
 
 TEntryText TExportFormat::ExportTitle(const TLogEntry& entry) {
-    VL_METHOD();
     const TLogEntryType type = entry.LogEntryType();
     if (type == ltSeparator || type == ltResetCallstack)
         return QLatin1StringView("-");

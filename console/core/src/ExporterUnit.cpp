@@ -20,19 +20,16 @@ namespace console {
 namespace {
 
 QString PacketsText(int64_t count) {
-    VL_METHOD();
     return QStringLiteral("%1 packets").arg(count);
 }
 
 class TExportScope {
 public:
     TExportScope(TProject& project, IProgress& progress) : FProject(project), FProgress(progress) {
-        VL_METHOD();
         FProject.LockForAction(true);
         FProgress.BeginProgress(QStringLiteral("Exporting ..."), QStringLiteral("Preparing export. Please wait ..."), 0);
     }
     ~TExportScope() {
-        VL_METHOD();
         FProgress.EndProgress();
         FProject.LockForAction(false);
     }
@@ -45,7 +42,6 @@ private:
 };
 
 TExportFlags FlagsOf(const TBuildPacketListOptions& options) {
-    VL_METHOD();
     TExportFlags flags = 0;
     if (options.LogEntries)
         flags |= efLogEntry;
@@ -71,7 +67,6 @@ TLogExporter::TLogExporter(TProject& project, IProgress& progress)
 }
 
 QString TLogExporter::DefaultImagesFolder() {
-    VL_METHOD();
     return QCoreApplication::applicationDirPath() + QStringLiteral("/images/");
 }
 

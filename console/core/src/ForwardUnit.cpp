@@ -29,12 +29,10 @@ namespace {
 class TProgressScope {
 public:
     explicit TProgressScope(IProgress& progress) : FProgress(progress) {
-        VL_METHOD();
         FProgress.BeginProgress(QStringLiteral("Forwarding ..."),
                                 QStringLiteral("Preparing forward. Please wait ..."), 0);
     }
     ~TProgressScope() {
-        VL_METHOD();
         FProgress.EndProgress();
     }
     TProgressScope(const TProgressScope&) = delete;
@@ -45,7 +43,6 @@ private:
 };
 
 QString ForwardedText(int64_t forwarded, int64_t total) {
-    VL_METHOD();
     return QStringLiteral(" (%1 of %2 packets were forwarded)").arg(forwarded).arg(total);
 }
 
@@ -56,11 +53,9 @@ class TPolledSocket {
 public:
     TPolledSocket(int handle, IProgress& progress, int timeout, std::function<int64_t()> ticks)
         : FHandle(handle), FProgress(progress), FTimeout(timeout), FTicks(std::move(ticks)) {
-        VL_METHOD();
     }
 
     bool Receive(char* into, size_t size, const char* lateText) {
-        VL_METHOD();
         for (size_t got = 0; got < size;) {
             const ssize_t n = ::recv(FHandle, into + got, size - got, MSG_DONTWAIT);
             if (n > 0)
@@ -75,7 +70,6 @@ public:
     }
 
     bool Send(const char* data, size_t size) {
-        VL_METHOD();
         for (size_t at = 0; at < size;) {
             const ssize_t n = ::send(FHandle, data + at, size - at, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n >= 0)
@@ -88,7 +82,6 @@ public:
 
 private:
     bool Wait(short events, const char* lateText) {
-        VL_METHOD();
         const int64_t start = FTicks();
         for (;;) {
             pollfd fd{FHandle, events, 0};
@@ -109,7 +102,6 @@ private:
     // After a failed send or receive: true when the socket is not ready yet, false when a
     // signal interrupted the call (try again); any other error raises.
     static bool NotReady() {
-        VL_METHOD();
         if (errno == EINTR)
             return false;
         if (errno == EAGAIN || errno == EWOULDBLOCK)

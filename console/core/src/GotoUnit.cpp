@@ -11,7 +11,6 @@ VL_UNIT_SESSION("Goto");
 namespace console {
 
 TGotoTree TGotoTree::Build(const TViewRows& rows, bool methodsOnly) {
-    VL_METHOD();
     TGotoTree tree;
     int32_t parent = -1;
     bool haveMin = false;
@@ -92,13 +91,11 @@ int32_t TGotoTree::FilterMethods(const QString& text, std::vector<bool>& enabled
 }
 
 bool TGotoTree::Acceptable(int32_t node, const std::vector<bool>& enabled) const {
-    VL_METHOD();
     return node >= 0 && node < Count() && enabled[static_cast<size_t>(node)] &&
            FNodes[static_cast<size_t>(node)].Entry->LogEntryType() != ltResetCallstack;
 }
 
 int32_t TGotoTree::NextSibling(int32_t node) const {
-    VL_METHOD();
     if (node < 0 || node >= Count())
         return -1;
     const int32_t parent = FNodes[static_cast<size_t>(node)].Parent;
@@ -113,7 +110,6 @@ int32_t TGotoTree::NextSibling(int32_t node) const {
 }
 
 int32_t TGotoTree::PreviousSibling(int32_t node) const {
-    VL_METHOD();
     if (node < 0 || node >= Count())
         return -1;
     const int32_t parent = FNodes[static_cast<size_t>(node)].Parent;
@@ -124,12 +120,10 @@ int32_t TGotoTree::PreviousSibling(int32_t node) const {
 }
 
 int32_t TGotoTree::EnclosingStart(int32_t node) const {
-    VL_METHOD();
     return node >= 0 && node < Count() ? FNodes[static_cast<size_t>(node)].Parent : -1;
 }
 
 int32_t TGotoTree::EnclosingEnd(int32_t node) const {
-    VL_METHOD();
     const int32_t start = EnclosingStart(node);
     return start >= 0 ? NextSibling(start) : -1;
 }

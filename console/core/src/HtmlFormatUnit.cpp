@@ -20,7 +20,6 @@ namespace {
 const QLatin1String kLineEnd("\r\n");
 
 void Line(QString& out, int indent, QStringView text) {
-    VL_METHOD();
     out += QString(indent, QLatin1Char(' '));
     out += text;
     out += kLineEnd;
@@ -28,7 +27,6 @@ void Line(QString& out, int indent, QStringView text) {
 
 // Red first, six lower-case digits.
 QString Hex(varlo::TVlColor color) {
-    VL_METHOD();
     const uint32_t rgb = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
     return QStringLiteral("%1").arg(rgb, 6, 16, QLatin1Char('0'));
 }
@@ -48,7 +46,6 @@ THtmlFormat::THtmlFormat()
 THtmlFormat::~THtmlFormat() = default;
 
 QString THtmlFormat::Escape(const QString& text) {
-    VL_METHOD();
     QString result;
     result.reserve(text.size());
     for (QChar c : text) {
@@ -64,7 +61,6 @@ QString THtmlFormat::Escape(const QString& text) {
 }
 
 QString THtmlFormat::ImageName(const QString& displayName) {
-    VL_METHOD();
     QString name = displayName;
     name.remove(QLatin1Char(' '));
     return name;
@@ -102,7 +98,6 @@ void THtmlFormat::WriteHeader(QIODevice& AStream) {
 }
 
 void THtmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
-    VL_METHOD();
     QString out;
     if (!FHasLogEntries) {
         // The section exists only with entries; its heading leads the first one.
@@ -154,12 +149,10 @@ void THtmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
 }
 
 void THtmlFormat::WriteWatch(QIODevice&, const TWatch& watch) {
-    VL_METHOD();
     FWatches.push_back(const_cast<TWatch*>(&watch));
 }
 
 void THtmlFormat::WriteProcessFlow(QIODevice&, const TProcessFlowEntry& entry) {
-    VL_METHOD();
     // The store only reads the entry to build its processes and threads.
     FProcessFlowManager->Add(const_cast<TProcessFlowEntry*>(&entry));
 }

@@ -59,25 +59,21 @@ void TIniNameIndex::Put(const QString& name, int32_t position) {
 }
 
 void TIniNameIndex::Remove(const QString& name) {
-    VL_METHOD();
     if (FHash) {
         FHash->Remove(FoldKey(name));
     }
 }
 
 void TIniNameIndex::Clear() {
-    VL_METHOD();
     FHash.reset();
 }
 
 TIniImage::TSection::TSection(const TSection& other)
     : Name(other.Name), Entries(other.Entries), ErasedEntries(other.ErasedEntries), Erased(other.Erased) {
-    VL_METHOD();
     Reindex();
 }
 
 TIniImage::TSection& TIniImage::TSection::operator=(const TSection& other) {
-    VL_METHOD();
     if (this != &other) {
         Name = other.Name;
         Entries = other.Entries;
@@ -107,7 +103,6 @@ void TIniImage::TSection::Put(const QString& key, const QString& value) {
 }
 
 void TIniImage::TSection::Erase(const QString& key) {
-    VL_METHOD();
     const int32_t at = Keys.Find(key);
     if (at < 0) {
         return;
@@ -120,7 +115,6 @@ void TIniImage::TSection::Erase(const QString& key) {
 }
 
 void TIniImage::TSection::Reindex() {
-    VL_METHOD();
     std::erase_if(Entries, [](const TEntry& e) { return e.Erased; });
     ErasedEntries = 0;
     Keys.Clear();
@@ -130,12 +124,10 @@ void TIniImage::TSection::Reindex() {
 }
 
 TIniImage::TIniImage(const TIniImage& other) : FSections(other.FSections) {
-    VL_METHOD();
     Reindex();
 }
 
 TIniImage& TIniImage::operator=(const TIniImage& other) {
-    VL_METHOD();
     if (this != &other) {
         FSections = other.FSections;
         Reindex();
@@ -144,7 +136,6 @@ TIniImage& TIniImage::operator=(const TIniImage& other) {
 }
 
 void TIniImage::Reindex() {
-    VL_METHOD();
     std::erase_if(FSections, [](const TSection& s) { return s.Erased; });
     FErasedSections = 0;
     FSectionNames.Clear();
@@ -154,7 +145,6 @@ void TIniImage::Reindex() {
 }
 
 void TIniImage::Clear() {
-    VL_METHOD();
     FSections.clear();
     FSectionNames.Clear();
     FErasedSections = 0;
@@ -253,7 +243,6 @@ bool TIniImage::SectionExists(const QString& section) const {
 }
 
 bool TIniImage::ValueExists(const QString& section, const QString& key) const {
-    VL_METHOD();
     const TSection* s = Find(section);
     return s && s->Find(key);
 }
@@ -292,14 +281,12 @@ void TIniImage::WriteBool(const QString& section, const QString& key, bool value
 }
 
 void TIniImage::DeleteKey(const QString& section, const QString& key) {
-    VL_METHOD();
     if (const TSection* found = Find(section)) {
         const_cast<TSection*>(found)->Erase(key);
     }
 }
 
 void TIniImage::EraseSection(const QString& section) {
-    VL_METHOD();
     const int32_t at = FSectionNames.Find(section);
     if (at < 0) {
         return;
@@ -314,7 +301,6 @@ void TIniImage::EraseSection(const QString& section) {
 }
 
 QStringList TIniImage::ReadSection(const QString& section) const {
-    VL_METHOD();
     QStringList keys;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
@@ -327,7 +313,6 @@ QStringList TIniImage::ReadSection(const QString& section) const {
 }
 
 QStringList TIniImage::ReadSectionValues(const QString& section) const {
-    VL_METHOD();
     QStringList values;
     if (const TSection* s = Find(section)) {
         for (const TEntry& e : s->Entries) {
@@ -340,7 +325,6 @@ QStringList TIniImage::ReadSectionValues(const QString& section) const {
 }
 
 QStringList TIniImage::Sections() const {
-    VL_METHOD();
     QStringList names;
     for (const TSection& s : FSections) {
         if (!s.Erased) {

@@ -12,7 +12,6 @@ namespace console {
 
 namespace {
 template <class Run, class F> void ForEachRunValue(const Run& entry, F&& apply) {
-    VL_METHOD();
     apply(0, entry.Session);
     apply(1, entry.AppName);
     apply(2, entry.Hostname);
@@ -21,7 +20,6 @@ template <class Run, class F> void ForEachRunValue(const Run& entry, F&& apply) 
 }
 
 template <class F> void ForEachValue(const TLogEntry& entry, F&& apply) {
-    VL_METHOD();
     apply(0, entry.Session());
     apply(1, entry.AppName());
     apply(2, entry.Hostname());
@@ -59,7 +57,6 @@ void TInstanceCounter::PacketAdd(const TPacket& packet) {
 }
 
 void TInstanceCounter::Flush() {
-    VL_METHOD();
     inhouse::TOstrelIntegerHash* hashes[] = {&FSessions, &FAppNames, &FHostnames, &FProcessIds, &FThreadIds};
     // In the order the runs began, so values enter the tables in the order they came.
     for (size_t i = 0; i < FRunCount; ++i) {

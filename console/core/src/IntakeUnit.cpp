@@ -26,7 +26,6 @@ void TPacketIntake::LockForAction(bool locked) {
 }
 
 void TPacketIntake::DispatchPackets() {
-    VL_METHOD();
     if (FClosing)
         return;
     FProcessingPackets = true;
@@ -58,7 +57,6 @@ void TPacketIntake::DispatchPackets() {
 }
 
 TServerStatus ServerStatus(const QString& name, bool enabled, bool ignoring, int clients) {
-    VL_METHOD();
     if (!enabled)
         return {1, name + QStringLiteral(": -"), name + QStringLiteral(" disabled")};
     const QString hint = clients == 1 ? QStringLiteral("%1 enabled (1 client)").arg(name)
@@ -67,14 +65,12 @@ TServerStatus ServerStatus(const QString& name, bool enabled, bool ignoring, int
 }
 
 TServerStatus ClientChangedStatus(const QString& name, int clients) {
-    VL_METHOD();
     const QString hint = clients == 1 ? QStringLiteral("%1 enabled (1 client)").arg(name)
                                       : QStringLiteral("%1 enabled (%2 clients)").arg(name).arg(clients);
     return {-1, QStringLiteral("%1 : %2").arg(name).arg(clients), hint};
 }
 
 TServerStatus AutoViewRulesStatus(bool enabled, int count) {
-    VL_METHOD();
     if (!enabled)
         return {95, QStringLiteral("AutoView rules: -"), QStringLiteral("AutoView rules disabled")};
     if (count == 1)

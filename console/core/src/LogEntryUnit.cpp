@@ -70,7 +70,6 @@ struct TOriginCache {
 };
 
 bool SameName(const QString& a, const QString& b) {
-    VL_METHOD();
     // Interned names share their data: the pointer test settles the usual case.
     return a.constData() == b.constData() ? a.size() == b.size() : a == b;
 }
@@ -121,7 +120,6 @@ TLogEntryType LogEntryTypeFromWire(uint32_t wire) {
 }
 
 int32_t LogEntryTypeToWire(TLogEntryType type) {
-    VL_METHOD();
     return type < kLogEntryTypeCount ? kLogEntryTypes[type].Wire : -1;
 }
 
@@ -158,14 +156,12 @@ struct TViewKeyRegistry {
     uint32_t Next = 1;                // guarded by Lock
 };
 TViewKeyRegistry& ViewKeys() {
-    VL_METHOD();
     static TViewKeyRegistry registry;
     return registry;
 }
 } // namespace
 
 uint32_t TViewKey::NumberOf(const QString& guid) {
-    VL_METHOD();
     TViewKeyRegistry& registry = ViewKeys();
     std::lock_guard lock(registry.Lock);
     auto it = registry.Numbers.find(guid);
@@ -177,7 +173,6 @@ uint32_t TViewKey::NumberOf(const QString& guid) {
 }
 
 bool TViewKey::TryNumberOf(const QString& guid, uint32_t& number) {
-    VL_METHOD();
     TViewKeyRegistry& registry = ViewKeys();
     std::lock_guard lock(registry.Lock);
     auto it = registry.Numbers.find(guid);
@@ -188,14 +183,12 @@ bool TViewKey::TryNumberOf(const QString& guid, uint32_t& number) {
 }
 
 QStringView TEntryText::Utf16(QString& scratch) const {
-    VL_METHOD();
     if (!FLatin1)
         return Utf16();
     return CopyTo(scratch);
 }
 
 const QString& TEntryText::CopyTo(QString& scratch) const {
-    VL_METHOD();
     scratch.resize(FSize);
     char16_t* out = reinterpret_cast<char16_t*>(scratch.data());
     if (FLatin1) {
@@ -209,7 +202,6 @@ const QString& TEntryText::CopyTo(QString& scratch) const {
 }
 
 qsizetype TEntryText::Utf8Size() const {
-    VL_METHOD();
     if (!FLatin1)
         return QStringView(static_cast<const char16_t*>(FData), FSize).toUtf8().size();
     qsizetype size = FSize;
@@ -220,7 +212,6 @@ qsizetype TEntryText::Utf8Size() const {
 }
 
 QByteArray TEntryText::ToUtf8() const {
-    VL_METHOD();
     if (!FLatin1)
         return Utf16().toUtf8();
     QByteArray utf8(Utf8Size(), Qt::Uninitialized);
@@ -239,7 +230,6 @@ QByteArray TEntryText::ToUtf8() const {
 }
 
 bool operator==(const TEntryText& a, const TEntryText& b) {
-    VL_METHOD();
     if (a.FSize != b.FSize)
         return false;
     if (a.FLatin1 && b.FLatin1)
@@ -407,7 +397,6 @@ std::unique_ptr<TLogEntry> TLogEntry::ReadBody(TPacketBody& body) {
 }
 
 void TLogEntry::LoadBody(TPacketBody& body) {
-    VL_METHOD();
     const TFields fields(body);
     SetDataBlock(nullptr, 0);
     const QString app = body.String(fields.AppLength);
@@ -435,7 +424,6 @@ void TLogEntry::LoadRest(const TFields& fields, TPacketBody& body) {
 }
 
 const QString& TLogEntry::EmptyName() {
-    VL_METHOD();
     static const QString empty;
     return empty;
 }
@@ -455,24 +443,20 @@ TLogEntry::TExtras& TLogEntry::MakeExtras() {
 }
 
 void TLogEntry::SetOrigin(const QString& appName, const QString& hostname, const QString& session) {
-    VL_METHOD();
     // The names may live in the current record: intern before it is released.
     AdoptOrigin(InternLogEntryOrigin(appName, hostname, session, ProcessId(), ThreadId(), Color()));
 }
 
 void TLogEntry::SetIds(uint32_t processId, uint32_t threadId, varlo::TVlColor color) {
-    VL_METHOD();
     AdoptOrigin(InternLogEntryOrigin(AppName(), Hostname(), Session(), processId, threadId, color));
 }
 
 void TLogEntry::SetProcessId(uint32_t value) {
-    VL_METHOD();
     if (value != ProcessId())
         SetIds(value, ThreadId(), Color());
 }
 
 void TLogEntry::SetThreadId(uint32_t value) {
-    VL_METHOD();
     if (value != ThreadId())
         SetIds(ProcessId(), value, Color());
 }
@@ -494,7 +478,6 @@ void TLogEntry::AdoptOrigin(TLogEntryOriginRef origin) {
 }
 
 void TLogEntry::SetTitle(const QString& value) {
-    VL_METHOD();
     // Latin-1 text that fits where the title is kept goes there; any other into the extras.
     const qsizetype size = value.size();
     bool latin1 = size <= FTitleLength;
@@ -516,7 +499,6 @@ void TLogEntry::SetTitle(const QString& value) {
 }
 
 uint32_t TLogEntry::ViewerId() const {
-    VL_METHOD();
     if (FViewerId == kNoViewer)
         return 0xFFFFFFFFu;
     return FViewerId == kViewerInExtras ? Extras()->ViewerId : FViewerId;
@@ -532,12 +514,10 @@ void TLogEntry::SetViewerId(uint32_t value) {
 }
 
 QString TLogEntry::TypeToString(TLogEntryType type) {
-    VL_METHOD();
     return QString::fromLatin1(type < kLogEntryTypeCount ? kLogEntryTypes[type].Text : "Unknown");
 }
 
 QString TLogEntry::EscapeString(const QString& text) {
-    VL_METHOD();
     bool quote = text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(','));
     QString result = text;
     result.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -545,13 +525,11 @@ QString TLogEntry::EscapeString(const QString& text) {
 }
 
 int32_t TLogEntry::DataSize() const {
-    VL_METHOD();
     const TExtras* extras = Extras();
     return extras ? extras->DataSize : 0;
 }
 
 const uint8_t* TLogEntry::DataPointer() const {
-    VL_METHOD();
     const TExtras* extras = Extras();
     return extras ? extras->DataPointer.get() : nullptr;
 }
@@ -565,7 +543,6 @@ void TLogEntry::SetDataBlock(std::unique_ptr<uint8_t[]> block, int32_t size) {
 }
 
 void TLogEntry::AssignData(const void* bytes, int32_t size) {
-    VL_METHOD();
     if (size <= 0 || !bytes) {
         SetDataBlock(nullptr, 0);
         return;
@@ -576,13 +553,11 @@ void TLogEntry::AssignData(const void* bytes, int32_t size) {
 }
 
 QIODevice* TLogEntry::Data() const {
-    VL_METHOD();
     const TExtras* extras = Extras();
     return extras ? extras->Data : nullptr;
 }
 
 void TLogEntry::SetData(QIODevice* value) {
-    VL_METHOD();
     if (!value && !Extras())
         return;
     MakeExtras().Data = value;
@@ -613,7 +588,6 @@ void TLogEntry::ClearColor(uint32_t viewNumber) {
 }
 
 bool TLogEntry::TryGetColor(uint32_t viewNumber, int32_t& color) const {
-    VL_METHOD();
     const TExtras* extras = Extras();
     if (!extras)
         return false;
@@ -634,26 +608,22 @@ void TLogEntry::ClearColor(const QString& viewKey) {
 }
 
 bool TLogEntry::TryGetColor(const QString& viewKey, int32_t& color) const {
-    VL_METHOD();
     uint32_t number = 0;
     return TViewKey::TryNumberOf(viewKey, number) && TryGetColor(number, color);
 }
 
 int TLogEntry::ColorCount() const {
-    VL_METHOD();
     const TExtras* extras = Extras();
     return extras ? static_cast<int>(extras->Colors.size()) : 0;
 }
 
 int32_t TLogEntry::GetBodySize() const {
-    VL_METHOD();
     qsizetype size = 48 + AppName().toUtf8().size() + Session().toUtf8().size() + Title().Utf8Size() +
                      Hostname().toUtf8().size() + DataSize();
     return static_cast<int32_t>(size);
 }
 
 void TLogEntry::SaveBodyToStream(QByteArray& bytes) const {
-    VL_METHOD();
     const QByteArray app = AppName().toUtf8();
     const QByteArray session = Session().toUtf8();
     const QByteArray title = Title().ToUtf8();
@@ -677,7 +647,6 @@ void TLogEntry::SaveBodyToStream(QByteArray& bytes) const {
 }
 
 void TLogEntryManager::Delete(int32_t index) {
-    VL_METHOD();
     if (index < 0 || index >= Count()) {
         throw std::out_of_range("TLogEntryManager: index out of range");
     }
@@ -685,7 +654,6 @@ void TLogEntryManager::Delete(int32_t index) {
 }
 
 TLogEntry* TLogEntryManager::LogEntries(int32_t index) const {
-    VL_METHOD();
     if (index < 0 || index >= Count()) {
         throw std::out_of_range("TLogEntryManager: index out of range");
     }
@@ -693,7 +661,6 @@ TLogEntry* TLogEntryManager::LogEntries(int32_t index) const {
 }
 
 void TLogEntryManager::SetLogEntries(int32_t index, TLogEntry* entry) {
-    VL_METHOD();
     if (index < 0 || index >= Count()) {
         throw std::out_of_range("TLogEntryManager: index out of range");
     }

@@ -35,7 +35,6 @@ constexpr int64_t kEncryptedPrefixSize = 20; // the magic and the vector, in the
 constexpr int64_t kInnerMagicSize = 4;       // the plain magic, the first bytes encrypted
 
 QString PacketsText(int64_t count) {
-    VL_METHOD();
     return QStringLiteral("%1 packets").arg(count);
 }
 
@@ -44,11 +43,9 @@ class TProgressScope {
 public:
     TProgressScope(IProgress& progress, const QString& title, const QString& message, int64_t maxValue)
         : FProgress(progress) {
-        VL_METHOD();
         FProgress.BeginProgress(title, message, maxValue);
     }
     ~TProgressScope() {
-        VL_METHOD();
         FProgress.EndProgress();
     }
     TProgressScope(const TProgressScope&) = delete;
@@ -61,11 +58,9 @@ private:
 class TUpdateScope {
 public:
     explicit TUpdateScope(TProject& project) : FProject(project) {
-        VL_METHOD();
         FProject.BeginUpdate();
     }
     ~TUpdateScope() {
-        VL_METHOD();
         FProject.EndUpdate();
     }
     TUpdateScope(const TUpdateScope&) = delete;
@@ -78,9 +73,8 @@ private:
 // Wipes the entry on every way out of a load.
 class TWipeScope {
 public:
-    explicit TWipeScope(TSecretKeyEntry& entry) : FEntry(entry) { VL_METHOD(); }
+    explicit TWipeScope(TSecretKeyEntry& entry) : FEntry(entry) {}
     ~TWipeScope() {
-        VL_METHOD();
         FEntry.Wipe();
     }
     TWipeScope(const TWipeScope&) = delete;
@@ -91,7 +85,6 @@ private:
 };
 
 bool ReadMagic(varlo::TVlStream& stream, char (&magic)[4]) {
-    VL_METHOD();
     size_t got = 0;
     while (got < sizeof magic) {
         size_t n = stream.Read(magic + got, sizeof magic - got);

@@ -25,14 +25,12 @@ std::atomic<bool> gDebugMode{false};
 constexpr varlo::TVlColor kLoggingColor = 0x808080;
 
 varlo::TVlSession& LoggingSession() {
-    VL_METHOD();
     return ConsoleSession("Logging", kLoggingColor);
 }
 
 // The groups of the system information: the console, the automatic instance, and the
 // operating system as uname reports it.
 void AppendSystemInfo(varlo::TVlInspectorViewerContext& context) {
-    VL_METHOD();
     context.StartGroup("Console");
     context.AppendKeyValue("Product", std::string_view("Varlo "));
     context.AppendKeyValue("Application", std::string_view("Varlo Console"));

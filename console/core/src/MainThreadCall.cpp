@@ -12,7 +12,6 @@ namespace console {
 
 namespace {
 QEvent::Type CallEventType() {
-    VL_METHOD();
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }

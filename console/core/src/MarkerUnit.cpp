@@ -8,12 +8,10 @@ VL_UNIT_SESSION("Marker");
 namespace console {
 
 TMarker::TMarker() {
-    VL_METHOD();
     FRules.SetMarkerMode(true);
 }
 
 void TMarker::Assign(const TMarker& AMarker) {
-    VL_METHOD();
     FName = AMarker.FName;
     FColor = AMarker.FColor;
     FColorIndex = AMarker.FColorIndex;
@@ -21,7 +19,6 @@ void TMarker::Assign(const TMarker& AMarker) {
 }
 
 void TMarker::LoadFromStream(TViewStreamReader& stream, int32_t version) {
-    VL_METHOD();
     const QString name = stream.ReadString(version);
     const uint32_t color = static_cast<uint32_t>(stream.ReadInt32());
     const int32_t colorIndex = stream.ReadInt32();
@@ -32,7 +29,6 @@ void TMarker::LoadFromStream(TViewStreamReader& stream, int32_t version) {
 }
 
 void TMarker::SaveToStream(TViewStreamWriter& stream) const {
-    VL_METHOD();
     // Marker names were always UTF-8 in this record.
     stream.WriteString(FName);
     stream.WriteInt32(static_cast<int32_t>(FColor));
@@ -83,7 +79,6 @@ void TMarkerManager::Assign(const TMarkerManager& AMarkers) {
 }
 
 int TMarkerManager::IndexOf(const TMarker* AMarker) const {
-    VL_METHOD();
     for (size_t i = 0; i < FMarkers.size(); ++i)
         if (FMarkers[i].get() == AMarker)
             return static_cast<int>(i);

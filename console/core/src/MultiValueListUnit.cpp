@@ -13,7 +13,6 @@ namespace console {
 namespace {
 
 bool ReadNumber(const QString& text, qlonglong& number) {
-    VL_METHOD();
     bool ok = false;
     number = text.toLongLong(&ok);
     return ok;
@@ -21,7 +20,6 @@ bool ReadNumber(const QString& text, qlonglong& number) {
 
 // Alphabetical, ignoring case; equal texts in other cases by their code units.
 bool SortsBefore(const QString& a, const QString& b) {
-    VL_METHOD();
     const int folded = a.compare(b, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a < b;
 }
@@ -41,7 +39,6 @@ void TMultiValueList::SetText(const QString& text) {
 }
 
 int TMultiValueList::Add(const QString& value) {
-    VL_METHOD();
     const int index = Insert(value.trimmed());
     if (index >= 0)
         FItems[static_cast<size_t>(index)].Checked = true;
@@ -49,7 +46,6 @@ int TMultiValueList::Add(const QString& value) {
 }
 
 int TMultiValueList::IndexOf(const QString& text) const {
-    VL_METHOD();
     for (size_t i = 0; i < FItems.size(); ++i)
         if (FItems[i].Text.compare(text, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
@@ -57,7 +53,6 @@ int TMultiValueList::IndexOf(const QString& text) const {
 }
 
 int TMultiValueList::Insert(const QString& value) {
-    VL_METHOD();
     if (value.isEmpty())
         return -1;
     qlonglong number = 0;
@@ -82,7 +77,6 @@ int TMultiValueList::Insert(const QString& value) {
 }
 
 void TMultiValueList::SetChecked(int index, bool checked) {
-    VL_METHOD();
     if (index >= 0 && index < Count())
         FItems[static_cast<size_t>(index)].Checked = checked;
 }

@@ -32,19 +32,16 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 const QString kOpenResetDialog = QStringLiteral("OpenResetDialog");
 
 bool AllDigits(const QString& text) {
-    VL_METHOD();
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // At once without clients; with clients only when the user agrees to disconnect them.
 bool MayRestart(int clients, const QString& question) {
-    VL_METHOD();
     return clients == 0 ||
            inhouse::Dialogs().AskYesNo(inhouse::mtConfirmation, question.arg(clients), 0) == inhouse::mrYes;
 }
 
 QStringList Sorted(QStringList list) {
-    VL_METHOD();
     list.sort();
     return list;
 }

@@ -30,7 +30,6 @@ constexpr int kBatchesPerPool = 4;
 } // namespace
 
 int TPacketBatchReader::UsableCores() {
-    VL_METHOD();
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0)
@@ -76,7 +75,6 @@ void TPacketBatchReader::Stop() {
 }
 
 void TPacketBatchReader::Emit(TWork work) {
-    VL_METHOD();
     std::unique_lock lock(FLock);
     FRoom.wait(lock, [this] { return FStopping || FProduced - FNextOut < FMaxInFlight; });
     if (FStopping)
@@ -88,7 +86,6 @@ void TPacketBatchReader::Emit(TWork work) {
 }
 
 std::unique_ptr<uint8_t[]> TPacketBatchReader::TakeBuffer() {
-    VL_METHOD();
     {
         std::lock_guard lock(FLock);
         if (!FFreeBuffers.empty()) {
@@ -189,7 +186,6 @@ void TPacketBatchReader::ReadStream() {
 }
 
 void TPacketBatchReader::Decode() {
-    VL_METHOD();
     pthread_setname_np(pthread_self(), "vl-log-decode");
     inhouse::TOstrelStringPool::Initialize(kDecoderPoolCapacity);
     TDeferredLogEntryIDs deferred;
@@ -240,7 +236,6 @@ void TPacketBatchReader::Decode() {
 }
 
 bool TPacketBatchReader::Next(TBatch& batch) {
-    VL_METHOD();
     std::unique_lock lock(FLock);
     FBatchReady.wait(lock, [this] {
         return FStopping || FDone.count(FNextOut) > 0 || (FReadDone && FNextOut == FProduced);

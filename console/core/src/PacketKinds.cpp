@@ -14,19 +14,16 @@ VL_UNIT_SESSION("PacketKinds");
 namespace console {
 
 QString TWatch::TypeToString(TWatchType type) {
-    VL_METHOD();
     static const char* const kNames[] = {"Char",    "String",  "Integer",   "Float",
                                          "Boolean", "Address", "Timestamp", "Object"};
     return QString::fromLatin1(type <= wtObject ? kNames[type] : "Unknown");
 }
 
 int32_t TWatch::GetBodySize() const {
-    VL_METHOD();
     return static_cast<int32_t>(20 + FName.toUtf8().size() + FValue.toUtf8().size());
 }
 
 void TWatch::SaveBodyToStream(QByteArray& bytes) const {
-    VL_METHOD();
     const QByteArray name = FName.toUtf8();
     const QByteArray value = FValue.toUtf8();
     AppendU32(bytes, static_cast<uint32_t>(name.size()));
@@ -50,7 +47,6 @@ void TWatch::LoadBody(TPacketBody& body) {
 }
 
 void TProcessFlowEntry::TypeToString(TProcessFlowType type, QString& result) {
-    VL_METHOD();
     static const char* const kNames[] = {"Enter Method", "Leave Method",  "Enter Thread",
                                          "Leave Thread", "Enter Process", "Leave Process"};
     if (type <= pfLeaveProcess) {
@@ -59,19 +55,16 @@ void TProcessFlowEntry::TypeToString(TProcessFlowType type, QString& result) {
 }
 
 QString TProcessFlowEntry::TypeToString(TProcessFlowType type) {
-    VL_METHOD();
     QString result;
     TypeToString(type, result);
     return result;
 }
 
 int32_t TProcessFlowEntry::GetBodySize() const {
-    VL_METHOD();
     return static_cast<int32_t>(28 + FTitle.toUtf8().size() + FHostName.toUtf8().size());
 }
 
 void TProcessFlowEntry::SaveBodyToStream(QByteArray& bytes) const {
-    VL_METHOD();
     const QByteArray title = FTitle.toUtf8();
     const QByteArray host = FHostName.toUtf8();
     AppendU32(bytes, FProcessFlowType);
@@ -97,7 +90,6 @@ void TProcessFlowEntry::LoadBody(TPacketBody& body) {
 }
 
 void TControlCommand::SaveBodyToStream(QByteArray& bytes) const {
-    VL_METHOD();
     AppendU32(bytes, FCommandType);
     AppendU32(bytes, 0);
 }
@@ -114,7 +106,6 @@ void TControlCommand::LoadBody(TPacketBody& body) {
 }
 
 TPacket* TChunk::Packets(int32_t index) const {
-    VL_METHOD();
     if (index < 0 || index >= PacketCount()) {
         throw std::out_of_range("TChunk: packet index out of range");
     }
@@ -122,7 +113,6 @@ TPacket* TChunk::Packets(int32_t index) const {
 }
 
 std::vector<std::unique_ptr<TPacket>> TChunk::TakePackets() {
-    VL_METHOD();
     return std::exchange(FPackets, {});
 }
 

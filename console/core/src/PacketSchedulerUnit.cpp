@@ -12,13 +12,11 @@ VL_UNIT_SESSION("PacketScheduler");
 namespace console {
 
 uint32_t TDispatchTiming::TickCount() {
-    VL_METHOD();
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void TDispatchTiming::Sleep(uint32_t ms) {
-    VL_METHOD();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -58,7 +56,6 @@ TPacketDispatcher::~TPacketDispatcher() {
 }
 
 TPacketDispatcher& TPacketDispatcher::GetSingleton() {
-    VL_METHOD();
     std::lock_guard guard(gSingletonLock);
     if (!gSingleton)
         gSingleton = std::make_unique<TPacketDispatcher>();
@@ -114,7 +111,6 @@ std::unique_ptr<TPacket> TPacketDispatcher::Dequeue() {
 
 std::vector<std::unique_ptr<TPacket>> TPacketDispatcher::TakeAll(
     const std::function<bool(const TPacket&)>& stopBefore) {
-    VL_METHOD();
     std::vector<std::unique_ptr<TPacket>> taken;
     std::lock_guard guard(FLock);
     taken.reserve(static_cast<size_t>(FQueue.Count()));
@@ -128,7 +124,6 @@ std::vector<std::unique_ptr<TPacket>> TPacketDispatcher::TakeAll(
 }
 
 void TPacketDispatcher::Signal() {
-    VL_METHOD();
     {
         std::lock_guard guard(FEventLock);
         FSignalled = true;
@@ -169,7 +164,6 @@ bool TPacketDispatcher::DispatchRound() {
 }
 
 void TPacketDispatcher::RunPostedCall() {
-    VL_METHOD();
     uint64_t id;
     {
         std::lock_guard guard(FCallLock);
@@ -197,7 +191,6 @@ void TPacketDispatcher::RunPostedCall() {
 }
 
 void TPacketDispatcher::CallMainThread() {
-    VL_METHOD();
     auto report = [](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);

@@ -102,7 +102,6 @@ void TPacketManager::DeleteList(std::vector<TPacket*> list) {
 }
 
 void TPacketManager::ReIndex(int32_t start) {
-    VL_METHOD();
     for (size_t i = static_cast<size_t>(std::max(0, start)); i < FPackets.size(); ++i)
         FPackets[i]->SetIndex(static_cast<int32_t>(i));
 }
@@ -110,7 +109,6 @@ void TPacketManager::ReIndex(int32_t start) {
 namespace {
 
 double TimestampOf(const TPacket& packet) {
-    VL_METHOD();
     switch (packet.PacketType()) {
     case ptLogEntry:
         return static_cast<const TLogEntry&>(packet).Time();

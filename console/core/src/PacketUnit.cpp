@@ -26,33 +26,28 @@ namespace {
 constexpr uint32_t kBlockPiece = 64 * 1024;
 
 [[noreturn]] void RaiseFieldsExceedBody() {
-    VL_METHOD();
     throw EPacketReadError("The packet's fields exceed its size.");
 }
 
 } // namespace
 
 QString InternString(QString&& text) {
-    VL_METHOD();
     return inhouse::TOstrelStringPool::Intern(text);
 }
 
 void AppendU16(QByteArray& bytes, uint16_t value) {
-    VL_METHOD();
     char b[2];
     varlo::PutU16(reinterpret_cast<uint8_t*>(b), value);
     bytes.append(b, 2);
 }
 
 void AppendU32(QByteArray& bytes, uint32_t value) {
-    VL_METHOD();
     char b[4];
     varlo::PutU32(reinterpret_cast<uint8_t*>(b), value);
     bytes.append(b, 4);
 }
 
 void AppendF64(QByteArray& bytes, double value) {
-    VL_METHOD();
     char b[8];
     varlo::PutF64(reinterpret_cast<uint8_t*>(b), value);
     bytes.append(b, 8);
@@ -224,7 +219,6 @@ void TPacketBody::Finish() {
 }
 
 uint16_t TPacket::WireHeaderType() const {
-    VL_METHOD();
     switch (FPacketType) {
     case ptLogEntry:
         return 4;
@@ -238,7 +232,6 @@ uint16_t TPacket::WireHeaderType() const {
 }
 
 void TPacket::SaveToBytes(QByteArray& bytes) const {
-    VL_METHOD();
     AppendU16(bytes, WireHeaderType());
     AppendU32(bytes, static_cast<uint32_t>(GetBodySize()));
     SaveBodyToStream(bytes);
@@ -246,7 +239,6 @@ void TPacket::SaveToBytes(QByteArray& bytes) const {
 
 namespace {
 void WriteAll(QIODevice& stream, const QByteArray& bytes) {
-    VL_METHOD();
     if (stream.write(bytes) != bytes.size()) {
         throw EConsoleError(QStringLiteral("Stream write error: %1").arg(stream.errorString()));
     }
@@ -254,7 +246,6 @@ void WriteAll(QIODevice& stream, const QByteArray& bytes) {
 } // namespace
 
 void TPacket::SaveToStream(QIODevice& stream) const {
-    VL_METHOD();
     QByteArray bytes;
     bytes.reserve(kPacketHeaderSize + GetBodySize());
     SaveToBytes(bytes);
@@ -262,7 +253,6 @@ void TPacket::SaveToStream(QIODevice& stream) const {
 }
 
 void TPacket::SaveHeaderToStream(QIODevice& stream) const {
-    VL_METHOD();
     QByteArray bytes;
     AppendU16(bytes, WireHeaderType());
     AppendU32(bytes, static_cast<uint32_t>(GetBodySize()));
@@ -334,22 +324,18 @@ namespace {
 class TChunkReader final : public TByteReader {
 public:
     TChunkReader(TByteReader& outer, uint32_t size) : TByteReader(64 * 1024), FOuter(outer), FLeft(size) {
-        VL_METHOD();
     }
     bool Connected() const override {
-        VL_METHOD();
         return FOuter.Connected();
     }
 
 protected:
     size_t Fill(uint8_t* buffer, size_t capacity) override {
-        VL_METHOD();
         size_t n = FOuter.ReadSome(buffer, std::min<size_t>(capacity, FLeft));
         FLeft -= static_cast<uint32_t>(n);
         return n;
     }
     [[noreturn]] void RaiseEnd() override {
-        VL_METHOD();
         throw EPacketReadError("The chunk's packets exceed its size.");
     }
 

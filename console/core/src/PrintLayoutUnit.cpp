@@ -27,7 +27,6 @@ TPrintMetrics TPrintMetrics::Compute(int dpiX, int dpiY, int pageWidth, int page
 }
 
 int TPrintMetrics::Pages(int entries) const {
-    VL_METHOD();
     if (!Usable() || entries <= 0)
         return 0;
     return entries / LinesPerPage + (entries % LinesPerPage != 0 ? 1 : 0);
@@ -51,7 +50,6 @@ std::vector<TLogEntry*> PrintSelectedEntries(const TViewRows& rows) {
 }
 
 std::vector<TLogEntry*> PrintPageEntries(const TViewRows& rows, int fromPage, int toPage, int linesPerPage) {
-    VL_METHOD();
     std::vector<TLogEntry*> entries;
     if (linesPerPage <= 0 || fromPage < 1 || toPage < fromPage)
         return entries;
@@ -65,7 +63,6 @@ std::vector<TLogEntry*> PrintPageEntries(const TViewRows& rows, int fromPage, in
 namespace {
 
 void Header(const TPrintMetrics& m, const QString& printTime, IPrintCanvas& canvas) {
-    VL_METHOD();
     canvas.Text(m.LeftMargin, m.TopMargin, QStringLiteral("Varlo Log"), false);
     canvas.TextRight(m.LeftMargin + m.PrintableWidth, m.TopMargin, printTime);
     const int y = m.TopMargin + static_cast<int>(std::lround(1.5 * m.LineHeight));
@@ -73,7 +70,6 @@ void Header(const TPrintMetrics& m, const QString& printTime, IPrintCanvas& canv
 }
 
 void Footer(const TPrintMetrics& m, int page, IPrintCanvas& canvas) {
-    VL_METHOD();
     const int y = m.TopMargin + m.PrintableHeight + 2 * m.LineHeight - m.FooterHeight;
     canvas.Line(m.LeftMargin, m.LeftMargin + m.PrintableWidth, y, false);
     canvas.Text(m.LeftMargin, y + m.LineHeight / 2 + 1, QStringLiteral("Page %1").arg(page), false);

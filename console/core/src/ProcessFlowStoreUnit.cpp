@@ -45,14 +45,12 @@ TPfThread* TPfThreadList::FindOpenThread(const TProcessFlowEntry& entry) const {
 }
 
 void TPfThreadList::AddOpen(std::unique_ptr<TPfThread> thread) {
-    VL_METHOD();
     ++FOpenThreadCount;
     thread->SetOwner(&FOwner);
     Add(std::move(thread));
 }
 
 void TPfThreadList::EnterThread(const TProcessFlowEntry& entry) {
-    VL_METHOD();
     if (TPfThread* thread = FindOpenThread(entry)) {
         thread->SetTitle(entry.Title());
         return;
@@ -61,7 +59,6 @@ void TPfThreadList::EnterThread(const TProcessFlowEntry& entry) {
 }
 
 void TPfThreadList::LeaveThread(const TProcessFlowEntry& entry) {
-    VL_METHOD();
     TPfThread* thread = FindOpenThread(entry);
     if (!thread)
         return;
@@ -88,7 +85,6 @@ TPfProcess* TPfProcessList::FindOpenProcess(const TProcessFlowEntry& entry) cons
 }
 
 void TPfProcessList::EnterProcess(const TProcessFlowEntry& entry) {
-    VL_METHOD();
     if (TPfProcess* process = FindOpenProcess(entry)) {
         process->SetTitle(entry.Title());
         return;
@@ -97,7 +93,6 @@ void TPfProcessList::EnterProcess(const TProcessFlowEntry& entry) {
 }
 
 void TPfProcessList::LeaveProcess(const TProcessFlowEntry& entry) {
-    VL_METHOD();
     if (TPfProcess* process = FindOpenProcess(entry)) {
         process->SetTitle(entry.Title());
         process->Finish(entry.Time());
@@ -152,14 +147,12 @@ void TProcessFlowManager::Clear() {
 namespace {
 template <class T>
 bool Matches(T& element, uint32_t processId, const QString& host, varlo::TVlDateTime time) {
-    VL_METHOD();
     return element.ProcessId() == processId && element.HostName().compare(host, Qt::CaseInsensitive) == 0 &&
            element.EnterTime() <= time && (!element.IsClosed() || element.LeaveTime() >= time);
 }
 } // namespace
 
 TPfProcess* TProcessFlowManager::GetMatchingProcess(const TLogEntry& entry) {
-    VL_METHOD();
     for (int32_t i = 0; i < FProcesses.Count(); ++i) {
         TPfProcess* process = FProcesses[i];
         if (Matches(*process, entry.ProcessId(), entry.Hostname(), entry.Time()))
@@ -170,7 +163,6 @@ TPfProcess* TProcessFlowManager::GetMatchingProcess(const TLogEntry& entry) {
 }
 
 TPfThread* TProcessFlowManager::GetMatchingThread(const TLogEntry& entry) {
-    VL_METHOD();
     TPfProcess* process = GetMatchingProcess(entry);
     if (!process)
         return nullptr;

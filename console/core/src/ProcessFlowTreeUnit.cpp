@@ -13,7 +13,6 @@ const char* const kCaptions[TProcessFlowTree::kColumnCount] = {"Title", "Hostnam
                                                                "Duration"};
 
 QString DefaultTime(varlo::TVlDateTime time) {
-    VL_METHOD();
     return FormatTimestamp(QStringLiteral("hh:nn:ss.zzz"), time);
 }
 
@@ -103,7 +102,6 @@ void TProcessFlowTree::Clear() {
 }
 
 bool TProcessFlowTree::EndUpdate() {
-    VL_METHOD();
     if (FUpdateCount > 0)
         --FUpdateCount;
     const bool scroll = FAutoScroll && FScrollToBottom;
@@ -112,7 +110,6 @@ bool TProcessFlowTree::EndUpdate() {
 }
 
 TProcessFlowTree::TNode* TProcessFlowTree::LastVisible() const {
-    VL_METHOD();
     if (FProcesses.empty())
         return nullptr;
     TNode* last = FProcesses.back();
@@ -120,12 +117,10 @@ TProcessFlowTree::TNode* TProcessFlowTree::LastVisible() const {
 }
 
 QString TProcessFlowTree::ColumnCaption(int column) {
-    VL_METHOD();
     return column >= 0 && column < kColumnCount ? QString::fromLatin1(kCaptions[column]) : QString();
 }
 
 QString TProcessFlowTree::Text(const TNode& node, int column) const {
-    VL_METHOD();
     const TPfBase& element = *node.Element;
     switch (column) {
     case 0:
@@ -146,7 +141,6 @@ QString TProcessFlowTree::Text(const TNode& node, int column) const {
 }
 
 TPfProcess* TProcessFlowTree::ActiveProcess(const TNode* focused) {
-    VL_METHOD();
     if (!focused)
         return nullptr;
     const TNode* process = focused->IsProcess() ? focused : focused->Parent;
@@ -154,7 +148,6 @@ TPfProcess* TProcessFlowTree::ActiveProcess(const TNode* focused) {
 }
 
 TPfThread* TProcessFlowTree::ActiveThread(const TNode* focused) {
-    VL_METHOD();
     return focused && !focused->IsProcess() ? static_cast<TPfThread*>(focused->Element) : nullptr;
 }
 

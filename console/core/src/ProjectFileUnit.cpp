@@ -24,13 +24,11 @@ const QByteArray kMagicCurrent = QByteArrayLiteral("VLJ2");
 const QByteArray kMagicOldest = QByteArrayLiteral("VLJF");
 
 QString NotAProjectFile() {
-    VL_METHOD();
     return QStringLiteral("The specified file is not a valid project file!");
 }
 
 // Reads the head; the reader is then at the views section.
 int32_t ReadHead(TViewStreamReader& reader) {
-    VL_METHOD();
     if (reader.Left() < 4)
         throw EProjectFileError(NotAProjectFile());
     QByteArray magic(4, '\0');
@@ -52,7 +50,6 @@ int32_t ReadHead(TViewStreamReader& reader) {
 // Reads the sections into the project's managers; the graph's step is returned.
 std::function<void()> ReadSections(TProject& project, TViewStreamReader& reader, int32_t version,
                                    IProjectGraphEntries* graph) {
-    VL_METHOD();
     if (!project.ViewManager() || !project.AutoViewRules())
         throw EProjectFileError(QStringLiteral("The project holds no views to load into."));
     project.ViewManager()->LoadFromStream(reader, version);

@@ -18,23 +18,23 @@ namespace console {
 namespace {
 class TNoViews final : public IProjectViews {
 public:
-    void BeginUpdate() override { VL_METHOD(); }
-    void EndUpdate() override { VL_METHOD(); }
-    void NewLogEntry(TLogEntry&) override { VL_METHOD(); }
-    void ClearLogEntries() override { VL_METHOD(); }
-    void ClearCurrentView() override { VL_METHOD(); }
-    void DeleteAutoViews() override { VL_METHOD(); }
-    void DeleteProcessAndThreadViews() override { VL_METHOD(); }
-    void DeleteVolatileViews() override { VL_METHOD(); }
-    void SelectNoLogEntry() override { VL_METHOD(); }
-    void Clear() override { VL_METHOD(); }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void NewLogEntry(TLogEntry&) override {}
+    void ClearLogEntries() override {}
+    void ClearCurrentView() override {}
+    void DeleteAutoViews() override {}
+    void DeleteProcessAndThreadViews() override {}
+    void DeleteVolatileViews() override {}
+    void SelectNoLogEntry() override {}
+    void Clear() override {}
 };
 
 class TNoRules final : public IAutoViewRules {
 public:
-    void NewLogEntry(TLogEntry&) override { VL_METHOD(); }
-    void ResetTriggers() override { VL_METHOD(); }
-    void Clear() override { VL_METHOD(); }
+    void NewLogEntry(TLogEntry&) override {}
+    void ResetTriggers() override {}
+    void Clear() override {}
 };
 } // namespace
 

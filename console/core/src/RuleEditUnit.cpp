@@ -46,7 +46,6 @@ const TFilterAccess kAccess[kFilterFieldCount] = {
 };
 
 QString TitleOf(TEditKind kind) {
-    VL_METHOD();
     switch (kind) {
     case ekView: return QStringLiteral("view");
     case ekMarker: return QStringLiteral("marker");
@@ -55,7 +54,6 @@ QString TitleOf(TEditKind kind) {
 }
 
 void AddCategories(TViewCategory* category, int depth, std::vector<std::pair<TViewCategory*, int>>& list) {
-    VL_METHOD();
     list.emplace_back(category, depth);
     for (int i = 0; i < category->Count(); ++i)
         AddCategories(&category->SubCategories(i), depth + 1, list);

@@ -15,7 +15,6 @@ namespace {
 
 // What the views and the two stores show of the stored packets.
 void ClearShownPackets(TProject& project) {
-    VL_METHOD();
     project.Views().ClearLogEntries();
     project.Watches().Clear();
     project.ProcessFlowManager().Clear();

@@ -47,14 +47,12 @@ struct TCodeRules {
     int Options;
 
     bool Has(TCodeOption option) const {
-        VL_METHOD();
         return (Options & option) != 0;
     }
 };
 
 // A language's line of the keyword lists (SourceKeywords.txt): its name, then its words.
 QSet<QString> Keywords(const char* language) {
-    VL_METHOD();
     static const QHash<QString, QSet<QString>> lists = [] {
         QHash<QString, QSet<QString>> read;
         QFile file(QStringLiteral(":/console/SourceKeywords.txt"));
@@ -70,7 +68,6 @@ QSet<QString> Keywords(const char* language) {
 }
 
 const TCodeRules& Rules(TSourceLanguage language) {
-    VL_METHOD();
     // clang-format off
     static const TCodeRules rules[] = {
         // language    keywords                line   block comment quotes   options
@@ -88,51 +85,41 @@ const TCodeRules& Rules(TSourceLanguage language) {
 }
 
 bool IsWordStart(QChar c) {
-    VL_METHOD();
     return c.isLetter() || c == u'_';
 }
 
 bool IsWordChar(QChar c) {
-    VL_METHOD();
     return c.isLetterOrNumber() || c == u'_';
 }
 
 class TLineScanner {
 public:
     TLineScanner(QStringView line, std::vector<TSourceToken>& tokens) : FLine(line), FTokens(tokens) {
-        VL_METHOD();
     }
 
     void Add(qsizetype start, qsizetype end, TTokenKind kind) {
-        VL_METHOD();
         if (end > start)
             FTokens.push_back({int32_t(start), int32_t(end - start), kind});
     }
     bool At(qsizetype i, QStringView text) const {
-        VL_METHOD();
         return FLine.mid(i).startsWith(text);
     }
     bool AtCaseless(qsizetype i, QStringView text) const {
-        VL_METHOD();
         return FLine.mid(i).startsWith(text, Qt::CaseInsensitive);
     }
     qsizetype Size() const {
-        VL_METHOD();
         return FLine.size();
     }
     QChar operator[](qsizetype i) const {
-        VL_METHOD();
         return FLine[i];
     }
     QStringView Mid(qsizetype start, qsizetype length) const {
-        VL_METHOD();
         return FLine.mid(start, length);
     }
     // A token of kind from start to just past the first close found from from on, or to the
     // line's end when there is none (false: the token goes on in the next line). next is
     // where the line goes on.
     bool AddClosed(qsizetype start, qsizetype from, QStringView close, TTokenKind kind, qsizetype& next) {
-        VL_METHOD();
         const qsizetype end = FLine.indexOf(close, from);
         next = end < 0 ? FLine.size() : end + close.size();
         Add(start, next, kind);
@@ -147,7 +134,6 @@ private:
 // The end of a string opened before i (i is just past the opening quote): the index after the
 // closing quote, or the line's size when the string runs on.
 qsizetype StringEnd(const TLineScanner& s, qsizetype i, QChar quote, bool doubled, bool& closed) {
-    VL_METHOD();
     while (i < s.Size()) {
         if (!doubled && s[i] == u'\\') {
             i += 2;
@@ -168,7 +154,6 @@ qsizetype StringEnd(const TLineScanner& s, qsizetype i, QChar quote, bool double
 }
 
 int HighlightCode(const TCodeRules& rules, QStringView line, int state, std::vector<TSourceToken>& tokens) {
-    VL_METHOD();
     TLineScanner s(line, tokens);
     const qsizetype n = s.Size();
     qsizetype i = 0;
@@ -274,7 +259,6 @@ int HighlightCode(const TCodeRules& rules, QStringView line, int state, std::vec
 
 // HTML and XML: tags, attributes, comments; XML also CDATA sections.
 int HighlightMarkup(bool xml, QStringView line, int state, std::vector<TSourceToken>& tokens) {
-    VL_METHOD();
     TLineScanner s(line, tokens);
     const qsizetype n = s.Size();
     qsizetype i = 0;
@@ -356,7 +340,6 @@ int HighlightMarkup(bool xml, QStringView line, int state, std::vector<TSourceTo
 }
 
 void HighlightIni(QStringView line, std::vector<TSourceToken>& tokens) {
-    VL_METHOD();
     TLineScanner s(line, tokens);
     qsizetype i = 0;
     while (i < s.Size() && s[i].isSpace())
@@ -384,7 +367,6 @@ void HighlightIni(QStringView line, std::vector<TSourceToken>& tokens) {
 }
 
 QString HtmlColor(varlo::TVlColor color) {
-    VL_METHOD();
     return QStringLiteral("#%1%2%3")
         .arg(color & 0xFF, 2, 16, QLatin1Char('0'))
         .arg((color >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
@@ -395,7 +377,6 @@ QString HtmlColor(varlo::TVlColor color) {
 // The tokens of every line, with the gaps as plain runs (kind -1).
 template <typename Run>
 void ForEachRun(TSourceLanguage language, const QStringList& lines, Run run, std::function<void()> lineEnd) {
-    VL_METHOD();
     int state = 0;
     std::vector<TSourceToken> tokens;
     for (const QString& line : lines) {
@@ -415,7 +396,6 @@ void ForEachRun(TSourceLanguage language, const QStringList& lines, Run run, std
 }
 
 void AppendRtfText(QByteArray& out, QStringView text) {
-    VL_METHOD();
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'\\' || u == u'{' || u == u'}') {
@@ -434,7 +414,6 @@ void AppendRtfText(QByteArray& out, QStringView text) {
 } // namespace
 
 bool SourceLanguageForViewerId(uint32_t viewerId, TSourceLanguage& language) {
-    VL_METHOD();
     if (viewerId < 300 || viewerId > 307)
         return false;
     language = TSourceLanguage(viewerId - 300);
@@ -442,7 +421,6 @@ bool SourceLanguageForViewerId(uint32_t viewerId, TSourceLanguage& language) {
 }
 
 const TSourceKind& SourceKind(TSourceLanguage language) {
-    VL_METHOD();
     static const TSourceKind kinds[] = {
         {".html", "HTML Document (*.htm,*.html)|*.htm;*.html"},
         {".js", "Javascript Files (*.js)|*.js"},
@@ -457,7 +435,6 @@ const TSourceKind& SourceKind(TSourceLanguage language) {
 }
 
 int HighlightLine(TSourceLanguage language, QStringView line, int state, std::vector<TSourceToken>& tokens) {
-    VL_METHOD();
     switch (language) {
     case slHtml:
     case slXml:
@@ -471,7 +448,6 @@ int HighlightLine(TSourceLanguage language, QStringView line, int state, std::ve
 }
 
 const TSourceColors& ExportColors() {
-    VL_METHOD();
     static const TSourceColors colors = [] {
         TSourceColors c;
         c.Tokens[tkKeyword] = 0x800080;    // purple

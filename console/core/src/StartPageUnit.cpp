@@ -25,20 +25,16 @@ constexpr int kJavaTutorialTopic = 26;
 constexpr int kPellanTutorialTopic = 27;
 
 THelpLink Web(const char* caption, const QString& address) {
-    VL_METHOD();
     return {QString::fromLatin1(caption), hkWebPage, address, 0};
 }
 THelpLink Topic(const char* caption, int topic) {
-    VL_METHOD();
     return {QString::fromLatin1(caption), hkHelpTopic, {}, topic};
 }
 THelpLink Folder(const char* caption, const QString& folder) {
-    VL_METHOD();
     return {QString::fromLatin1(caption), hkFolder, folder, 0};
 }
 // The logging adapters ship nothing yet.
 THelpLink Nothing(const char* caption) {
-    VL_METHOD();
     return {QString::fromLatin1(caption), hkNone, {}, 0};
 }
 

@@ -21,7 +21,6 @@ namespace console {
 namespace {
 
 QString PeerText(int handle) {
-    VL_METHOD();
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
     if (getpeername(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -41,7 +40,6 @@ QString PeerText(int handle) {
 }
 
 QString ErrorText(const std::exception& error) {
-    VL_METHOD();
     return QString::fromUtf8(error.what());
 }
 

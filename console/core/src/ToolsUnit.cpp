@@ -18,21 +18,18 @@ namespace {
 constexpr int32_t kCurrentVersion = 1;
 
 void PutInt32(QByteArray& bytes, int32_t value) {
-    VL_METHOD();
     const auto v = static_cast<uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8)
         bytes.append(static_cast<char>((v >> shift) & 0xFF));
 }
 
 void PutString(QByteArray& bytes, const QString& text) {
-    VL_METHOD();
     const QByteArray utf8 = text.toUtf8();
     PutInt32(bytes, static_cast<int32_t>(utf8.size()));
     bytes.append(utf8);
 }
 
 void PutOptions(QByteArray& bytes, const TBuildPacketListOptions& options) {
-    VL_METHOD();
     bytes.append(static_cast<char>(options.LogEntries ? 1 : 0));
     bytes.append(static_cast<char>(options.Watches ? 1 : 0));
     bytes.append(static_cast<char>(options.ProcessFlow ? 1 : 0));
@@ -40,19 +37,16 @@ void PutOptions(QByteArray& bytes, const TBuildPacketListOptions& options) {
 }
 
 int32_t TakeInt32(TByteReader& reader) {
-    VL_METHOD();
     const uint8_t* p = reader.Take(4);
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                                 uint32_t(p[3]) << 24);
 }
 
 uint8_t TakeByte(TByteReader& reader) {
-    VL_METHOD();
     return *reader.Take(1);
 }
 
 TBuildPacketListOptions TakeOptions(TByteReader& reader) {
-    VL_METHOD();
     const uint8_t* p = reader.Take(4);
     TBuildPacketListOptions options;
     options.LogEntries = p[0] != 0;
@@ -65,7 +59,6 @@ TBuildPacketListOptions TakeOptions(TByteReader& reader) {
 }
 
 QString TakeString(TByteReader& reader, int32_t version) {
-    VL_METHOD();
     return version == 0 ? TUtils::ReadAnsiStringFromStreamAndCast(reader, -1)
                         : TUtils::ReadUtf8StringFromStream(reader, -1);
 }

@@ -29,34 +29,29 @@ namespace {
 constexpr int32_t kReadPiece = 64 * 1024;
 
 void WriteAll(QIODevice& stream, const char* data, qint64 size) {
-    VL_METHOD();
     if (size > 0 && stream.write(data, size) != size) {
         throw EConsoleError(QStringLiteral("Stream write error: %1").arg(stream.errorString()));
     }
 }
 
 void WriteLength(QIODevice& stream, qsizetype length) {
-    VL_METHOD();
     char b[4];
     varlo::PutI32(reinterpret_cast<uint8_t*>(b), static_cast<int32_t>(length));
     WriteAll(stream, b, 4);
 }
 
 std::unique_ptr<platform::TLockFile>& SetupLock() {
-    VL_METHOD();
     static std::unique_ptr<platform::TLockFile> lock;
     return lock;
 }
 
 QString Pointer(const void* p) {
-    VL_METHOD();
     return QStringLiteral("$") + QString::number(reinterpret_cast<quintptr>(p), 16)
                                      .toUpper()
                                      .rightJustified(2 * sizeof(void*), '0');
 }
 
 int HexDigit(QChar c) {
-    VL_METHOD();
     ushort u = c.unicode();
     if (u >= '0' && u <= '9') {
         return u - '0';
@@ -73,7 +68,6 @@ int HexDigit(QChar c) {
 } // namespace
 
 QByteArray TUtils::ReadAnsiStringFromStream(TByteReader& stream, int32_t length) {
-    VL_METHOD();
     if (length == -1) {
         uint8_t b[4];
         stream.Read(b, 4);
@@ -94,19 +88,16 @@ QByteArray TUtils::ReadAnsiStringFromStream(TByteReader& stream, int32_t length)
 }
 
 QString TUtils::ReadAnsiStringFromStreamAndCast(TByteReader& stream, int32_t length) {
-    VL_METHOD();
     QByteArray bytes = ReadAnsiStringFromStream(stream, length);
     std::string utf8 = varlo::Cp1252ToUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 QString TUtils::ReadUtf8StringFromStream(TByteReader& stream, int32_t length) {
-    VL_METHOD();
     return QString::fromUtf8(ReadAnsiStringFromStream(stream, length));
 }
 
 void TUtils::WriteAnsiStringToStream(QIODevice& stream, const QByteArray& bytes, bool withLength) {
-    VL_METHOD();
     if (withLength) {
         WriteLength(stream, bytes.size());
     }
@@ -114,12 +105,10 @@ void TUtils::WriteAnsiStringToStream(QIODevice& stream, const QByteArray& bytes,
 }
 
 void TUtils::WriteUtf8StringToStream(QIODevice& stream, const QString& text, bool withLength) {
-    VL_METHOD();
     WriteAnsiStringToStream(stream, text.toUtf8(), withLength);
 }
 
 void TUtils::WriteUtf8ToStream(QIODevice& stream, const QString& text) {
-    VL_METHOD();
     WriteAnsiStringToStream(stream, text.toUtf8(), false);
 }
 
@@ -135,7 +124,6 @@ QString TUtils::ReadTextStream(QIODevice* stream) {
 }
 
 QString TUtils::DecodeText(const QByteArray& bytes) {
-    VL_METHOD();
     auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -151,12 +139,10 @@ QString TUtils::DecodeText(const QByteArray& bytes) {
 }
 
 QString TUtils::StringToHexUtf8(const QString& text) {
-    VL_METHOD();
     return QString::fromLatin1(text.toUtf8().toHex().toUpper());
 }
 
 QString TUtils::HexUtf8ToString(const QString& hex) {
-    VL_METHOD();
     if (hex.size() % 2 != 0) {
         return hex;
     }
@@ -174,7 +160,6 @@ QString TUtils::HexUtf8ToString(const QString& hex) {
 }
 
 QString TUtils::GetTempPath() {
-    VL_METHOD();
     try {
         return QString::fromStdString(platform::PrivateTempFolder());
     } catch (const platform::TTempFileError& e) {
@@ -192,7 +177,6 @@ QString TUtils::GetTempFile(const QString& prefix) {
 }
 
 QString TUtils::CreateGuid() {
-    VL_METHOD();
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
@@ -319,7 +303,6 @@ void TUtils::AddToHistory(QStringList& items, const QString& entry, int maximum)
 }
 
 int TUtils::FindWord(const QString& pattern, const QString& text, int start, bool caseSensitive) {
-    VL_METHOD();
     if (text.isEmpty()) {
         return 0;
     }
@@ -344,7 +327,6 @@ int TUtils::FindWord(const QString& pattern, const QString& text, int start, boo
 }
 
 QString TUtils::IntegerFixText(const QString& text, int maximum) {
-    VL_METHOD();
     QString digits;
     for (QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
@@ -377,7 +359,6 @@ QString TUtils::StreamlineDisplayString(const QString& text) {
 }
 
 QString TUtils::ShortenFileName(const QString& name, int maximum) {
-    VL_METHOD();
     if (name.size() <= maximum) {
         return name;
     }
@@ -386,7 +367,6 @@ QString TUtils::ShortenFileName(const QString& name, int maximum) {
 }
 
 QString TUtils::FormatDisplayNumber(double number) {
-    VL_METHOD();
     QLocale locale = QLocale::system();
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(number, 'f', 0);
@@ -394,7 +374,6 @@ QString TUtils::FormatDisplayNumber(double number) {
 
 void TUtils::SplitKeyValue(const QString& line, const QString& escapeCharacters, QString& key,
                            QString& value) {
-    VL_METHOD();
     bool escaped = false;
     for (qsizetype i = 0; i + 1 < line.size(); ++i) {
         if (line[i] == QLatin1Char('\\') && escapeCharacters.contains(line[i + 1])) {
@@ -426,7 +405,6 @@ void TUtils::SplitKeyValue(const QString& line, const QString& escapeCharacters,
 varlo::TVlColor
 TUtils::GetForegroundColor(varlo::TVlColor background, varlo::TVlColor windowFontColor,
                            const std::function<varlo::TVlColor(varlo::TVlColor)>& lookupSysColor) {
-    VL_METHOD();
     if (background == varlo::clDefaultColor) {
         return windowFontColor;
     }

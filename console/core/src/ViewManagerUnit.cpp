@@ -26,7 +26,6 @@ struct TCategoryRecord {
 
 void ReadCategoryRecord(TViewStreamReader& stream, int32_t version, int32_t viewCount, int depth,
                         TCategoryRecord& record) {
-    VL_METHOD();
     if (depth > kMaxCategoryDepth)
         throw EViewStreamError("The stream is damaged or truncated.");
     const int32_t subCount = stream.ReadCount(16);
@@ -46,7 +45,6 @@ void ReadCategoryRecord(TViewStreamReader& stream, int32_t version, int32_t view
 }
 
 void WriteCategoryRecord(TViewStreamWriter& stream, const TViewCategory& category, const TViewManager& views) {
-    VL_METHOD();
     stream.WriteInt32(category.Count());
     for (int i = 0; i < category.Count(); ++i) {
         const TViewCategory& sub = category.SubCategories(i);
@@ -63,7 +61,6 @@ void WriteCategoryRecord(TViewStreamWriter& stream, const TViewCategory& categor
 }
 
 void PlaceCategoryRecord(const TCategoryRecord& record, TViewCategory& category, const std::vector<TView*>& views) {
-    VL_METHOD();
     for (const TCategoryRecord& subRecord : record.SubCategories) {
         TViewCategory& sub = category.Add(subRecord.Name);
         sub.SetGuid(subRecord.Guid);

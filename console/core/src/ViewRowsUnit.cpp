@@ -74,7 +74,6 @@ uint32_t TViewRows::ChildCount(TRowIndex row) const {
 }
 
 TRowIndex TViewRows::SubtreeEnd(TRowIndex row) const {
-    VL_METHOD();
     const uint32_t depth = Depth(row);
     TRowIndex end = row + 1;
     if (!HasChildren(row))
@@ -85,13 +84,11 @@ TRowIndex TViewRows::SubtreeEnd(TRowIndex row) const {
 }
 
 TRowIndex TViewRows::NextSibling(TRowIndex row) const {
-    VL_METHOD();
     const TRowIndex end = SubtreeEnd(row);
     return end < Count() && Rec(end).Parent == Rec(row).Parent ? end : kNoRow;
 }
 
 TRowIndex TViewRows::PreviousSibling(TRowIndex row) const {
-    VL_METHOD();
     const uint32_t depth = Depth(row);
     for (TRowIndex r = row - 1; r >= 0; --r) {
         const uint32_t d = Depth(r);
@@ -104,7 +101,6 @@ TRowIndex TViewRows::PreviousSibling(TRowIndex row) const {
 }
 
 void TViewRows::MaterializeLines(TRowIndex count) {
-    VL_METHOD();
     FLines.resize(static_cast<size_t>(count));
     for (size_t i = 0; i < FLines.size(); ++i)
         FLines[i] = static_cast<TRowIndex>(i);
@@ -112,7 +108,6 @@ void TViewRows::MaterializeLines(TRowIndex count) {
 }
 
 TLineIndex TViewRows::LineOf(TRowIndex row) const {
-    VL_METHOD();
     if (FAllLines)
         return row >= 0 && row < Count() ? row : -1;
     auto it = std::lower_bound(FLines.begin(), FLines.end(), row);
@@ -167,7 +162,6 @@ void TViewRows::MakeVisible(TRowIndex row) {
 }
 
 void TViewRows::RecomputeOpenVisibility() {
-    VL_METHOD();
     bool visible = true;
     for (TOpenMethod& open : FOpen) {
         // A method's row shows when its parent shows children; its children show when it
@@ -178,7 +172,6 @@ void TViewRows::RecomputeOpenVisibility() {
 }
 
 void TViewRows::SetSelected(TRowIndex row, bool selected) {
-    VL_METHOD();
     TRowRecord& rec = Rec(row);
     if (((rec.DepthFlags & kSelected) != 0) == selected)
         return;
@@ -208,7 +201,6 @@ void TViewRows::ClearSelection() {
 }
 
 std::vector<TRowIndex> TViewRows::SelectedRows() const {
-    VL_METHOD();
     std::vector<TRowIndex> rows;
     if (FSelectedCount == 0)
         return rows;
@@ -220,7 +212,6 @@ std::vector<TRowIndex> TViewRows::SelectedRows() const {
 }
 
 TRowIndex TViewRows::FirstSelected() const {
-    VL_METHOD();
     if (FSelectedCount > 0)
         for (TRowIndex r = FSelectedLow; r <= FSelectedHigh && r < Count(); ++r)
             if (Selected(r))
@@ -229,7 +220,6 @@ TRowIndex TViewRows::FirstSelected() const {
 }
 
 TRowIndex TViewRows::LastSelected() const {
-    VL_METHOD();
     if (FSelectedCount > 0)
         for (TRowIndex r = std::min(FSelectedHigh, Count() - 1); r >= FSelectedLow; --r)
             if (Selected(r))
@@ -245,7 +235,6 @@ int TViewRows::BookmarkOf(TRowIndex row) const {
 }
 
 size_t TViewRows::MemoryUsed() const {
-    VL_METHOD();
     return FEntries.ResidentBytes() + FRecords.ResidentBytes() + FChildCounts.ResidentBytes() +
            FLines.capacity() * sizeof(TRowIndex) + FOpen.capacity() * sizeof(TOpenMethod);
 }

@@ -15,7 +15,6 @@ namespace console {
 namespace {
 
 char16_t LowerUnit(char16_t c) {
-    VL_METHOD();
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
@@ -25,7 +24,6 @@ bool IsStructural(TLogEntryType type) {
 
 // Decimal text of an id in a caller's buffer: no allocation.
 QStringView DecimalText(uint32_t value, std::array<char16_t, 10>& buffer) {
-    VL_METHOD();
     size_t at = buffer.size();
     do {
         buffer[--at] = char16_t(u'0' + value % 10);
@@ -37,7 +35,6 @@ QStringView DecimalText(uint32_t value, std::array<char16_t, 10>& buffer) {
 } // namespace
 
 QString EscapeFilterValue(const QString& value) {
-    VL_METHOD();
     // The parser drops an empty last field, so the empty value is a quoted empty field
     // followed by a comma (an empty list would reject every entry).
     if (value.isEmpty())
@@ -49,7 +46,6 @@ QString EscapeFilterValue(const QString& value) {
 }
 
 QString LowerAscii(const QString& text) {
-    VL_METHOD();
     QString result = text;
     for (QChar& c : result)
         c = QChar(LowerUnit(c.unicode()));
@@ -57,7 +53,6 @@ QString LowerAscii(const QString& text) {
 }
 
 bool SameTextAscii(QStringView a, QStringView b) {
-    VL_METHOD();
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
@@ -71,7 +66,6 @@ namespace {
 // Whether needle occurs in the code units [h, h + size) mapped by map; no allocation.
 template <class Unit, class Map>
 bool ContainsUnits(const Unit* h, qsizetype size, QStringView needle, Map map) {
-    VL_METHOD();
     const qsizetype n = needle.size();
     if (n == 0 || n > size)
         return false;
@@ -91,7 +85,6 @@ bool ContainsUnits(const Unit* h, qsizetype size, QStringView needle, Map map) {
 }
 
 template <class Map> bool ContainsIn(TEntryText haystack, QStringView needle, Map map) {
-    VL_METHOD();
     if (!haystack.IsLatin1())
         return ContainsUnits(haystack.Utf16().utf16(), haystack.size(), needle, map);
     // Latin-1 bytes widen to their code units.
@@ -102,22 +95,18 @@ template <class Map> bool ContainsIn(TEntryText haystack, QStringView needle, Ma
 } // namespace
 
 bool ContainsLowerAscii(QStringView haystack, QStringView lowerNeedle) {
-    VL_METHOD();
     return ContainsUnits(haystack.utf16(), haystack.size(), lowerNeedle, LowerUnit);
 }
 
 bool ContainsLowerAscii(TEntryText haystack, QStringView lowerNeedle) {
-    VL_METHOD();
     return ContainsIn(haystack, lowerNeedle, LowerUnit);
 }
 
 bool ContainsText(TEntryText haystack, QStringView needle) {
-    VL_METHOD();
     return ContainsIn(haystack, needle, [](char16_t c) { return c; });
 }
 
 QStringList TMultiValueParser::Parse(const QString& text) {
-    VL_METHOD();
     QStringList items;
     inhouse::TOstrelCsvParser::Parse(text, items);
     return items;
@@ -127,7 +116,6 @@ TViewRules::TViewRules() = default;
 TViewRules::~TViewRules() = default;
 
 void TViewRules::InitFilterList(TFilterList& list, const QString& text) {
-    VL_METHOD();
     list.Text = text;
     list.Items.clear();
     for (const QString& item : TMultiValueParser::Parse(text)) {
@@ -144,7 +132,6 @@ void TViewRules::InitFilterList(TFilterList& list, const QString& text) {
 }
 
 bool TViewRules::ListHits(const TFilterList& list, const QString& value) {
-    VL_METHOD();
     for (const TFilterItem& item : list.Items) {
         if (item.Pattern ? item.Pattern->Matches(value) : SameTextAscii(item.Value, value))
             return true;
@@ -153,7 +140,6 @@ bool TViewRules::ListHits(const TFilterList& list, const QString& value) {
 }
 
 bool TViewRules::ListHitsNumber(const TFilterList& list, uint32_t value) {
-    VL_METHOD();
     std::array<char16_t, 10> buffer;
     const QStringView text = DecimalText(value, buffer);
     for (const TFilterItem& item : list.Items) {
@@ -191,7 +177,6 @@ void TViewRules::SetCaseSensitiveTitle(bool value) {
 }
 
 bool TViewRules::TitleMatches(TEntryText title) {
-    VL_METHOD();
     if (!FUseRegexTitle) {
         if (FCaseSensitiveTitle)
             return ContainsText(title, FTitle);
@@ -295,7 +280,6 @@ void TViewRules::Assign(const TViewRules& ASource) {
 }
 
 int TViewRules::OnlyFilter() const {
-    VL_METHOD();
     const bool on[5] = {FFilterSession, FFilterApplication, FFilterHostname, FFilterProcess, FFilterThread};
     int found = -1;
     for (int i = 0; i < 5; ++i) {
@@ -309,39 +293,32 @@ int TViewRules::OnlyFilter() const {
 }
 
 bool TViewRules::FiltersForValue(const TFilterList& list, const QString& value) {
-    VL_METHOD();
     return list.Items.size() == 1 && SameTextAscii(list.Items[0].Value, value);
 }
 
 bool TViewRules::FiltersForSession(const QString& value) const {
-    VL_METHOD();
     return OnlyFilter() == 0 && FiltersForValue(FSession, value);
 }
 
 bool TViewRules::FiltersForApplication(const QString& value) const {
-    VL_METHOD();
     return OnlyFilter() == 1 && FiltersForValue(FApplication, value);
 }
 
 bool TViewRules::FiltersForHostname(const QString& value) const {
-    VL_METHOD();
     return OnlyFilter() == 2 && FiltersForValue(FHostname, value);
 }
 
 bool TViewRules::FiltersForProcess(uint32_t processId) const {
-    VL_METHOD();
     return OnlyFilter() == 3 && FiltersForValue(FProcessId, QString::number(processId));
 }
 
 bool TViewRules::FiltersForThread(uint32_t processId, uint32_t threadId) const {
-    VL_METHOD();
     return FFilterProcess && FFilterThread && !FFilterSession && !FFilterApplication && !FFilterHostname &&
            FiltersForValue(FProcessId, QString::number(processId)) &&
            FiltersForValue(FThreadId, QString::number(threadId));
 }
 
 int32_t TViewRules::MinStreamSize(int32_t version) {
-    VL_METHOD();
     // switches, three strings, the ids, hide switches, type mode, type count
     int32_t size = 5 + 3 * 4 + 2 * 4 + 1 + 1 + 1 + 4;
     if (version >= 1)

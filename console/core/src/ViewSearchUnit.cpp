@@ -25,7 +25,6 @@ TViewSearch::~TViewSearch() = default;
 
 TRowIndex TViewSearch::StartRow(const TViewRows& rows, const TFindRec& rec, bool alwaysFromSelected,
                                 TRowIndex active) {
-    VL_METHOD();
     const TFindOrigin origin = alwaysFromSelected ? foSelected : rec.Origin;
     if (origin == foStart)
         return 0;
@@ -35,7 +34,6 @@ TRowIndex TViewSearch::StartRow(const TViewRows& rows, const TFindRec& rec, bool
 }
 
 int64_t TViewSearch::Total() const {
-    VL_METHOD();
     const int64_t count = FRows.Count();
     if (FStart < 0 || FStart >= count)
         return 0;
@@ -43,7 +41,6 @@ int64_t TViewSearch::Total() const {
 }
 
 bool TViewSearch::Matches(TEntryText title) {
-    VL_METHOD();
     if (FRegex || FRec.WholeWordOnly) {
         // A reused buffer: after the first rows it never allocates.
         const QString& text = title.CopyTo(FScratch);
@@ -55,7 +52,6 @@ bool TViewSearch::Matches(TEntryText title) {
 }
 
 TViewSearch::TState TViewSearch::Step(int32_t maxRows) {
-    VL_METHOD();
     if (FState != ssRunning)
         return FState;
     const int step = FRec.DirectionForward ? 1 : -1;

@@ -12,7 +12,6 @@ namespace console {
 
 namespace {
 [[noreturn]] void Damaged() {
-    VL_METHOD();
     throw EViewStreamError("The stream is damaged or truncated.");
 }
 } // namespace
@@ -31,7 +30,6 @@ TViewStreamReader::TViewStreamReader(const QByteArray& bytes)
 TViewStreamReader::~TViewStreamReader() = default;
 
 void TViewStreamReader::Claim(int64_t count) {
-    VL_METHOD();
     if (count < 0 || count > FLeft)
         Damaged();
     FLeft -= count;

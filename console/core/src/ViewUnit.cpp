@@ -21,17 +21,14 @@ namespace {
 constexpr int kDefaultNodeHeight = 20;
 
 QString NewGuid() {
-    VL_METHOD();
     return QLatin1Char('{') + TUtils::CreateGuid() + QLatin1Char('}');
 }
 
 QString DefaultTime(varlo::TVlDateTime value) {
-    VL_METHOD();
     return FormatTimestamp(QStringLiteral("dd.mm.yyyy hh:nn:ss.uuuuuu"), value);
 }
 
 QString DefaultSpan(double days) {
-    VL_METHOD();
     return QString::number(days * 86400000.0, 'f', 3) + QStringLiteral(" ms");
 }
 
@@ -578,7 +575,6 @@ void TView::ClearBookmark(int index) {
 }
 
 TRowIndex TView::GetMatchingNode(TRowIndex row) const {
-    VL_METHOD();
     if (row < 0 || row >= FRows.Count())
         return kNoRow;
     const TLogEntryType type = FRows.Entry(row)->LogEntryType();

@@ -16,12 +16,10 @@ namespace {
 constexpr char16_t kLineSeparator = 0x2028;
 
 bool IsControl(QChar c) {
-    VL_METHOD();
     return c.unicode() <= 32;
 }
 
 bool IsBlankOrControl(QChar c) {
-    VL_METHOD();
     return c.unicode() >= 1 && c.unicode() <= 32;
 }
 
@@ -31,7 +29,6 @@ const QString kInspectorEscapes = QStringLiteral("=[\\]");
 } // namespace
 
 void ForEachPayloadLine(QStringView text, const std::function<void(QStringView line)>& line) {
-    VL_METHOD();
     const qsizetype n = text.size();
     qsizetype start = 0;
     qsizetype i = 0;
@@ -50,7 +47,6 @@ void ForEachPayloadLine(QStringView text, const std::function<void(QStringView l
 }
 
 QStringList SplitPayloadLines(QStringView text) {
-    VL_METHOD();
     QStringList lines;
     ForEachPayloadLine(text, [&lines](QStringView line) { lines.append(line.toString()); });
     return lines;
@@ -108,7 +104,6 @@ TEditorText MakeEditorText(QStringView text, int maxLineLength) {
 }
 
 QStringView TrimControl(QStringView text) {
-    VL_METHOD();
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && IsControl(text[start]))
@@ -164,7 +159,6 @@ std::vector<TInspectorGroup> ParseInspectorPayload(QStringView text) {
 }
 
 void ReadCommaText(QStringView line, int32_t offset, std::vector<TCommaField>& fields) {
-    VL_METHOD();
     qsizetype n = line.indexOf(QChar(u'\0'));
     if (n < 0)
         n = line.size();
@@ -214,7 +208,6 @@ void ReadCommaText(QStringView line, int32_t offset, std::vector<TCommaField>& f
 namespace {
 
 QString FieldString(QStringView text, const TCommaField& field) {
-    VL_METHOD();
     QStringView span = text.mid(field.Start, field.Length);
     if (!field.Quoted || !span.contains(u'"'))
         return span.toString();
@@ -224,7 +217,6 @@ QString FieldString(QStringView text, const TCommaField& field) {
 }
 
 int FieldLength(QStringView text, const TCommaField& field) {
-    VL_METHOD();
     if (!field.Quoted)
         return field.Length;
     return field.Length - int(text.mid(field.Start, field.Length).count(u'"') / 2);
@@ -233,7 +225,6 @@ int FieldLength(QStringView text, const TCommaField& field) {
 } // namespace
 
 QStringList ReadCommaText(QStringView line) {
-    VL_METHOD();
     std::vector<TCommaField> fields;
     ReadCommaText(line, 0, fields);
     QStringList result;
@@ -243,7 +234,6 @@ QStringList ReadCommaText(QStringView line) {
 }
 
 QString WriteCommaText(const QStringList& fields) {
-    VL_METHOD();
     if (fields.size() == 1 && fields.front().isEmpty())
         return QStringLiteral("\"\"");
     QString result;
@@ -309,19 +299,16 @@ TTablePayload TTablePayload::Parse(const QString& text) {
 }
 
 QString TTablePayload::FieldText(const TCommaField& field) const {
-    VL_METHOD();
     return FieldString(FText, field);
 }
 
 QString TTablePayload::Field(int row, int field) const {
-    VL_METHOD();
     if (row < 0 || row >= RowCount() || field < 0 || field >= FieldCount(row))
         return {};
     return FieldText(FFields[FRowStart[size_t(row)] + size_t(field)]);
 }
 
 QString TTablePayload::RowAsCommaText(int row) const {
-    VL_METHOD();
     QStringList values;
     for (int c = 0; c < ColumnCount(); ++c)
         values.append(Field(row, c));
@@ -347,12 +334,10 @@ std::vector<int> TableColumnWidths(const std::vector<int>& measures, int clientW
 }
 
 QString HexOffsetText(int64_t offset) {
-    VL_METHOD();
     return QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 QString HexRowText(const uint8_t* data, int64_t size, int64_t row) {
-    VL_METHOD();
     static const char kDigits[] = "0123456789ABCDEF";
     QString text;
     text.reserve(kHexBytesPerRow * 3);
@@ -372,7 +357,6 @@ QString HexRowText(const uint8_t* data, int64_t size, int64_t row) {
 }
 
 QString HexRowCharacters(const uint8_t* data, int64_t size, int64_t row) {
-    VL_METHOD();
     QString text;
     const int64_t start = row * kHexBytesPerRow;
     for (int64_t at = start; at < std::min(size, start + kHexBytesPerRow); ++at)

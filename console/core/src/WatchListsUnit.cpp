@@ -42,7 +42,6 @@ TLatestWatches::TLatestWatches() : FClock(SteadyMs) {
 }
 
 void TLatestWatches::SetClock(TClock clock) {
-    VL_METHOD();
     FClock = clock ? std::move(clock) : TClock(SteadyMs);
 }
 
@@ -74,7 +73,6 @@ void TLatestWatches::WatchEvent(void*, inhouse::TEventArgs& args) {
 }
 
 void TLatestWatches::ClearEvent(void*, inhouse::TEventArgs&) {
-    VL_METHOD();
     Clear();
 }
 
@@ -106,19 +104,16 @@ void TLatestWatches::ChangeNode(TRow& row, TWatch& watch) {
 }
 
 void TLatestWatches::EndUpdate() {
-    VL_METHOD();
     if (FUpdateCount > 0 && --FUpdateCount == 0)
         Flush();
 }
 
 void TLatestWatches::Renumber(int from) {
-    VL_METHOD();
     for (size_t i = static_cast<size_t>(from); i < FRows.size(); ++i)
         FRows[i]->Index = static_cast<int32_t>(i);
 }
 
 void TLatestWatches::Flush() {
-    VL_METHOD();
     if (FDirtyLow >= 0) {
         const int low = FDirtyLow, high = FDirtyHigh;
         FDirtyLow = FDirtyHigh = -1;

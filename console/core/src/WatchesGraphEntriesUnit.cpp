@@ -43,12 +43,10 @@ constexpr double kLastPlottableTime = 54789;
 constexpr double kZeroBelow = 1E-10;
 
 bool IsDigit(char c) {
-    VL_METHOD();
     return c >= '0' && c <= '9';
 }
 
 QString FoldedName(const QString& name) {
-    VL_METHOD();
     QString folded = name.trimmed();
     for (QChar& c : folded)
         if (c >= u'A' && c <= u'Z')
@@ -59,12 +57,10 @@ QString FoldedName(const QString& name) {
 } // namespace
 
 const TWatchesGraphColor& WatchesGraphColor(int index) {
-    VL_METHOD();
     return kColors[index >= 0 && index < kWatchesGraphColorCount ? index : 0];
 }
 
 std::optional<double> WatchesGraphValueOf(const QString& text) {
-    VL_METHOD();
     QString number = text;
     if (const qsizetype bracket = number.indexOf(u'('); bracket >= 0)
         number.truncate(bracket);
@@ -124,7 +120,6 @@ std::optional<double> WatchesGraphValueOf(const QString& text) {
 }
 
 std::optional<double> PlottableWatchValue(const TWatch& watch) {
-    VL_METHOD();
     if ((watch.WatchType() != wtInteger && watch.WatchType() != wtFloat) || !watch.HasTime())
         return std::nullopt;
     const double time = watch.Timestamp();
@@ -137,7 +132,6 @@ std::optional<double> PlottableWatchValue(const TWatch& watch) {
 }
 
 void TWatchesGraphEntry::ClearStatistics() {
-    VL_METHOD();
     FMax = -std::numeric_limits<double>::infinity();
     FMin = std::numeric_limits<double>::infinity();
     FMean = 0;
@@ -146,7 +140,6 @@ void TWatchesGraphEntry::ClearStatistics() {
 }
 
 void TWatchesGraphEntry::Update(double value) {
-    VL_METHOD();
     FMax = std::max(FMax, value);
     FMin = std::min(FMin, value);
     ++FCount;
@@ -155,7 +148,6 @@ void TWatchesGraphEntry::Update(double value) {
 }
 
 QString TWatchesGraphEntry::StatisticsText() const {
-    VL_METHOD();
     if (FCount < 1)
         return QStringLiteral("0..0 (Avg: 0)");
     return QStringLiteral("%1..%2 (Avg: %3)")
@@ -164,7 +156,6 @@ QString TWatchesGraphEntry::StatisticsText() const {
 }
 
 QString TWatchesGraphEntry::ScaleText() const {
-    VL_METHOD();
     return inhouse::FloatToStrThreadSafe(15, FGraphSeries ? FGraphSeries->Scale() : 1.0);
 }
 
@@ -204,7 +195,6 @@ void TWatchesGraphEntries::SetWatches(TWatchManager* watches) {
 }
 
 int TWatchesGraphEntries::IndexOf(const TWatchesGraphEntry* entry) const {
-    VL_METHOD();
     for (size_t i = 0; i < FEntries.size(); ++i)
         if (FEntries[i].get() == entry)
             return static_cast<int>(i);
@@ -319,7 +309,6 @@ void TWatchesGraphEntries::WatchEvent(void*, inhouse::TEventArgs& args) {
 }
 
 void TWatchesGraphEntries::ClearEvent(void*, inhouse::TEventArgs&) {
-    VL_METHOD();
     Clear();
 }
 
@@ -348,7 +337,6 @@ void TWatchesGraphEntries::FillEntryWatches(TWatchesGraphEntry& entry) {
 }
 
 void TWatchesGraphEntries::AddWatchValue(TWatchesGraphEntry& entry, const TWatch& watch) {
-    VL_METHOD();
     if (const std::optional<double> value = PlottableWatchValue(watch)) {
         entry.Update(*value);
         entry.FGraphSeries->Add(watch.Timestamp(), *value);
@@ -360,7 +348,6 @@ void TWatchesGraphEntries::AddWatchValue(TWatchesGraphEntry& entry, const TWatch
 }
 
 void TWatchesGraphEntries::ReleaseSlot(const QString& name) {
-    VL_METHOD();
     if (!FWatches)
         return;
     if (TWatchSeries* series = FWatches->Series(name))
@@ -368,7 +355,6 @@ void TWatchesGraphEntries::ReleaseSlot(const QString& name) {
 }
 
 void TWatchesGraphEntries::RowChanged(const TWatchesGraphEntry& entry) {
-    VL_METHOD();
     if (!FListener)
         return;
     const int row = IndexOf(&entry);
@@ -383,7 +369,6 @@ void TWatchesGraphEntries::RowChanged(const TWatchesGraphEntry& entry) {
 }
 
 int32_t TWatchesGraphEntries::FindNextColor() const {
-    VL_METHOD();
     bool used[kWatchesGraphColorCount] = {};
     for (const auto& entry : FEntries)
         if (entry->FColorIndex >= 0 && entry->FColorIndex < kWatchesGraphColorCount)
@@ -409,7 +394,6 @@ QStringList TWatchesGraphEntries::NamesWithoutEntry(const TWatchesGraphEntry* ow
 }
 
 bool TWatchesGraphEntries::IsValidName(const QString& name, const QString& oldName) const {
-    VL_METHOD();
     const QString folded = FoldedName(name);
     return folded == FoldedName(oldName) || !Find(folded);
 }
@@ -425,14 +409,12 @@ QString TWatchesGraphEntries::CopyText(const std::vector<const TWatchesGraphEntr
 }
 
 void TWatchesGraphEntries::BeginUpdate() {
-    VL_METHOD();
     if (FUpdateCount++ == 0)
         FDirtyLow = FDirtyHigh = -1;
     FPlot.BeginUpdate();
 }
 
 void TWatchesGraphEntries::EndUpdate() {
-    VL_METHOD();
     FPlot.EndUpdate();
     if (--FUpdateCount > 0)
         return;

@@ -14,7 +14,6 @@ namespace console {
 namespace {
 
 void Element(QString& out, const char* name, const QString& value) {
-    VL_METHOD();
     out += QLatin1String("    <");
     out += QLatin1String(name);
     out += QLatin1String("><![CDATA[");
@@ -30,7 +29,6 @@ namespace {
 
 // The code units of the character at i (1 or 2), or 0 when XML 1.0 can't hold it.
 int XmlCharWidth(const char16_t* units, qsizetype i, qsizetype size) {
-    VL_METHOD();
     const char16_t c = units[i];
     if (c >= 0x20 && c < 0xD800)
         return 1;
@@ -44,7 +42,6 @@ int XmlCharWidth(const char16_t* units, qsizetype i, qsizetype size) {
 } // namespace
 
 QString TXmlFormat::Escape(const QString& text) {
-    VL_METHOD();
     QString result = text; // shares text's buffer until a character is replaced
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
@@ -85,7 +82,6 @@ void TXmlFormat::WriteFooter(QIODevice& AStream) {
 }
 
 void TXmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
-    VL_METHOD();
     QString& out = FText; // its buffer is kept from entry to entry
     out.resize(0);
     out += QLatin1String("  <logentry>\r\n");
@@ -103,7 +99,6 @@ void TXmlFormat::WriteLogEntry(QIODevice& AStream, const TLogEntry& entry) {
 }
 
 void TXmlFormat::WriteWatch(QIODevice& AStream, const TWatch& watch) {
-    VL_METHOD();
     QString out = QStringLiteral("  <watch>\r\n");
     Element(out, "watchtype", TWatch::TypeToString(watch.WatchType()));
     Element(out, "name", Escape(watch.Name()));
@@ -115,7 +110,6 @@ void TXmlFormat::WriteWatch(QIODevice& AStream, const TWatch& watch) {
 }
 
 void TXmlFormat::WriteProcessFlow(QIODevice& AStream, const TProcessFlowEntry& entry) {
-    VL_METHOD();
     QString out = QStringLiteral("  <processflow>\r\n");
     Element(out, "processflowtype", TProcessFlowEntry::TypeToString(entry.ProcessFlowType()));
     Element(out, "title", Escape(entry.Title()));

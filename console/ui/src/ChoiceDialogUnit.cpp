@@ -19,14 +19,12 @@ namespace ui {
 namespace {
 
 QFont DefaultFont(const QWidget* widget) {
-    VL_METHOD();
     QFont font = widget->font();
     inhouse::TOstrelPlatform::AssignDefaultFont(font);
     return font;
 }
 
 void Colour(QWidget* widget, varlo::TVlColor background, varlo::TVlColor text) {
-    VL_METHOD();
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, inhouse::ToQColor(background));
     palette.setColor(QPalette::WindowText, inhouse::ToQColor(text));

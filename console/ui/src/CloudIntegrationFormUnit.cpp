@@ -43,7 +43,6 @@ constexpr int kMarkStripWidth = 10;
 
 // Shows a window again, restored from the minimised state, in front.
 void RestoreWindow(QWidget& window) {
-    VL_METHOD();
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
@@ -51,7 +50,6 @@ void RestoreWindow(QWidget& window) {
 }
 
 QToolButton* PageButton(QWidget* parent, const QString& name, const QString& text) {
-    VL_METHOD();
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(text);

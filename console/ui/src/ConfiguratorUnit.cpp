@@ -27,7 +27,6 @@ namespace {
 
 // The colour names a colour box offers: standard, extended and system colours.
 const QStringList& ColorNames() {
-    VL_METHOD();
     static const QStringList names{
         "clBlack", "clMaroon", "clGreen", "clOlive", "clNavy", "clPurple", "clTeal", "clGray", "clSilver", "clRed",
         "clLime", "clYellow", "clBlue", "clFuchsia", "clAqua", "clWhite", "clMoneyGreen", "clSkyBlue", "clCream",
@@ -38,7 +37,6 @@ const QStringList& ColorNames() {
 }
 
 QSpinBox* Spin(QWidget* parent, const QString& name, int value, TDesignerValue rule, std::function<void(int)> store) {
-    VL_METHOD();
     auto* spin = new QSpinBox(parent);
     spin->setObjectName(name);
     spin->setRange(-1000, 100000);
@@ -55,7 +53,6 @@ QSpinBox* Spin(QWidget* parent, const QString& name, int value, TDesignerValue r
 }
 
 QSpinBox* PlainSpin(QWidget* parent, const QString& name, int value, std::function<void(int)> store) {
-    VL_METHOD();
     auto* spin = new QSpinBox(parent);
     spin->setObjectName(name);
     spin->setRange(-100000, 100000);
@@ -66,7 +63,6 @@ QSpinBox* PlainSpin(QWidget* parent, const QString& name, int value, std::functi
 
 QComboBox* List(QWidget* parent, const QString& name, const QStringList& entries, int index,
                 std::function<void(int)> store) {
-    VL_METHOD();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->addItems(entries);
@@ -76,7 +72,6 @@ QComboBox* List(QWidget* parent, const QString& name, const QStringList& entries
 }
 
 QComboBox* ColorBox(QWidget* parent, const QString& name, TVlColor value, std::function<void(TVlColor)> store) {
-    VL_METHOD();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true); // custom colours as numbers
@@ -89,7 +84,6 @@ QComboBox* ColorBox(QWidget* parent, const QString& name, TVlColor value, std::f
 }
 
 QLineEdit* Edit(QWidget* parent, const QString& name, const QString& value, std::function<void(QString)> store) {
-    VL_METHOD();
     auto* edit = new QLineEdit(value, parent);
     edit->setObjectName(name);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [store](const QString& text) { store(text); });
@@ -101,7 +95,6 @@ const QStringList kNoYes{QStringLiteral("No"), QStringLiteral("Yes")};
 // Tabs 1 .. n of a tab widget follow the count: the last go first, new ones are appended.
 void FollowCount(QTabWidget* tabs, int count, const std::function<QWidget*(int index)>& make,
                  const QString& captionPattern) {
-    VL_METHOD();
     while (tabs->count() > count + 1) {
         QWidget* page = tabs->widget(tabs->count() - 1);
         tabs->removeTab(tabs->count() - 1);

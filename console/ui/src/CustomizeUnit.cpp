@@ -29,7 +29,6 @@ const QString kSection = QStringLiteral("Customize");
 const QString kSeparatorCaption = QStringLiteral("\u2014 Separator \u2014");
 
 QListWidget* ListBox(const QString& name, QWidget* parent) {
-    VL_METHOD();
     auto* list = new QListWidget(parent);
     list->setObjectName(name);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -40,7 +39,6 @@ QListWidget* ListBox(const QString& name, QWidget* parent) {
 
 // Rows without a picture keep their text in line with the others.
 QIcon Picture(const TCustomizeCommand& command) {
-    VL_METHOD();
     if (command.Action && !command.Action->icon().isNull())
         return command.Action->icon();
     QPixmap blank(16, 16);
@@ -49,7 +47,6 @@ QIcon Picture(const TCustomizeCommand& command) {
 }
 
 QPushButton* Button(const QString& caption, const QString& name, QWidget* parent) {
-    VL_METHOD();
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setAutoDefault(false);

@@ -45,7 +45,6 @@ using namespace console;
 namespace {
 
 QComboBox* HistoryCombo(const QString& name, const QStringList& items, QWidget* parent) {
-    VL_METHOD();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true);
@@ -56,7 +55,6 @@ QComboBox* HistoryCombo(const QString& name, const QStringList& items, QWidget* 
 }
 
 QWidget* Row(const QString& caption, QWidget* field, QPushButton* button, QWidget* parent, const QString& name) {
-    VL_METHOD();
     auto* row = new QWidget(parent);
     row->setObjectName(name);
     auto* label = new QLabel(caption, row);
@@ -75,7 +73,6 @@ QWidget* Row(const QString& caption, QWidget* field, QPushButton* button, QWidge
 }
 
 void ShowCheck(const TWizardCheck& check, QWidget* control) {
-    VL_METHOD();
     inhouse::Dialogs().ShowErrorBox(check.Message);
     if (control)
         control->setFocus();
@@ -421,19 +418,16 @@ struct TDrawnHtmlImages {
 };
 
 TDrawnHtmlImages& DrawnHtmlImages() {
-    VL_METHOD();
     static TDrawnHtmlImages drawn;
     return drawn;
 }
 
 QString LockFileOf(const QString& folder) {
-    VL_METHOD();
     return QDir::cleanPath(folder) + QStringLiteral(".lock");
 }
 
 // Removes the folder and its lock file while the lock is ours.
 void RemoveLockedFolder(const QString& folder) {
-    VL_METHOD();
     QDir(folder).removeRecursively();
     QFile::remove(LockFileOf(folder));
 }
@@ -446,7 +440,6 @@ const QString kToolPage = QStringLiteral("index.html");
 const QString kToolPageImages = QStringLiteral("images");
 
 bool IsPrivateTempFolder(const QString& folder) {
-    VL_METHOD();
     try {
         return QDir::cleanPath(folder) == QDir::cleanPath(TUtils::GetTempPath());
     } catch (const console::EConsoleError&) {
@@ -457,7 +450,6 @@ bool IsPrivateTempFolder(const QString& folder) {
 // Pictures of a tool's page whose export was killed: no export holds them and the page
 // never came.
 void RemoveStaleToolPageImages(const QString& temp) {
-    VL_METHOD();
     const QFileInfo images(temp + kToolPageImages);
     if (images.isSymLink() || !images.isDir())
         return;
@@ -468,7 +460,6 @@ void RemoveStaleToolPageImages(const QString& temp) {
 }
 
 bool Complete(const TDrawnHtmlImages& drawn) {
-    VL_METHOD();
     if (drawn.Folder.isEmpty())
         return false;
     for (const QString& file : drawn.Files)

@@ -26,7 +26,6 @@ namespace ui {
 namespace {
 
 QRadioButton* Radio(const QString& caption, const QString& name, QWidget* parent) {
-    VL_METHOD();
     auto* radio = new QRadioButton(caption, parent);
     radio->setObjectName(name);
     return radio;

@@ -37,7 +37,6 @@ const char* const kViewerOrder[] = {"TBinaryViewer",    "TGraphicViewer", "TInsp
                                     "TValueListViewer", "TListViewer",    "TTableViewer"};
 
 int Rank(const QString& className) {
-    VL_METHOD();
     const auto* found = std::find(std::begin(kViewerOrder), std::end(kViewerOrder), className);
     return static_cast<int>(found - std::begin(kViewerOrder));
 }
@@ -45,13 +44,11 @@ int Rank(const QString& className) {
 // Registered before the registry's first use: they join the built-in ones in their place.
 bool RegistryMade = false;
 std::vector<TLogEntryViewerRegistry::TViewer>& EarlyViewers() {
-    VL_METHOD();
     static std::vector<TLogEntryViewerRegistry::TViewer> viewers;
     return viewers;
 }
 
 template <class T> TViewerFactory Factory() {
-    VL_METHOD();
     return [](QWidget* parent) -> TLogEntryViewer* { return new T(parent); };
 }
 

@@ -26,7 +26,6 @@ namespace ui {
 namespace {
 
 QLabel* Logo(QWidget* parent) {
-    VL_METHOD();
     auto* logo = new QLabel(parent);
     logo->setPixmap(QIcon(QStringLiteral(":/ui/VarloConsole.svg")).pixmap(64, 64));
     logo->setAlignment(Qt::AlignHCenter);
@@ -34,7 +33,6 @@ QLabel* Logo(QWidget* parent) {
 }
 
 QLabel* Text(QWidget* parent, const QString& text) {
-    VL_METHOD();
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignHCenter);
@@ -43,7 +41,6 @@ QLabel* Text(QWidget* parent, const QString& text) {
 
 // The product logo with its name, drawn at the screen's density.
 QLabel* ProductLogo(QWidget* parent, const QString& name, bool dark) {
-    VL_METHOD();
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignHCenter);
@@ -53,7 +50,6 @@ QLabel* ProductLogo(QWidget* parent, const QString& name, bool dark) {
 }
 
 std::function<void(const QString&)>& StartupProgressHandler() {
-    VL_METHOD();
     static std::function<void(const QString&)> handler;
     return handler;
 }

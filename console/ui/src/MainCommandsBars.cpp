@@ -35,7 +35,6 @@ constexpr const char* kExtensionButton = "qt_toolbar_ext_button";
 // The bar's button for the commands that don't fit, in the palette's text colour: the
 // style's own picture is dark on any ground.
 QIcon ExtensionGlyph(const QPalette& palette, Qt::Orientation orientation) {
-    VL_METHOD();
     QIcon icon;
     for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
         for (const qreal ratio : {1.0, 2.0}) {

@@ -123,7 +123,6 @@ constexpr TClearCommand kClearCommands[] = {
 static_assert(std::size(kClearCommands) == TMainForm::acClearProcessFlow + 1 - TMainForm::acClearCurrentView);
 
 void RepaintViews(console::TViewManager& views) {
-    VL_METHOD();
     for (int i = 0; i < views.Count(); ++i)
         if (console::IViewListener* listener = views.Views(i).Listener())
             listener->ViewChanged();

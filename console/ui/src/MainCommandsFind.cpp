@@ -54,7 +54,6 @@ struct TMainCommands::TSearchJob {
 };
 
 void TMainCommands::TSearchJobDelete::operator()(TSearchJob* job) const {
-    VL_METHOD();
     delete job;
 }
 
@@ -233,7 +232,6 @@ namespace ui {
 
 namespace {
 std::function<QString(varlo::TVlDateTime)> TimeFormatter() {
-    VL_METHOD();
     return [](varlo::TVlDateTime time) {
         const TSharedDataModule* shared = SharedDataModule();
         return shared
@@ -245,7 +243,6 @@ std::function<QString(varlo::TVlDateTime)> TimeFormatter() {
 template <class TForm>
 void RunGoto(console::TProject& project, console::TConfigFile& config, TMainForm& owner, console::TView* view,
              console::TGotoTree (*build)(const console::TViewRows&), const TDialogRunner& run) {
-    VL_METHOD();
     if (!view)
         return;
     console::TActionHold hold(project);

@@ -89,7 +89,6 @@ constexpr TDockToggle kDockToggles[] = {
 };
 
 int DockToggleRank(const QString& dock) {
-    VL_METHOD();
     for (size_t i = 0; i < std::size(kDockToggles); ++i)
         if (dock == QLatin1String(kDockToggles[i].Dock))
             return static_cast<int>(i);

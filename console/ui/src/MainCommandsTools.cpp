@@ -28,7 +28,6 @@ namespace {
 
 // Why the program cannot start, empty when it can.
 QString ProgramError(const QString& program, QString& resolved) {
-    VL_METHOD();
     resolved = program;
     if (!program.contains(QLatin1Char('/'))) {
         resolved = QStandardPaths::findExecutable(program);

@@ -26,7 +26,6 @@ const QString kCommentsSection = QStringLiteral("Comments");
 const QString kUseCurrentTimeKey = QStringLiteral("UseCurrentTime");
 
 void SetMemoFont(const console::TConfigFile& config, TEditForm& form) {
-    VL_METHOD();
     QFont font = form.EditMemo()->font();
     SetAreaFont(config, QStringLiteral("General_Views"), font);
     form.EditMemo()->setFont(font);

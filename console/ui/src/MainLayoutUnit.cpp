@@ -30,7 +30,6 @@ VL_UNIT_SESSION("Main");
 
 // Resources of a static library must be registered by a function outside any namespace.
 static void InitLayoutResources() {
-    VL_METHOD();
     Q_INIT_RESOURCE(layout);
 }
 
@@ -41,7 +40,6 @@ namespace {
 const QString kDeliveredDockingFile = QStringLiteral(":/ui/DefaultDocking.dat");
 
 QString DockingFileOf(const console::TConfigFile& config) {
-    VL_METHOD();
     if (config.FileName().isEmpty())
         return {};
     return QFileInfo(config.FileName()).absolutePath() + QStringLiteral("/Docking.dat");

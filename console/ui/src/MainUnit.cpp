@@ -159,7 +159,6 @@ const QString kLogFileFilter = QStringLiteral("Varlo Logs (*.vlg);;All Files (*)
 
 
 void Popup(QMenu* menu) {
-    VL_METHOD();
     if (TSharedDataModule* shared = SharedDataModule())
         shared->PopupFromCursor(menu);
     else
@@ -169,21 +168,18 @@ void Popup(QMenu* menu) {
 // The projects folder lies beside the settings (as Constants() computes it for the
 // program), so a window on other settings never touches the user's projects.
 QString ProjectsFolderOf(const console::TConfigFile& config) {
-    VL_METHOD();
     if (config.FileName().isEmpty())
         return {};
     return QFileInfo(config.FileName()).absolutePath() + QStringLiteral("/Projects/");
 }
 
 void ShowError(const std::exception& e) {
-    VL_METHOD();
     inhouse::Dialogs().ShowErrorBox(QString::fromUtf8(e.what()));
 }
 
 // Ends the running event loops, or, during the start-up, the one the program starts next
 // (a quit before it runs would be forgotten).
 void QuitEventLoop() {
-    VL_METHOD();
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::quit();
     else
@@ -1033,7 +1029,6 @@ bool TMainForm::DropFiles(const QStringList& files) {
 namespace {
 
 QStringList LocalFiles(const QMimeData* data) {
-    VL_METHOD();
     QStringList files;
     if (data)
         for (const QUrl& url : data->urls())

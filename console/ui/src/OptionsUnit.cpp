@@ -44,21 +44,18 @@ namespace {
 using console::TOptionsValues;
 
 QCheckBox* CheckBox(const QString& caption, const char* name, QWidget* parent) {
-    VL_METHOD();
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(QLatin1String(name));
     return box;
 }
 
 QRadioButton* RadioButton(const QString& caption, const char* name, QWidget* parent) {
-    VL_METHOD();
     auto* button = new QRadioButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     return button;
 }
 
 QLabel* Text(const QString& text, QWidget* parent) {
-    VL_METHOD();
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -67,7 +64,6 @@ QLabel* Text(const QString& text, QWidget* parent) {
 
 // A page: its groups from the top, the rest of the room below them.
 QWidget* Page(std::initializer_list<QWidget*> parts) {
-    VL_METHOD();
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     for (QWidget* part : parts) {
@@ -79,7 +75,6 @@ QWidget* Page(std::initializer_list<QWidget*> parts) {
 }
 
 QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> rows, int indentFrom = -1) {
-    VL_METHOD();
     auto* group = new QGroupBox(title);
     auto* layout = new QVBoxLayout(group);
     int index = 0;
@@ -99,7 +94,6 @@ QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> rows, int
 }
 
 bool IsChecked(const QListWidgetItem* item) {
-    VL_METHOD();
     return item->checkState() == Qt::Checked;
 }
 
@@ -107,49 +101,38 @@ bool IsChecked(const QListWidgetItem* item) {
 class TMainFormTarget final : public console::IOptionsTarget {
 public:
     TMainFormTarget(TMainForm& form, TAppearanceManager& appearance) : FForm(form), FAppearance(appearance) {
-        VL_METHOD();
     }
 
     void SetTrayIconVisible(bool visible) override {
-        VL_METHOD();
         if (FForm.TrayIcon())
             FForm.TrayIcon()->setVisible(visible);
     }
     void SetTcpPacketSizeLimit(bool enabled, uint32_t limit) override {
-        VL_METHOD();
         FForm.TcpListener().SetEnablePacketSizeLimit(enabled);
         FForm.TcpListener().SetPacketSizeLimit(limit);
     }
     bool TcpServerEnabled() const override {
-        VL_METHOD();
         return FForm.TcpServerEnabled();
     }
     int TcpClientCount() const override {
-        VL_METHOD();
         return FForm.TcpListener().ClientCount();
     }
     void RestartTcpServer() override {
-        VL_METHOD();
         FForm.RestartTcpServer();
     }
     bool PipeServerEnabled() const override {
-        VL_METHOD();
         return FForm.PipeServerEnabled();
     }
     int PipeClientCount() const override {
-        VL_METHOD();
         return FForm.PipeServer().ClientCount();
     }
     void RestartPipeServer() override {
-        VL_METHOD();
         FForm.RestartPipeServer();
     }
     void ApplyFonts() override {
-        VL_METHOD();
         FForm.UpdateAreaFonts();
     }
     void QueueStyleReload() override {
-        VL_METHOD();
         TAppearanceManager* appearance = &FAppearance;
         // Once the dialog has gone, so its own widgets don't take the new style half-way.
         QTimer::singleShot(0, appearance, [appearance] {
@@ -158,7 +141,6 @@ public:
         });
     }
     void RepaintViews() override {
-        VL_METHOD();
         for (QAbstractScrollArea* area : FForm.findChildren<QAbstractScrollArea*>())
             area->viewport()->update();
     }

@@ -22,7 +22,6 @@ public:
     TPrinterCanvas(QPrinter& printer, QPainter& painter, const QFont& font)
         : FPrinter(printer), FPainter(painter), FFont(font), FBold(font),
           FAscent(QFontMetrics(font, &printer).ascent()) {
-        VL_METHOD();
         FBold.setBold(true);
         FPainter.setFont(FFont);
         FSolid = QPen(Qt::black, std::max(1, printer.resolution() / 150));
@@ -30,11 +29,9 @@ public:
         FDashed.setStyle(Qt::DashLine);
     }
     void NewPage() override {
-        VL_METHOD();
         FPrinter.newPage();
     }
     void Text(int x, int y, const QString& text, bool bold) override {
-        VL_METHOD();
         FPainter.setFont(bold ? FBold : FFont);
         // The listing's y is the top of the line; one line, never wrapped.
         FPainter.drawText(QPoint(x, y + FAscent), text);
@@ -42,12 +39,10 @@ public:
             FPainter.setFont(FFont);
     }
     void TextRight(int right, int y, const QString& text) override {
-        VL_METHOD();
         const int width = QFontMetrics(FFont, &FPrinter).horizontalAdvance(text);
         FPainter.drawText(QPoint(right - width, y + FAscent), text);
     }
     void Line(int x1, int x2, int y, bool dashed) override {
-        VL_METHOD();
         FPainter.setPen(dashed ? FDashed : FSolid);
         FPainter.drawLine(x1, y, x2, y);
         FPainter.setPen(Qt::black);

@@ -152,7 +152,6 @@ namespace {
 TSharedDataModule* gModule = nullptr;
 
 QIcon RenderSvg(const QByteArray& svg) {
-    VL_METHOD();
     QSvgRenderer renderer(svg);
     QIcon icon;
     if (!renderer.isValid())
@@ -170,7 +169,6 @@ QIcon RenderSvg(const QByteArray& svg) {
 }
 
 QIcon Swatch(varlo::TVlColor color, bool dark) {
-    VL_METHOD();
     const QColor fill(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
     QIcon icon;
     for (int size : {16, 24, 32}) {
@@ -290,7 +288,6 @@ QString TSharedDataModule::FormatTime(const QString& format, varlo::TVlDateTime 
 }
 
 QString TSharedDataModule::FormatTimeFromConfig(varlo::TVlDateTime time) const {
-    VL_METHOD();
     return console::FormatTimeFromConfig(FConfig.TimeUseSystemDefaults(), FConfig.TimeFormatString(), time);
 }
 

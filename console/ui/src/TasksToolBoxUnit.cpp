@@ -43,7 +43,6 @@ constexpr int kCardMenuGap = 10;
 constexpr const char* kCardNames[console::kHelpCardCount] = {"DotNet", "Python", "Pellan", "Java"};
 
 QString LinkIconPath(console::THelpLinkKind kind) {
-    VL_METHOD();
     switch (kind) {
     case console::hkHelpTopic:
         return QStringLiteral("toolbox/help-topic");
@@ -55,7 +54,6 @@ QString LinkIconPath(console::THelpLinkKind kind) {
 }
 
 QFrame* Bevel(QWidget* parent) {
-    VL_METHOD();
     auto* bevel = new QFrame(parent);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
@@ -63,7 +61,6 @@ QFrame* Bevel(QWidget* parent) {
 }
 
 bool IsFolder(const QString& folder) {
-    VL_METHOD();
     return QFileInfo(folder).isDir();
 }
 

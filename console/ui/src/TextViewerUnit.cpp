@@ -82,7 +82,6 @@ constexpr qsizetype kFillPart = 128 * 1024;
 
 // The end of a part: after a line break near from + kFillPart, else there.
 qsizetype PartEnd(const QString& text, qsizetype from) {
-    VL_METHOD();
     if (text.size() - from <= kFillPart)
         return text.size();
     const qsizetype limit = from + kFillPart;

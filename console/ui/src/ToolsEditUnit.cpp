@@ -34,7 +34,6 @@ const char* const kHistories[] = {"ToolTitles", "ToolPrograms", "ToolDirectories
 
 QComboBox* HistoryCombo(console::TConfigFile& config, const char* section, const QString& name,
                         QWidget* parent) {
-    VL_METHOD();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true);
@@ -48,7 +47,6 @@ QComboBox* HistoryCombo(console::TConfigFile& config, const char* section, const
 }
 
 void Remember(console::TConfigFile& config, const char* section, QComboBox* combo) {
-    VL_METHOD();
     const QString text = combo->currentText().trimmed();
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)

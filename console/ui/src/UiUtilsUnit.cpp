@@ -35,12 +35,10 @@ TUrlOpener gUrlOpener;
 TProcessStarter gProcessStarter;
 
 bool Open(const QUrl& url) {
-    VL_METHOD();
     return gUrlOpener ? gUrlOpener(url) : inhouse::OpenUrlWithDesktop(url);
 }
 
 bool Start(const QString& program, const QStringList& arguments) {
-    VL_METHOD();
     return gProcessStarter ? gProcessStarter(program, arguments) : inhouse::StartDetachedProcess(program, arguments);
 }
 
@@ -154,7 +152,6 @@ namespace {
 
 // Applies the fixed text when it differs, then beeps.
 template <class SetText> void FixText(const QString& text, int maximum, SetText setText) {
-    VL_METHOD();
     const QString fixed = console::TUtils::IntegerFixText(text, maximum);
     if (fixed == text)
         return;

@@ -57,13 +57,11 @@ const TFieldTexts kFieldTexts[kFilterFieldCount] = {
 };
 
 QIcon TypeIcon(TLogEntryType type) {
-    VL_METHOD();
     TSharedDataModule* shared = SharedDataModule();
     return shared ? shared->LogEntryImageList().Icon(LogEntryTypeImageIndex(type)) : QIcon();
 }
 
 QIcon SwatchIcon(int colorIndex) {
-    VL_METHOD();
     TSharedDataModule* shared = SharedDataModule();
     if (shared && shared->ColorImageList().Count() > colorIndex)
         return shared->ColorImageList().Icon(colorIndex);
@@ -74,7 +72,6 @@ QIcon SwatchIcon(int colorIndex) {
 }
 
 QTreeWidget* OneColumnList(const QString& header, const QString& name, QWidget* parent) {
-    VL_METHOD();
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
     list->setHeaderLabels({header});
@@ -85,7 +82,6 @@ QTreeWidget* OneColumnList(const QString& header, const QString& name, QWidget* 
 }
 
 QWidget* Page(const char* name, QWidget* parent) {
-    VL_METHOD();
     auto* page = new QWidget(parent);
     page->setObjectName(QLatin1String(name));
     return page;

@@ -34,7 +34,6 @@ namespace {
 constexpr int kMemoMargin = 2;
 
 QRect TextRect(const TVirtualFileItem& item, const QRect& rect, bool inFilterStrip) {
-    VL_METHOD();
     const TItemMargins margins = ItemMargins(item.ItemLook, inFilterStrip);
     return QRect(rect.left() + margins.Left, rect.top(), rect.width() - margins.Left - margins.Right,
                  rect.height());
@@ -43,14 +42,12 @@ QRect TextRect(const TVirtualFileItem& item, const QRect& rect, bool inFilterStr
 // The memo's text option: the item's alignment, lines broken at words (or anywhere in a
 // word longer than the line).
 QTextOption MemoTextOption(const TVirtualFileItem& item) {
-    VL_METHOD();
     QTextOption option(CardItemAlignment(item));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
 }
 
 void PaintMemo(QPainter& painter, const TVirtualFileItem& item, const QRect& textRect, const QString& text) {
-    VL_METHOD();
     QTextDocument document;
     document.setDefaultFont(CardItemFont(item));
     document.setDocumentMargin(kMemoMargin);
@@ -111,7 +108,6 @@ namespace {
 // The widest text the locale's date and time format gives in this font: every month and
 // weekday, two-digit days and hours, morning and evening, every digit the font's widest.
 QString WidestTimeText(const QFont& font) {
-    VL_METHOD();
     static QHash<QString, QString> widest; // main thread only
     const QString key = font.key() + QLatin1Char('|') + QLocale().name();
     if (const auto found = widest.constFind(key); found != widest.constEnd())
@@ -605,7 +601,6 @@ namespace {
 
 // The sort states' glyphs: a dash while unsorted, a triangle up or down.
 const char* SortGlyphName(TSortDirection direction) {
-    VL_METHOD();
     switch (direction) {
     case sdAsc:
         return "symbol-angle-up-filled";
@@ -617,7 +612,6 @@ const char* SortGlyphName(TSortDirection direction) {
 }
 
 const char* SortHint(TSortDirection direction) {
-    VL_METHOD();
     switch (direction) {
     case sdAsc: return "Sorted ascending; click to sort descending";
     case sdDesc: return "Sorted descending; click to sort ascending";

@@ -24,7 +24,6 @@ namespace ui {
 namespace {
 
 QIcon SwatchIcon(int index) {
-    VL_METHOD();
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);

@@ -43,29 +43,23 @@ constexpr int kWarningSize = 24;
 class TGraphSeries final : public console::IWatchesGraphSeries {
 public:
     TGraphSeries(inhouse::TOstrelGraph& graph, inhouse::TSeries* series) : FGraph(graph), FSeries(series) {
-        VL_METHOD();
     }
     ~TGraphSeries() override {
-        VL_METHOD();
         const int index = FGraph.IndexOf(FSeries);
         if (index >= 0)
             FGraph.Delete(index);
     }
     void SetLook(const QString& name, varlo::TVlColor color) override {
-        VL_METHOD();
         FSeries->SetName(name);
         FSeries->SetColor(color);
     }
     void Add(varlo::TVlDateTime time, double value) override {
-        VL_METHOD();
         FSeries->Add(time, value);
     }
     void Clear() override {
-        VL_METHOD();
         FSeries->Clear();
     }
     double Scale() const override {
-        VL_METHOD();
         return FSeries->Scale();
     }
 
@@ -75,17 +69,14 @@ private:
 };
 
 const console::TWatchesGraphEntry* EntryOf(const QModelIndex& index) {
-    VL_METHOD();
     return static_cast<const console::TWatchesGraphEntry*>(index.data(kEntryRole).value<void*>());
 }
 
 int RowHeight(const QFont& font) {
-    VL_METHOD();
     return 2 * QFontMetrics(font).height() + 8;
 }
 
 QRect WarningRectIn(const QRect& row) {
-    VL_METHOD();
     return QRect(row.right() - 4 - kWarningSize + 1, row.bottom() - 2 - kWarningSize + 1, kWarningSize,
                  kWarningSize);
 }
@@ -95,7 +86,6 @@ class TEntryDelegate final : public QStyledItemDelegate {
 public:
     TEntryDelegate(const TWatchesGraphToolbox& toolbox, QTreeView& tree)
         : QStyledItemDelegate(&tree), FToolbox(toolbox), FTree(tree) {
-        VL_METHOD();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {

@@ -29,7 +29,6 @@ QVariant Header(int section, Qt::Orientation orientation, int role) {
 }
 
 QVariant WatchText(const console::TWatch& watch, int column) {
-    VL_METHOD();
     return console::TUtils::StreamlineDisplayString(column == 0 ? watch.Name() : watch.Value());
 }
 

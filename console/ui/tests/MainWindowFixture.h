@@ -6,6 +6,7 @@
 // first, then the above are set); the window is destroyed before what it uses.
 #pragma once
 
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,11 +39,22 @@ inline void ReceiveOnAFreePort(console::TConfigFile& config) {
 
 class TMainWindowFixture : public ::testing::Test {
 protected:
-    explicit TMainWindowFixture(const std::function<void(console::TConfigFile&)>& configure = {}) {
+    explicit TMainWindowFixture(const std::function<void(console::TConfigFile&)>& configure = {})
+        : FConfigure(configure) {
         WidgetTestApp();
-        FConfig = std::make_unique<console::TConfigFile>(FDir.filePath("Config.ini"), FDir.path());
-        if (configure)
-            configure(*FConfig);
+        MakeWindow(FDir.path());
+    }
+    ~TMainWindowFixture() override { FForm.reset(); }
+
+    // The window as the constructor makes it, on a Config.ini of its own in the folder; the
+    // window before and what it used go first.
+    void MakeWindow(const QString& folder) {
+        FForm.reset();
+        FShared.reset();
+        FAppearance.reset();
+        FConfig = std::make_unique<console::TConfigFile>(QDir(folder).filePath("Config.ini"), folder);
+        if (FConfigure)
+            FConfigure(*FConfig);
         FConfig->SetTcpListenOnStartup(false);
         FConfig->SetPipeListenOnStartup(false);
         FConfig->SetFollowSystemStyle(false);
@@ -50,7 +62,6 @@ protected:
         FShared = std::make_unique<ui::TSharedDataModule>(*FConfig, *FAppearance);
         FForm = std::make_unique<ui::TMainForm>(console::TCommandLine::Parse({}, {}), *FConfig, FDispatcher);
     }
-    ~TMainWindowFixture() override { FForm.reset(); }
 
     // Loads what the session logs, as a log file of its own, into the project; the file's path.
     QString Load(const std::function<void(varlo::TVlSession&)>& log) {
@@ -94,6 +105,7 @@ protected:
     }
 
     QTemporaryDir FDir;
+    std::function<void(console::TConfigFile&)> FConfigure;
     int FFiles = 0;
     inhouse::TScriptedDialogs FDialogs;
     console::TPacketDispatcher FDispatcher;

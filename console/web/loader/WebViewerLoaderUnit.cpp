@@ -34,7 +34,6 @@ namespace {
 // it is linked into the program (as the application starts); made late, it is made here,
 // before the engine's code is loaded.
 void MakeShareContext() {
-    VL_METHOD();
     if (QOpenGLContext::globalShareContext())
         return;
     auto* context = new QOpenGLContext(QCoreApplication::instance());

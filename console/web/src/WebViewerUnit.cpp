@@ -56,7 +56,6 @@ class TViewerPage final : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
     void AllowNextLoad() {
-        VL_METHOD();
         FAllowLoad = true;
     }
 

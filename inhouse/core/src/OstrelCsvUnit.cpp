@@ -9,12 +9,10 @@ namespace inhouse {
 namespace {
 
 bool IsBlank(QChar c) {
-    VL_METHOD();
     return c.unicode() <= 32;
 }
 
 QString TrimBlanks(QStringView s) {
-    VL_METHOD();
     qsizetype first = 0;
     qsizetype last = s.size();
     while (first < last && IsBlank(s[first]))

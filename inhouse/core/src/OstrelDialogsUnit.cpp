@@ -14,40 +14,31 @@ namespace {
 class TSilentDialogs final : public IOstrelDialogs {
 public:
     TModalResult ShowMessageBox(TMsgDlgType, const QString&, int) override {
-        VL_METHOD();
         return mrOk;
     }
-    void ShowMessageBoxWithSuffix(TMsgDlgType, const QString&, const QString&, int) override { VL_METHOD(); }
+    void ShowMessageBoxWithSuffix(TMsgDlgType, const QString&, const QString&, int) override {}
     TModalResult AskYesNo(TMsgDlgType, const QString&, int) override {
-        VL_METHOD();
         return mrNo;
     }
     TModalResult AskYesNoCancel(TMsgDlgType, const QString&, int) override {
-        VL_METHOD();
         return mrCancel;
     }
     bool AskYesNoRemembered(TMsgDlgType, const QString&, int, bool&) override {
-        VL_METHOD();
         return false;
     }
     TModalResult ShowErrorReportBox(const QString&, const QString&, int) override {
-        VL_METHOD();
         return mrCancel;
     }
     QString GetOpenFileName(const TFileDialogRequest&) override {
-        VL_METHOD();
         return {};
     }
     QStringList GetOpenFileNames(const TFileDialogRequest&) override {
-        VL_METHOD();
         return {};
     }
     QString GetSaveFileName(const TFileDialogRequest&) override {
-        VL_METHOD();
         return {};
     }
     QString GetExistingDirectory(const TFileDialogRequest&) override {
-        VL_METHOD();
         return {};
     }
 };

@@ -32,11 +32,9 @@ private:
 
 TEvent::TEvent(void* sender, bool threadSafe)
     : FSender(sender), FLock(threadSafe ? std::make_unique<std::recursive_mutex>() : nullptr) {
-    VL_METHOD();
 }
 
 TEvent::~TEvent() {
-    VL_METHOD();
     Clear();
 }
 
@@ -68,7 +66,6 @@ void TEvent::Invoke(TEventArgs& args) {
 }
 
 int TEvent::Count() const {
-    VL_METHOD();
     TOptionalLock lock(FLock.get());
     return static_cast<int>(FHandlers.size());
 }

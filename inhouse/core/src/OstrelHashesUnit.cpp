@@ -58,7 +58,6 @@ bool TOstrelIgnoreCaseComparer::EqualKeys(QStringView a, QStringView b) const {
 }
 
 std::unique_ptr<TOstrelHashComparer> CreateOstrelHashComparer(TOstrelHashMode mode) {
-    VL_METHOD();
     switch (mode) {
     case hmIgnoreCase:
         return std::make_unique<TOstrelIgnoreCaseComparer>();
@@ -75,12 +74,10 @@ const int32_t TOstrelHash::kPrimes[kPrimeCount] = {
     21911, 43853, 87719, 175447, 350899, 701819, 1403641, 2807303, 5614657, 11229331};
 
 TOstrelHash::TOstrelHash() : FItems(new TOstrelHashItem*[kPrimes[0]]()) {
-    VL_METHOD();
 }
 
 // Derived tables clear themselves first (their release is gone by now); this frees what is left.
 TOstrelHash::~TOstrelHash() {
-    VL_METHOD();
     const int32_t buckets = BucketCount();
     for (int32_t i = 0; i < buckets; ++i) {
         TOstrelHashItem* item = FItems[i];
@@ -99,7 +96,6 @@ TOstrelHashComparer& TOstrelHash::Comparer() {
 }
 
 void TOstrelHash::SetMode(TOstrelHashMode mode) {
-    VL_METHOD();
     if (mode == FMode)
         return;
     FMode = mode;
@@ -116,7 +112,6 @@ void TOstrelHash::SetMode(TOstrelHashMode mode) {
 }
 
 void TOstrelHash::Clear() {
-    VL_METHOD();
     const int32_t buckets = BucketCount();
     for (int32_t i = 0; i < buckets; ++i) {
         TOstrelHashItem* item = FItems[i];
@@ -145,7 +140,6 @@ TOstrelHashItem* TOstrelHash::Find(QStringView key) {
 }
 
 bool TOstrelHash::Contains(QStringView key) {
-    VL_METHOD();
     return Find(key) != nullptr;
 }
 
@@ -170,7 +164,6 @@ TOstrelHashItem* TOstrelHash::Insert(const QString& key, TOstrelHashValue value)
 
 // Moves every item by its stored hash; old buckets in index order, chains from the head.
 void TOstrelHash::Rehash(int32_t oldCount, int32_t newCount) {
-    VL_METHOD();
     std::unique_ptr<TOstrelHashItem*[]> old = std::move(FItems);
     FItems.reset(new TOstrelHashItem*[newCount]());
     FLoad = 0;
@@ -190,7 +183,6 @@ void TOstrelHash::Rehash(int32_t oldCount, int32_t newCount) {
 }
 
 void TOstrelHash::RemoveItem(QStringView key, bool release) {
-    VL_METHOD();
     TOstrelHashComparer& comparer = Comparer();
     const uint32_t hash = comparer.HashOf(key);
     const uint32_t bucket = hash % static_cast<uint32_t>(BucketCount());
@@ -210,12 +202,10 @@ void TOstrelHash::RemoveItem(QStringView key, bool release) {
 }
 
 void TOstrelHash::Remove(QStringView key) {
-    VL_METHOD();
     RemoveItem(key, true);
 }
 
 void TOstrelHash::Rename(QStringView oldKey, const QString& newKey) {
-    VL_METHOD();
     if (Comparer().EqualKeys(oldKey, newKey))
         return;
     TOstrelHashItem* item = Find(oldKey);
@@ -233,7 +223,6 @@ void TOstrelHash::Restart() {
 }
 
 bool TOstrelHash::Next() {
-    VL_METHOD();
     const int32_t buckets = BucketCount();
     if (FCurrentIndex >= buckets)
         return false;
@@ -255,12 +244,10 @@ bool TOstrelHash::Next() {
 }
 
 QString TOstrelHash::CurrentKey() const {
-    VL_METHOD();
     return FCurrent ? FCurrent->Key : QString();
 }
 
 TOstrelIntegerHash::~TOstrelIntegerHash() {
-    VL_METHOD();
     Clear();
 }
 
@@ -272,7 +259,6 @@ void TOstrelIntegerHash::Put(const QString& key, int32_t value) {
 }
 
 void TOstrelIntegerHash::Add(const QString& key, int32_t value) {
-    VL_METHOD();
     if (!Find(key))
         Insert(key, TOstrelHashValue{.Integer = value});
 }
@@ -283,7 +269,6 @@ int32_t TOstrelIntegerHash::Get(QStringView key) {
 }
 
 void TOstrelIntegerHash::Inc(const QString& key) {
-    VL_METHOD();
     if (TOstrelHashItem* item = Find(key))
         ++item->Value.Integer;
     else
@@ -291,7 +276,6 @@ void TOstrelIntegerHash::Inc(const QString& key) {
 }
 
 void TOstrelIntegerHash::Dec(QStringView key) {
-    VL_METHOD();
     TOstrelHashItem* item = Find(key);
     if (!item)
         return;
@@ -302,13 +286,11 @@ void TOstrelIntegerHash::Dec(QStringView key) {
 }
 
 int32_t TOstrelIntegerHash::CurrentValue() const {
-    VL_METHOD();
     const TOstrelHashItem* item = CurrentItem();
     return item ? item->Value.Integer : -1;
 }
 
 void TOstrelObjectHashBase::PutPointer(const QString& key, void* value) {
-    VL_METHOD();
     if (!value) {
         Remove(key);
         return;
@@ -335,7 +317,6 @@ void* TOstrelObjectHashBase::GetPointer(QStringView key) {
 }
 
 void* TOstrelObjectHashBase::CurrentPointer() const {
-    VL_METHOD();
     const TOstrelHashItem* item = CurrentItem();
     return item ? item->Value.Pointer : nullptr;
 }

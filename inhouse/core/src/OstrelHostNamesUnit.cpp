@@ -9,19 +9,16 @@ namespace inhouse {
 namespace {
 
 bool IsAsciiAlnum(QChar c) {
-    VL_METHOD();
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
 }
 
 bool IsHex(QChar c) {
-    VL_METHOD();
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
 }
 
 bool IsDnsName(QStringView name) {
-    VL_METHOD();
     if (name.endsWith(u'.'))
         name.chop(1);
     if (name.isEmpty() || name.size() > 253)
@@ -52,7 +49,6 @@ bool IsDnsName(QStringView name) {
 }
 
 bool IsIPv6(QStringView name) {
-    VL_METHOD();
     if (name.startsWith(u'[') && name.endsWith(u']'))
         name = name.sliced(1, name.size() - 2);
     if (name.count(u':') < 2 || name.size() > 45)

@@ -51,7 +51,6 @@ namespace {
 
 // Removes a socket file of ours that nobody answers on; fails for anything else.
 void ClaimPath(const std::string& path) {
-    VL_METHOD();
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)

@@ -15,12 +15,10 @@ constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 512 * 1024;
 
 PCRE2_SPTR16 Units(const QString& s) {
-    VL_METHOD();
     return reinterpret_cast<PCRE2_SPTR16>(s.utf16());
 }
 
 QString ErrorText(int code) {
-    VL_METHOD();
     PCRE2_UCHAR16 buffer[256];
     const int length = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof buffer[0]);
     if (length < 0)
@@ -29,13 +27,11 @@ QString ErrorText(int code) {
 }
 
 bool IsUtfError(int rc) {
-    VL_METHOD();
     return rc <= PCRE2_ERROR_UTF16_ERR1 && rc >= PCRE2_ERROR_UTF16_ERR3;
 }
 
 // Lone surrogates are not valid UTF-16; they stand for U+FFFD, as a decoder would show them.
 QString WithoutLoneSurrogates(const QString& s) {
-    VL_METHOD();
     QString result = s;
     for (qsizetype i = 0; i < result.size(); ++i) {
         const QChar c = result[i];
@@ -59,7 +55,6 @@ struct TOstrelRegex::TCompiled {
     TCompiled(const TCompiled&) = delete;
     TCompiled& operator=(const TCompiled&) = delete;
     ~TCompiled() {
-        VL_METHOD();
         pcre2_jit_stack_free_16(JitStack);
         pcre2_match_context_free_16(MatchContext);
         pcre2_match_data_free_16(MatchData);
@@ -69,7 +64,6 @@ struct TOstrelRegex::TCompiled {
 
 EOstrelRegexException::EOstrelRegexException(const QString& message)
     : std::runtime_error(message.toStdString()), FMessage(message) {
-    VL_METHOD();
 }
 
 TOstrelRegex::TOstrelRegex() = default;
@@ -121,12 +115,10 @@ void TOstrelRegex::Compile(const QString& pattern, bool caseSensitive) {
 }
 
 bool TOstrelRegex::Compiled() const {
-    VL_METHOD();
     return FCompiled != nullptr;
 }
 
 bool TOstrelRegex::Matches(const QString& subject) {
-    VL_METHOD();
     if (!FCompiled)
         return false;
     auto match = [this](const QString& s) {

@@ -18,14 +18,12 @@ struct TThreadOverride {
 thread_local std::optional<TThreadOverride> tOverride;
 
 std::string Utf8(const QString& s) {
-    VL_METHOD();
     return s.toStdString();
 }
 
 // Qt's and the engine's date notation agree except for the AM/PM marker ("AP" in Qt,
 // "ampm" here) and "t", the time zone in Qt but the short time here: it is dropped.
 std::string DateTimeFormat(const QString& qt) {
-    VL_METHOD();
     QString out;
     bool quoted = false;
     for (qsizetype i = 0; i < qt.size(); ++i) {
@@ -52,7 +50,6 @@ std::string DateTimeFormat(const QString& qt) {
 }
 
 QString Normalised(QString s, const QLocale& locale) {
-    VL_METHOD();
     for (QChar& c : s)
         if (c == QChar(0x00A0) || c == QChar(0x202F))
             c = u' ';
@@ -61,7 +58,6 @@ QString Normalised(QString s, const QLocale& locale) {
 }
 
 uint8_t PatternIndex(const QString& text, const char* const* patterns, int count, uint8_t fallback) {
-    VL_METHOD();
     for (int i = 0; i < count; ++i)
         if (text == QLatin1String(patterns[i]))
             return static_cast<uint8_t>(i);
@@ -137,7 +133,6 @@ varlo::TVlFormatSettings ThreadFormatSettings() {
 }
 
 QString FloatToStrThreadSafe(int precision, double value) {
-    VL_METHOD();
     return QString::fromStdString(
         varlo::FloatToStrF(value, varlo::ffGeneral, precision, 0, ThreadFormatSettings()));
 }

@@ -27,7 +27,6 @@ namespace inhouse {
 namespace {
 
 QString ErrnoReason(int error) {
-    VL_METHOD();
     return QString::fromLocal8Bit(platform::ErrnoText(error).c_str());
 }
 
@@ -43,7 +42,6 @@ constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvw
 constexpr time_t kOldFormStaleSeconds = 10 * 60;
 
 QByteArray TemporaryPath(const QByteArray& folder) {
-    VL_METHOD();
     QByteArray path = folder + '/' + kTemporaryPrefix;
     for (int i = 0; i < kTemporaryRandom; ++i)
         path += kNameChars[QRandomGenerator::global()->bounded(int(sizeof(kNameChars) - 1))];
@@ -51,7 +49,6 @@ QByteArray TemporaryPath(const QByteArray& folder) {
 }
 
 bool IsTemporaryName(const char* name) {
-    VL_METHOD();
     const size_t prefix = sizeof(kTemporaryPrefix) - 1;
     const size_t suffix = sizeof(kTemporarySuffix) - 1;
     if (std::strlen(name) != prefix + kTemporaryRandom + suffix ||
@@ -66,7 +63,6 @@ bool IsTemporaryName(const char* name) {
 
 // ".<target>.<hex>.tmp"
 bool IsOldFormTemporaryName(const char* name, const QByteArray& target) {
-    VL_METHOD();
     const QByteArray entry(name);
     const QByteArray head = '.' + target + '.';
     if (!entry.startsWith(head) || !entry.endsWith(kTemporarySuffix))
@@ -82,12 +78,10 @@ bool IsOldFormTemporaryName(const char* name, const QByteArray& target) {
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
-    VL_METHOD();
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool NamesFile(int folder, const char* name, int handle) {
-    VL_METHOD();
     struct stat named {};
     struct stat open {};
     return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(handle, &open) == 0 &&
@@ -99,7 +93,6 @@ bool NamesFile(int folder, const char* name, int handle) {
 // a writer that died (killed, or the machine went down). Files named as the writer named
 // them before carry no lock: they are only taken for this target and when long untouched.
 void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& target) {
-    VL_METHOD();
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return;
@@ -128,7 +121,6 @@ void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& target) 
 
 // A new named file of the writer's pattern, locked; -1 with errno set when none can be made.
 int CreateNamedTemporary(const QByteArray& folder, mode_t mode, QByteArray& path) {
-    VL_METHOD();
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = TemporaryPath(folder);
         const int handle = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -148,7 +140,6 @@ int CreateNamedTemporary(const QByteArray& folder, mode_t mode, QByteArray& path
 
 // Gives the unnamed file a name of the writer's pattern, so that it can replace the target.
 bool LinkUnnamed(int handle, const QByteArray& folder, QByteArray& path) {
-    VL_METHOD();
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(handle);
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = TemporaryPath(folder);
@@ -171,7 +162,6 @@ public:
     static constexpr qsizetype kBufferSize = 64 * 1024;
 
     explicit TNewFile(int handle) : FHandle(handle) {
-        VL_METHOD();
         FBuffer.reserve(kBufferSize);
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -179,18 +169,15 @@ public:
         return !FReason.isEmpty();
     }
     const QString& Reason() const {
-        VL_METHOD();
         return FReason;
     }
     void Fail(const QString& reason) {
-        VL_METHOD();
         if (FReason.isEmpty()) {
             FReason = reason;
             setErrorString(reason);
         }
     }
     bool Flush() {
-        VL_METHOD();
         if (Failed())
             return false;
         const bool written = WriteOut(FBuffer.constData(), FBuffer.size());
@@ -200,7 +187,6 @@ public:
 
 protected:
     qint64 readData(char*, qint64) override {
-        VL_METHOD();
         return -1;
     }
     qint64 writeData(const char* data, qint64 size) override {
@@ -219,7 +205,6 @@ protected:
 
 private:
     bool WriteOut(const char* data, qint64 size) {
-        VL_METHOD();
         for (qint64 at = 0; at < size;) {
             const ssize_t n = ::write(FHandle, data + at, static_cast<size_t>(size - at));
             if (n < 0) {

@@ -24,7 +24,6 @@ TDecryptStream::~TDecryptStream() {
 }
 
 size_t TDecryptStream::ReadSource(uint8_t* buffer, size_t count) {
-    VL_METHOD();
     size_t total = 0;
     while (total < count) {
         const size_t n = FDataStream->Read(buffer + total, count - total);
@@ -36,7 +35,6 @@ size_t TDecryptStream::ReadSource(uint8_t* buffer, size_t count) {
 }
 
 size_t TDecryptStream::TakePending(uint8_t* buffer, size_t count) {
-    VL_METHOD();
     const size_t n = std::min(count, FDecLen);
     std::memcpy(buffer, FDecBuffer.data(), n);
     std::memmove(FDecBuffer.data(), FDecBuffer.data() + n, FDecLen - n);
@@ -45,7 +43,6 @@ size_t TDecryptStream::TakePending(uint8_t* buffer, size_t count) {
 }
 
 size_t TDecryptStream::Read(void* buffer, size_t count) {
-    VL_METHOD();
     if (!FDataStream)
         return 0;
     if (!FCipher)
@@ -94,17 +91,14 @@ size_t TDecryptStream::Read(void* buffer, size_t count) {
 }
 
 size_t TDecryptStream::Write(const void*, size_t) {
-    VL_METHOD();
     return 0;
 }
 
 int64_t TDecryptStream::Seek(int64_t offset, TVlSeekOrigin origin) {
-    VL_METHOD();
     return FDataStream ? FDataStream->Seek(offset, origin) : 0;
 }
 
 int TDecryptStream::Done() {
-    VL_METHOD();
     const size_t pending = FDecLen;
     if (pending < 1) {
         FOK = true;
@@ -130,7 +124,6 @@ TOstrelBufferedInputStream::TOstrelBufferedInputStream(varlo::TVlStream& stream,
 }
 
 size_t TOstrelBufferedInputStream::Read(void* buffer, size_t count) {
-    VL_METHOD();
     auto* out = static_cast<uint8_t*>(buffer);
     size_t delivered = 0;
     while (delivered < count) {
@@ -164,12 +157,10 @@ size_t TOstrelBufferedInputStream::Read(void* buffer, size_t count) {
 }
 
 size_t TOstrelBufferedInputStream::Write(const void*, size_t) {
-    VL_METHOD();
     return 0;
 }
 
 int64_t TOstrelBufferedInputStream::Seek(int64_t offset, TVlSeekOrigin origin) {
-    VL_METHOD();
     if (offset == 0 && origin == varlo::soCurrent)
         return FPosition;
     return -1;

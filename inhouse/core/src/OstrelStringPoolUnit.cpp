@@ -33,22 +33,18 @@ public:
     TSlots(const TSlots&) = delete;
     TSlots& operator=(const TSlots&) = delete;
     TSlots(TSlots&& other) noexcept : FSlots(std::exchange(other.FSlots, nullptr)), FSize(std::exchange(other.FSize, 0)) {
-        VL_METHOD();
     }
     TSlots& operator=(TSlots&& other) noexcept {
-        VL_METHOD();
         std::swap(FSlots, other.FSlots);
         std::swap(FSize, other.FSize);
         return *this;
     }
     ~TSlots() {
-        VL_METHOD();
         std::free(FSlots);
     }
 
     // size zeroed slots.
     void Assign(size_t size) {
-        VL_METHOD();
         std::free(FSlots);
         FSlots = nullptr;
         FSize = 0;
@@ -68,7 +64,6 @@ public:
         FSize = size;
     }
     void Free() {
-        VL_METHOD();
         std::free(FSlots);
         FSlots = nullptr;
         FSize = 0;
@@ -83,11 +78,9 @@ public:
         return FSlots[i];
     }
     const TSlot* begin() const {
-        VL_METHOD();
         return FSlots;
     }
     const TSlot* end() const {
-        VL_METHOD();
         return FSlots + FSize;
     }
 
@@ -126,7 +119,6 @@ struct TThreadPool {
     // A new table of at least slots slots (a power of two, at least 8) with the pooled
     // strings in it; the old one stays when this fails.
     void Reset(size_t slots) {
-        VL_METHOD();
         size_t size = 8;
         uint32_t bits = 3;
         while (size < slots && bits < 31) {
@@ -150,7 +142,6 @@ struct TThreadPool {
     }
 
     void Free() {
-        VL_METHOD();
         Chunks.clear();
         Count = 0;
         Slots.Free();
@@ -234,7 +225,6 @@ bool HashAscii(const char* bytes, size_t size, uint32_t& result) {
 }
 
 uint32_t HashText(const QString& text) {
-    VL_METHOD();
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
     const auto size = static_cast<size_t>(text.size());
     uint64_t hash = size;
@@ -276,7 +266,6 @@ void TOstrelStringPool::Initialize(int32_t capacity) {
 }
 
 QString TOstrelStringPool::Intern(const QString& s) {
-    VL_METHOD();
     if (!tPool.Ready())
         return s;
     return tPool.Find(
@@ -311,12 +300,10 @@ void TOstrelStringPool::Shutdown() {
 }
 
 int32_t TOstrelStringPool::Capacity() {
-    VL_METHOD();
     return tPool.Capacity;
 }
 
 bool TOstrelStringPool::Initialized() {
-    VL_METHOD();
     return tPool.Ready();
 }
 

@@ -23,7 +23,6 @@ VL_UNIT_SESSION("AutoHide");
 
 // Resources of a static library must be registered by a function outside any namespace.
 static void InitAutoHideResources() {
-    VL_METHOD();
     Q_INIT_RESOURCE(auto_hide);
 }
 
@@ -56,7 +55,6 @@ int EdgeIndex(Qt::DockWidgetArea edge) {
 }
 
 bool ValidEdge(int edge) {
-    VL_METHOD();
     return edge == Qt::LeftDockWidgetArea || edge == Qt::RightDockWidgetArea ||
            edge == Qt::TopDockWidgetArea || edge == Qt::BottomDockWidgetArea;
 }
@@ -67,7 +65,6 @@ QIcon Glyph(const QString& name) {
 }
 
 QToolButton* TitleButton(const QString& name, const QString& tip, QWidget* parent) {
-    VL_METHOD();
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
@@ -80,7 +77,6 @@ QToolButton* TitleButton(const QString& name, const QString& tip, QWidget* paren
 
 // Below widget through its parents, across the windows of popups and dialogs it opened.
 bool IsWithin(const QWidget* widget, const QWidget* ancestor) {
-    VL_METHOD();
     for (; widget; widget = widget->parentWidget())
         if (widget == ancestor)
             return true;

@@ -18,7 +18,6 @@ const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 
 std::optional<QDBusMessage> Ask(const QDBusConnection& bus, const QString& method) {
-    VL_METHOD();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call << kNamespace << kKey;
     QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
@@ -28,7 +27,6 @@ std::optional<QDBusMessage> Ask(const QDBusConnection& bus, const QString& metho
 }
 
 bool IsUnknownMethod(const QDBusConnection& bus) {
-    VL_METHOD();
     const QString name = bus.lastError().name();
     return name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
 }

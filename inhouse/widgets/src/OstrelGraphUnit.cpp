@@ -34,7 +34,6 @@ constexpr int64_t kScrollSteps = int64_t{1} << 30;
 // million times a frame: below 2^51 adding and taking away 1.5 * 2^52 rounds in the FPU's
 // (default, to nearest even) mode without a library call.
 inline int64_t RoundToInt64(double value) {
-    VL_METHOD();
     if (!(value == value))
         return 0;
     if (std::fabs(value) < 0x1p51) {
@@ -46,7 +45,6 @@ inline int64_t RoundToInt64(double value) {
 }
 
 inline int ClampToInt(int64_t value) {
-    VL_METHOD();
     return static_cast<int>(
         std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
@@ -54,7 +52,6 @@ inline int ClampToInt(int64_t value) {
 // A time that lies on the grid (a whole minute, say) divides into a whole number only up to
 // rounding noise; snap that noise away so that it neither floors nor ceils to the next point.
 double PointsOnGrid(double points) {
-    VL_METHOD();
     const double whole = std::nearbyint(points);
     return std::fabs(points - whole) <= std::fabs(points) * 4 * std::numeric_limits<double>::epsilon()
                ? whole
@@ -65,14 +62,12 @@ double PointsOnGrid(double points) {
 // perDay: resolution points per day (86400, 1440, 24, 1), exact where 1/86400 days is not,
 // and a multiplication where the painter cannot afford a division per point.
 inline int64_t PointTimeToX(double time, double reference, double perDay) {
-    VL_METHOD();
     const double points =
         std::clamp((time - reference) * perDay, -kMaxPointsFromReference, kMaxPointsFromReference);
     return RoundToInt64(points * TGraphModel::kPixelsPerPoint);
 }
 
 inline int PointDrawX(double time, double reference, double perDay, int width) {
-    VL_METHOD();
     return static_cast<int>(std::clamp<int64_t>(PointTimeToX(time, reference, perDay), -kDrawMargin,
                                                 int64_t{width} + kDrawMargin));
 }
@@ -83,10 +78,8 @@ inline int PointDrawX(double time, double reference, double perDay, int width) {
 struct TValueRows {
     explicit TValueRows(int plotHeight)
         : Height(plotHeight), Unit(plotHeight / 120.0), Zero(RoundToInt64(Unit * 100)) {
-        VL_METHOD();
     }
     int Y(double scaledValue) const {
-        VL_METHOD();
         const int64_t y = Zero - RoundToInt64(Unit * scaledValue);
         return y >= Height ? Height - 1 : ClampToInt(y);
     }
@@ -96,14 +89,12 @@ struct TValueRows {
 };
 
 bool ByTime(const TValue& a, const TValue& b) {
-    VL_METHOD();
     return a.Time < b.Time;
 }
 
 } // namespace
 
 double ResolutionDays(TGraphResolution resolution) {
-    VL_METHOD();
     switch (resolution) {
     case grSeconds:
         return 1.0 / 86400;
@@ -120,7 +111,6 @@ double ResolutionDays(TGraphResolution resolution) {
 namespace {
 
 double PointsPerDay(TGraphResolution resolution) {
-    VL_METHOD();
     switch (resolution) {
     case grSeconds:
         return 86400;
@@ -166,7 +156,6 @@ struct TSeriesPaintCache {
     std::vector<uint64_t> Rows;
 
     void Reset(const TKey& key, size_t words) {
-        VL_METHOD();
         Key = key;
         End = key.First;
         Words = words;
@@ -180,7 +169,6 @@ struct TSeriesPaintCache {
 namespace {
 
 float RoundUpToFloat(double value) {
-    VL_METHOD();
     if (!(value <= std::numeric_limits<float>::max()))
         return std::numeric_limits<float>::infinity();
     float rounded = static_cast<float>(value);
@@ -192,7 +180,6 @@ float RoundUpToFloat(double value) {
 } // namespace
 
 TValueStore::TSummary TValueStore::Close(const TOpenSummary& open) {
-    VL_METHOD();
     return {static_cast<uint16_t>(open.MinOffset), static_cast<uint16_t>(open.MaxOffset),
             RoundUpToFloat(std::min(open.Step, open.Max - open.Min))};
 }
@@ -201,37 +188,31 @@ TValueStore::TSummary TValueStore::Close(const TOpenSummary& open) {
 
 TSeries::TSeries(TGraphModel* graph, QString name, varlo::TVlColor color)
     : FGraph(graph), FName(std::move(name)), FColor(color) {
-    VL_METHOD();
 }
 
 TSeries::~TSeries() = default;
 
 TSeriesPaintCache& TSeries::PaintCache() const {
-    VL_METHOD();
     if (!FPaintCache)
         FPaintCache = std::make_unique<TSeriesPaintCache>();
     return *FPaintCache;
 }
 
 void TSeries::SetName(const QString& name) {
-    VL_METHOD();
     FName = name;
     FGraph->UpdateGraph();
 }
 
 void TSeries::SetColor(varlo::TVlColor color) {
-    VL_METHOD();
     FColor = color;
     FGraph->UpdateGraph();
 }
 
 int TSeries::Index() const {
-    VL_METHOD();
     return FGraph->IndexOf(this);
 }
 
 bool TSeries::Add(varlo::TVlDateTime time, double value) {
-    VL_METHOD();
     if (!std::isfinite(time) || !std::isfinite(value) || std::fabs(time) > kGraphTimeLimit)
         return false;
     if (!FFirstTimeSet || time < FFirstResolutionPointTime)
@@ -253,7 +234,6 @@ bool TSeries::Add(varlo::TVlDateTime time, double value) {
 }
 
 void TSeries::Merge() const {
-    VL_METHOD();
     if (FPending.empty())
         return;
     ++FEdition;
@@ -272,19 +252,16 @@ void TSeries::Merge() const {
 }
 
 const TValue& TSeries::Values(int64_t index) const {
-    VL_METHOD();
     Merge();
     return FValues[static_cast<size_t>(index)];
 }
 
 const TValueStore& TSeries::SortedValues() const {
-    VL_METHOD();
     Merge();
     return FValues;
 }
 
 void TSeries::Clear(bool reInspect) {
-    VL_METHOD();
     FValues.clear();
     std::vector<TValue>().swap(FPending);
     ++FEdition;
@@ -297,14 +274,12 @@ void TSeries::Clear(bool reInspect) {
 }
 
 void TSeries::ResetScale() {
-    VL_METHOD();
     FScale = 1;
     FLargestScaleValue = 0;
     FSmallestMinusScaleValue = 0;
 }
 
 void TSeries::CalculateScale(double value) {
-    VL_METHOD();
     FLargestScaleValue = std::max(FLargestScaleValue, std::fabs(value));
     FSmallestMinusScaleValue = std::min(FSmallestMinusScaleValue, value);
     double b = 1;
@@ -370,7 +345,6 @@ void TGraphModel::Clear() {
 }
 
 int TGraphModel::IndexOf(const TSeries* series) const {
-    VL_METHOD();
     for (size_t i = 0; i < FSeries.size(); ++i)
         if (FSeries[i].get() == series)
             return static_cast<int>(i);
@@ -378,7 +352,6 @@ int TGraphModel::IndexOf(const TSeries* series) const {
 }
 
 bool TGraphModel::EndUpdate() {
-    VL_METHOD();
     if (FUpdateCounter > 0)
         --FUpdateCounter;
     if (FUpdateCounter > 0)
@@ -397,24 +370,20 @@ void TGraphModel::SetResolution(TGraphResolution resolution) {
 }
 
 double TGraphModel::FloorToResolution(double time) const {
-    VL_METHOD();
     const double days = ResolutionDays();
     return days * std::trunc(PointsOnGrid(time / days));
 }
 
 double TGraphModel::CeilToResolution(double time) const {
-    VL_METHOD();
     const double days = ResolutionDays();
     return days * std::ceil(PointsOnGrid(time / days));
 }
 
 int64_t TGraphModel::ResolutionPointCount() const {
-    VL_METHOD();
     return RoundToInt64((FLastResolutionPointTime - FFirstResolutionPointTime) / ResolutionDays());
 }
 
 void TGraphModel::InspectTime(double time) {
-    VL_METHOD();
     const double days = ResolutionDays();
     if (!FFirstTimeSet || time < FFirstResolutionPointTime) {
         const double old = FFirstResolutionPointTime;
@@ -437,7 +406,6 @@ void TGraphModel::InspectTime(double time) {
 }
 
 void TGraphModel::ReInspectTime() {
-    VL_METHOD();
     const double days = ResolutionDays();
     const double visibleTime = FFirstVisibleResolutionPointTime;
     FFirstTimeSet = FLastTimeSet = false;
@@ -462,13 +430,11 @@ void TGraphModel::ReInspectTime() {
 }
 
 void TGraphModel::SetClientWidth(int width) {
-    VL_METHOD();
     FClientWidth = std::max(width, 0);
     RecalculateScrollbar(true);
 }
 
 void TGraphModel::RecalculateScrollbar(bool sync) {
-    VL_METHOD();
     if (FUpdateCounter > 0)
         return;
     const int64_t visible = VisiblePoints();
@@ -502,7 +468,6 @@ void TGraphModel::RecalculateScrollbar(bool sync) {
 }
 
 int TGraphModel::Scroll(int position) {
-    VL_METHOD();
     const int64_t total = ResolutionPointCount();
     const int64_t visible = VisiblePoints();
     const int64_t points = std::clamp<int64_t>(static_cast<int64_t>(position) * FScrollBar.Unit, 0,
@@ -516,27 +481,22 @@ int TGraphModel::Scroll(int position) {
 }
 
 int64_t TGraphModel::TimeToX(double time, double reference) const {
-    VL_METHOD();
     return PointTimeToX(time, reference, PointsPerDay(FResolution));
 }
 
 int TGraphModel::DrawX(double time) const {
-    VL_METHOD();
     return PointDrawX(time, FFirstVisibleResolutionPointTime, PointsPerDay(FResolution), FClientWidth);
 }
 
 int TGraphModel::PlotHeight(int clientHeight, int scrollBarHeight, double scale) {
-    VL_METHOD();
     return clientHeight - static_cast<int>(RoundToInt64(scale * kFooterHeight)) - scrollBarHeight - 1;
 }
 
 int TGraphModel::ValueToY(double scaledValue, int plotHeight) {
-    VL_METHOD();
     return TValueRows(plotHeight).Y(scaledValue);
 }
 
 int TGraphModel::GridStep(int plotHeight) {
-    VL_METHOD();
     if (plotHeight < 151)
         return 50;
     if (plotHeight < 301)
@@ -547,7 +507,6 @@ int TGraphModel::GridStep(int plotHeight) {
 }
 
 std::pair<int64_t, int64_t> TGraphModel::DrawnRange(const TSeries& series) const {
-    VL_METHOD();
     const TValueStore& values = series.SortedValues();
     const double first = FFirstVisibleResolutionPointTime;
     const auto begin = std::partition_point(values.begin(), values.end(),
@@ -559,7 +518,6 @@ std::pair<int64_t, int64_t> TGraphModel::DrawnRange(const TSeries& series) const
 }
 
 std::optional<TGraphHit> TGraphModel::HitTest(QPoint point, int plotHeight) const {
-    VL_METHOD();
     for (int s = 0; s < Count(); ++s) {
         const TSeries& series = *Series(s);
         const TValueStore& values = series.SortedValues();
@@ -580,7 +538,6 @@ std::optional<TGraphHit> TGraphModel::HitTest(QPoint point, int plotHeight) cons
 }
 
 QString TGraphModel::FormatDateTime(varlo::TVlDateTime time) const {
-    VL_METHOD();
     QString text;
     if (FOnFormatDateTime) {
         FOnFormatDateTime(text, time);
@@ -594,20 +551,17 @@ QString TGraphModel::FormatDateTime(varlo::TVlDateTime time) const {
 }
 
 TGraphHintTexts TGraphModel::HintTexts(const TGraphHit& hit) const {
-    VL_METHOD();
     const TSeries& series = *Series(hit.Series);
     const TValue& value = series.Values(hit.Index);
     return {series.Name(), FloatToStrThreadSafe(15, value.Value), FormatDateTime(value.Time)};
 }
 
 void TGraphModel::UpdateGraph() const {
-    VL_METHOD();
     if (FUpdateCounter == 0 && FOnChanged)
         FOnChanged();
 }
 
 QRect HintWindowRect(QPoint cursor, QSize textSize, const QRect& monitor) {
-    VL_METHOD();
     int x = cursor.x();
     int y = cursor.y() + 24;
     const int width = textSize.width() + 6;
@@ -628,23 +582,19 @@ QRect HintWindowRect(QPoint cursor, QSize textSize, const QRect& monitor) {
 class TValueHintWindow : public QWidget {
 public:
     TValueHintWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
-        VL_METHOD();
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     void SetTexts(const TGraphHintTexts& texts) {
-        VL_METHOD();
         FTexts = texts;
         update();
     }
     const TGraphHintTexts& Texts() const {
-        VL_METHOD();
         return FTexts;
     }
 
     QSize TextSize() const {
-        VL_METHOD();
         QFont bold = font();
         bold.setBold(true);
         const QFontMetrics boldMetrics(bold);
@@ -690,7 +640,6 @@ public:
     TSpanWriter(QImage& image, QPainter& painter, int width, int height)
         : FPainter(painter), FWidth(std::min(width, image.width())),
           FHeight(std::min(height, image.height())) {
-        VL_METHOD();
         const QImage::Format format = image.format();
         if (image.devicePixelRatio() == 1 &&
             (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32 ||
@@ -701,14 +650,12 @@ public:
     }
 
     void Begin(const QColor& color) {
-        VL_METHOD();
         FColor = color;
         FPixel = color.rgba() | 0xFF000000u;
     }
 
     // The rectangle [x0, x1) by [y0, y1).
     void Add(int x0, int x1, int y0, int y1) {
-        VL_METHOD();
         y0 = std::max(y0, 0);
         y1 = std::min(y1, FHeight);
         if (y0 >= y1)
@@ -719,7 +666,6 @@ public:
 
     // Writes the columns left of x.
     void FinishBefore(int x) {
-        VL_METHOD();
         for (; FLow <= FHigh && FLow < x; ++FLow) {
             TColumn& column = FRing[static_cast<size_t>(FLow) % kRing];
             if (column.X == FLow)
@@ -728,7 +674,6 @@ public:
         }
     }
     void Finish() {
-        VL_METHOD();
         FinishBefore(std::numeric_limits<int>::max());
     }
 
@@ -744,7 +689,6 @@ private:
         std::array<std::pair<int, int>, kCapacity> Spans{};
 
         void Add(int y0, int y1, TSpanWriter& writer) {
-            VL_METHOD();
             if (Count > 0) { // dense data: the new span mostly touches the last one
                 auto& last = Spans[static_cast<size_t>(Count - 1)];
                 if (y0 <= last.second && y1 >= last.first) {
@@ -760,7 +704,6 @@ private:
             Spans[static_cast<size_t>(Count++)] = {y0, y1};
         }
         void Merge() {
-            VL_METHOD();
             // Insertion sort: a column holds a handful of spans, mostly in order already.
             for (int i = 1; i < Count; ++i)
                 for (int j = i; j > 0 && Spans[static_cast<size_t>(j)] < Spans[static_cast<size_t>(j - 1)];
@@ -778,7 +721,6 @@ private:
             Count = Count > 0 ? merged + 1 : 0;
         }
         void Write(TSpanWriter& writer) {
-            VL_METHOD();
             if (Count > 1)
                 Merge();
             for (int i = 0; i < Count; ++i)
@@ -788,7 +730,6 @@ private:
     };
 
     TColumn& Column(int x) {
-        VL_METHOD();
         TColumn& column = FRing[static_cast<size_t>(x) % kRing];
         if (column.X != x) {
             if (column.X >= 0) // cannot happen while spans come in order; stay correct anyway
@@ -806,7 +747,6 @@ private:
     }
 
     void Fill(int x, int y0, int y1) {
-        VL_METHOD();
         if (!FBits) {
             FPainter.fillRect(QRect(x, y0, 1, y1 - y0), FColor);
             return;
@@ -852,17 +792,14 @@ TOstrelGraph::~TOstrelGraph() {
 }
 
 void TOstrelGraph::EndUpdate() {
-    VL_METHOD();
     FModel.EndUpdate();
 }
 
 int TOstrelGraph::PlotHeight() const {
-    VL_METHOD();
     return TGraphModel::PlotHeight(height(), FScrollBar->height(), 1.0);
 }
 
 void TOstrelGraph::ApplyScrollBar(const TGraphScrollBarState& state) {
-    VL_METHOD();
     FSyncingScrollBar = true;
     FScrollBar->setEnabled(state.Enabled);
     if (state.Enabled) {
@@ -877,7 +814,6 @@ void TOstrelGraph::ApplyScrollBar(const TGraphScrollBarState& state) {
 }
 
 void TOstrelGraph::ScrollBarMoved(int position) {
-    VL_METHOD();
     if (FSyncingScrollBar)
         return;
     const int shown = FModel.Scroll(position);
@@ -889,7 +825,6 @@ void TOstrelGraph::ScrollBarMoved(int position) {
 }
 
 void TOstrelGraph::Paint(QImage& image) {
-    VL_METHOD();
     if (image.isNull())
         return;
     QPainter painter(&image);
@@ -913,7 +848,6 @@ void TOstrelGraph::paintEvent(QPaintEvent*) {
 }
 
 void TOstrelGraph::PaintGraph(QPainter& painter, QImage& image) {
-    VL_METHOD();
     const QSize size = image.deviceIndependentSize().toSize();
     const int width = size.width();
     const int h = size.height() - TGraphModel::kFooterHeight - 1;
@@ -1184,17 +1118,14 @@ void TOstrelGraph::leaveEvent(QEvent* event) {
 }
 
 bool TOstrelGraph::HintVisible() const {
-    VL_METHOD();
     return FValueHintWindow->isVisible();
 }
 
 TGraphHintTexts TOstrelGraph::HintTexts() const {
-    VL_METHOD();
     return FValueHintWindow->Texts();
 }
 
 void TOstrelGraph::UpdateValueHint() {
-    VL_METHOD();
     const std::optional<TGraphHit> hit =
         FMouseInControl ? FModel.HitTest(FMousePos, PlotHeight()) : std::optional<TGraphHit>();
     if (!hit) {

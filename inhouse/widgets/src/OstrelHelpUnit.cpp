@@ -13,7 +13,6 @@ namespace inhouse {
 namespace {
 
 THelpOpener& Opener() {
-    VL_METHOD();
     static THelpOpener opener;
     return opener;
 }

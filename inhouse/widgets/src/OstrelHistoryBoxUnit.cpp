@@ -12,7 +12,6 @@ namespace inhouse {
 namespace {
 
 void TipItems(QComboBox* box, int first, int last) {
-    VL_METHOD();
     for (int i = first; i <= last; ++i)
         box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
 }

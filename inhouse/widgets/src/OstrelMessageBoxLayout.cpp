@@ -12,7 +12,6 @@ namespace inhouse {
 namespace {
 
 TMessageBoxButtonSpec Button(const char* caption, TModalResult result) {
-    VL_METHOD();
     TMessageBoxButtonSpec b;
     b.Caption = QString::fromLatin1(caption);
     b.Result = result;

@@ -27,13 +27,11 @@ namespace {
 TMessageBoxRunner gRunner;
 
 varlo::TVlSession& Log() {
-    VL_METHOD();
     return ::VlThisUnitSession();
 }
 
 // Lays the text out as the label paints it; calls draw for each line.
 template <class Draw> QSizeF LayOut(const QFont& font, const QString& text, int width, Draw draw) {
-    VL_METHOD();
     QString t = text;
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(t, font);
@@ -60,7 +58,6 @@ template <class Draw> QSizeF LayOut(const QFont& font, const QString& text, int 
 // The window a box belongs to: the modal dialog that asked (a frameless one may not be the
 // active window), else the active window.
 QWidget* OwnerWindow() {
-    VL_METHOD();
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
@@ -68,14 +65,12 @@ QWidget* OwnerWindow() {
 
 // What the screen of the box's window leaves for the box.
 int MaxClientHeight(const QWidget* owner) {
-    VL_METHOD();
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().height() - TOstrelMessageBoxLayout::kFrameAllowance.height()
                   : 0;
 }
 
 QStyle::StandardPixmap IconOf(TMsgDlgType type) {
-    VL_METHOD();
     switch (type) {
     case mtWarning:
         return QStyle::SP_MessageBoxWarning;
@@ -305,7 +300,6 @@ struct TRun {
 };
 
 TRun Run(const TMessageBoxSpec& spec) {
-    VL_METHOD();
     TOstrelMessageBox box(spec, OwnerWindow());
     const int result = gRunner ? gRunner(box) : box.exec();
     return {TModalResult(result), box.AskAgainTicked()};

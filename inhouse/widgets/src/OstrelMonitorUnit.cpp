@@ -15,7 +15,6 @@ namespace inhouse {
 namespace {
 
 int64_t SquaredDistance(const QRect& rect, const QPoint& point) {
-    VL_METHOD();
     const int64_t dx = point.x() < rect.left()    ? rect.left() - point.x()
                        : point.x() > rect.right() ? point.x() - rect.right()
                                                   : 0;

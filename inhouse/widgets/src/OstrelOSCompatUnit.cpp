@@ -20,7 +20,6 @@ const QString kDefaultFontName = QStringLiteral("Segoe UI");
 
 // fontconfig picks the face among the substitutes; the generic names come last.
 void RegisterSubstitutions() {
-    VL_METHOD();
     static std::once_flag once;
     std::call_once(once, [] {
         QFont::insertSubstitutions(kFixedFontName,

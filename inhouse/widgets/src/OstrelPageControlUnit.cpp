@@ -15,7 +15,6 @@ VL_UNIT_SESSION("PageControl");
 
 // Resources of a static library must be registered by a function outside any namespace.
 static void InitInhouseWidgetsResources() {
-    VL_METHOD();
     Q_INIT_RESOURCE(page_control);
 }
 

@@ -28,12 +28,10 @@ constexpr TScheme kDark{0x202020, 0xF2F2F2, 0x2B2B2B, 0x323232, 0xF2F2F2, 0x3737
                         0x2A2A2A, 0x161616, 0x0A0A0A, 0x7A7A7A, 0x141414, 0xFFFFFF};
 
 const TScheme& SchemeOf(const QString& name) {
-    VL_METHOD();
     return name == kStyleDark ? kDark : kLight;
 }
 
 varlo::TVlColor FromRgb(QRgb rgb) {
-    VL_METHOD();
     return FromQColor(QColor(rgb));
 }
 

@@ -16,7 +16,6 @@ namespace {
 // Empty when the user cancelled.
 QStringList RunFileDialog(const TFileDialogRequest& request, QFileDialog::AcceptMode mode,
                           QFileDialog::FileMode fileMode) {
-    VL_METHOD();
     QFileDialog dialog(request.Parent ? request.Parent : QApplication::activeWindow(), request.Caption);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(fileMode);
@@ -38,7 +37,6 @@ QStringList RunFileDialog(const TFileDialogRequest& request, QFileDialog::Accept
 }
 
 QString First(const QStringList& list) {
-    VL_METHOD();
     return list.isEmpty() ? QString() : list.first();
 }
 
