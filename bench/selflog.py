@@ -582,7 +582,8 @@ def written_size(path):
 
 def big_session(build, log, debug, limit, page_seconds, stop_rotated, shots):
     """One big session: ([(step, seconds or None, CPU seconds, self-log bytes, note)], self-log bytes
-    in all, whether the oldest part left holds the start, the note on how it ended)."""
+    in all, whether the oldest part left holds the start, the note on how it ended, the methods entered
+    most often in the parts left)."""
     console = os.path.join(build, "console/app/VarloConsole")
     hz = os.sysconf("SC_CLK_TCK")
     rows, ended, rotated = [], "all steps run", None
