@@ -4,6 +4,8 @@ own (Xvfb) with a fresh home folder, so that the self-log (Debug*.vlg in the def
 folder, 5 MB parts, at most 5) starts empty.
 
     bench/selflog.py [--minutes 10] [--receptions 100] [--top 12] NAME=BUILD_DIR [NAME=BUILD_DIR ...]
+    bench/selflog.py --big-session [--entries 1000000] [--cache DIR] [--step-limit 120] [--page-seconds 60]
+                     [--stop-rotated] [--shots DIR] NAME=BUILD_DIR [NAME=BUILD_DIR ...]
 
 Each BUILD_DIR is a Release build holding console/app/VarloConsole and examples/varlo_example.
 It needs xdotool (apt-get install xdotool) to drive the window, under openbox on the same display.
@@ -11,8 +13,8 @@ The self-log buffers 128 KB, written out when the console ends (SIGTERM ends it 
 does); so each figure is what a whole run wrote, once it has ended, its parts' sizes watched every
 100 ms so that a part the rotation deleted still counts:
 - start: the console with a log file on its command line (the example program's tour, written by
-  the file protocol), ended once its window's title names the file and its CPU time has stood
-  still for 3 s;
+  the file protocol), ended once its window's title names the file and its CPU has settled (below
+  3 % of a core over a sliding second, for 3 s: its timers keep it from standing quite still);
 - idle minute: the same start, then 60 s without input, less the start;
 - reception: the same start, then the example program run --receptions times one after another
   over TCP (/TcpPort of its own), less the start, per 1,000 received entries (the entries a run
@@ -24,11 +26,20 @@ does); so each figure is what a whole run wrote, once it has ended, its parts' s
   --minutes after the start: whether the oldest part left still holds "Logging subsystem
   initialized" and the system information.
 Each run prints the methods entered most often (the enters of the self-log's method scopes).
+
+--big-session runs the second session instead, once without and once with /Debug, each with a
+fresh home: a big binary log (--entries, written once into --cache) on the command line, then a
+session view, Page Down for --page-seconds, three finds each followed by Find Next, an export to
+CSV, XML and HTML and a sort, all by keyboard. Each step is timed from the key that starts its work
+until the CPU settles (an export: until its file, or folder, also stands still), with the console's
+CPU time and the self-log bytes it wrote; a step still busy at --step-limit is "over" and ends the
+session there. It prints a table of the steps and the whole self-log.
 """
 import argparse
 import collections
 import contextlib
 import glob
+import hashlib
 import os
 import re
 import signal
@@ -76,13 +87,44 @@ def cpu_ticks(pid):
     return int(fields[12]) + int(fields[11])
 
 
-def settle(process, quiet=3.0, limit=120):
-    ticks, last, start = -1, time.monotonic(), time.monotonic()
-    while time.monotonic() - last < quiet and time.monotonic() - start < limit:
-        time.sleep(0.2)
-        now = cpu_ticks(process.pid)
-        if now != ticks:
-            ticks, last = now, time.monotonic()
+def settle(process, quiet=3.0, limit=120, share=0.03, window=1.0, since=None):
+    """Waits until the process's CPU share over the last `window` seconds has stayed below `share` of
+    one core for `quiet` seconds (a console whose timers tick never stands quite still), at most
+    `limit` seconds. Returns (seconds from `since` to the last CPU growth before the quiet began,
+    whether the limit was hit)."""
+    hz = os.sysconf("SC_CLK_TCK")
+    start = time.monotonic()
+    since = start if since is None else since
+    samples = collections.deque([(start, cpu_ticks(process.pid))])
+    grown, last_busy, quiet_since = start, start, None
+    while True:
+        time.sleep(0.05)
+        if process.poll() is not None:
+            raise RuntimeError(f"the console ended early ({process.returncode})")
+        now, ticks = time.monotonic(), cpu_ticks(process.pid)
+        if ticks != samples[-1][1]:
+            grown = now
+        samples.append((now, ticks))
+        while len(samples) > 2 and samples[1][0] <= now - window:
+            samples.popleft()
+        first_time, first_ticks = samples[0]
+        busy = (ticks - first_ticks) / hz > share * max(now - first_time, window)
+        if busy:
+            quiet_since, last_busy = None, grown
+        elif quiet_since is None:
+            quiet_since = now
+        if quiet_since is not None and now - quiet_since >= quiet:
+            return last_busy - since, False
+        if now - start >= limit:
+            return now - since, True
+
+
+def settled(process, what, **kwargs):
+    """settle(), saying so when a step ran to the limit."""
+    seconds, hit = settle(process, **kwargs)
+    if hit:
+        print(f"  note: {what} did not settle within {kwargs.get('limit', 120)} s", flush=True)
+    return seconds
 
 
 def wait_for_window(env, pattern, process, timeout=120):
@@ -94,7 +136,7 @@ def wait_for_window(env, pattern, process, timeout=120):
         if any(re.search(pattern, line) for line in out.splitlines()):
             return
         time.sleep(0.1)
-    raise RuntimeError(f"no window named {pattern} in time")
+    raise TimeoutError(f"no window named {pattern} in time")
 
 
 class PartWatch:
@@ -115,6 +157,15 @@ class PartWatch:
     def watch(self):
         while not self.stop.wait(0.1):
             self.look()
+
+    def total(self):
+        """The bytes written so far (the parts flush 128 KB at a time while the console runs)."""
+        self.look()
+        return sum(list(self.sizes.values()))
+
+    def rotated(self):
+        """Whether the rotation has deleted a part: the oldest, which held the start."""
+        return any(not os.path.exists(path) for path in list(self.sizes))
 
     def written(self):
         self.stop.set()
@@ -270,16 +321,16 @@ def run(build, example_log, idle=0, receptions=0, minutes=0, dialogs=False):
         watch = PartWatch(folder)
         try:
             wait_for_window(env, re.escape(os.path.basename(example_log)), process)
-            settle(process)
+            settled(process, "the start")
             if dialogs:
                 lines = Driver(env, re.escape(os.path.basename(example_log))).session()
-                settle(process)
+                settled(process, "the dialogs")
             time.sleep(idle)
             for _ in range(receptions):
                 subprocess.run([example, f"tcp(port={port}, timeout=5000)"], env=env, check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if receptions:
-                settle(process)
+                settled(process, "the receptions")
             if minutes:
                 time.sleep(max(0.0, start + minutes * 60 - time.monotonic()))
         finally:
@@ -301,13 +352,373 @@ def top(parts, n):
     return ", ".join(f"{name} {count}" for name, count in enters.most_common(n))
 
 
+# The big session's log: applications with their processes and threads, sessions, methods entered
+# and left around a few messages each, timestamps a little out of order between the blocks (so the
+# sort has work to do), and titles that the finds hit now and then.
+BIG_LOG_VERSION = 1
+BIG_APPS = [("OrderService", 4101, "build-host-01"), ("Billing", 4202, "build-host-02")]
+BIG_SESSIONS = ["Main", "Database", "Network", "Scheduler", "Cache"]
+BIG_METHODS = ["TOrderWorker.Process", "TInvoice.Build", "TDbPool.Query", "TCache.Refresh",
+               "TScheduler.RunDue", "TSocket.Exchange"]
+# (text the find looks for, one entry in how many has it); "connection timeout" hits often,
+# "deadlock detected" some 30 times in the whole log.
+BIG_FINDS = [("connection timeout", 1500), ("checksum mismatch", 8000), ("deadlock detected", 30000)]
+MESSAGE, WARNING, ERROR, LEAVE_METHOD = 100, 101, 102, 2
+DEFAULT_COLOR = 0xFF000005
+
+
+def write_big_log(path, count):
+    """A binary log of `count` entries, as the file protocol writes it."""
+    import random
+    rng = random.Random(20240611)
+    out, written = bytearray(b"VLGF"), 0
+    entry = struct.Struct("<HIIiIIIIIIIdI")
+
+    def put(kind, app, session, title, host, pid, tid, stamp):
+        nonlocal written
+        a, s, t, h = app.encode(), session.encode(), title.encode(), host.encode()
+        out.extend(entry.pack(LOG_ENTRY, 48 + len(a) + len(s) + len(t) + len(h), kind, 0, len(a), len(s),
+                              len(t), len(h), 0, pid, tid, stamp, DEFAULT_COLOR))
+        out.extend(a + s + t + h)
+        written += 1
+
+    with open(path + ".part", "wb") as f:
+        while written < count:
+            app, pid, host = rng.choice(BIG_APPS)
+            tid, session, method = pid * 10 + rng.randrange(6), rng.choice(BIG_SESSIONS), rng.choice(BIG_METHODS)
+            # Days since 1899-12-30, a millisecond per entry, each block shifted by up to 40 ms.
+            stamp = 45450.0 + (written + rng.randint(-40, 40)) / 86400000.0
+            size = min(rng.randint(4, 12), count - written)
+            put(ENTER_METHOD, app, session, method, host, pid, tid, stamp)
+            for n in range(size - 2):
+                i = written
+                text, kind = None, MESSAGE
+                for needle, every in BIG_FINDS:
+                    if rng.randrange(every) == 0:
+                        text, kind = f"Order {i}: {needle} in {method}, retrying", WARNING
+                if text is None:
+                    pick = rng.randrange(20)
+                    if pick == 0:
+                        text, kind = f"Customer {i % 977} has no billing address; order {i} held", ERROR
+                    elif pick < 4:
+                        text = f"Query on table orders_{i % 31} returned {rng.randrange(500)} rows"
+                    else:
+                        text = f"Processed order {i} for customer {i % 977} in {rng.randrange(90)} ms"
+                put(kind, app, session, text, host, pid, tid, stamp + (n + 1) / 86400000.0)
+            if size >= 2:
+                put(LEAVE_METHOD, app, session, method, host, pid, tid, stamp + (size - 1) / 86400000.0)
+            if len(out) > 1 << 22:
+                f.write(out)
+                out.clear()
+        f.write(out)
+    os.replace(path + ".part", path)
+
+
+def big_log(cache, count):
+    """The big log of `count` entries in the cache folder, written the first time."""
+    os.makedirs(cache, exist_ok=True)
+    path = os.path.join(cache, f"big-session-v{BIG_LOG_VERSION}-{count}.vlg")
+    if not os.path.exists(path):
+        print(f"writing {path} ...", flush=True)
+        write_big_log(path, count)
+    return path
+
+
+class StepOver(Exception):
+    """A step that ran to the limit: the console is still busy, so the session ends there."""
+
+
+class BigDriver(Driver):
+    """The big session's steps, each timed from the key that starts the work until the console's
+    CPU settles (and, for an export, the file stands still); returns (seconds, note)."""
+
+    def __init__(self, env, pattern, process, limit, shots):
+        super().__init__(env, pattern)
+        self.process, self.limit, self.shots, self.shot_count = process, limit, shots, 0
+
+    def press(self, key):
+        """One key, no pause after it: the time runs from here."""
+        start = time.monotonic()
+        self.xdotool("key", "--clearmodifiers", key)
+        return start
+
+    def settle(self, since):
+        seconds, hit = settle(self.process, limit=self.limit, since=since)
+        if hit:
+            raise StepOver()
+        return seconds
+
+    def image(self):
+        """A hash of the console window's pixels, to see whether a step changed what it shows."""
+        out = subprocess.run(["import", "-window", self.main, "rgb:-"], env=self.env, capture_output=True).stdout
+        return hashlib.sha1(out).hexdigest()
+
+    def shot(self, name):
+        if self.shots:
+            self.shot_count += 1
+            subprocess.run(["import", "-window", "root", os.path.join(self.shots, f"{self.shot_count:02}-{name}.png")],
+                           env=self.env, capture_output=True)
+
+    def open_dialog(self, keys, title):
+        """(seconds until the dialog named title had the focus, None) or (None, the note why not)."""
+        if not self.focus():
+            return None, "the console's window has no focus; not tried"
+        self.keys(*keys[:-1])
+        start = self.press(keys[-1])
+        window = self.wait_active(True, self.limit)
+        opened = time.monotonic() - start
+        if window is None:
+            self.keys("Escape", "Escape")
+            return None, f"NO dialog came up ({' '.join(keys)})"
+        name = self.name(window)
+        if not name.startswith(title):  # the window manager's title ends with " — Varlo"
+            self.keys("Escape")
+            return None, f"\"{name}\" came up, not \"{title}\""
+        time.sleep(0.3)
+        return opened, None
+
+    def message_left(self):
+        """The title of a window left over the console's (a message box), closed, or None."""
+        window = self.wait_active(True, 1)
+        if window is None:
+            return None
+        name = self.name(window)
+        self.keys("Return")
+        self.wait_active(False, 5)
+        return name
+
+    def session_view(self):
+        self.focus()
+        # A row of the main view selected: its entry's session becomes the view's.
+        self.xdotool("mousemove", "--window", self.main, "300", "200", "click", "1")
+        time.sleep(0.5)
+        self.settle(time.monotonic())
+        before = self.image()
+        self.keys("alt+v", "a")
+        seconds = self.settle(self.press("s"))
+        self.shot("session-view")
+        return seconds, None if self.image() != before else "NO change seen (View > Create View > Session View)"
+
+    def page_down(self, seconds):
+        """From the first row of the view (a new view shows its end, and its rows need the focus)."""
+        self.focus()
+        self.xdotool("mousemove", "--window", self.main, "300", "200", "click", "1")
+        self.settle(self.press("ctrl+Home"))
+        before = self.image()
+        start = time.monotonic()
+        self.xdotool("key", "--clearmodifiers", "--repeat", str(int(seconds * 10)), "--repeat-delay", "100", "Next")
+        pressed = time.monotonic() - start
+        taken = self.settle(start)
+        self.shot("page-down")
+        return taken, (f"{int(seconds * 10)} presses in {pressed:.1f} s, settled {max(0.0, taken - pressed):.2f} s "
+                       f"after the last" + ("" if self.image() != before else ", NO change seen"))
+
+    def find(self, text):
+        opened, note = self.open_dialog(["ctrl+f"], "Find")
+        if note:
+            return None, note
+        self.keys("ctrl+a")
+        self.xdotool("type", "--delay", "20", text)
+        time.sleep(0.3)
+        before = self.image()
+        seconds = opened + self.settle(self.press("Return"))
+        self.shot("find")
+        message = self.message_left()
+        if message:
+            return seconds, f"\"{message}\" came up"
+        return seconds, None if self.image() != before else "NO change seen"
+
+    def find_next(self):
+        self.focus()
+        before = self.image()
+        seconds = self.settle(self.press("F3"))
+        self.shot("find-next")
+        message = self.message_left()
+        if message:
+            return seconds, f"\"{message}\" came up"
+        return seconds, None if self.image() != before else "NO change seen"
+
+    def export(self, row, target):
+        """File > Export Log...: Next, the format (HTML, XML, CSV: row 0, 1, 2), its file or folder
+        typed, Export; done once the file (or the folder) stands still and the console is idle."""
+        opened, note = self.open_dialog(["shift+ctrl+x"], "Export Log")
+        if note:
+            return None, note
+        self.shot("export-choice")
+        self.keys("Return", "Home", *["Down"] * row, "Tab", "ctrl+a")
+        self.xdotool("type", "--delay", "10", target)
+        time.sleep(0.3)
+        self.shot("export-format")
+        start = self.press("Return")
+        seconds = self.settle(start)
+        size, still = written_size(target), time.monotonic()
+        while time.monotonic() - still < 2:
+            time.sleep(0.2)
+            if written_size(target) != size:
+                size, still = written_size(target), time.monotonic()
+                seconds = max(seconds, self.settle(start))
+            if time.monotonic() - start > self.limit:
+                raise StepOver()
+        message = self.message_left()
+        if message:
+            return opened + seconds, f"\"{message}\" came up; {size:,} bytes written"
+        return opened + seconds, f"{size:,} bytes" if size else "NO file written"
+
+    def sort(self):
+        opened, note = self.open_dialog(["ctrl+alt+s"], "Sort")
+        if note:
+            return None, note
+        seconds = opened + self.settle(self.press("Return"))
+        self.shot("sort")
+        message = self.message_left()
+        return seconds, f"\"{message}\" came up" if message else None
+
+
+def written_size(path):
+    if os.path.isdir(path):
+        return sum(os.path.getsize(os.path.join(d, f)) for d, _, files in os.walk(path) for f in files)
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
+def big_session(build, log, debug, limit, page_seconds, stop_rotated, shots):
+    """One big session: ([(step, seconds or None, CPU seconds, self-log bytes, note)], self-log bytes
+    in all, whether the oldest part left holds the start, the note on how it ended, the methods entered
+    most often in the parts left)."""
+    console = os.path.join(build, "console/app/VarloConsole")
+    hz = os.sysconf("SC_CLK_TCK")
+    rows, ended, rotated = [], "all steps run", None
+    with tempfile.TemporaryDirectory() as folder, own_display(folder) as env, window_manager(env):
+        begun = time.monotonic()
+        process = subprocess.Popen([console, *(["/Debug"] if debug else []), f"/ConfigDir:{folder}/varlo",
+                                    f"/TcpPort:{free_port()}", f"/PipeName:selflog{os.getpid()}", log], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        watch = PartWatch(folder)
+        # The title elides the middle of a long path.
+        pattern = re.escape(os.path.basename(log)[-16:]) + r"\]"
+        exports = os.path.join(folder, "exports")
+        os.mkdir(exports)
+
+        def step(name, action):
+            nonlocal rotated
+            written, ticks = watch.total(), cpu_ticks(process.pid)
+            try:
+                seconds, note = action()
+            except StepOver:
+                seconds, note = None, "over"
+            rows.append((name, seconds, (cpu_ticks(process.pid) - ticks) / hz, watch.total() - written, note))
+            print(f"  {'/Debug' if debug else 'plain'}: {name}: {shown(seconds, note, limit)}"
+                  f"{'; ' + note if note and note != 'over' else ''}", flush=True)
+            if rotated is None and watch.rotated():
+                rotated = name
+                if stop_rotated:
+                    raise StopIteration()
+            if note == "over":
+                raise StepOver()
+
+        try:
+            def load():
+                try:
+                    wait_for_window(env, pattern, process, limit)
+                    return time.monotonic() - begun, None
+                except TimeoutError:
+                    raise StepOver() from None
+            step("load (until the title names the file)", load)
+            settled(process, "the load", limit=limit)
+            driver = BigDriver(env, pattern, process, limit, shots)
+            driver.shot("loaded")
+            step("session view", driver.session_view)
+            step(f"Page Down for {page_seconds:g} s", lambda: driver.page_down(page_seconds))
+            for text, _ in BIG_FINDS:
+                step(f"find \"{text}\"", lambda text=text: driver.find(text))
+                step(f"  Find Next (F3) after \"{text}\"", driver.find_next)
+            for row, kind, target in ((2, "CSV", "export.csv"), (1, "XML", "export.xml"), (0, "HTML", "html")):
+                step(f"export to {kind}", lambda row=row, target=target: driver.export(row, os.path.join(exports, target)))
+            step("sort", driver.sort)
+        except StepOver:
+            ended = "stopped at a step over the limit"
+        except StopIteration:
+            ended = "stopped: the self-log's start had rotated away"
+        finally:
+            start, written = time.monotonic(), watch.total()
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(limit)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+            rows.append(("exit (SIGTERM, the self-log written out)", time.monotonic() - start, None,
+                         watch.total() - written, None))
+        total = watch.written()
+        parts = sorted(glob.glob(os.path.join(folder, "**", "Debug*.vlg"), recursive=True))
+        first = open(parts[0], "rb").read() if parts else b""
+        left = top([(0, b"", entries(part)) for part in parts], 8)
+        if rotated:
+            ended += f"; the self-log's first part was rotated away in the step \"{rotated.strip()}\""
+        return rows, total, b"Logging subsystem initialized" in first, ended, left
+
+
+def shown(seconds, note, limit):
+    """A step's time: seconds, or why there is none (over the limit, not done, not run)."""
+    if seconds is not None:
+        return f"{seconds:.2f} s"
+    return f"over {limit:g} s" if note == "over" else "not run" if note == "not run" else "not done"
+
+
+def print_big_session(name, plain, debug, limit):
+    """The table of the two big sessions' steps, and the self-log of the /Debug one."""
+    (plain_rows, _, _, plain_end, _), (debug_rows, total, kept, debug_end, left) = plain, debug
+    print(f"\n{name}: the big session, without /Debug ({plain_end}) and with /Debug ({debug_end})")
+    print("| step | without /Debug | with /Debug | ratio | CPU without | CPU with | self-log bytes | notes |")
+    print("|---|---|---|---|---|---|---|---|")
+    steps = [row[0] for row in plain_rows[:-1]] + [row[0] for row in debug_rows[:-1] if row[0] not in
+                                                     [r[0] for r in plain_rows]] + [plain_rows[-1][0]]
+    missing = (None, None, None, "not run")
+    for step in dict.fromkeys(steps):
+        p = next((row[1:] for row in plain_rows if row[0] == step), missing)
+        d = next((row[1:] for row in debug_rows if row[0] == step), missing)
+        # Times are sampled every 50 ms: a ratio takes none as shorter.
+        ratio = f"{max(d[0], 0.05) / max(p[0], 0.05):.1f}" if p[0] is not None and d[0] is not None else \
+            f"over {limit / max(p[0], 0.05):.0f}" if p[0] is not None and d[3] == "over" else ""
+        cpu = [f"{x[1]:.2f} s" if x[1] is not None else "" for x in (p, d)]
+        notes = "; ".join(f"{who}: {x[3]}" for who, x in (("without", p), ("with", d))
+                          if x[3] and x[3] not in ("over", "not run"))
+        print(f"| {step} | {shown(p[0], p[3], limit)} | {shown(d[0], d[3], limit)} | {ratio} | {cpu[0]} | {cpu[1]} | "
+              f"{'' if d[2] is None else format(d[2], ',')} | {notes} |")
+    print(f"{name}: with /Debug the self-log took {total:,} bytes in all; its oldest part left "
+          f"{'holds' if kept else 'LACKS'} \"Logging subsystem initialized\"; the methods entered most often in "
+          f"the parts left: {left or 'none'}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--minutes", type=float, default=10)
     parser.add_argument("--receptions", type=int, default=100)
     parser.add_argument("--top", type=int, default=12)
+    parser.add_argument("--big-session", action="store_true",
+                        help="the second session: a big log, its steps timed with and without /Debug")
+    parser.add_argument("--entries", type=int, default=1000000, help="the big log's entries")
+    parser.add_argument("--cache", default=os.path.join(os.path.expanduser("~"), ".cache", "varlo-bench"),
+                        help="the folder the big log is written to once")
+    parser.add_argument("--step-limit", type=float, default=120, help="seconds a big-session step may take")
+    parser.add_argument("--page-seconds", type=float, default=60, help="how long Page Down is pressed")
+    parser.add_argument("--stop-rotated", action="store_true",
+                        help="end a big session once the self-log's first part was rotated away")
+    parser.add_argument("--shots", help="a folder for screenshots of the big session's steps")
     parser.add_argument("builds", nargs="+")
     args = parser.parse_args()
+    if args.big_session:
+        log = big_log(args.cache, args.entries)
+        for spec in args.builds:
+            name, build = spec.split("=", 1)
+            runs = []
+            for debug in (False, True):
+                shots = args.shots and os.path.join(args.shots, f"{name}-{'debug' if debug else 'plain'}")
+                if shots:
+                    os.makedirs(shots, exist_ok=True)
+                runs.append(big_session(build, log, debug, args.step_limit, args.page_seconds, args.stop_rotated,
+                                        shots))
+            print_big_session(name, *runs, args.step_limit)
+        return
     for spec in args.builds:
         name, build = spec.split("=", 1)
         with tempfile.TemporaryDirectory() as folder:
