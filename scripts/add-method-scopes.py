@@ -95,9 +95,8 @@ PER_ITEM_MODULES = {
         "TPacketManager::Insert", "TPacketManager::Clear", "TPacketManager::ClearPacketType",
         "TPacketManager::DeleteList", "TPacketManager::Sort",
     },
-    "console/core/src/ViewRowsUnit.cpp": {
-        "TViewRows::Clear", "TViewRows::SetExpanded", "TViewRows::MakeVisible", "TViewRows::ClearSelection",
-    },
+    # The rows' expansion and selection run at every selection change, per ancestor of the row.
+    "console/core/src/ViewRowsUnit.cpp": {"TViewRows::Clear"},
     "console/core/src/ViewStreamUnit.cpp": {"TViewStreamReader::TViewStreamReader"},
     "console/core/src/ProcessFlowStoreUnit.cpp": {"TProcessFlowManager::Clear"},
     "console/core/src/WatchStoreUnit.cpp": {
@@ -233,7 +232,14 @@ PER_ITEM = {
         "RowHeight", "RowColor", "CellText", "LogEntryTypeImageIndex", "SetPageLines", "AutoSizeColumn",
         "ActiveRow", "ActiveLogEntry",
         "GetMatchingNode",  # per selected row of a delete
+        # Per selection change: a key held down moves it hundreds of times a minute, so only
+        # the move (TViewWidget.MoveFocus), TView.SelectOnly and the window's TMainForm.ViewSelection
+        # have scopes; what follows the selection has none.
+        "Select", "FireSelection", "ScrollIntoView", "SetTopLine",
     },
+    "console/core/src/SelectionUnit.cpp": {"Select"},
+    "console/core/src/EntryEditUnit.cpp": {"CanEditEntry"},
+    "console/core/src/CallstackChainUnit.cpp": {"Fill"},
     # The selection's accessors, asked by every update of the windows.
     "console/core/src/ProjectUnit.cpp": {"ActiveView"},
     # Colours, models, settings: per cell, per lookup, per key.
@@ -245,10 +251,30 @@ PER_ITEM = {
     # Painting and events of the windows: per cell, per row, per event.
     "console/cloud/src/CloudHelpersUnit.cpp": {"UserDateTimeText"},
     "console/cloud/src/VirtualFileLayoutUnit.cpp": {"GetItem", "GetRow", "FieldName"},
-    "console/ui/src/MainUnit.cpp": {"ActiveView", "ShowLogEntryCount"},
+    "console/ui/src/MainUnit.cpp": {
+        "ActiveView", "ShowLogEntryCount", "ActiveViewWidget",
+        # Per selection change, the actions' states and the toolboxes that follow it.
+        "UpdateConsole", "UpdateDetails", "UpdateViewer", "UpdateViewFiltersAction",
+    },
+    "console/ui/src/MainCommandsUnit.cpp": {"ActiveView", "UpdateSensitiveActions"},
+    "console/ui/src/MainCommandsNavigate.cpp": {"UpdateBookmarkActions", "UpdateEntryActions"},
+    "console/ui/src/ToolBoxBaseUnit.cpp": {"ShowLogEntry"},
+    "console/ui/src/ToolBoxDocksUnit.cpp": {"SelectionOnlyChanged"},
+    "console/ui/src/DetailsToolBoxUnit.cpp": {"ShowRow"},
+    "console/ui/src/CallstackToolBoxUnit.cpp": {"ShowRow"},
+    "console/ui/src/WatchesToolBoxUnit.cpp": {"PageIndex", "ShowWatchesForLogEntry"},
+    # The viewer toolbox's entry loaded and unloaded at every selection change, and its editor's
+    # text, status and gutter laid out with it.
+    "console/ui/src/LogEntryViewerUnit.cpp": {"ShowLogEntry", "Forget", "FindViewer"},
+    "console/ui/src/ViewerFrameUnit.cpp": {"SetStatus", "EntryData"},
+    "console/ui/src/TextViewerUnit.cpp": {
+        "LoadLogEntry", "UnloadLogEntry", "EntryData", "MakeEditorText", "LinesStatus", "ClearText",
+        "SetEditorText", "HighlightVisibleBlocks", "GutterWidth", "UpdateGutterGeometry",
+    },
     "console/ui/src/MainStatusBarUnit.cpp": {"ShowLogEntryCount"},
     "console/ui/src/ViewWidgetUnit.cpp": {
         "PaintLine", "PaintIcon", "Indent", "UpdateScrollBars", "SyncHeader", "ViewChanged",
+        "ExpanderRect", "scrollContentsBy",
     },
     "console/ui/src/SharedUnit.cpp": {"SharedDataModule", "ActionPicture", "Draw", "FormatTimeFromConfig"},
     "console/ui/src/UiUtilsUnit.cpp": {"SetHint"},
@@ -259,7 +285,7 @@ PER_ITEM = {
     # The in-house widgets' colours and painting: per paint, per event.
     "inhouse/widgets/src/OstrelOSCompatUnit.cpp": {"ToQColor"},
     "inhouse/widgets/src/OstrelStyleManagerUnit.cpp": {"FromQColor"},
-    "inhouse/widgets/src/OstrelAutoHideUnit.cpp": {"Vertical"},
+    "inhouse/widgets/src/OstrelAutoHideUnit.cpp": {"Vertical", "UpdatePanelGeometry"},
     "inhouse/widgets/src/OstrelAppearanceHooksUnit.cpp": {"DockControlAppearance", "PageControlAppearance"},
     "inhouse/widgets/src/OstrelPageControlUnit.cpp": {
         "BoldFont", "PageControlColor", "PageControlDarkMode", "ButtonImage", "ButtonRect",

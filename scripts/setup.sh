@@ -11,6 +11,7 @@ packages=(
   dbus-daemon dbus-session-bus-common
   unicode-data locales
   poppler-utils
+  python3
 )
 
 missing=()

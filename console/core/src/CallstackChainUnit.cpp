@@ -7,7 +7,6 @@ VL_UNIT_SESSION("CallstackChain");
 namespace console {
 
 void TCallstackChain::Fill(const TViewRows& rows, TRowIndex row) {
-    VL_METHOD();
     FItems.clear();
     if (row < 0 || row >= rows.Count())
         return;

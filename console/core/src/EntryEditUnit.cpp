@@ -45,7 +45,6 @@ std::unique_ptr<TLogEntry> MakeMarkerEntry(const TLogEntry& selected, TLogEntryT
 }
 
 bool CanEditEntry(const TLogEntry* focused) {
-    VL_METHOD();
     return focused && focused->LogEntryType() != ltSeparator && focused->LogEntryType() != ltResetCallstack;
 }
 

@@ -21,7 +21,6 @@ void TSelectionHandOver::Remove(ISelectionFollower& follower) {
 }
 
 void TSelectionHandOver::Select(TLogEntry* entry) {
-    VL_METHOD();
     FLastSelected = entry;
     const std::vector<ISelectionFollower*> followers = FFollowers; // a follower may remove itself
     for (ISelectionFollower* follower : followers) {

@@ -115,7 +115,6 @@ TLineIndex TViewRows::LineOf(TRowIndex row) const {
 }
 
 void TViewRows::SetExpanded(TRowIndex row, bool expanded) {
-    VL_METHOD();
     TRowRecord& rec = Rec(row);
     if (((rec.DepthFlags & kExpanded) != 0) == expanded)
         return;
@@ -152,7 +151,6 @@ void TViewRows::SetExpanded(TRowIndex row, bool expanded) {
 }
 
 void TViewRows::MakeVisible(TRowIndex row) {
-    VL_METHOD();
     std::vector<TRowIndex> ancestors;
     for (TRowIndex p = Parent(row); p != kNoRow; p = Parent(p))
         ancestors.push_back(p);
@@ -190,7 +188,6 @@ void TViewRows::SetSelected(TRowIndex row, bool selected) {
 }
 
 void TViewRows::ClearSelection() {
-    VL_METHOD();
     if (FSelectedCount > 0) {
         for (TRowIndex r = FSelectedLow; r <= FSelectedHigh && r < Count(); ++r)
             Rec(r).DepthFlags &= ~kSelected;

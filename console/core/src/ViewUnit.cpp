@@ -341,13 +341,11 @@ TLogEntry* TView::ActiveLogEntry() const {
 }
 
 void TView::FireSelection(bool force) {
-    VL_METHOD();
     if (FOnSelection)
         FOnSelection(*this, force);
 }
 
 void TView::Select(TRowIndex row) {
-    VL_METHOD();
     FRows.ClearSelection();
     FRows.SetSelected(row, true);
     FRows.SetFocused(row);
@@ -421,7 +419,6 @@ QString TView::SelectedTitlesText() const {
 }
 
 void TView::SetTopLine(TLineIndex line) {
-    VL_METHOD();
     const TLineIndex last = std::max(0, FRows.LineCount() - FPageLines);
     const TLineIndex top = std::clamp(line, 0, last);
     if (top == FTopLine)
@@ -439,7 +436,6 @@ void TView::SetPageLines(int32_t lines) {
 }
 
 void TView::ScrollIntoView(TLineIndex line) {
-    VL_METHOD();
     if (line < 0)
         return;
     if (line < FTopLine)

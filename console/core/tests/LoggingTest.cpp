@@ -212,7 +212,7 @@ TEST(Logging, DebugRunLogsBalancedMethodEnterAndLeaveOfTheUnitsButNoFlowTree) {
     EXPECT_EQ(entered, left);
     for (const char* method :
          {"Project: TLogFiles.LoadLogFile", "Project: TProject.Create", "View: TView.SelectOnly",
-          "ViewManager: TViewManager.SetActiveView", "ViewRows: TViewRows.ClearSelection"})
+          "ViewManager: TViewManager.SetActiveView", "PacketBatchReader: TPacketBatchReader.ReadStream"})
         EXPECT_TRUE(entered.count(method)) << method;
 }
 

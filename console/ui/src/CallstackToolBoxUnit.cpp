@@ -69,7 +69,6 @@ void TCallstackToolBox::ImagesChanged() {
 }
 
 void TCallstackToolBox::ShowRow(const console::TView& view, console::TRowIndex row) {
-    VL_METHOD();
     FModel->BeginReset();
     FChain.Fill(view.Rows(), row);
     FModel->EndReset();

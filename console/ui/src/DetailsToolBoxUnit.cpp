@@ -107,7 +107,6 @@ TDetailsToolBox::TDetailsToolBox(QWidget* parent) : TViewFollowerToolBox(parent)
 }
 
 void TDetailsToolBox::ShowRow(const console::TView& view, console::TRowIndex row) {
-    VL_METHOD();
     const console::TViewRows& rows = view.Rows();
     FModel->BeginReset();
     FFacts.Show(rows, row, rows.FirstSelected(), rows.LastSelected());

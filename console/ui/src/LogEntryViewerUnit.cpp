@@ -121,7 +121,6 @@ void TLogEntryViewerManager::DoneViewers() {
 }
 
 TLogEntryViewer* TLogEntryViewerManager::FindViewer(uint32_t viewerId) const {
-    VL_METHOD();
     for (TLogEntryViewer* viewer : FViewers)
         if (viewer->Accepts(viewerId))
             return viewer;
@@ -201,7 +200,6 @@ QSize TViewerToolBox::minimumSizeHint() const {
 }
 
 void TViewerToolBox::Forget() {
-    VL_METHOD();
     if (FCurrentViewer) {
         FCurrentViewer->UnloadLogEntry();
         FCurrentViewer->hide();
@@ -210,7 +208,6 @@ void TViewerToolBox::Forget() {
 }
 
 void TViewerToolBox::ShowLogEntry(console::TLogEntry* entry) {
-    VL_METHOD();
     const uint32_t id = entry ? entry->ViewerId() : kNoViewer;
     if (id == kNoViewer) {
         Forget();

@@ -244,7 +244,6 @@ void TMainForm::JumpToProcessFlowEntry(bool thread) {
 }
 
 void TMainForm::UpdateBookmarkActions() {
-    VL_METHOD();
     const console::TView* view = ActiveView();
     for (int i = 0; i < console::TViewRows::kBookmarkCount; ++i) {
         const bool set = view && view->Rows().Bookmark(i) != console::kNoRow;
@@ -254,7 +253,6 @@ void TMainForm::UpdateBookmarkActions() {
 }
 
 void TMainForm::UpdateEntryActions() {
-    VL_METHOD();
     const console::TView* view = ActiveView();
     const bool entry = view && view->ActiveLogEntry() && view->HasSelection();
     for (TActionId id : {acDelete, acInsertSeparator, acInsertResetCallstack, acSetBackgroundColor,

@@ -201,12 +201,10 @@ int TMainCommands::RunDialog(QDialog& dialog) {
 }
 
 console::TView* TMainCommands::ActiveView() const {
-    VL_METHOD();
     return FForm.FProject ? FForm.FProject->ViewManager()->ActiveView() : nullptr;
 }
 
 void TMainCommands::UpdateSensitiveActions() {
-    VL_METHOD();
     const console::TView* view = ActiveView();
     const console::TLogEntry* entry = view ? view->ActiveLogEntry() : nullptr;
     FActions[cmEditTitle]->setEnabled(console::CanEditEntry(entry));

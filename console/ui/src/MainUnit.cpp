@@ -773,7 +773,6 @@ void TMainForm::ActivateView(console::TView* view) {
 }
 
 TViewWidget* TMainForm::ActiveViewWidget() const {
-    VL_METHOD();
     const console::TView* active = ActiveView();
     for (const auto& [view, widget] : FViewWidgets)
         if (view == active)
@@ -855,7 +854,6 @@ void TMainForm::ViewSelection(console::TView& view, bool forced) {
 }
 
 void TMainForm::UpdateConsole(bool updateCloseViewAction) {
-    VL_METHOD();
     UpdateViewer();
     UpdateDetails();
     UpdateViewFiltersAction();
@@ -868,19 +866,16 @@ void TMainForm::UpdateConsole(bool updateCloseViewAction) {
 }
 
 void TMainForm::UpdateViewer() {
-    VL_METHOD();
     const console::TView* view = ActiveView();
     FSelection.Select(view ? view->ActiveLogEntry() : nullptr);
 }
 
 void TMainForm::UpdateDetails() {
-    VL_METHOD();
     FToolBoxDocks->SelectionOnlyChanged();
     ShowLogEntryCount();
 }
 
 void TMainForm::UpdateViewFiltersAction() {
-    VL_METHOD();
     const console::TView* view = ActiveView();
     FActions[acViewFiltersEnabled]->setEnabled(view != nullptr);
     FActions[acViewFiltersEnabled]->setChecked(view && view->RulesEnabled());

@@ -47,7 +47,6 @@ private:
 };
 
 QString LinesStatus(int count) {
-    VL_METHOD();
     return QStringLiteral("Lines: ") + console::TUtils::FormatDisplayNumber(count);
 }
 
@@ -92,7 +91,6 @@ qsizetype PartEnd(const QString& text, qsizetype from) {
 } // namespace
 
 void TViewerTextEdit::SetEditorText(console::TEditorText text) {
-    VL_METHOD();
     FFillTimer->stop();
     FContinuations = std::move(text.Continuations);
     FBlockStates.clear();
@@ -132,7 +130,6 @@ void TViewerTextEdit::FillMore() {
 }
 
 void TViewerTextEdit::ClearText() {
-    VL_METHOD();
     SetEditorText({});
 }
 
@@ -191,7 +188,6 @@ void TViewerTextEdit::SetGutterVisible(bool visible) {
 }
 
 int TViewerTextEdit::GutterWidth() const {
-    VL_METHOD();
     if (!FGutterVisible)
         return 0;
     int digits = 1;
@@ -201,7 +197,6 @@ int TViewerTextEdit::GutterWidth() const {
 }
 
 void TViewerTextEdit::UpdateGutterGeometry() {
-    VL_METHOD();
     const int width = GutterWidth();
     setViewportMargins(width, 0, 0, 0);
     const QRect area = contentsRect();
@@ -266,7 +261,6 @@ int TViewerTextEdit::HighlightedBlockCount() const {
 }
 
 void TViewerTextEdit::HighlightVisibleBlocks() {
-    VL_METHOD();
     if (!FLanguage || document()->isEmpty())
         return;
     const QTextBlock first = firstVisibleBlock();
@@ -375,7 +369,6 @@ void TTextViewer::ApplyAppearance() {
 }
 
 void TTextViewer::LoadLogEntry(console::TLogEntry& entry) {
-    VL_METHOD();
     UnloadLogEntry();
     QString text;
     if (entry.ViewerId() == 0) {
@@ -397,7 +390,6 @@ void TTextViewer::LoadLogEntry(console::TLogEntry& entry) {
 }
 
 void TTextViewer::UnloadLogEntry() {
-    VL_METHOD();
     FText->ClearText();
     FOriginalData.clear();
     FLineCount = 0;

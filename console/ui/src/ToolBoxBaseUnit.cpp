@@ -80,7 +80,6 @@ std::vector<int> TToolBoxBaseFrame::SelectedRowNumbers(const QTreeView& tree) {
 }
 
 void TViewFollowerToolBox::ShowLogEntry(console::TLogEntry* entry) {
-    VL_METHOD();
     const console::TView* view = FActiveView ? FActiveView() : nullptr;
     if (entry && view && view->ActiveLogEntry() == entry)
         ShowRow(*view, view->ActiveRow());

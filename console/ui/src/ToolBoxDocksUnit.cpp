@@ -178,7 +178,6 @@ void TToolBoxDocks::ArrangeDefault() {
 }
 
 void TToolBoxDocks::SelectionOnlyChanged() {
-    VL_METHOD();
     if (!FProject)
         return;
     const console::TView* view = FProject->ActiveView();

@@ -167,7 +167,6 @@ void TViewWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void TViewWidget::scrollContentsBy(int dx, int dy) {
-    VL_METHOD();
     if (dy != 0 && FView && !FUpdatingScrollBars)
         FView->SetTopLine(verticalScrollBar()->value());
     if (dx != 0)
@@ -188,7 +187,6 @@ int TViewWidget::Indent(TRowIndex row) const {
 }
 
 QRect TViewWidget::ExpanderRect(TRowIndex row, int y) const {
-    VL_METHOD();
     const int x = FHeader->sectionViewportPosition(vcTitle) + Indent(row);
     const int height = FView->RowHeight();
     return QRect(x, y + (height - kExpanderSize) / 2, kExpanderSize, kExpanderSize);

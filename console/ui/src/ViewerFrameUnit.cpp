@@ -36,7 +36,6 @@ QString QtFileFilter(const QString& pipeFilter) {
 }
 
 QByteArray EntryData(const console::TLogEntry& entry) {
-    VL_METHOD();
     if (entry.DataSize() <= 0 || !entry.DataPointer())
         return {};
     return QByteArray(reinterpret_cast<const char*>(entry.DataPointer()), entry.DataSize());
@@ -102,7 +101,6 @@ void TViewerFrame::SetContent(QWidget* content) {
 }
 
 void TViewerFrame::SetStatus(const QString& text) {
-    VL_METHOD();
     static_cast<QLabel*>(FStatusLabel)->setText(text);
 }
 

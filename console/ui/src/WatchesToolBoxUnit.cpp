@@ -174,7 +174,6 @@ void TWatchesToolBox::Clear() {
 }
 
 int TWatchesToolBox::PageIndex() const {
-    VL_METHOD();
     return FPageControl->ActivePageIndex();
 }
 
@@ -193,7 +192,6 @@ void TWatchesToolBox::PageChanged() {
 }
 
 void TWatchesToolBox::ShowWatchesForLogEntry(const console::TLogEntry* entry) {
-    VL_METHOD();
     if (PageIndex() == 1)
         FillSelected(entry);
 }

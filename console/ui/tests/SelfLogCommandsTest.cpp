@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -52,6 +53,7 @@
 #include "ui/ToolBoxDocksUnit.h"
 #include "ui/ViewDialogsUnit.h"
 #include "ui/ViewEditUnit.h"
+#include "ui/ViewWidgetUnit.h"
 #include "ui/WatchesGraphEditUnit.h"
 #include "ui/WatchesGraphToolboxUnit.h"
 #include "varlo/VlAuto.h"
@@ -69,6 +71,11 @@ constexpr int kLargeStore = 20000;
 constexpr int kMaxEnters = 300;
 // What a command may write more of for twice the entries: a few more steps of a search.
 constexpr int kMaxGrowth = 30;
+// A key that moves the selection is a command of its own: what it enters is entered again at
+// every press, and a user holding Page Down presses it hundreds of times a minute.
+constexpr int kPresses = 20;
+constexpr int kMaxEntersPerPress = 10;
+constexpr int kMaxEntersOfOneMethodPerPress = 2;
 
 // Methods that run by the clock, not by the entries: a long command's progress every 100 ms
 // (with its count of packets) and a search's slices every 20 ms. Only the limit holds for them.
@@ -285,8 +292,11 @@ protected:
     QString Store(int entries) const { return FDir.filePath(QStringLiteral("store%1.vlg").arg(entries)); }
     QString Output(const QString& name) const { return QDir(FRunFolder).filePath(name); }
 
+    // A command's own check, given the larger store's counts.
+    using TExtraCheck = std::function<void(const char* command, const TSelfLogTally::TCounts& counts)>;
+
     // The store loaded, then the table run, once for each store in a window of its own.
-    void RunOnBothStores(const std::vector<TCommand>& commands) {
+    void RunOnBothStores(const std::vector<TCommand>& commands, const TExtraCheck& extra = {}) {
         std::map<int, std::vector<TSelfLogTally::TCounts>> counts;
         for (int entries : {kSmallStore, kLargeStore}) {
             FRunFolder = FDir.filePath(QStringLiteral("run%1").arg(entries));
@@ -311,8 +321,11 @@ protected:
             }
         }
         Check("load", counts[kSmallStore][0], counts[kLargeStore][0]);
-        for (size_t c = 0; c < commands.size(); ++c)
+        for (size_t c = 0; c < commands.size(); ++c) {
             Check(commands[c].Name, counts[kSmallStore][c + 1], counts[kLargeStore][c + 1]);
+            if (extra)
+                extra(commands[c].Name, counts[kLargeStore][c + 1]);
+        }
     }
 
     // Fails the command for each method entered too often, and for what grew with the store.
@@ -552,6 +565,53 @@ TEST_F(SelfLogCommands, SearchNavigationAndEditsStaySmall) {
              Trigger(Form::acDelete);
          },
          true},
+    });
+}
+
+// Page Down and the arrow keys in a shown window, its toolboxes following the selection: each
+// press enters a few methods, none per row drawn.
+TEST_F(SelfLogCommands, MovesThroughAViewStaySmall) {
+    const auto press = [this](Qt::Key key) {
+        return [this, key] {
+            const TRowIndex before = View().Rows().Focused();
+            for (int i = 0; i < kPresses; ++i) {
+                QTest::keyClick(FForm->ActiveViewWidget(), key);
+                // Each press painted before the next, as a user sees it.
+                QCoreApplication::processEvents();
+            }
+            // A page is many lines.
+            EXPECT_GE(View().Rows().Focused() - before, key == Qt::Key_PageDown ? kPresses * 10 : kPresses);
+        };
+    };
+    const std::vector<std::pair<const char*, Qt::Key>> keys = {{"page down", Qt::Key_PageDown},
+                                                               {"arrow down", Qt::Key_Down}};
+    std::vector<TCommand> commands = {{"show the window and select the first entry", [this] {
+                                           FForm->show();
+                                           EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+                                           FForm->ActiveViewWidget()->setFocus();
+                                           View().SelectOnly(0);
+                                       }}};
+    for (const auto& [name, key] : keys)
+        commands.push_back({name, press(key)});
+    RunOnBothStores(commands, [&](const char* command, const TSelfLogTally::TCounts& counts) {
+        if (std::none_of(keys.begin(), keys.end(),
+                         [&](const auto& k) { return k.first == std::string(command); }))
+            return;
+        std::ostringstream faults;
+        int enters = 0;
+        for (const auto& [method, count] : counts.Enters) {
+            enters += count;
+            if (count > kPresses * kMaxEntersOfOneMethodPerPress)
+                faults << "\n  " << method << ": " << count << " enters";
+        }
+        if (enters > kPresses * kMaxEntersPerPress) {
+            faults << "\n  " << enters << " enters in all, of them:";
+            for (const auto& [method, count] : counts.Enters)
+                if (count <= kPresses * kMaxEntersOfOneMethodPerPress)
+                    faults << "\n  " << method << ": " << count << " enters";
+        }
+        if (!faults.str().empty())
+            ADD_FAILURE() << command << " (" << kPresses << " presses):" << faults.str();
     });
 }
 

@@ -715,7 +715,6 @@ QRect TOstrelAutoHideDocks::PanelArea() const {
 }
 
 void TOstrelAutoHideDocks::UpdatePanelGeometry() {
-    VL_METHOD();
     if (!FOut || !FOut->Panel)
         return;
     TOstrelAutoHidePanel* panel = FOut->Panel;
