@@ -5,10 +5,11 @@ folder, 5 MB parts, at most 5) starts empty.
 
     bench/selflog.py [--minutes 10] [--receptions 100] [--top 12] NAME=BUILD_DIR [NAME=BUILD_DIR ...]
     bench/selflog.py --big-session [--entries 1000000] [--cache DIR] [--step-limit 120] [--page-seconds 60]
-                     [--stop-rotated] [--shots DIR] NAME=BUILD_DIR [NAME=BUILD_DIR ...]
+                     [--stop-rotated] [--shots DIR] [--repeat N] NAME=BUILD_DIR [NAME=BUILD_DIR ...]
 
 Each BUILD_DIR is a Release build holding console/app/VarloConsole and examples/varlo_example.
-It needs xdotool (apt-get install xdotool) to drive the window, under openbox on the same display.
+It needs xdotool (apt-get install xdotool) to drive the window, under openbox on the same display;
+the big session also ImageMagick's import, which reads the window's pixels.
 The self-log buffers 128 KB, written out when the console ends (SIGTERM ends it as File > Exit
 does); so each figure is what a whole run wrote, once it has ended, its parts' sizes watched every
 100 ms so that a part the rotation deleted still counts:
@@ -33,7 +34,8 @@ session view, Page Down for --page-seconds, three finds each followed by Find Ne
 CSV, XML and HTML and a sort, all by keyboard. Each step is timed from the key that starts its work
 until the CPU settles (an export: until its file, or folder, also stands still), with the console's
 CPU time and the self-log bytes it wrote; a step still busy at --step-limit is "over" and ends the
-session there. It prints a table of the steps and the whole self-log.
+session there. It prints a table of the steps and the whole self-log. --repeat N runs each kind N
+times, interleaved, and the table shows each step's median.
 """
 import argparse
 import collections
@@ -42,10 +44,12 @@ import glob
 import hashlib
 import os
 import re
+import shutil
 import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -657,6 +661,33 @@ def big_session(build, log, debug, limit, page_seconds, stop_rotated, shots):
         return rows, total, b"Logging subsystem initialized" in first, ended, left
 
 
+def median_session(runs):
+    """Repeated big sessions as one: each step's median time, CPU and self-log bytes (a step not done
+    in some run keeps that run's note), the largest self-log in all, the start kept only if kept in
+    every run; the methods entered most often are the last run's."""
+    if len(runs) == 1:
+        return runs[0]
+
+    def median(values):
+        values, half = sorted(values), len(values) // 2
+        return values[half] if len(values) % 2 else (values[half - 1] + values[half]) / 2
+
+    rows = []
+    for name in dict.fromkeys(row[0] for rows_, *_ in runs for row in rows_):
+        found = [next((row for row in rows_ if row[0] == name), None) for rows_, *_ in runs]
+        done = [row for row in found if row is not None and row[1] is not None]
+        if len(done) < len(found):
+            rows.append(next((row for row in found if row is not None and row[1] is None),
+                             (name, None, None, None, "not run")))
+            continue
+        cpu = [row[2] for row in done if row[2] is not None]
+        notes = sorted({row[4] for row in done if row[4]})
+        rows.append((name, median([row[1] for row in done]), median(cpu) if cpu else None,
+                     int(median([row[3] for row in done])), "; ".join(notes) or None))
+    ended = "; ".join(dict.fromkeys(run[3] for run in runs))
+    return rows, max(run[1] for run in runs), all(run[2] for run in runs), ended, runs[-1][4]
+
+
 def shown(seconds, note, limit):
     """A step's time: seconds, or why there is none (over the limit, not done, not run)."""
     if seconds is not None:
@@ -704,20 +735,29 @@ def main():
     parser.add_argument("--stop-rotated", action="store_true",
                         help="end a big session once the self-log's first part was rotated away")
     parser.add_argument("--shots", help="a folder for screenshots of the big session's steps")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="big sessions of each kind, interleaved; the table shows their medians")
     parser.add_argument("builds", nargs="+")
     args = parser.parse_args()
+    needed = ["xdotool", "openbox", "Xvfb"] + (["import"] if args.big_session else [])
+    missing = [tool for tool in needed if not shutil.which(tool)]
+    if missing:
+        sys.exit(f"selflog.py needs {', '.join(missing)} (apt-get install -y --no-install-recommends "
+                 "xdotool openbox xvfb imagemagick)")
     if args.big_session:
         log = big_log(args.cache, args.entries)
         for spec in args.builds:
             name, build = spec.split("=", 1)
-            runs = []
-            for debug in (False, True):
-                shots = args.shots and os.path.join(args.shots, f"{name}-{'debug' if debug else 'plain'}")
-                if shots:
-                    os.makedirs(shots, exist_ok=True)
-                runs.append(big_session(build, log, debug, args.step_limit, args.page_seconds, args.stop_rotated,
-                                        shots))
-            print_big_session(name, *runs, args.step_limit)
+            runs = {False: [], True: []}
+            for _ in range(args.repeat):
+                for debug in (False, True):
+                    shots = args.shots and os.path.join(args.shots, f"{name}-{'debug' if debug else 'plain'}")
+                    if shots:
+                        os.makedirs(shots, exist_ok=True)
+                    runs[debug].append(big_session(build, log, debug, args.step_limit, args.page_seconds,
+                                                   args.stop_rotated, shots))
+            print_big_session(name + (f" (medians of {args.repeat} runs)" if args.repeat > 1 else ""),
+                              median_session(runs[False]), median_session(runs[True]), args.step_limit)
         return
     for spec in args.builds:
         name, build = spec.split("=", 1)

@@ -160,14 +160,11 @@ PER_ITEM_MODULES = {
     "console/ui/src/PrintUnit.cpp": {"PrintFont", "PrintMetricsFor", "PrintTime", "PrintEntries"},
     # Times, texts and payloads shown: per cell, per line, per field, per character.
     "console/core/src/DateTimeFormatUnit.cpp": set(),
+    # The details and the viewers' payloads are made anew at every selection change.
     "console/core/src/DetailsFactsUnit.cpp": {
-        "TDetailsFacts::TDetailsFacts", "TDetailsFacts::SetFormatters", "TDetailsFacts::Show",
-        "TDetailsFacts::CopyText",
+        "TDetailsFacts::TDetailsFacts", "TDetailsFacts::SetFormatters", "TDetailsFacts::CopyText",
     },
-    "console/core/src/ViewerPayloadUnit.cpp": {
-        "MakeEditorText", "ParseListPayload", "ParseValueListPayload", "ParseInspectorPayload",
-        "TTablePayload::Parse", "TableColumnWidths", "BytesAsHex", "BytesAsText",
-    },
+    "console/core/src/ViewerPayloadUnit.cpp": set(),
     "console/core/src/SourceHighlightUnit.cpp": {"ExportSourceToHtml", "ExportSourceToRtf"},
     "console/core/src/MultiValueListUnit.cpp": {
         "TMultiValueList::AddChoices", "TMultiValueList::SetText", "TMultiValueList::CheckAll",

@@ -34,7 +34,6 @@ void TDetailsFacts::SetFormatters(TTimeFormatter time, TSpanFormatter span) {
 }
 
 void TDetailsFacts::Show(const TViewRows& rows, TRowIndex row, TRowIndex first, TRowIndex last) {
-    VL_METHOD();
     FShown = false;
     if (row < 0 || row >= rows.Count())
         return;

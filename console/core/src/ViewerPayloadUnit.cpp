@@ -53,7 +53,6 @@ QStringList SplitPayloadLines(QStringView text) {
 }
 
 TEditorText MakeEditorText(QStringView text, int maxLineLength) {
-    VL_METHOD();
     TEditorText result;
     if (text.isEmpty())
         return result;
@@ -114,7 +113,6 @@ QStringView TrimControl(QStringView text) {
 }
 
 std::vector<TListEntry> ParseListPayload(QStringView text) {
-    VL_METHOD();
     std::vector<TListEntry> entries;
     ForEachPayloadLine(text, [&entries](QStringView line) {
         entries.push_back({line.toString(), int32_t(entries.size())});
@@ -123,7 +121,6 @@ std::vector<TListEntry> ParseListPayload(QStringView text) {
 }
 
 std::vector<TValueEntry> ParseValueListPayload(QStringView text) {
-    VL_METHOD();
     std::vector<TValueEntry> entries;
     ForEachPayloadLine(text, [&entries](QStringView line) {
         TValueEntry entry;
@@ -135,7 +132,6 @@ std::vector<TValueEntry> ParseValueListPayload(QStringView text) {
 }
 
 std::vector<TInspectorGroup> ParseInspectorPayload(QStringView text) {
-    VL_METHOD();
     std::vector<TInspectorGroup> groups;
     ForEachPayloadLine(text, [&groups](QStringView raw) {
         const QStringView line = TrimControl(raw);
@@ -262,7 +258,6 @@ QString WriteCommaText(const QStringList& fields) {
 }
 
 TTablePayload TTablePayload::Parse(const QString& text) {
-    VL_METHOD();
     TTablePayload table;
     table.FText = text;
     const QStringView all(table.FText);
@@ -317,7 +312,6 @@ QString TTablePayload::RowAsCommaText(int row) const {
 
 std::vector<int> TableColumnWidths(const std::vector<int>& measures, int clientWidth,
                                    const std::function<int(int letters)>& widthOfWs) {
-    VL_METHOD();
     const int count = int(measures.size());
     std::vector<int> widths(measures.size(), 50);
     int64_t sum = 0;
@@ -365,7 +359,6 @@ QString HexRowCharacters(const uint8_t* data, int64_t size, int64_t row) {
 }
 
 QString BytesAsHex(const uint8_t* data, int64_t size) {
-    VL_METHOD();
     QString text;
     text.reserve(qsizetype(size) * 3);
     for (int64_t i = 0; i < size; ++i) {
@@ -377,7 +370,6 @@ QString BytesAsHex(const uint8_t* data, int64_t size) {
 }
 
 QString BytesAsText(const uint8_t* data, int64_t size) {
-    VL_METHOD();
     const auto* chars = reinterpret_cast<const char*>(data);
     const auto* end = std::find(chars, chars + size, '\0');
     return QString::fromStdString(varlo::Cp1252ToUtf8(std::string_view(chars, size_t(end - chars))));
